@@ -1,0 +1,27 @@
+#include "engine/assets/PackageFormat.h"
+
+namespace engine {
+
+const char* entryKindName(EntryKind kind) {
+    switch (kind) {
+        case EntryKind::Template:
+            return "template";
+        case EntryKind::Texture:
+            return "texture";
+        case EntryKind::Text:
+            return "text";
+        case EntryKind::Bytes:
+            return "bytes";
+    }
+    return "unknown";
+}
+
+std::optional<EntryKind> entryKindFromByte(uint8_t value) {
+    if (value >= static_cast<uint8_t>(EntryKind::Template) &&
+        value <= static_cast<uint8_t>(EntryKind::Bytes)) {
+        return static_cast<EntryKind>(value);
+    }
+    return std::nullopt;
+}
+
+}  // namespace engine
