@@ -1,0 +1,76 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <unordered_map>
+
+#include "engine/core/Collision.h"
+#include "engine/core/Component.h"
+#include "engine/core/Routine.h"
+
+namespace engine {
+
+// A component that can be enabled and receives the frame's life-cycle calls.
+// The calls arrive in this order: awake, onEnable, start (before the first
+// frame call), then fixedUpdate / update / lateUpdate / onGUI every frame,
+// and onDisable, onDestroy at the end.
+class Behaviour : public Component {
+public:
+    ~Behaviour() override;
+
+    bool enabled() const { return enabled_; }
+    void setEnabled(bool enabled);
+    bool isActiveAndEnabled() const;
+    const char* typeName() const override { return "Behaviour"; }
+
+    // Routines run until their first wait at once, then resume from the frame loop.
+    // They stop when this behaviour is destroyed or its object deactivated.
+    RoutineId startRoutine(Routine routine);
+    void stopRoutine(RoutineId id);
+    void stopAllRoutines();
+
+    // Calls the method registered under `name` after `seconds` of game time.
+    void invoke(const std::string& name, float seconds);
+    void invokeRepeating(const std::string& name, float seconds, float repeatRate);
+    void cancelInvoke(const std::string& name);
+    void cancelInvoke();
+    bool isInvoking(const std::string& name) const;
+
+    // Named methods and messages, reached by invoke() and GameObject::sendMessage().
+    bool callMethod(const std::string& name);
+    bool receiveMessage(const std::string& name, const std::string& argument);
+
+protected:
+    void defineMethod(std::string name, std::function<void()> method);
+    void defineMessage(std::string name, std::function<void(const std::string&)> handler);
+
+    virtual void onEnable() {}
+    virtual void onDisable() {}
+    virtual void start() {}
+    virtual void update() {}
+    virtual void lateUpdate() {}
+    virtual void fixedUpdate() {}
+    virtual void onGUI() {}
+    virtual void onApplicationPause(bool /*paused*/) {}
+    virtual void onApplicationQuit() {}
+    virtual void onBecameVisible() {}
+    virtual void onBecameInvisible() {}
+    virtual void onRenderObject() {}
+    virtual void onCollisionEnter(const Collision&) {}
+    virtual void onCollisionStay(const Collision&) {}
+    virtual void onCollisionExit(const Collision&) {}
+    virtual void onTriggerEnter(GameObject* /*other*/) {}
+    virtual void onTriggerStay(GameObject* /*other*/) {}
+    virtual void onTriggerExit(GameObject* /*other*/) {}
+
+private:
+    friend class World;
+    bool enabled_ = true;
+    bool enabledCalled_ = false;  // onEnable ran and onDisable has not
+    bool started_ = false;
+    int runIndex_ = -1;  // slot in the world's list of running behaviours
+    std::unordered_map<std::string, std::function<void()>> methods_;
+    std::unordered_map<std::string, std::function<void(const std::string&)>> messages_;
+};
+
+}  // namespace engine

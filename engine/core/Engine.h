@@ -1,0 +1,88 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "engine/core/Application.h"
+#include "engine/core/Input.h"
+#include "engine/core/Log.h"
+#include "engine/core/SceneManager.h"
+#include "engine/core/Scheduler.h"
+#include "engine/core/Screen.h"
+#include "engine/core/Time.h"
+#include "engine/core/WorkerPool.h"
+#include "engine/core/World.h"
+
+namespace engine {
+
+class FrameRenderer;
+
+struct EngineOptions {
+    PlatformKind platform = PlatformKind::Desktop;
+    std::string dataFolder = ".";
+    std::string persistentFolder = ".";
+    int screenWidth = 1920;
+    int screenHeight = 1080;
+    bool manualClock = false;
+    bool logToStderr = true;
+    std::string logFile;  // empty: no log file
+    unsigned workerThreads = 0;  // 0: chosen from the machine
+};
+
+// One running engine: its world, clocks, settings and the frame loop. Tests make
+// their own; the player makes one. The most recently made engine is current,
+// which is what the static conveniences (GameObject::create, find) use.
+class Engine {
+public:
+    explicit Engine(EngineOptions options);
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    static Engine& current();
+    static Engine* currentOrNull();
+
+    Application& application() { return application_; }
+    Screen& screen() { return screen_; }
+    Input& input() { return input_; }
+    Time& time() { return time_; }
+    Log& log() { return log_; }
+    World& world() { return world_; }
+    Scheduler& scheduler() { return scheduler_; }
+    SceneManager& scenes() { return scenes_; }
+    WorkerPool& workers() { return workers_; }
+    const EngineOptions& options() const { return options_; }
+
+    void setRenderer(FrameRenderer* renderer) { renderer_ = renderer; }
+    FrameRenderer* renderer() const { return renderer_; }
+
+    // Runs one frame, unpaced.
+    void step();
+    // Runs frames paced to the target frame rate (unpaced on a manual clock)
+    // until quit, `maxFrames`, or `stop()` returns true. Returns frames run.
+    int64_t run(std::optional<int64_t> maxFrames = std::nullopt, std::function<bool()> stop = {});
+    // Pause and resume, delivered to every behaviour at once.
+    void setPaused(bool paused);
+    // Destroys every object with its calls; the engine can be dropped afterwards.
+    void shutdown();
+
+private:
+    EngineOptions options_;
+    Application application_;
+    Screen screen_;
+    Input input_;
+    Time time_;
+    Log log_;
+    Scheduler scheduler_;
+    World world_;
+    SceneManager scenes_;
+    WorkerPool workers_;
+    FrameRenderer* renderer_ = nullptr;
+    Engine* previous_ = nullptr;
+    bool shutDown_ = false;
+};
+
+}  // namespace engine

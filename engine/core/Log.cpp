@@ -1,0 +1,119 @@
+#include "engine/core/Log.h"
+
+#include <algorithm>
+
+namespace engine {
+
+namespace {
+// A subscriber that logs from inside may recurse; this caps a runaway loop.
+thread_local int deliveryDepth = 0;
+constexpr int kMaxDeliveryDepth = 8;
+}  // namespace
+
+std::string_view logTypeName(LogType type) {
+    switch (type) {
+        case LogType::Log: return "Log";
+        case LogType::Warning: return "Warning";
+        case LogType::Error: return "Error";
+        case LogType::Exception: return "Exception";
+        case LogType::Assert: return "Assert";
+    }
+    return "Log";
+}
+
+Log::Log() : subscribers_(std::make_shared<SubscriberList>()), mainThread_(std::this_thread::get_id()) {}
+
+Log::~Log() {
+    if (file_) std::fclose(file_);
+}
+
+bool Log::openFile(const std::string& path) {
+    std::lock_guard lock(outputMutex_);
+    if (file_) std::fclose(file_);
+    file_ = nullptr;
+    filePath_.clear();
+    if (path.empty()) return true;
+    file_ = std::fopen(path.c_str(), "w");
+    if (!file_) return false;
+    filePath_ = path;
+    return true;
+}
+
+void Log::write(LogType type, std::string_view message, std::string_view stackTrace) {
+    std::string msg(message), stack(stackTrace);
+    {
+        std::lock_guard lock(outputMutex_);
+        std::string line;
+        line.reserve(msg.size() + stack.size() + 16);
+        if (type != LogType::Log) line.append(logTypeName(type)).append(": ");
+        line.append(msg).push_back('\n');
+        if (!stack.empty()) line.append(stack).push_back('\n');
+        if (echoStderr_) std::fwrite(line.data(), 1, line.size(), stderr);
+        if (file_) {
+            std::fwrite(line.data(), 1, line.size(), file_);
+            std::fflush(file_);
+        }
+    }
+    deliver(true, type, msg, stack);
+    if (std::this_thread::get_id() == mainThread_) {
+        deliver(false, type, msg, stack);
+    } else {
+        std::lock_guard lock(pendingMutex_);
+        pending_.push_back({type, std::move(msg), std::move(stack)});
+    }
+}
+
+void Log::deliver(bool threaded, LogType type, const std::string& message, const std::string& stackTrace) {
+    if (deliveryDepth >= kMaxDeliveryDepth) return;
+    std::shared_ptr<const SubscriberList> snapshot;
+    {
+        std::lock_guard lock(subscribersMutex_);
+        snapshot = subscribers_;
+    }
+    ++deliveryDepth;
+    for (const auto& s : *snapshot) {
+        if (s->threaded != threaded) continue;
+        try {
+            s->handler(message, stackTrace, type);
+        } catch (...) {
+            // A failing subscriber must not take the logging thread down.
+        }
+    }
+    --deliveryDepth;
+}
+
+void Log::dispatchPending() {
+    std::vector<Pending> batch;
+    {
+        std::lock_guard lock(pendingMutex_);
+        batch.swap(pending_);
+    }
+    for (const auto& p : batch) deliver(false, p.type, p.message, p.stackTrace);
+}
+
+int Log::subscribe(Handler handler) {
+    std::lock_guard lock(subscribersMutex_);
+    auto list = std::make_shared<SubscriberList>(*subscribers_);
+    int id = nextId_++;
+    list->push_back(std::make_shared<Subscriber>(Subscriber{id, false, std::move(handler)}));
+    subscribers_ = std::move(list);
+    return id;
+}
+
+int Log::subscribeThreaded(Handler handler) {
+    std::lock_guard lock(subscribersMutex_);
+    auto list = std::make_shared<SubscriberList>(*subscribers_);
+    int id = nextId_++;
+    list->push_back(std::make_shared<Subscriber>(Subscriber{id, true, std::move(handler)}));
+    subscribers_ = std::move(list);
+    return id;
+}
+
+void Log::unsubscribe(int id) {
+    std::lock_guard lock(subscribersMutex_);
+    auto list = std::make_shared<SubscriberList>(*subscribers_);
+    std::erase_if(*list, [id](const auto& s) { return s->id == id; });
+    subscribers_ = std::move(list);
+}
+
+}  // namespace engine

@@ -1,0 +1,46 @@
+#include "engine/core/RectTransform.h"
+
+namespace engine {
+
+Rect RectTransform::parentRect() const {
+    auto* p = dynamic_cast<const RectTransform*>(parent());
+    return p ? p->rect() : Rect{};
+}
+
+Rect RectTransform::rect() const {
+    Rect pr = parentRect();
+    float w = pr.width * (anchorMax_.x - anchorMin_.x) + sizeDelta_.x;
+    float h = pr.height * (anchorMax_.y - anchorMin_.y) + sizeDelta_.y;
+    return {-pivot_.x * w, -pivot_.y * h, w, h};
+}
+
+void RectTransform::setSizeWithCurrentAnchors(Vec2 size) {
+    Rect pr = parentRect();
+    sizeDelta_ = {size.x - pr.width * (anchorMax_.x - anchorMin_.x),
+                  size.y - pr.height * (anchorMax_.y - anchorMin_.y)};
+    applyLayout();
+}
+
+void RectTransform::applyLayout() {
+    if (!dynamic_cast<const RectTransform*>(parent())) return;
+    Rect pr = parentRect();
+    float ax = anchorMin_.x + (anchorMax_.x - anchorMin_.x) * pivot_.x;
+    float ay = anchorMin_.y + (anchorMax_.y - anchorMin_.y) * pivot_.y;
+    Vec3 p = localPosition();
+    setLocalPosition({pr.x + pr.width * ax + anchoredPosition_.x, pr.y + pr.height * ay + anchoredPosition_.y, p.z});
+}
+
+void RectTransform::refreshLayout() {
+    applyLayout();
+    for (Transform* c : children()) {
+        if (auto* rt = dynamic_cast<RectTransform*>(c)) rt->refreshLayout();
+    }
+}
+
+std::array<Vec3, 4> RectTransform::worldCorners() const {
+    Rect r = rect();
+    return {transformPoint({r.x, r.y, 0}), transformPoint({r.x, r.yMax(), 0}),
+            transformPoint({r.xMax(), r.yMax(), 0}), transformPoint({r.xMax(), r.y, 0})};
+}
+
+}  // namespace engine

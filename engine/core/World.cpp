@@ -1,0 +1,338 @@
+#include "engine/core/World.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "engine/core/Log.h"
+#include "engine/core/Scheduler.h"
+
+namespace engine {
+
+World::World(Scheduler& scheduler, Log& log) : scheduler_(scheduler), log_(log) {}
+
+World::~World() { destroyAll(); }
+
+GameObject* World::create(std::string name, Transform* parent, bool rect) {
+    objects_.push_back(std::unique_ptr<GameObject>(new GameObject(*this, std::move(name), rect)));
+    GameObject* object = objects_.back().get();
+    if (parent) object->transform()->setParent(parent, false);
+    return object;
+}
+
+GameObject* World::find(std::string_view name) const {
+    for (const auto& o : objects_) {
+        if (o->alive() && o->activeInHierarchy() && o->name() == name) return o.get();
+    }
+    return nullptr;
+}
+
+std::vector<GameObject*> World::rootObjects() const {
+    std::vector<GameObject*> roots;
+    for (const auto& o : objects_) {
+        if (o->alive() && !o->transform()->parent()) roots.push_back(o.get());
+    }
+    return roots;
+}
+
+size_t World::runningCount() const {
+    return static_cast<size_t>(std::count_if(running_.begin(), running_.end(), [](auto* b) { return b; }));
+}
+
+void World::dontDestroyOnLoad(GameObject* object) {
+    if (!object || !object->alive()) return;
+    if (object->transform()->parent()) {
+        log_.warning("dontDestroyOnLoad only works for root objects: " + object->name());
+        return;
+    }
+    object->kept_ = true;
+}
+
+// ---- life-cycle bookkeeping ------------------------------------------------
+
+void World::componentAdded(Component& component) {
+    if (component.gameObject()->activeInHierarchy()) activated(component);
+}
+
+void World::activated(Component& c) {
+    if (!c.alive()) return;
+    if (!c.awoken_) {
+        c.awoken_ = true;
+        try {
+            c.awake();
+        } catch (const std::exception& e) {
+            reportFailure(c, e.what());
+        }
+    }
+    auto* b = dynamic_cast<Behaviour*>(&c);
+    if (b && b->alive() && b->enabled_ && !b->enabledCalled_ && c.gameObject()->activeInHierarchy()) enable(*b);
+}
+
+void World::deactivated(Component& c) {
+    auto* b = dynamic_cast<Behaviour*>(&c);
+    if (!b) return;
+    if (b->enabledCalled_) disable(*b);
+    // Deactivating an object stops its routines for good; disabling a behaviour does not.
+    scheduler_.stopAll(*b);
+}
+
+void World::enabledChanged(Behaviour& b) {
+    if (!b.alive() || !b.awoken_ || !b.gameObject()->activeInHierarchy()) return;
+    if (b.enabled_ && !b.enabledCalled_) {
+        enable(b);
+    } else if (!b.enabled_ && b.enabledCalled_) {
+        disable(b);
+    }
+}
+
+void World::enable(Behaviour& b) {
+    b.enabledCalled_ = true;
+    guarded(b, [](Behaviour& x) { x.onEnable(); });
+    if (!b.enabledCalled_ || !b.alive()) return;
+    if (b.started_) {
+        addRunning(b);
+    } else {
+        pendingStart_.emplace_back(&b);
+    }
+}
+
+void World::disable(Behaviour& b) {
+    b.enabledCalled_ = false;
+    removeRunning(b);
+    guarded(b, [](Behaviour& x) { x.onDisable(); });
+}
+
+void World::addRunning(Behaviour& b) {
+    if (b.runIndex_ >= 0) return;
+    b.runIndex_ = static_cast<int>(running_.size());
+    running_.push_back(&b);
+}
+
+void World::removeRunning(Behaviour& b) {
+    if (b.runIndex_ < 0) return;
+    running_[b.runIndex_] = nullptr;
+    b.runIndex_ = -1;
+    runningDirty_ = true;
+    compactRunning();
+}
+
+void World::compactRunning() {
+    if (!runningDirty_ || iterating_ > 0) return;
+    size_t out = 0;
+    for (Behaviour* b : running_) {
+        if (!b) continue;
+        b->runIndex_ = static_cast<int>(out);
+        running_[out++] = b;
+    }
+    running_.resize(out);
+    runningDirty_ = false;
+}
+
+void World::reportFailure(const Component& c, const char* what) {
+    std::string where = c.gameObject() ? c.gameObject()->name() : std::string("?");
+    log_.exception(std::string(c.typeName()) + " on \"" + where + "\": " + what);
+}
+
+// ---- frame phases ----------------------------------------------------------
+
+void World::fixedUpdate() {
+    forEachRunning([](Behaviour& b) { b.fixedUpdate(); });
+}
+
+void World::runStarts() {
+    std::vector<Ref<Behaviour>> batch;
+    batch.swap(pendingStart_);
+    for (auto& ref : batch) {
+        Behaviour* b = ref.get();
+        if (!b || b->started_ || !b->enabledCalled_) continue;
+        b->started_ = true;
+        guarded(*b, [](Behaviour& x) { x.start(); });
+        if (b->alive() && b->enabledCalled_) addRunning(*b);
+    }
+}
+
+void World::update() {
+    forEachRunning([](Behaviour& b) { b.update(); });
+}
+
+void World::lateUpdate() {
+    forEachRunning([](Behaviour& b) { b.lateUpdate(); });
+}
+
+void World::onGUI() {
+    forEachRunning([](Behaviour& b) { b.onGUI(); });
+}
+
+void World::renderObjects() {
+    forEachRunning([](Behaviour& b) { b.onRenderObject(); });
+}
+
+void World::broadcastPause(bool paused) {
+    std::vector<Ref<Behaviour>> targets;
+    for (const auto& o : objects_) {
+        for (const auto& c : o->components()) {
+            auto* b = dynamic_cast<Behaviour*>(c.get());
+            if (b && b->alive() && b->enabledCalled_) targets.emplace_back(b);
+        }
+    }
+    for (auto& ref : targets) {
+        if (Behaviour* b = ref.get()) guarded(*b, [paused](Behaviour& x) { x.onApplicationPause(paused); });
+    }
+}
+
+void World::broadcastQuit() {
+    std::vector<Ref<Behaviour>> targets;
+    for (const auto& o : objects_) {
+        for (const auto& c : o->components()) {
+            auto* b = dynamic_cast<Behaviour*>(c.get());
+            if (b && b->alive() && b->enabledCalled_) targets.emplace_back(b);
+        }
+    }
+    for (auto& ref : targets) {
+        if (Behaviour* b = ref.get()) guarded(*b, [](Behaviour& x) { x.onApplicationQuit(); });
+    }
+}
+
+// ---- destruction -----------------------------------------------------------
+
+void World::destroy(Object* object) {
+    if (auto* go = dynamic_cast<GameObject*>(object)) {
+        if (go->destroyQueued_) return;
+        markObject(*go);
+        objectQueue_.push_back(go);
+    } else if (auto* c = dynamic_cast<Component*>(object)) {
+        if (c->destroyQueued_) return;
+        if (dynamic_cast<Transform*>(c)) {
+            log_.error("Destroying a transform is not allowed; destroy its scene object instead");
+            return;
+        }
+        markComponent(*c);
+        componentQueue_.push_back(c);
+    }
+}
+
+void World::destroyImmediate(Object* object) {
+    if (auto* go = dynamic_cast<GameObject*>(object)) {
+        if (!go->destroyQueued_) markObject(*go);
+        std::erase(objectQueue_, go);
+        teardownObject(*go);
+        release(*go);
+    } else if (auto* c = dynamic_cast<Component*>(object)) {
+        if (dynamic_cast<Transform*>(c)) return;
+        if (!c->destroyQueued_) markComponent(*c);
+        std::erase(componentQueue_, c);
+        teardownComponent(*c);
+        auto& list = c->gameObject()->components_;
+        std::erase_if(list, [c](const auto& p) { return p.get() == c; });
+    }
+}
+
+void World::markComponent(Component& c) {
+    c.destroyQueued_ = true;
+    if (auto* b = dynamic_cast<Behaviour*>(&c)) {
+        removeRunning(*b);
+        scheduler_.stopAll(*b);
+        scheduler_.cancelInvoke(*b, nullptr);
+    }
+    c.markDestroyed();
+}
+
+void World::markObject(GameObject& go) {
+    if (go.destroyQueued_) return;
+    go.destroyQueued_ = true;
+    for (auto& c : go.components_) {
+        if (!c->destroyQueued_) markComponent(*c);
+    }
+    for (Transform* child : go.transform()->children()) markObject(*child->gameObject());
+    go.markDestroyed();
+}
+
+void World::collectSubtree(GameObject& root, std::vector<GameObject*>& out) {
+    out.push_back(&root);
+    for (Transform* child : root.transform()->children()) collectSubtree(*child->gameObject(), out);
+}
+
+void World::teardownComponent(Component& c) {
+    if (auto* b = dynamic_cast<Behaviour*>(&c); b && b->enabledCalled_) {
+        b->enabledCalled_ = false;
+        guarded(*b, [](Behaviour& x) { x.onDisable(); });
+    }
+    if (c.awoken_) {
+        c.awoken_ = false;
+        try {
+            c.onDestroy();
+        } catch (const std::exception& e) {
+            reportFailure(c, e.what());
+        }
+    }
+}
+
+void World::teardownObject(GameObject& root) {
+    std::vector<GameObject*> subtree;
+    collectSubtree(root, subtree);
+    // All disable calls of the subtree come before its destroy calls.
+    for (GameObject* go : subtree) {
+        for (size_t i = 0; i < go->components_.size(); ++i) {
+            auto* b = dynamic_cast<Behaviour*>(go->components_[i].get());
+            if (b && b->enabledCalled_) {
+                b->enabledCalled_ = false;
+                guarded(*b, [](Behaviour& x) { x.onDisable(); });
+            }
+        }
+    }
+    for (GameObject* go : subtree) {
+        for (size_t i = 0; i < go->components_.size(); ++i) teardownComponent(*go->components_[i]);
+    }
+}
+
+void World::release(GameObject& root) {
+    std::vector<GameObject*> subtree;
+    collectSubtree(root, subtree);
+    root.transform()->detachFromParent();
+    std::unordered_set<GameObject*> doomed(subtree.begin(), subtree.end());
+    std::erase_if(componentQueue_, [&](Component* c) { return doomed.count(c->gameObject()) != 0; });
+    std::erase_if(objectQueue_, [&](GameObject* g) { return doomed.count(g) != 0; });
+    std::erase_if(objects_, [&](const auto& o) { return doomed.count(o.get()) != 0; });
+}
+
+void World::flushDestroyed() {
+    // Destroy calls may destroy more; keep going until nothing is left.
+    while (!componentQueue_.empty() || !objectQueue_.empty()) {
+        std::vector<Component*> components;
+        components.swap(componentQueue_);
+        for (Component* c : components) {
+            GameObject* owner = c->gameObject();
+            if (owner->destroyQueued_) continue;  // goes with its object
+            teardownComponent(*c);
+            std::erase_if(owner->components_, [c](const auto& p) { return p.get() == c; });
+        }
+        std::vector<GameObject*> objects;
+        objects.swap(objectQueue_);
+        for (GameObject* go : objects) {
+            // A parent destroyed in the same frame takes this one with it.
+            if (std::none_of(objects_.begin(), objects_.end(), [go](const auto& o) { return o.get() == go; }))
+                continue;
+            teardownObject(*go);
+            release(*go);
+        }
+    }
+}
+
+void World::unloadScene() {
+    flushDestroyed();
+    for (GameObject* root : rootObjects()) {
+        if (!root->kept_) destroyImmediate(root);
+    }
+}
+
+void World::destroyAll() {
+    flushDestroyed();
+    while (!objects_.empty()) {
+        GameObject* root = objects_.back().get();
+        while (root->transform()->parent()) root = root->transform()->parent()->gameObject();
+        destroyImmediate(root);
+    }
+    pendingStart_.clear();
+    running_.clear();
+}
+
+}  // namespace engine
