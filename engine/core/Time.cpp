@@ -11,8 +11,9 @@ void Time::beginFrame(double frameStep) {
     double real = clock_->now();
     double delta = std::min(real - lastReal_, static_cast<double>(maximumDeltaTime_));
     lastReal_ = real;
-    deltaTime_ = static_cast<float>(std::max(delta, 0.0));
-    time_ += deltaTime_;
+    delta = std::max(delta, 0.0);
+    deltaTime_ = static_cast<float>(delta);
+    time_ += delta;  // summed in double so that long runs keep their precision
     ++frameCount_;
 }
 

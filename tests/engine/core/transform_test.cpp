@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include "CoreFixture.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/RectTransform.h"
+
+namespace engine::test {
+namespace {
+
+void expectNear(Vec3 a, Vec3 b) {
+    EXPECT_NEAR(a.x, b.x, 1e-4f);
+    EXPECT_NEAR(a.y, b.y, 1e-4f);
+    EXPECT_NEAR(a.z, b.z, 1e-4f);
+}
+
+TEST_F(CoreTest, WorldPoseComposesThroughParents) {
+    Transform* p = GameObject::create("p")->transform();
+    Transform* c = GameObject::create("c", p)->transform();
+    p->setLocalPosition({10, 0, 0});
+    p->setLocalRotation(Quat::angleAxis(90, {0, 0, 1}));
+    p->setLocalScale({2, 2, 2});
+    c->setLocalPosition({1, 0, 0});
+    expectNear(c->position(), {10, 2, 0});
+    expectNear(c->lossyScale(), {2, 2, 2});
+    expectNear(c->inverseTransformPoint(c->position()), {0, 0, 0});
+    expectNear(p->transformDirection({1, 0, 0}), {0, 1, 0});
+    expectNear(p->inverseTransformDirection({0, 1, 0}), {1, 0, 0});
+    expectNear(p->transformPoint({1, 1, 0}), {8, 2, 0});
+
+    c->setPosition({0, 0, 0});
+    expectNear(c->position(), {0, 0, 0});
+}
+
+TEST_F(CoreTest, ReparentingKeepsOrDropsTheWorldPose) {
+    Transform* p = GameObject::create("p")->transform();
+    p->setLocalPosition({5, 5, 0});
+    p->setLocalScale({2, 2, 2});
+    Transform* a = GameObject::create("a")->transform();
+    a->setLocalPosition({1, 1, 0});
+    a->setParent(p, true);
+    expectNear(a->position(), {1, 1, 0});
+    expectNear(a->lossyScale(), {1, 1, 1});
+
+    Transform* b = GameObject::create("b")->transform();
+    b->setLocalPosition({1, 1, 0});
+    b->setParent(p, false);
+    expectNear(b->localPosition(), {1, 1, 0});
+    expectNear(b->position(), {7, 7, 0});
+
+    a->setParent(b);  // fine
+    p->setParent(a);  // a cycle: refused
+    EXPECT_EQ(p->parent(), nullptr);
+}
+
+TEST_F(CoreTest, FindByRelativePathAndChildOrder) {
+    Transform* root = GameObject::create("root")->transform();
+    Transform* a = GameObject::create("a", root)->transform();
+    Transform* b = GameObject::create("b", a)->transform();
+    Transform* c = GameObject::create("c", b)->transform();
+    Transform* a2 = GameObject::create("a2", root)->transform();
+    EXPECT_EQ(root->find("a/b/c"), c);
+    EXPECT_EQ(root->find("a/x"), nullptr);
+    EXPECT_EQ(root->find(""), root);
+    EXPECT_EQ(root->childCount(), 2);
+    EXPECT_EQ(root->child(1), a2);
+    EXPECT_EQ(root->child(5), nullptr);
+    a2->setAsFirstSibling();
+    EXPECT_EQ(root->child(0), a2);
+    EXPECT_EQ(a->siblingIndex(), 1);
+    GameObject::destroy(b->gameObject());
+    EXPECT_EQ(root->find("a/b"), nullptr) << "destroyed objects are not found";
+}
+
+TEST_F(CoreTest, RectTransformLaysOutInItsParentsRectangle) {
+    GameObject* canvas = GameObject::createUI("canvas");
+    RectTransform* root = canvas->rectTransform();
+    root->setSizeDelta({800, 600});
+    GameObject* child = GameObject::createUI("child", root);
+    RectTransform* rt = child->rectTransform();
+    rt->setAnchorMin({0, 0});
+    rt->setAnchorMax({1, 1});
+    rt->setSizeDelta({-20, -20});
+    EXPECT_EQ(rt->rect(), (Rect{-390, -290, 780, 580}));
+    expectNear(rt->localPosition(), {0, 0, 0});
+
+    GameObject* corner = GameObject::createUI("corner", root);
+    RectTransform* ct = corner->rectTransform();
+    ct->setAnchorMin({1, 1});
+    ct->setAnchorMax({1, 1});
+    ct->setPivot({1, 1});
+    ct->setSizeDelta({50, 40});
+    ct->setAnchoredPosition({-5, -5});
+    expectNear(ct->localPosition(), {395, 295, 0});
+
+    root->setSizeDelta({1000, 600});
+    root->refreshLayout();
+    expectNear(ct->localPosition(), {495, 295, 0});
+    auto corners = ct->worldCorners();
+    expectNear(corners[0], {445, 255, 0});
+    expectNear(corners[2], {495, 295, 0});
+}
+
+}  // namespace
+}  // namespace engine::test
