@@ -1,0 +1,170 @@
+#include "engine/assets/AssetPackage.h"
+
+#include <filesystem>
+#include <set>
+
+#include "engine/assets/PackageReader.h"
+#include "engine/core/FileStream.h"
+#include "engine/gfx/ImageCodec.h"
+
+namespace engine {
+
+namespace {
+
+// Files of the packages loaded in this process, by absolute, normalised path.
+struct LoadedFiles {
+    std::mutex mutex;
+    std::set<std::string> keys;
+};
+
+LoadedFiles& loadedFiles() {
+    static LoadedFiles files;
+    return files;
+}
+
+std::string fileKey(const std::string& path) {
+    std::error_code error;
+    auto canonical = std::filesystem::weakly_canonical(path, error);
+    if (error) canonical = std::filesystem::absolute(path, error).lexically_normal();
+    return canonical.string();
+}
+
+bool claimFile(const std::string& key) {
+    auto& files = loadedFiles();
+    std::lock_guard lock(files.mutex);
+    return files.keys.insert(key).second;
+}
+
+void releaseFile(const std::string& key) {
+    auto& files = loadedFiles();
+    std::lock_guard lock(files.mutex);
+    files.keys.erase(key);
+}
+
+std::string alreadyLoaded(const std::string& name) {
+    return "package '" + name + "' is already loaded; unload it before loading the same file again";
+}
+
+}  // namespace
+
+PackageLoad AssetPackage::loadFromFile(const std::string& path) {
+    std::string key = fileKey(path);
+    if (!claimFile(key)) return {nullptr, alreadyLoaded(path)};
+    std::unique_ptr<ReadStream> stream;
+    try {
+        stream = std::make_unique<FileStream>(path);
+    } catch (const std::exception& e) {
+        releaseFile(key);
+        return {nullptr, e.what()};
+    }
+    return load(std::move(stream), path, key, false);
+}
+
+PackageLoad AssetPackage::loadFromMemory(std::vector<uint8_t> bytes, std::string name) {
+    return load(std::make_unique<MemoryStream>(std::move(bytes)), std::move(name), {}, false);
+}
+
+PackageLoad AssetPackage::loadFromStream(std::unique_ptr<ReadStream> stream, std::string name) {
+    if (!stream) return {nullptr, "package '" + name + "': no stream given"};
+    std::string key;
+    if (auto* file = dynamic_cast<FileStream*>(stream.get())) {
+        if (name.empty()) name = file->path();
+        key = fileKey(file->path());
+    }
+    if (name.empty()) name = "stream";
+    return load(std::move(stream), std::move(name), std::move(key), true);
+}
+
+PackageLoad AssetPackage::load(std::unique_ptr<ReadStream> stream, std::string name, std::string key,
+                               bool claim) {
+    if (claim && !key.empty() && !claimFile(key)) return {nullptr, alreadyLoaded(name)};
+    try {
+        if (!stream->isOpen()) throw IoError("package '" + name + "': the stream is closed");
+        auto reader = std::make_shared<PackageReader>(std::move(stream), name);
+        return {std::shared_ptr<AssetPackage>(new AssetPackage(name, key, std::move(reader))), {}};
+    } catch (const std::exception& e) {
+        if (!key.empty()) releaseFile(key);
+        return {nullptr, e.what()};
+    }
+}
+
+AssetPackage::AssetPackage(std::string name, std::string fileKey, std::shared_ptr<PackageReader> reader)
+    : name_(std::move(name)), fileKey_(std::move(fileKey)), reader_(std::move(reader)) {}
+
+AssetPackage::~AssetPackage() {
+    unload();
+}
+
+bool AssetPackage::isLoaded() const {
+    return reader() != nullptr;
+}
+
+void AssetPackage::unload() {
+    std::shared_ptr<PackageReader> reader;
+    {
+        std::lock_guard lock(mutex_);
+        reader = std::move(reader_);
+        reader_.reset();
+    }
+    if (!reader) return;
+    try {
+        reader->close();
+    } catch (const std::exception&) {
+        // The stream is going away either way; a failed close of a read-only stream loses nothing.
+    }
+    if (!fileKey_.empty()) releaseFile(fileKey_);
+}
+
+std::shared_ptr<PackageReader> AssetPackage::reader() const {
+    std::lock_guard lock(mutex_);
+    return reader_;
+}
+
+bool AssetPackage::contains(const std::string& name) const {
+    auto r = reader();
+    return r && r->findAnyKind(name);
+}
+
+bool AssetPackage::contains(const std::string& name, EntryKind kind) const {
+    auto r = reader();
+    return r && r->find(name, kind);
+}
+
+std::vector<PackageEntry> AssetPackage::entries() const {
+    auto r = reader();
+    return r ? r->entries() : std::vector<PackageEntry>{};
+}
+
+std::optional<std::vector<uint8_t>> AssetPackage::read(const std::string& name, EntryKind kind) {
+    auto r = reader();
+    if (!r) return std::nullopt;
+    const PackageEntry* entry = r->find(name, kind);
+    if (!entry) return std::nullopt;
+    return r->read(*entry);
+}
+
+std::optional<std::string> AssetPackage::loadText(const std::string& name) {
+    auto data = read(name, EntryKind::Text);
+    if (!data) return std::nullopt;
+    return std::string(data->begin(), data->end());
+}
+
+std::optional<std::vector<uint8_t>> AssetPackage::loadBytes(const std::string& name) {
+    if (auto data = read(name, EntryKind::Bytes)) return data;
+    return read(name, EntryKind::Text);
+}
+
+TexturePtr AssetPackage::loadTexture(const std::string& name) {
+    auto data = read(name, EntryKind::Texture);
+    if (!data) return nullptr;
+    return ImageCodec::decode(*data, name);
+}
+
+std::shared_ptr<const ObjectTemplate> AssetPackage::loadTemplate(const std::string& name) {
+    auto data = read(name, EntryKind::Template);
+    if (!data) return nullptr;
+    std::string_view text(reinterpret_cast<const char*>(data->data()), data->size());
+    return std::make_shared<const ObjectTemplate>(ObjectTemplate::parse(text, name));
+}
+
+}  // namespace engine

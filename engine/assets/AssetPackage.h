@@ -1,0 +1,77 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/assets/ObjectTemplate.h"
+#include "engine/assets/PackageFormat.h"
+#include "engine/core/Stream.h"
+#include "engine/gfx/Texture.h"
+
+namespace engine {
+
+class AssetPackage;
+class PackageReader;
+
+// The outcome of loading a package: the package, or one line saying why not.
+struct PackageLoad {
+    std::shared_ptr<AssetPackage> package;
+    std::string error;
+
+    explicit operator bool() const { return package != nullptr; }
+    AssetPackage* operator->() const { return package.get(); }
+};
+
+// A loaded asset package. Entries are read through the package's stream when asked for, so the
+// file (or stream) stays open until unload() or destruction.
+//
+// A package file can be loaded only once at a time: loading a file that is already loaded, through
+// its path or a file stream on it, fails until that package is unloaded.
+//
+// Lookups return null (or nullopt) for assets that are not in the package or after unload(); data
+// that is in the package but damaged throws (PackageError, ImageError, TemplateError).
+class AssetPackage {
+public:
+    static PackageLoad loadFromFile(const std::string& path);
+    static PackageLoad loadFromMemory(std::vector<uint8_t> bytes, std::string name = "memory");
+    // A FileStream (or a stream derived from it) counts as its file for the loaded-once rule.
+    static PackageLoad loadFromStream(std::unique_ptr<ReadStream> stream, std::string name = {});
+
+    ~AssetPackage();
+    AssetPackage(const AssetPackage&) = delete;
+    AssetPackage& operator=(const AssetPackage&) = delete;
+
+    // The path, or the name given for memory and streams.
+    const std::string& name() const { return name_; }
+    bool isLoaded() const;
+    // Closes the stream and frees the file for loading again; assets already loaded stay valid.
+    void unload();
+
+    bool contains(const std::string& name) const;
+    bool contains(const std::string& name, EntryKind kind) const;
+    std::vector<PackageEntry> entries() const;
+
+    std::optional<std::string> loadText(const std::string& name);
+    // A bytes entry of that name, else the raw content of a text entry.
+    std::optional<std::vector<uint8_t>> loadBytes(const std::string& name);
+    TexturePtr loadTexture(const std::string& name);
+    std::shared_ptr<const ObjectTemplate> loadTemplate(const std::string& name);
+
+private:
+    AssetPackage(std::string name, std::string fileKey, std::shared_ptr<PackageReader> reader);
+    static PackageLoad load(std::unique_ptr<ReadStream> stream, std::string name, std::string fileKey,
+                            bool openFile);
+    std::shared_ptr<PackageReader> reader() const;
+    std::optional<std::vector<uint8_t>> read(const std::string& name, EntryKind kind);
+
+    std::string name_;
+    std::string fileKey_;  // empty unless loaded from a file
+    mutable std::mutex mutex_;
+    std::shared_ptr<PackageReader> reader_;
+};
+
+}  // namespace engine

@@ -1,0 +1,114 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "engine/assets/ObjectTemplate.h"
+
+using namespace engine;
+using testing::HasSubstr;
+
+namespace {
+
+const char* loadingView = R"({
+  "template": true,
+  "rect": { "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0] },
+  "components": [ { "type": "CanvasScaler", "referenceResolution": [1792, 1008] } ],
+  "children": [
+    { "name": "LoadingCanvas", "tag": "UI", "layer": 5, "children": [
+      { "name": "loadingView", "children": [
+        { "name": "bgImg", "active": false,
+          "rect": { "pivot": [0.5, 0.5], "anchoredPosition": [10, -20.5], "localScale": [2, 2, 1] },
+          "components": [ { "type": "Image", "color": [1, 1, 1, 1], "raycastTarget": false } ] },
+        { "name": "logo", "position": [1, 2, 3], "rotation": [0, 0, 90], "scale": [1, 1, 1] }
+      ] }
+    ] }
+  ]
+})";
+
+}  // namespace
+
+TEST(ObjectTemplate, ParsesAHierarchyWithRectsComponentsAndChildren) {
+    auto t = ObjectTemplate::parse(loadingView, "LoadingGo");
+    const TemplateNode& root = t.root();
+    EXPECT_EQ(t.name(), "LoadingGo");
+    EXPECT_EQ(root.name, "LoadingGo");  // the root takes the template's name
+    EXPECT_TRUE(root.active);
+    ASSERT_TRUE(root.rect);
+    EXPECT_EQ(root.rect->anchorMax, Vec2(1, 1));
+    EXPECT_FALSE(root.rect->pivot);  // absent values stay absent
+    ASSERT_EQ(root.components.size(), 1u);
+    EXPECT_EQ(root.components[0].type, "CanvasScaler");
+    EXPECT_EQ(root.components[0].fields, nlohmann::json::parse(R"({"referenceResolution": [1792, 1008]})"));
+
+    const TemplateNode* canvas = root.find("LoadingCanvas");
+    ASSERT_NE(canvas, nullptr);
+    EXPECT_EQ(canvas->tag, "UI");
+    EXPECT_EQ(canvas->layer, 5);
+    EXPECT_FALSE(canvas->rect);
+
+    const TemplateNode* bg = root.find("LoadingCanvas/loadingView/bgImg");
+    ASSERT_NE(bg, nullptr);
+    EXPECT_FALSE(bg->active);
+    EXPECT_EQ(bg->rect->anchoredPosition, Vec2(10, -20.5f));
+    EXPECT_EQ(bg->rect->localScale, Vec3(2, 2, 1));
+    EXPECT_EQ(bg->components[0].fields["raycastTarget"], false);
+
+    const TemplateNode* logo = root.find("LoadingCanvas/loadingView/logo");
+    ASSERT_NE(logo, nullptr);
+    EXPECT_EQ(logo->position, Vec3(1, 2, 3));
+    EXPECT_EQ(logo->rotation, Vec3(0, 0, 90));
+    EXPECT_EQ(root.find("LoadingCanvas/loadingView")->children[1].name, "logo");  // order kept
+
+    EXPECT_EQ(root.find("LoadingCanvas/nothing"), nullptr);
+    EXPECT_EQ(root.find(""), &root);
+}
+
+struct BadTemplate {
+    const char* json;
+    const char* message;
+};
+
+void PrintTo(const BadTemplate& c, std::ostream* out) { *out << c.json; }
+
+class MalformedTemplate : public testing::TestWithParam<BadTemplate> {};
+
+TEST_P(MalformedTemplate, IsRefusedWithTheNodeAndTheFault) {
+    try {
+        ObjectTemplate::parse(GetParam().json, "T");
+        FAIL() << "accepted " << GetParam().json;
+    } catch (const TemplateError& e) {
+        EXPECT_THAT(e.what(), HasSubstr("template 'T': "));
+        EXPECT_THAT(e.what(), HasSubstr(GetParam().message));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MalformedTemplate,
+    testing::Values(
+        BadTemplate{R"({"name": "a", )", "malformed JSON: parse error at line 1, column 15"},
+        BadTemplate{"", "malformed JSON"}, BadTemplate{R"([1, 2])", "a node must be a JSON object"},
+        BadTemplate{R"({"children": [{"active": true}]})", "T: a child node needs a \"name\""},
+        BadTemplate{R"({"children": [{"name": "c", "template": true}]})", "T/c: unknown key \"template\""},
+        BadTemplate{R"({"childs": []})", "T: unknown key \"childs\""},
+        BadTemplate{R"({"name": 3})", "\"name\" must be a string"},
+        BadTemplate{R"({"active": "yes"})", "\"active\" must be true or false"},
+        BadTemplate{R"({"layer": 40})", "\"layer\" must be an integer from 0 to 31"},
+        BadTemplate{R"({"children": [{"name": "c", "rect": {"anchorMin": [0]}}]})",
+                    "T/c: \"anchorMin\" must be an array of 2 numbers"},
+        BadTemplate{R"({"rect": {"pivot": ["x", 1]}})", "\"pivot\" must be an array of 2 numbers"},
+        BadTemplate{R"({"rect": {"size": [1, 1]}})", "unknown key \"size\" in \"rect\""},
+        BadTemplate{R"({"rect": {}, "position": [0, 0, 0]})", "belong to plain transforms"},
+        BadTemplate{R"({"scale": [1e300, 1, 1]})", "\"scale\" must be an array of 3 numbers"},
+        BadTemplate{R"({"components": {"type": "Image"}})", "\"components\" must be an array"},
+        BadTemplate{R"({"components": [{"color": [1, 1, 1, 1]}]})", "a component needs a \"type\" string"},
+        BadTemplate{R"({"components": [{"type": ""}]})", "a component needs a \"type\" string"},
+        BadTemplate{R"({"children": [{"name": "a", "children": [{"name": "b", "children": 1}]}]})",
+                    "T/a/b: \"children\" must be an array"}));
+
+TEST(ObjectTemplate, RefusesNestingDeeperThanTheLimit) {
+    std::string json;
+    for (int i = 0; i < 300; ++i) json += R"({"name": "n", "children": [)";
+    json += "{\"name\": \"leaf\"}";
+    for (int i = 0; i < 300; ++i) json += "]}";
+    EXPECT_THAT([&] { ObjectTemplate::parse(json, "deep"); },
+                testing::ThrowsMessage<TemplateError>(HasSubstr("nested deeper than 256")));
+}
