@@ -169,10 +169,17 @@ void Scheduler::resumeEndOfFrameRoutines() {
 void Scheduler::compact() {
     for (auto& e : started_) routines_.push_back(std::move(e));
     started_.clear();
-    auto dead = std::stable_partition(routines_.begin(), routines_.end(),
-                                      [](const Entry& e) { return !e.stopped; });
-    for (auto it = dead; it != routines_.end(); ++it) it->handle.destroy();
-    routines_.erase(dead, routines_.end());
+    // In place and in order, without the temporary buffer of a stable partition.
+    size_t out = 0;
+    for (size_t i = 0; i < routines_.size(); ++i) {
+        if (routines_[i].stopped) {
+            routines_[i].handle.destroy();
+        } else {
+            if (out != i) routines_[out] = std::move(routines_[i]);
+            ++out;
+        }
+    }
+    routines_.erase(routines_.begin() + static_cast<std::ptrdiff_t>(out), routines_.end());
 }
 
 void Scheduler::invoke(Behaviour& owner, const std::string& name, double delay, double repeatRate) {

@@ -1,0 +1,32 @@
+// One frame of the engine with many enabled behaviours whose frame call does nothing:
+// the cost of the dispatch itself.
+#include <benchmark/benchmark.h>
+
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+
+namespace {
+
+struct Idle : engine::Behaviour {
+    void update() override {}
+};
+
+void BM_FrameWithIdleBehaviours(benchmark::State& state) {
+    engine::EngineOptions options;
+    options.manualClock = true;
+    options.logToStderr = false;
+    options.workerThreads = 1;
+    engine::Engine e(options);
+    const auto count = static_cast<int>(state.range(0));
+    for (int i = 0; i < count; ++i) engine::GameObject::create("b")->addComponent<Idle>();
+    e.step();  // first-frame calls
+    for (auto _ : state) e.step();
+    state.counters["ns_per_behaviour"] = benchmark::Counter(
+        static_cast<double>(count) * static_cast<double>(state.iterations()),
+        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_FrameWithIdleBehaviours)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

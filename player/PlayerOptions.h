@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "engine/core/Application.h"
+
+namespace player {
+
+// The player's command line:
+//   shellplayer --data DIR [--platform KIND] [--persistent DIR] [--size WxH] [--frames N]
+//               [--manual-clock] [--screenshot FILE] [--headless]
+struct PlayerOptions {
+    std::string dataFolder;
+    engine::PlatformKind platform = engine::PlatformKind::Desktop;
+    std::string persistentFolder;  // resolved: never empty after parsing
+    int width = 1920;
+    int height = 1080;
+    std::optional<int64_t> frames;
+    bool manualClock = false;
+    std::string screenshot;
+    bool headless = true;
+    bool help = false;
+};
+
+// Either the options or one line saying what is wrong.
+std::variant<PlayerOptions, std::string> parsePlayerOptions(const std::vector<std::string>& args);
+
+std::string playerUsage();
+
+// $XDG_DATA_HOME/clientshell, or ~/.local/share/clientshell.
+std::string defaultPersistentFolder();
+
+}  // namespace player
