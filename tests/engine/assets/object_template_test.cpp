@@ -67,7 +67,9 @@ struct BadTemplate {
     const char* message;
 };
 
-void PrintTo(const BadTemplate& c, std::ostream* out) { *out << c.json; }
+void PrintTo(const BadTemplate& c, std::ostream* out) {
+    *out << c.json;
+}
 
 class MalformedTemplate : public testing::TestWithParam<BadTemplate> {};
 
