@@ -34,9 +34,10 @@ void PackageReader::readHeaderAndToc() {
     uint8_t header[packageHeaderSize];
     stream_->seek(0);
     size_t got = stream_->readFully(header, packageHeaderSize);
-    if (got >= 5 && !std::equal(packageSignature.begin(), packageSignature.end(), header)) {
-        damaged(looksEncrypted(header) ? "not a plain package (it carries an encryption marker)"
-                                       : "not a package (bad signature)");
+    size_t compared = std::min(got, packageSignature.size());
+    if (!std::equal(packageSignature.begin(), packageSignature.begin() + compared, header)) {
+        damaged(got >= 5 && looksEncrypted(header) ? "not a plain package (it carries an encryption marker)"
+                                                   : "not a package (bad signature)");
     }
     if (got < packageHeaderSize) {
         damaged("truncated: " + std::to_string(length_) + " bytes, shorter than the " +

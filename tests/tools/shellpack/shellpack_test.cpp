@@ -1,0 +1,226 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "engine/assets/AssetPackage.h"
+#include "engine/gfx/ImageCodec.h"
+#include "tools/shellpack/Cli.h"
+#include "tools/shellpack/Lister.h"
+#include "tools/shellpack/Packer.h"
+
+namespace fs = std::filesystem;
+using engine::EntryKind;
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::UnorderedElementsAre;
+
+namespace {
+
+class ShellpackTest : public testing::Test {
+protected:
+    ShellpackTest() {
+        auto* info = testing::UnitTest::GetInstance()->current_test_info();
+        root = fs::temp_directory_path() /
+               ("shellpack_" + std::string(info->name()) + "_" + std::to_string(getpid()));
+        fs::remove_all(root);
+        fs::create_directories(root / "src");
+    }
+    ~ShellpackTest() override { fs::remove_all(root); }
+
+    void write(const std::string& relative, const std::string& content) {
+        fs::path p = root / "src" / relative;
+        fs::create_directories(p.parent_path());
+        std::ofstream(p, std::ios::binary) << content;
+    }
+    void write(const std::string& relative, const std::vector<uint8_t>& content) {
+        write(relative, std::string(content.begin(), content.end()));
+    }
+
+    struct Result {
+        int code;
+        std::string out, err;
+    };
+    // Runs the built executable.
+    Result tool(const std::string& arguments) {
+        std::string command = std::string("'") + SHELL_BINARY_DIR + "/tools/shellpack/shellpack' " +
+                              arguments + " >'" + (root / "out.txt").string() + "' 2>'" +
+                              (root / "err.txt").string() + "'";
+        int status = std::system(command.c_str());
+        auto slurp = [](const fs::path& p) {
+            std::ifstream in(p);
+            return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        };
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(root / "out.txt"),
+                slurp(root / "err.txt")};
+    }
+    std::string q(const fs::path& p) const { return "'" + p.string() + "'"; }
+
+    void writeSampleSources() {
+        engine::Texture tiny(2, 2);
+        tiny.fill({10, 20, 30, 255});
+        write("templates/LoadingGo.json", R"({"template": true, "children": [{"name": "bgImg"}]})");
+        write("config.json", R"({"server": "127.0.0.1"})");
+        write("outpic/loadingBg.PNG", engine::ImageCodec::encodePng(tiny));
+        write("notes.txt", "hello\n");
+        write("scripts/main.lua", "print('hi')\n");
+        write("data.bin", std::vector<uint8_t>{0, 1, 2});
+        write(".hidden", "skip me");
+        write(".git/config", "skip me too");
+    }
+
+    fs::path root;
+};
+
+TEST_F(ShellpackTest, BuildThenListThenLoad) {
+    writeSampleSources();
+    fs::path out = root / "ui$loadingview.u";
+    Result built = tool("build " + q(out) + " " + q(root / "src"));
+    ASSERT_EQ(built.code, 0) << built.err;
+    EXPECT_EQ(built.err, "");
+
+    Result listed = tool("list " + q(out));
+    ASSERT_EQ(listed.code, 0) << listed.err;
+    std::vector<std::string> lines;
+    std::istringstream in(listed.out);
+    for (std::string line; std::getline(in, line);) lines.push_back(line.substr(0, line.rfind('\t')));
+    // in path order, named by stem
+    EXPECT_THAT(lines, ElementsAre("text\tconfig", "bytes\tdata", "text\tnotes", "texture\tloadingBg",
+                                   "text\tmain", "template\tLoadingGo"));
+    EXPECT_THAT(listed.out, HasSubstr("text\tnotes\t6\n"));
+
+    engine::PackageLoad package = engine::AssetPackage::loadFromFile(out.string());
+    ASSERT_TRUE(package) << package.error;
+    EXPECT_EQ(package->loadText("notes"), "hello\n");
+    EXPECT_EQ(package->loadText("main"), "print('hi')\n");
+    EXPECT_EQ(package->loadText("config"), R"({"server": "127.0.0.1"})");
+    EXPECT_EQ(package->loadBytes("data"), (std::vector<uint8_t>{0, 1, 2}));
+    auto texture = package->loadTexture("loadingBg");
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->getPixel(1, 1), (engine::Color32{10, 20, 30, 255}));
+    auto view = package->loadTemplate("LoadingGo");
+    ASSERT_NE(view, nullptr);
+    EXPECT_NE(view->root().find("bgImg"), nullptr);
+}
+
+TEST_F(ShellpackTest, RebuildingIntoTheSourceFolderLeavesTheOldPackageOut) {
+    write("a.txt", "a");
+    fs::path out = root / "src" / "pack.u";
+    ASSERT_EQ(tool("build " + q(out) + " " + q(root / "src")).code, 0);
+    ASSERT_EQ(tool("build " + q(out) + " " + q(root / "src")).code, 0);
+    EXPECT_THAT(shellpack::listPackage(out.string()), ElementsAre("text\ta\t1"));
+}
+
+TEST_F(ShellpackTest, ErrorsAreOneLineAndExitCodeOne) {
+    write("good.txt", "fine");
+    fs::path pack = root / "p.u";
+    ASSERT_EQ(tool("build " + q(pack) + " " + q(root / "src")).code, 0);
+    std::vector<uint8_t> bytes;
+    {
+        std::ifstream in(pack, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    auto save = [&](const std::string& name, std::vector<uint8_t> b) {
+        std::ofstream(root / name, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), b.size());
+        return root / name;
+    };
+    auto flipped = bytes;
+    flipped.back() ^= 0x01;
+    fs::path flippedPath = save("flipped.u", flipped);
+    fs::path halfPath = save("half.u", {bytes.begin(), bytes.begin() + bytes.size() / 2});
+
+    struct Case {
+        std::string arguments;
+        std::string message;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"build " + q(root / "x.u") + " " + q(root / "nowhere"),
+              "source folder '" + (root / "nowhere").string() + "' does not exist"},
+             {"build " + q(root / "x.u") + " " + q(root / "src" / "good.txt"), "is not a folder"},
+             {"list " + q(flippedPath), "text 'good' checksum mismatch (damaged data)"},
+             {"list " + q(halfPath), "truncated"},
+             {"list " + q(root / "none.u"), "No such file or directory"},
+             {"", "no command given"},
+             {"pack a b", "unknown command or wrong arguments: 'pack'"},
+             {"list", "wrong arguments"},
+         }) {
+        SCOPED_TRACE(c.arguments);
+        Result r = tool(c.arguments);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_THAT(r.err, HasSubstr(c.message));
+        EXPECT_TRUE(r.err.starts_with("shellpack: "));
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    }
+    EXPECT_FALSE(fs::exists(root / "x.u"));
+}
+
+TEST_F(ShellpackTest, BadSourcesStopTheBuildAndNameTheFile) {
+    struct Case {
+        std::string file, content, message;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"broken.json", "{\"template\": true,", "broken.json': malformed JSON: parse error at line 1"},
+             {"view.json", R"({"template": true, "children": [{"active": true}]})",
+              "view.json': template 'view': view: a child node needs a \"name\""},
+             {"pic.png", "not really a png", "pic.png': image 'pic': not a PNG or JPEG file"},
+         }) {
+        SCOPED_TRACE(c.file);
+        fs::remove_all(root / "src");
+        write("ok.txt", "ok");
+        write(c.file, c.content);
+        Result r = tool("build " + q(root / "x.u") + " " + q(root / "src"));
+        EXPECT_EQ(r.code, 1);
+        EXPECT_THAT(r.err, HasSubstr(c.message));
+        EXPECT_FALSE(fs::exists(root / "x.u"));
+    }
+}
+
+TEST_F(ShellpackTest, TwoFilesForOneEntryAreRefused) {
+    write("a/name.txt", "1");
+    write("b/name.lua", "2");
+    write("name.bin", "bytes of another kind are fine");
+    EXPECT_THAT([&] { shellpack::packFolder(root / "src"); },
+                testing::ThrowsMessage<std::runtime_error>(HasSubstr("would both be the text 'name'")));
+}
+
+TEST(ShellpackClassify, FollowsTheDocumentedRule) {
+    auto bytes = [](std::string_view s) { return std::vector<uint8_t>(s.begin(), s.end()); };
+    engine::Texture pixel(1, 1);
+    auto png = engine::ImageCodec::encodePng(pixel);
+    struct Case {
+        const char* file;
+        std::vector<uint8_t> content;
+        EntryKind kind;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"v.json", bytes(R"({"template": true})"), EntryKind::Template},
+             {"v.JSON", bytes(R"({"template": true})"), EntryKind::Template},
+             {"v.json", bytes(R"({"template": false})"), EntryKind::Text},
+             {"v.json", bytes(R"([{"template": true}])"), EntryKind::Text},
+             {"p.png", png, EntryKind::Texture},
+             {"p.Jpg", png, EntryKind::Texture},  // checked by content, not by name
+             {"t.txt", bytes("x"), EntryKind::Text},
+             {"t.lua", bytes("x"), EntryKind::Text},
+             {"noext", bytes("x"), EntryKind::Bytes},
+             {"t.u", bytes("x"), EntryKind::Bytes},
+         }) {
+        EXPECT_EQ(shellpack::classify(c.file, c.content), c.kind) << c.file;
+    }
+    EXPECT_THAT([&] { shellpack::classify("v.json", bytes(R"({"template": "yes"})")); },
+                testing::ThrowsMessage<std::runtime_error>(HasSubstr("\"template\" must be true or false")));
+}
+
+TEST(ShellpackCli, HelpDocumentsTheRule) {
+    std::ostringstream out, err;
+    EXPECT_EQ(shellpack::run({"--help"}, out, err), 0);
+    EXPECT_THAT(out.str(), HasSubstr("\"template\": true"));
+    EXPECT_THAT(out.str(), HasSubstr(".txt .lua         text"));
+    EXPECT_EQ(err.str(), "");
+}
+
+}  // namespace

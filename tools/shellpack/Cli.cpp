@@ -1,0 +1,55 @@
+#include "tools/shellpack/Cli.h"
+
+#include <exception>
+
+#include "tools/shellpack/Lister.h"
+#include "tools/shellpack/Packer.h"
+
+namespace shellpack {
+
+namespace {
+
+const char* usage = R"(usage: shellpack build OUT.u SRC_DIR    pack every file below SRC_DIR into OUT.u
+       shellpack list FILE.u              print "kind<TAB>name<TAB>size" per entry, checking each
+       shellpack --help
+
+What each file of SRC_DIR becomes, by extension (any case):
+  .json             an object template if its top-level object has "template": true, else text
+  .png .jpg .jpeg   a texture (checked to decode)
+  .txt .lua         text
+  anything else     bytes
+Entries are named by the file name without its extension; sub-folders are packed too and files or
+folders whose name starts with "." are skipped. Two files that would make the same entry (same
+kind and name) are an error.
+)";
+
+int fail(std::ostream& err, const std::string& message) {
+    err << "shellpack: " << message << "\n";
+    return 1;
+}
+
+}  // namespace
+
+int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h" || args[0] == "help")) {
+        out << usage;
+        return 0;
+    }
+    try {
+        if (args.size() == 3 && args[0] == "build") {
+            packFolder(args[2], args[1]).writeFile(args[1]);
+            return 0;
+        }
+        if (args.size() == 2 && args[0] == "list") {
+            for (const auto& line : listPackage(args[1])) out << line << "\n";
+            return 0;
+        }
+    } catch (const std::exception& e) {
+        return fail(err, e.what());
+    }
+    return fail(err, args.empty()
+                         ? "no command given (try shellpack --help)"
+                         : "unknown command or wrong arguments: '" + args[0] + "' (try shellpack --help)");
+}
+
+}  // namespace shellpack
