@@ -1,0 +1,96 @@
+#include "engine/ui/Canvas.h"
+
+#include <cmath>
+
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/RectTransform.h"
+
+namespace engine::ui {
+
+namespace {
+
+Vec3 toParent(const Transform& t, Vec3 p) {
+    return t.localPosition() + t.localRotation().rotate(Vec3::scale(t.localScale(), p));
+}
+
+Vec3 toAncestor(const Transform& element, const Transform* ancestor, Vec3 p) {
+    for (const Transform* t = &element; t && t != ancestor; t = t->parent()) p = toParent(*t, p);
+    return p;
+}
+
+}  // namespace
+
+void Canvas::setScaleFactor(float factor) {
+    if (!(factor > 0) || !std::isfinite(factor) || factor == scaleFactor_) return;
+    scaleFactor_ = factor;
+    refreshLayout();
+}
+
+RectTransform* Canvas::rectTransform() const {
+    return gameObject() ? gameObject()->rectTransform() : nullptr;
+}
+
+const Canvas* Canvas::rootCanvas() const {
+    const Canvas* root = this;
+    for (Transform* t = transform() ? transform()->parent() : nullptr; t; t = t->parent()) {
+        auto* c = t->gameObject()->getComponent<Canvas>();
+        if (c && c->enabled()) root = c;
+    }
+    return root;
+}
+
+bool Canvas::isRootCanvas() const {
+    return rootCanvas() == this;
+}
+
+void Canvas::refreshLayout(int screenWidth, int screenHeight) {
+    screenWidth_ = screenWidth;
+    screenHeight_ = screenHeight;
+    RectTransform* rt = rectTransform();
+    if (!rt) return;
+    if (isRootCanvas()) {
+        float w = static_cast<float>(screenWidth), h = static_cast<float>(screenHeight);
+        Vec2 pivot = rt->pivot();
+        rt->setLocalRotation(Quat::identity());
+        rt->setLocalScale({scaleFactor_, scaleFactor_, 1});
+        rt->setLocalPosition({pivot.x * w, pivot.y * h, 0});
+        rt->setSizeDelta({w / scaleFactor_, h / scaleFactor_});
+    }
+    rt->refreshLayout();
+}
+
+void Canvas::refreshLayout() {
+    if (Engine* engine = Engine::currentOrNull()) {
+        refreshLayout(engine->screen().width(), engine->screen().height());
+    } else {
+        refreshLayout(screenWidth_, screenHeight_);
+    }
+}
+
+Affine2 Canvas::localToScreen(const Transform& element) const {
+    RectTransform* rt = rectTransform();
+    if (!rt) return Affine2::identity();
+    Vec3 o = toAncestor(element, rt, {0, 0, 0});
+    Vec3 ex = toAncestor(element, rt, {1, 0, 0}) - o;
+    Vec3 ey = toAncestor(element, rt, {0, 1, 0}) - o;
+    Affine2 toCanvas{ex.x, ey.x, o.x, ex.y, ey.y, o.y};
+    // Canvas units to pixels, flipping y so that the canvas's top edge lands on row 0.
+    Rect r = rt->rect();
+    float s = scaleFactor_;
+    Affine2 toPixels{s, 0, -s * r.x, 0, -s, s * r.yMax()};
+    return toPixels * toCanvas;
+}
+
+void Canvas::awake() {
+    if (!rectTransform() && gameObject()) {
+        gameObject()->world().log().error("Canvas on '" + gameObject()->name() +
+                                          "' needs a UI object with a rect transform; nothing will be drawn");
+    }
+}
+
+void Canvas::onEnable() {
+    refreshLayout();
+}
+
+}  // namespace engine::ui

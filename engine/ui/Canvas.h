@@ -1,0 +1,58 @@
+#pragma once
+
+#include "engine/core/Behaviour.h"
+#include "engine/core/Math.h"
+#include "engine/gfx/Affine2.h"
+
+namespace engine {
+class RectTransform;
+}
+
+namespace engine::ui {
+
+// The root of a UI hierarchy, drawn as a screen-space overlay.
+//
+// A root canvas drives its own rect transform: the rectangle is the screen divided by the scale
+// factor and the transform places it over the whole screen, so elements anchored to the canvas's
+// edges follow the screen. With no ancestor transform, world coordinates are screen pixels with
+// the origin at the bottom-left (y up). A canvas below another canvas is laid out by its parent and
+// drawn as part of the root canvas, in hierarchy order.
+//
+// Canvases are drawn lowest sortingOrder first; a disabled canvas hides everything below it.
+class Canvas : public Behaviour {
+public:
+    const char* typeName() const override { return "Canvas"; }
+
+    int sortingOrder() const { return sortingOrder_; }
+    void setSortingOrder(int order) { sortingOrder_ = order; }
+
+    float scaleFactor() const { return scaleFactor_; }
+    // Ignores values that are not positive and finite; lays the canvas out again when it changes.
+    void setScaleFactor(float factor);
+
+    RectTransform* rectTransform() const;
+    // No enabled canvas above this one.
+    bool isRootCanvas() const;
+    // The outermost enabled canvas around this one (itself when it is a root).
+    const Canvas* rootCanvas() const;
+
+    // Sizes a root canvas to the screen and lays out every element below it. Without a size, the
+    // current engine's screen is used (or, with no engine, the last size given).
+    void refreshLayout(int screenWidth, int screenHeight);
+    void refreshLayout();
+
+    // Maps the local frame of a transform inside this root canvas (y up) onto screen pixels
+    // (origin top-left, y down).
+    Affine2 localToScreen(const Transform& element) const;
+
+protected:
+    void awake() override;
+    void onEnable() override;
+
+private:
+    int sortingOrder_ = 0;
+    float scaleFactor_ = 1;
+    int screenWidth_ = 0, screenHeight_ = 0;
+};
+
+}  // namespace engine::ui

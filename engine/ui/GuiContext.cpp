@@ -1,0 +1,105 @@
+#include "engine/ui/GuiContext.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "engine/core/Input.h"
+#include "engine/core/Log.h"
+#include "engine/gfx/Texture.h"
+
+namespace engine::ui {
+
+namespace {
+
+constexpr int primaryButton = 0;
+constexpr Color buttonNormal{0.24f, 0.24f, 0.24f, 0.9f};
+constexpr Color buttonHover{0.32f, 0.32f, 0.32f, 0.9f};
+constexpr Color buttonPressed{0.14f, 0.14f, 0.14f, 0.9f};
+
+std::vector<std::string_view> splitLines(std::string_view text) {
+    std::vector<std::string_view> lines;
+    size_t start = 0;
+    for (size_t nl; (nl = text.find('\n', start)) != std::string_view::npos; start = nl + 1) {
+        lines.push_back(text.substr(start, nl - start));
+    }
+    lines.push_back(text.substr(start));
+    return lines;
+}
+
+Rect intersection(const Rect& a, const Rect& b) {
+    float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+    float x1 = std::min(a.xMax(), b.xMax()), y1 = std::min(a.yMax(), b.yMax());
+    return {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
+}
+
+}  // namespace
+
+void GuiContext::begin(Texture& target, const Input& input) {
+    painter_.emplace(target);
+    input_ = &input;
+    nextControl_ = 0;
+    // A new press starts afresh, even if the release of the last one was never seen.
+    if (input.getMouseButtonDown(primaryButton)) pressedControl_ = -1;
+}
+
+void GuiContext::end() {
+    if (input_ && input_->getMouseButtonUp(primaryButton)) pressedControl_ = -1;
+    painter_.reset();
+    input_ = nullptr;
+}
+
+const Font* GuiContext::font(int pixelSize) {
+    pixelSize = std::clamp(pixelSize > 0 ? pixelSize : Gui::defaultFontSize, 1, 1024);
+    if (auto found = fonts_.find(pixelSize); found != fonts_.end()) return found->second.get();
+    if (fontFailed_) return nullptr;
+    try {
+        FontPtr font =
+            fonts_.empty() ? Font::loadDefault(pixelSize) : fonts_.begin()->second->withSize(pixelSize);
+        return fonts_.emplace(pixelSize, std::move(font)).first->second.get();
+    } catch (const FontError& e) {
+        fontFailed_ = true;
+        log_.error(std::string("GUI text cannot be drawn: ") + e.what());
+        return nullptr;
+    }
+}
+
+void GuiContext::drawText(const Rect& rect, std::string_view text, const GuiStyle& style) {
+    const Font* f = font(style.fontSize);
+    if (!f || text.empty()) return;
+    Rect clip = intersection(rect, painter_->clip());
+    if (clip.width <= 0 || clip.height <= 0) return;
+    std::vector<std::string_view> lines = splitLines(text);
+    Vec2 align = anchorFractions(style.alignment);
+    float blockHeight = static_cast<float>(f->lineHeight() * static_cast<int>(lines.size()));
+    float top = rect.y + (rect.height - blockHeight) * align.y;
+    Rect previousClip = painter_->clip();
+    painter_->setClip(clip);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        float width = static_cast<float>(f->measure(lines[i]).width);
+        Vec2 topLeft{rect.x + (rect.width - width) * align.x,
+                     top + static_cast<float>(f->lineHeight()) * static_cast<float>(i)};
+        painter_->drawText(*f, lines[i], topLeft, style.textColor);
+    }
+    painter_->setClip(previousClip);
+}
+
+void GuiContext::label(const Rect& rect, std::string_view text, const GuiStyle& style) {
+    if (!inPass()) return;
+    drawText(rect, text, style);
+}
+
+bool GuiContext::button(const Rect& rect, std::string_view text, const GuiStyle& style) {
+    if (!inPass()) return false;
+    int id = nextControl_++;
+    bool over = rect.contains(input_->mousePosition());
+    if (over && pressedControl_ < 0 && input_->getMouseButtonDown(primaryButton)) pressedControl_ = id;
+    bool held = pressedControl_ == id;
+    bool clicked = held && over && input_->getMouseButtonUp(primaryButton);
+
+    Color background = held && over ? buttonPressed : over ? buttonHover : buttonNormal;
+    painter_->fillRect(rect, background);
+    drawText(rect, text, style);
+    return clicked;
+}
+
+}  // namespace engine::ui

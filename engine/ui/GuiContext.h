@@ -1,0 +1,48 @@
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string_view>
+
+#include "engine/core/Math.h"
+#include "engine/gfx/Canvas.h"
+#include "engine/gfx/Font.h"
+#include "engine/ui/Gui.h"
+
+namespace engine {
+class Input;
+class Log;
+class Texture;
+}  // namespace engine
+
+namespace engine::ui {
+
+// The state behind the immediate-mode GUI of one compositor: the frame being drawn during the
+// pass, the fonts by size, and which button holds the mouse press across frames.
+class GuiContext {
+public:
+    explicit GuiContext(Log& log) : log_(log) {}
+
+    void begin(Texture& target, const Input& input);
+    void end();
+    bool inPass() const { return painter_.has_value(); }
+
+    void label(const Rect& rect, std::string_view text, const GuiStyle& style);
+    bool button(const Rect& rect, std::string_view text, const GuiStyle& style);
+
+    // The default font at a size, loaded on first use; nullptr when no font can be loaded (logged once).
+    const Font* font(int pixelSize);
+
+private:
+    void drawText(const Rect& rect, std::string_view text, const GuiStyle& style);
+
+    Log& log_;
+    std::optional<engine::Canvas> painter_;
+    const Input* input_ = nullptr;
+    std::map<int, FontPtr> fonts_;
+    bool fontFailed_ = false;
+    int nextControl_ = 0;  // buttons are told apart by their call order within a pass
+    int pressedControl_ = -1;
+};
+
+}  // namespace engine::ui

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "engine/gfx/Sprite.h"
+#include "engine/ui/Graphic.h"
+
+namespace engine::ui {
+
+// Shows a sprite stretched over the element's rectangle, tinted by the colour; without a sprite,
+// a rectangle of the colour. With preserveAspect the sprite keeps its proportions, fitted inside the
+// rectangle and placed by the element's pivot.
+class Image : public Graphic {
+public:
+    const char* typeName() const override { return "Image"; }
+
+    const SpritePtr& sprite() const { return sprite_; }
+    void setSprite(SpritePtr sprite) { sprite_ = std::move(sprite); }
+    bool preserveAspect() const { return preserveAspect_; }
+    void setPreserveAspect(bool on) { preserveAspect_ = on; }
+
+    // Sizes the element to the sprite's pixel size (nothing without a sprite).
+    void setNativeSize();
+
+    // The rectangle the sprite or colour fills, in local coordinates.
+    Rect drawingRect() const;
+
+    void draw(engine::Canvas& target, const Affine2& localToScreen) const override;
+
+private:
+    SpritePtr sprite_;
+    bool preserveAspect_ = false;
+};
+
+}  // namespace engine::ui

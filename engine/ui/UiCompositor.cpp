@@ -1,0 +1,111 @@
+#include "engine/ui/UiCompositor.h"
+
+#include <algorithm>
+#include <string>
+
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/gfx/Canvas.h"
+#include "engine/gfx/Display.h"
+#include "engine/gfx/Texture.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Graphic.h"
+
+namespace engine::ui {
+
+namespace {
+
+UiCompositor* guiCompositor = nullptr;
+
+bool visible(const GameObject& object) {
+    return object.alive() && object.activeInHierarchy();
+}
+
+// A root canvas ends the search below it: canvases inside it are drawn as part of it.
+void collectCanvases(const GameObject& object, std::vector<Canvas*>& out) {
+    if (!visible(object)) return;
+    if (Canvas* canvas = object.getComponent<Canvas>()) {
+        if (canvas->enabled()) out.push_back(canvas);
+        return;
+    }
+    for (Transform* child : object.transform()->children()) collectCanvases(*child->gameObject(), out);
+}
+
+}  // namespace
+
+UiCompositor::UiCompositor(Engine& engine, Display& display)
+    : engine_(engine), display_(display), gui_(engine.log()) {}
+
+UiCompositor::~UiCompositor() {
+    if (guiCompositor == this) guiCompositor = nullptr;
+}
+
+UiCompositor* UiCompositor::current() {
+    return guiCompositor;
+}
+
+std::vector<Canvas*> UiCompositor::canvasesInDrawOrder() const {
+    std::vector<Canvas*> canvases;
+    for (GameObject* root : engine_.world().rootObjects()) collectCanvases(*root, canvases);
+    std::stable_sort(canvases.begin(), canvases.end(),
+                     [](const Canvas* a, const Canvas* b) { return a->sortingOrder() < b->sortingOrder(); });
+    return canvases;
+}
+
+bool UiCompositor::displayFitsScreen() {
+    int w = engine_.screen().width(), h = engine_.screen().height();
+    bool valid = w >= 1 && h >= 1 && w <= Texture::maxSize && h <= Texture::maxSize;
+    if (!valid) {
+        if (!sizeReported_) {
+            engine_.log().error("the UI cannot draw a frame for a screen of " + std::to_string(w) + "x" +
+                                std::to_string(h) + " pixels");
+        }
+        sizeReported_ = true;
+        return false;
+    }
+    sizeReported_ = false;
+    display_.setSize(w, h);
+    return true;
+}
+
+void UiCompositor::renderFrame() {
+    if (!displayFitsScreen()) return;
+    display_.beginFrame(clearColor_);
+    drawCanvases(display_.frame());
+}
+
+void UiCompositor::drawCanvases(Texture& target) {
+    engine::Canvas painter(target);
+    int w = engine_.screen().width(), h = engine_.screen().height();
+    for (Canvas* canvas : canvasesInDrawOrder()) {
+        canvas->refreshLayout(w, h);
+        drawElement(*canvas->gameObject(), *canvas, painter);
+    }
+}
+
+void UiCompositor::drawElement(const GameObject& object, const Canvas& root, engine::Canvas& painter) const {
+    if (!visible(object)) return;
+    if (auto* nested = object.getComponent<Canvas>(); nested && !nested->enabled()) return;
+    bool placed = false;
+    Affine2 localToScreen;
+    for (const auto& component : object.components()) {
+        auto* graphic = dynamic_cast<const Graphic*>(component.get());
+        if (!graphic || !graphic->alive() || !graphic->enabled()) continue;
+        if (!placed) localToScreen = root.localToScreen(*object.transform());
+        placed = true;
+        graphic->draw(painter, localToScreen);
+    }
+    for (Transform* child : object.transform()->children()) drawElement(*child->gameObject(), root, painter);
+}
+
+void UiCompositor::beginGui() {
+    guiCompositor = this;
+    gui_.begin(display_.frame(), engine_.input());
+}
+
+void UiCompositor::endGui() {
+    gui_.end();
+    if (guiCompositor == this) guiCompositor = nullptr;
+}
+
+}  // namespace engine::ui
