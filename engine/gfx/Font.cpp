@@ -1,0 +1,262 @@
+#include "engine/gfx/Font.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <unordered_map>
+
+namespace engine {
+
+namespace {
+
+constexpr int maxPixelSize = 1024;
+// Pen positions saturate here, far beyond any texture, so absurdly long strings cannot overflow.
+constexpr int64_t penLimit = INT_MAX / 4;
+constexpr char32_t replacementCharacter = 0xFFFD;
+
+std::string freetypeMessage(FT_Error error) {
+    const char* text = FT_Error_String(error);
+    return text ? text : "FreeType error " + std::to_string(error);
+}
+
+// Decodes one UTF-8 sequence at `pos`, advancing it; malformed input yields U+FFFD and skips one byte.
+char32_t nextCodepoint(std::string_view s, size_t& pos) {
+    auto byte = [&](size_t i) { return static_cast<uint8_t>(s[i]); };
+    uint8_t lead = byte(pos);
+    if (lead < 0x80) {
+        ++pos;
+        return lead;
+    }
+    size_t extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
+    if (extra == 0 || lead > 0xF4 || s.size() - pos <= extra) {
+        ++pos;
+        return replacementCharacter;
+    }
+    char32_t cp = lead & (0x3F >> extra);
+    for (size_t i = 1; i <= extra; ++i) {
+        uint8_t b = byte(pos + i);
+        if ((b & 0xC0) != 0x80) {
+            ++pos;
+            return replacementCharacter;
+        }
+        cp = (cp << 6) | (b & 0x3F);
+    }
+    static constexpr char32_t smallest[4] = {0, 0x80, 0x800, 0x10000};
+    if (cp < smallest[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+        ++pos;
+        return replacementCharacter;
+    }
+    pos += extra + 1;
+    return cp;
+}
+
+std::vector<uint8_t> readFontFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw FontError("cannot open font file '" + path + "': " + std::strerror(errno));
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) throw FontError("cannot read font file '" + path + "'");
+    return bytes;
+}
+
+void copyCoverage(const FT_Bitmap& bitmap, Glyph& glyph) {
+    glyph.width = static_cast<int>(bitmap.width);
+    glyph.height = static_cast<int>(bitmap.rows);
+    glyph.coverage.assign(static_cast<size_t>(glyph.width) * glyph.height, 0);
+    for (int y = 0; y < glyph.height; ++y) {
+        const uint8_t* src = bitmap.buffer + static_cast<ptrdiff_t>(y) * bitmap.pitch;
+        uint8_t* dst = glyph.coverage.data() + static_cast<size_t>(y) * glyph.width;
+        if (bitmap.pixel_mode == FT_PIXEL_MODE_GRAY) {
+            int top = std::max(1, static_cast<int>(bitmap.num_grays) - 1);
+            for (int x = 0; x < glyph.width; ++x)
+                dst[x] = static_cast<uint8_t>(std::min(255, src[x] * 255 / top));
+        } else {
+            for (int x = 0; x < glyph.width; ++x) dst[x] = (src[x >> 3] & (0x80 >> (x & 7))) ? 255 : 0;
+        }
+    }
+}
+
+}  // namespace
+
+// The file bytes and the FreeType library its faces come from; shared by every size of one font.
+struct Font::FontFile {
+    std::string path;
+    std::vector<uint8_t> bytes;
+    FT_Library library = nullptr;
+
+    FontFile(std::string p, std::vector<uint8_t> b) : path(std::move(p)), bytes(std::move(b)) {
+        if (FT_Error error = FT_Init_FreeType(&library)) {
+            throw FontError("cannot start FreeType: " + freetypeMessage(error));
+        }
+    }
+    ~FontFile() { FT_Done_FreeType(library); }
+    FontFile(const FontFile&) = delete;
+    FontFile& operator=(const FontFile&) = delete;
+};
+
+struct Font::SizedFace {
+    FT_Face face = nullptr;
+    std::unordered_map<char32_t, Glyph> glyphs;  // node-based: references stay valid as it grows
+
+    ~SizedFace() {
+        if (face) FT_Done_Face(face);
+    }
+};
+
+Font::Font(const std::string& path, int pixelSize)
+    : Font(std::make_shared<FontFile>(path, readFontFile(path)), pixelSize) {}
+
+Font::Font(std::shared_ptr<FontFile> file, int pixelSize)
+    : file_(std::move(file)), face_(std::make_unique<SizedFace>()), pixelSize_(pixelSize) {
+    if (pixelSize < 1 || pixelSize > maxPixelSize) {
+        throw FontError("font size " + std::to_string(pixelSize) + " is outside 1.." +
+                        std::to_string(maxPixelSize));
+    }
+    FT_Error error = FT_New_Memory_Face(file_->library, file_->bytes.data(),
+                                        static_cast<FT_Long>(file_->bytes.size()), 0, &face_->face);
+    if (error) throw FontError("'" + file_->path + "' is not a readable font: " + freetypeMessage(error));
+    if (!FT_IS_SCALABLE(face_->face)) throw FontError("'" + file_->path + "' is not a scalable font");
+    if ((error = FT_Set_Pixel_Sizes(face_->face, 0, static_cast<FT_UInt>(pixelSize)))) {
+        throw FontError("cannot set size " + std::to_string(pixelSize) + " on '" + file_->path +
+                        "': " + freetypeMessage(error));
+    }
+    const FT_Size_Metrics& m = face_->face->size->metrics;
+    ascender_ = static_cast<int>(std::ceil(static_cast<double>(m.ascender) / 64.0));
+    descender_ = static_cast<int>(std::floor(static_cast<double>(m.descender) / 64.0));
+    // Never shorter than the ascender-to-descender span, so stacked lines cannot overlap.
+    lineHeight_ = std::max(
+        {1, static_cast<int>(std::lround(static_cast<double>(m.height) / 64.0)), ascender_ - descender_});
+}
+
+Font::~Font() = default;
+
+std::string Font::defaultFontPath() {
+    if (const char* chosen = std::getenv("SHELL_FONT"); chosen && *chosen) {
+        if (!std::filesystem::is_regular_file(chosen)) {
+            throw FontError(std::string("SHELL_FONT names '") + chosen + "', which is not a file");
+        }
+        return chosen;
+    }
+    static const char* const candidates[] = {
+        "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",  // Debian, Ubuntu
+        "/usr/share/fonts/dejavu/DejaVuSans.ttf",
+        "/usr/share/fonts/TTF/DejaVuSans.ttf",
+        "/usr/share/fonts/dejavu-sans-fonts/DejaVuSans.ttf",
+        "/usr/local/share/fonts/DejaVuSans.ttf",
+    };
+    std::string searched;
+    for (const char* path : candidates) {
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(path, ec)) return path;
+        searched += searched.empty() ? path : std::string(", ") + path;
+    }
+    throw FontError("the default font DejaVuSans.ttf was not found (searched " + searched +
+                    "); install the fonts-dejavu-core package or set SHELL_FONT");
+}
+
+std::shared_ptr<Font> Font::loadDefault(int pixelSize) {
+    return std::make_shared<Font>(defaultFontPath(), pixelSize);
+}
+
+std::shared_ptr<Font> Font::withSize(int pixelSize) const {
+    return std::shared_ptr<Font>(new Font(file_, pixelSize));
+}
+
+const std::string& Font::path() const {
+    return file_->path;
+}
+
+std::string Font::familyName() const {
+    return face_->face->family_name ? face_->face->family_name : "";
+}
+
+bool Font::hasGlyph(char32_t codepoint) const {
+    return FT_Get_Char_Index(face_->face, codepoint) != 0;
+}
+
+size_t Font::cachedGlyphCount() const {
+    return face_->glyphs.size();
+}
+
+const Glyph& Font::glyph(char32_t codepoint) const {
+    auto found = face_->glyphs.find(codepoint);
+    if (found != face_->glyphs.end()) return found->second;
+
+    Glyph glyph;
+    FT_Face face = face_->face;
+    glyph.index = FT_Get_Char_Index(face, codepoint);
+    // A glyph FreeType cannot render is kept as an empty one, so a bad font cannot stop a frame.
+    if (FT_Load_Glyph(face, glyph.index, FT_LOAD_RENDER) == 0) {
+        FT_GlyphSlot slot = face->glyph;
+        glyph.advance = static_cast<int>((slot->advance.x + 32) >> 6);
+        glyph.left = slot->bitmap_left;
+        glyph.top = slot->bitmap_top;
+        if (slot->bitmap.pixel_mode == FT_PIXEL_MODE_GRAY || slot->bitmap.pixel_mode == FT_PIXEL_MODE_MONO) {
+            copyCoverage(slot->bitmap, glyph);
+        }
+    }
+    return face_->glyphs.emplace(codepoint, std::move(glyph)).first->second;
+}
+
+int Font::kerning(uint32_t leftIndex, uint32_t rightIndex) const {
+    if (!FT_HAS_KERNING(face_->face) || leftIndex == 0 || rightIndex == 0) return 0;
+    FT_Vector delta{};
+    if (FT_Get_Kerning(face_->face, leftIndex, rightIndex, FT_KERNING_DEFAULT, &delta)) return 0;
+    return static_cast<int>((delta.x + 32) >> 6);
+}
+
+TextLayout Font::layout(std::string_view utf8) const {
+    TextLayout result;
+    int64_t pen = 0;
+    int baseline = ascender_;
+    uint32_t previous = 0;
+    TextLine line{0, baseline, 0, 0};
+    auto finishLine = [&] {
+        line.width = static_cast<int>(std::clamp<int64_t>(pen, 0, penLimit));
+        line.glyphCount = result.glyphs.size() - line.firstGlyph;
+        result.width = std::max(result.width, line.width);
+        result.lines.push_back(line);
+    };
+    size_t pos = 0;
+    while (pos < utf8.size()) {
+        char32_t cp = nextCodepoint(utf8, pos);
+        if (cp == '\r') continue;
+        if (cp == '\n') {
+            finishLine();
+            pen = 0;
+            previous = 0;
+            baseline = static_cast<int>(std::min<int64_t>(int64_t{baseline} + lineHeight_, penLimit));
+            line = TextLine{0, baseline, result.glyphs.size(), 0};
+            continue;
+        }
+        if (cp == '\t') {
+            pen = std::min(pen + int64_t{4} * glyph(' ').advance, penLimit);
+            previous = 0;
+            continue;
+        }
+        const Glyph& g = glyph(cp);
+        pen = std::clamp<int64_t>(pen + kerning(previous, g.index), -penLimit, penLimit);
+        result.glyphs.push_back({&g, static_cast<int>(pen), baseline});
+        pen = std::min(pen + g.advance, penLimit);
+        previous = g.index;
+    }
+    finishLine();
+    result.height = static_cast<int>(
+        std::min<int64_t>(static_cast<int64_t>(result.lines.size()) * lineHeight_, penLimit));
+    return result;
+}
+
+TextMetrics Font::measure(std::string_view utf8) const {
+    TextLayout l = layout(utf8);
+    return {l.width, l.height, lineHeight_, ascender_, static_cast<int>(l.lines.size())};
+}
+
+}  // namespace engine

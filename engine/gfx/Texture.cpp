@@ -1,0 +1,115 @@
+#include "engine/gfx/Texture.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+namespace engine {
+
+namespace {
+
+void checkSize(int width, int height) {
+    if (width < 1 || height < 1 || width > Texture::maxSize || height > Texture::maxSize) {
+        throw std::invalid_argument("texture size " + std::to_string(width) + "x" + std::to_string(height) +
+                                    " is outside 1.." + std::to_string(Texture::maxSize));
+    }
+}
+
+}  // namespace
+
+Texture::Texture(int width, int height, std::string name)
+    : width_(width), height_(height), name_(std::move(name)) {
+    checkSize(width, height);
+    pixels_.assign(static_cast<size_t>(width) * height, Color32{});
+}
+
+Texture::Texture(int width, int height, std::vector<Color32> pixels, std::string name)
+    : Texture(width, height, std::move(name)) {
+    setPixels(std::move(pixels));
+}
+
+void Texture::checkPixel(int x, int y) const {
+    if (!contains(x, y)) {
+        throw std::out_of_range("pixel (" + std::to_string(x) + ", " + std::to_string(y) +
+                                ") is outside the " + std::to_string(width_) + "x" + std::to_string(height_) +
+                                " texture '" + name_ + "'");
+    }
+}
+
+Color32 Texture::getPixel(int x, int y) const {
+    checkPixel(x, y);
+    return pixels_[static_cast<size_t>(y) * width_ + x];
+}
+
+void Texture::setPixel(int x, int y, Color32 c) {
+    checkPixel(x, y);
+    pixels_[static_cast<size_t>(y) * width_ + x] = c;
+}
+
+void Texture::setPixels(std::vector<Color32> pixels) {
+    if (pixels.size() != pixels_.size()) {
+        throw std::invalid_argument("setPixels: " + std::to_string(pixels.size()) + " pixels given for a " +
+                                    std::to_string(width_) + "x" + std::to_string(height_) + " texture");
+    }
+    pixels_ = std::move(pixels);
+}
+
+void Texture::fill(Color32 c) {
+    std::fill(pixels_.begin(), pixels_.end(), c);
+}
+
+// Far outside the image: Repeat folds the coordinate back into [0, size], Clamp pins it to an edge,
+// and a non-finite coordinate reads as 0.
+float Texture::foldFarCoord(float x, int size) const {
+    if (!std::isfinite(x)) return 0.0f;
+    float s = static_cast<float>(size);
+    if (wrap_ == WrapMode::Repeat) return std::clamp(x - s * std::floor(x / s), 0.0f, s);
+    return x < 0 ? -1.0f : s;
+}
+
+void Texture::copyRegion(const Texture& src, int srcX, int srcY, int width, int height, int dstX, int dstY) {
+    if (&src == this) {
+        Texture snapshot(src);  // overlapping blocks of one image
+        copyRegion(snapshot, srcX, srcY, width, height, dstX, dstY);
+        return;
+    }
+    // Trim the block to the part that lies inside both images.
+    if (srcX < 0) {
+        width += srcX;
+        dstX -= srcX;
+        srcX = 0;
+    }
+    if (srcY < 0) {
+        height += srcY;
+        dstY -= srcY;
+        srcY = 0;
+    }
+    if (dstX < 0) {
+        width += dstX;
+        srcX -= dstX;
+        dstX = 0;
+    }
+    if (dstY < 0) {
+        height += dstY;
+        srcY -= dstY;
+        dstY = 0;
+    }
+    width = std::min({width, src.width_ - srcX, width_ - dstX});
+    height = std::min({height, src.height_ - srcY, height_ - dstY});
+    if (width <= 0 || height <= 0) return;
+    for (int y = 0; y < height; ++y) {
+        const Color32* from = src.row(srcY + y) + srcX;
+        std::copy(from, from + width, row(dstY + y) + dstX);
+    }
+}
+
+void Texture::copyPixelsFrom(const Texture& src) {
+    if (src.width_ != width_ || src.height_ != height_) {
+        throw std::invalid_argument("copyPixelsFrom: a " + std::to_string(src.width_) + "x" +
+                                    std::to_string(src.height_) + " texture does not fit a " +
+                                    std::to_string(width_) + "x" + std::to_string(height_) + " one");
+    }
+    pixels_ = src.pixels_;
+}
+
+}  // namespace engine

@@ -1,0 +1,145 @@
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/Math.h"
+
+namespace engine {
+
+enum class FilterMode { Point, Bilinear };
+enum class WrapMode { Clamp, Repeat };
+
+// An RGBA8 image in main memory with straight (not premultiplied) alpha.
+//
+// Row 0 is the TOP row of the image, as stored in PNG and JPEG files, and pixel (x, y) lives at
+// pixels()[y * width + x]. The screen frame uses the same convention: y grows downward. Texture
+// coordinates follow the rows: v = 0 is the top edge, v = 1 the bottom edge.
+//
+// Sampling treats texel (i, j) as covering [i, i+1) x [j, j+1) in pixel units, so its centre sits at
+// u = (i + 0.5) / width, v = (j + 0.5) / height, as on GPUs:
+//   Point:    texel (floor(u * width), floor(v * height)).
+//   Bilinear: weights between the four texels around (u * width - 0.5, v * height - 0.5).
+// Wrap applies to texel indices: Clamp repeats the edge texels, Repeat tiles the image.
+//
+// Textures are shared as std::shared_ptr<Texture>; they are used on the main thread.
+class Texture {
+public:
+    static constexpr int maxSize = 16384;
+
+    // Starts fully transparent black. Throws std::invalid_argument unless 1 <= width, height <= maxSize.
+    Texture(int width, int height, std::string name = {});
+    Texture(int width, int height, std::vector<Color32> pixels, std::string name = {});
+    virtual ~Texture() = default;
+
+    Texture(const Texture&) = default;
+    Texture& operator=(const Texture&) = default;
+    Texture(Texture&&) = default;
+    Texture& operator=(Texture&&) = default;
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+    const std::string& name() const { return name_; }
+    void setName(std::string name) { name_ = std::move(name); }
+    FilterMode filterMode() const { return filter_; }
+    void setFilterMode(FilterMode mode) { filter_ = mode; }
+    WrapMode wrapMode() const { return wrap_; }
+    void setWrapMode(WrapMode mode) { wrap_ = mode; }
+
+    bool contains(int x, int y) const { return x >= 0 && y >= 0 && x < width_ && y < height_; }
+    // Both throw std::out_of_range outside the image.
+    Color32 getPixel(int x, int y) const;
+    void setPixel(int x, int y, Color32 c);
+
+    const std::vector<Color32>& pixels() const { return pixels_; }
+    // Throws std::invalid_argument unless pixels.size() == width * height.
+    void setPixels(std::vector<Color32> pixels);
+    Color32* data() { return pixels_.data(); }
+    const Color32* data() const { return pixels_.data(); }
+    Color32* row(int y) { return pixels_.data() + static_cast<size_t>(y) * width_; }
+    const Color32* row(int y) const { return pixels_.data() + static_cast<size_t>(y) * width_; }
+
+    Color sample(float u, float v) const {
+        return filter_ == FilterMode::Point ? pointTexel(u, v).toColor() : bilinearSample(u, v);
+    }
+    // The two halves of sample(), for pixel loops that pick the filter once.
+    Color32 pointTexel(float u, float v) const;
+    Color bilinearSample(float u, float v) const;
+    void fill(Color32 c);
+
+    // Copies a block of `src` without blending; the parts that fall outside either image are skipped.
+    void copyRegion(const Texture& src, int srcX, int srcY, int width, int height, int dstX, int dstY);
+    // Copies all pixels of a texture of the same size (std::invalid_argument otherwise).
+    void copyPixelsFrom(const Texture& src);
+
+private:
+    void checkPixel(int x, int y) const;
+    float texelCoord(float t, int size, float offset) const;
+    float foldFarCoord(float x, int size) const;
+    int wrapIndex(int i, int size) const;
+
+    int width_ = 0, height_ = 0;
+    std::vector<Color32> pixels_;
+    FilterMode filter_ = FilterMode::Bilinear;
+    WrapMode wrap_ = WrapMode::Clamp;
+    std::string name_;
+};
+
+using TexturePtr = std::shared_ptr<Texture>;
+
+// Sampling runs once per drawn pixel, so it lives here to be inlined into the drawing loops.
+
+namespace texture_detail {
+
+// floor() for values already limited to a small range; the library call costs more than the rest.
+inline int floorToInt(float x) {
+    int i = static_cast<int>(x);
+    return i - (x < static_cast<float>(i) ? 1 : 0);
+}
+
+}  // namespace texture_detail
+
+// A normalized coordinate in texel units, limited to where the int conversion is safe.
+inline float Texture::texelCoord(float t, int size, float offset) const {
+    float x = t * static_cast<float>(size) - offset;
+    if (!(std::fabs(x) < 1e7f)) return foldFarCoord(x, size);
+    if (wrap_ == WrapMode::Clamp) return std::clamp(x, -1.0f, static_cast<float>(size));
+    return x;
+}
+
+inline int Texture::wrapIndex(int i, int size) const {
+    if (wrap_ == WrapMode::Repeat) {
+        i %= size;
+        return i < 0 ? i + size : i;
+    }
+    return std::clamp(i, 0, size - 1);
+}
+
+[[gnu::always_inline]] inline Color32 Texture::pointTexel(float u, float v) const {
+    int x = wrapIndex(texture_detail::floorToInt(texelCoord(u, width_, 0.0f)), width_);
+    int y = wrapIndex(texture_detail::floorToInt(texelCoord(v, height_, 0.0f)), height_);
+    return pixels_[static_cast<size_t>(y) * width_ + x];
+}
+
+[[gnu::always_inline]] inline Color Texture::bilinearSample(float u, float v) const {
+    float fx = texelCoord(u, width_, 0.5f), fy = texelCoord(v, height_, 0.5f);
+    int x0 = texture_detail::floorToInt(fx), y0 = texture_detail::floorToInt(fy);
+    float tx = fx - static_cast<float>(x0), ty = fy - static_cast<float>(y0);
+    int xa = wrapIndex(x0, width_), xb = wrapIndex(x0 + 1, width_);
+    const Color32* rowA = row(wrapIndex(y0, height_));
+    const Color32* rowB = row(wrapIndex(y0 + 1, height_));
+    // Weights on the 0..255 values, scaled to 0..1 once at the end.
+    float w00 = (1 - tx) * (1 - ty), w10 = tx * (1 - ty), w01 = (1 - tx) * ty, w11 = tx * ty;
+    auto mix = [&](uint8_t Color32::*channel) {
+        return (w00 * (rowA[xa].*channel) + w10 * (rowA[xb].*channel) + w01 * (rowB[xa].*channel) +
+                w11 * (rowB[xb].*channel)) *
+               (1.0f / 255.0f);
+    };
+    return {mix(&Color32::r), mix(&Color32::g), mix(&Color32::b), mix(&Color32::a)};
+}
+
+}  // namespace engine

@@ -1,0 +1,227 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <stb_image.h>
+#include <stb_image_write.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "TempDir.h"
+#include "engine/gfx/ImageCodec.h"
+
+using namespace engine;
+using ::testing::HasSubstr;
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+void append(void* context, void* data, int size) {
+    auto* out = static_cast<Bytes*>(context);
+    out->insert(out->end(), static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+}
+
+// An image whose rows and columns all differ, with partly and fully transparent pixels.
+Texture pattern(int w, int h) {
+    Texture t(w, h, "pattern");
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            t.setPixel(
+                x, y,
+                {uint8_t(x * 40), uint8_t(y * 60), uint8_t(255 - x * y), uint8_t(255 - 50 * ((x + y) % 6))});
+    return t;
+}
+
+// Encoded by the library directly, so decoding is checked against bytes our encoder did not make.
+Bytes rawPng(int w, int h, int channels, const std::vector<uint8_t>& data) {
+    Bytes out;
+    stbi_write_png_to_func(append, &out, w, h, channels, data.data(), w * channels);
+    return out;
+}
+
+Bytes solidJpeg(int w, int h, uint8_t r, uint8_t g, uint8_t b) {
+    std::vector<uint8_t> rgb;
+    for (int i = 0; i < w * h; ++i) rgb.insert(rgb.end(), {r, g, b});
+    Bytes out;
+    stbi_write_jpg_to_func(append, &out, w, h, 3, rgb.data(), 95);
+    return out;
+}
+
+uint32_t crc32(const uint8_t* p, size_t n) {
+    uint32_t c = 0xFFFFFFFFu;
+    for (size_t i = 0; i < n; ++i) {
+        c ^= p[i];
+        for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+    }
+    return ~c;
+}
+
+// Offset of the first chunk of the given type (its length field).
+size_t findChunk(const Bytes& png, const char* type) {
+    size_t pos = 8;
+    while (pos + 8 <= png.size()) {
+        uint32_t len = (uint32_t(png[pos]) << 24) | (png[pos + 1] << 16) | (png[pos + 2] << 8) | png[pos + 3];
+        if (std::equal(type, type + 4, png.begin() + pos + 4)) return pos;
+        pos += 12 + len;
+    }
+    throw std::runtime_error("chunk not found");
+}
+
+void fixCrc(Bytes& png, size_t chunk) {
+    uint32_t len =
+        (uint32_t(png[chunk]) << 24) | (png[chunk + 1] << 16) | (png[chunk + 2] << 8) | png[chunk + 3];
+    uint32_t c = crc32(png.data() + chunk + 4, 4 + len);
+    for (int i = 0; i < 4; ++i) png[chunk + 8 + len + i] = uint8_t(c >> (24 - 8 * i));
+}
+
+void expectRefused(const Bytes& bytes, const std::string& expectedText) {
+    try {
+        ImageCodec::decode(bytes, "bad.img");
+        ADD_FAILURE() << "accepted damaged data, expected: " << expectedText;
+    } catch (const ImageError& e) {
+        EXPECT_THAT(e.what(), HasSubstr("bad.img"));
+        EXPECT_THAT(e.what(), HasSubstr(expectedText));
+    }
+}
+
+}  // namespace
+
+TEST(ImageCodec, PngRoundTripKeepsEveryPixel) {
+    Texture original = pattern(7, 5);
+    Bytes png = ImageCodec::encodePng(original);
+    ASSERT_TRUE(ImageCodec::isPng(png));
+    TexturePtr decoded = ImageCodec::decode(png, "copy");
+    EXPECT_EQ(decoded->width(), 7);
+    EXPECT_EQ(decoded->height(), 5);
+    EXPECT_EQ(decoded->name(), "copy");
+    EXPECT_EQ(decoded->pixels(), original.pixels());
+}
+
+TEST(ImageCodec, PngFileRoundTripNamesTheTextureAfterTheFile) {
+    TempDir dir;
+    Texture original = pattern(3, 4);
+    ImageCodec::writePngFile(original, dir.file("shot.png"));
+    TexturePtr loaded = ImageCodec::readFile(dir.file("shot.png"));
+    EXPECT_EQ(loaded->name(), "shot");
+    EXPECT_EQ(loaded->pixels(), original.pixels());
+
+    EXPECT_THROW(ImageCodec::writePngFile(original, dir.file("missing/folder/shot.png")), ImageError);
+    EXPECT_THROW(ImageCodec::readFile(dir.file("nothing.png")), ImageError);
+}
+
+TEST(ImageCodec, KeepsTheFileRowOrderWithRowZeroOnTop) {
+    // Top row red, bottom row blue, as the file stores them.
+    Bytes png = rawPng(1, 2, 4, {255, 0, 0, 255, 0, 0, 255, 255});
+    TexturePtr t = ImageCodec::decode(png);
+    EXPECT_EQ(t->getPixel(0, 0), (Color32{255, 0, 0, 255}));
+    EXPECT_EQ(t->getPixel(0, 1), (Color32{0, 0, 255, 255}));
+
+    // And the encoder writes row 0 first.
+    int w = 0, h = 0, n = 0;
+    Bytes ours = ImageCodec::encodePng(*t);
+    stbi_uc* raw = stbi_load_from_memory(ours.data(), int(ours.size()), &w, &h, &n, 4);
+    ASSERT_NE(raw, nullptr);
+    EXPECT_EQ(raw[0], 255);
+    EXPECT_EQ(raw[6], 255);
+    stbi_image_free(raw);
+}
+
+TEST(ImageCodec, ExpandsGreyAndRgbPngToOpaqueRgba) {
+    TexturePtr grey = ImageCodec::decode(rawPng(2, 1, 1, {10, 200}));
+    EXPECT_EQ(grey->getPixel(1, 0), (Color32{200, 200, 200, 255}));
+    TexturePtr rgb = ImageCodec::decode(rawPng(1, 1, 3, {1, 2, 3}));
+    EXPECT_EQ(rgb->getPixel(0, 0), (Color32{1, 2, 3, 255}));
+}
+
+TEST(ImageCodec, DecodesJpeg) {
+    Bytes jpeg = solidJpeg(16, 8, 50, 120, 200);
+    ASSERT_TRUE(ImageCodec::isJpeg(jpeg));
+    TexturePtr t = ImageCodec::decode(jpeg, "photo");
+    ASSERT_EQ(t->width(), 16);
+    ASSERT_EQ(t->height(), 8);
+    for (Color32 p : t->pixels()) {
+        EXPECT_NEAR(p.r, 50, 3);
+        EXPECT_NEAR(p.g, 120, 3);
+        EXPECT_NEAR(p.b, 200, 3);
+        EXPECT_EQ(p.a, 255);
+    }
+}
+
+TEST(ImageCodec, RefusesDamagedPng) {
+    const Bytes good = ImageCodec::encodePng(pattern(6, 6));
+    size_t idat = findChunk(good, "IDAT");
+    size_t ihdr = findChunk(good, "IHDR");
+
+    expectRefused({}, "no data");
+    expectRefused({'h', 'e', 'l', 'l', 'o'}, "not a PNG or JPEG");
+    expectRefused(Bytes(good.begin(), good.begin() + 8), "truncated");
+    expectRefused(Bytes(good.begin(), good.begin() + idat + 20), "truncated");
+    expectRefused(Bytes(good.begin(), good.end() - 1), "truncated");
+
+    Bytes flipped = good;
+    flipped[idat + 10] ^= 0x40;
+    expectRefused(flipped, "CRC mismatch in IDAT");
+
+    // Consistent chunk CRCs around compressed data that is not valid: the decoder's own check.
+    Bytes badZlib = good;
+    badZlib[idat + 8] = 0xFF;
+    badZlib[idat + 9] = 0xFF;
+    fixCrc(badZlib, idat);
+    expectRefused(badZlib, "cannot decode image");
+
+    // A tiny file that claims a huge picture is refused before anything is allocated for it.
+    Bytes huge = good;
+    huge[ihdr + 8] = 0x00, huge[ihdr + 9] = 0x01, huge[ihdr + 10] = 0x00,
+                huge[ihdr + 11] = 0x00;  // 65536 wide
+    fixCrc(huge, ihdr);
+    expectRefused(huge, "too large");
+
+    Bytes noData = Bytes(good.begin(), good.begin() + idat);
+    Bytes tail(good.end() - 12, good.end());  // the IEND chunk
+    noData.insert(noData.end(), tail.begin(), tail.end());
+    expectRefused(noData, "no IDAT");
+}
+
+TEST(ImageCodec, RefusesDamagedJpeg) {
+    const Bytes good = solidJpeg(16, 16, 10, 20, 30);
+    ASSERT_NO_THROW(ImageCodec::decode(good));
+
+    expectRefused(Bytes(good.begin(), good.begin() + 3), "truncated");
+    expectRefused(Bytes(good.begin(), good.begin() + good.size() / 2), "truncated");
+    expectRefused(Bytes(good.begin(), good.end() - 2), "truncated");
+    expectRefused({0xFF, 0xD8, 0xFF, 0xD9}, "no image scan");
+
+    // Garbage where the second segment's marker should be.
+    Bytes garbage = good;
+    size_t second = 4 + ((size_t{good[4]} << 8) | good[5]);
+    std::fill(garbage.begin() + second, garbage.begin() + second + 8, uint8_t{0x37});
+    expectRefused(garbage, "corrupt JPEG");
+
+    // Structure intact but a zero-sized frame header: the decoder's own check.
+    Bytes zeroSize = good;
+    for (size_t i = 2; i + 8 < zeroSize.size(); ++i) {
+        if (zeroSize[i] == 0xFF && zeroSize[i + 1] == 0xC0) {
+            zeroSize[i + 5] = zeroSize[i + 6] = zeroSize[i + 7] = zeroSize[i + 8] = 0;
+            break;
+        }
+    }
+    expectRefused(zeroSize, "image '");
+}
+
+TEST(ImageCodec, SurvivesEveryTruncationAndSingleByteDamage) {
+    // Whatever the damage, the result is a texture or an ImageError: never a crash or another error.
+    for (const Bytes& good : {ImageCodec::encodePng(pattern(5, 4)), solidJpeg(8, 8, 90, 10, 10)}) {
+        for (size_t len = 0; len < good.size(); ++len) {
+            EXPECT_THROW(ImageCodec::decode(Bytes(good.begin(), good.begin() + len)), ImageError) << len;
+        }
+        std::srand(7);
+        for (int i = 0; i < 300; ++i) {
+            Bytes damaged = good;
+            damaged[std::rand() % damaged.size()] ^= uint8_t(1 + std::rand() % 255);
+            try {
+                ImageCodec::decode(damaged);
+            } catch (const ImageError&) {
+            }
+        }
+    }
+}
