@@ -7,8 +7,9 @@ namespace engine {
 void ComponentFactoryRegistry::add(std::string type, Factory factory) {
     if (type.empty()) throw std::invalid_argument("component factory needs a type name");
     if (!factory) throw std::invalid_argument("component factory for '" + type + "' is empty");
-    if (factories_.count(type))
+    if (factories_.count(type)) {
         throw std::invalid_argument("component type '" + type + "' is registered twice");
+    }
     factories_.emplace(std::move(type), std::move(factory));
 }
 

@@ -54,8 +54,9 @@ public:
 
 private:
     static void applyTransform(const TemplateNode& node, Transform& transform) {
-        if (node.rotation)
+        if (node.rotation) {
             transform.setLocalRotation(Quat::euler(node.rotation->x, node.rotation->y, node.rotation->z));
+        }
         if (node.rect) {
             auto& rect = static_cast<RectTransform&>(transform);
             const RectSpec& r = *node.rect;

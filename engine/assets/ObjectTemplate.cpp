@@ -1,5 +1,6 @@
 #include "engine/assets/ObjectTemplate.h"
 
+#include <algorithm>
 #include <array>
 #include <cfloat>
 #include <cmath>
@@ -79,14 +80,15 @@ private:
 
     template <size_t N>
     std::array<float, N> numbers(const json& j, const std::string& where, const std::string& key) const {
-        if (!j.is_array() || j.size() != N)
+        auto bad = [&] {
             fail(where, "\"" + key + "\" must be an array of " + std::to_string(N) + " numbers");
+        };
+        if (!j.is_array() || j.size() != N) bad();
         std::array<float, N> out{};
         for (size_t i = 0; i < N; ++i) {
             double d = j[i].is_number() ? j[i].get<double>() : std::nan("");
-            if (!std::isfinite(d) || std::abs(d) > FLT_MAX) {
-                fail(where, "\"" + key + "\" must be an array of " + std::to_string(N) + " numbers");
-            }
+            // Out of float range would be undefined to convert.
+            if (!std::isfinite(d) || std::abs(d) > FLT_MAX) bad();
             out[i] = static_cast<float>(d);
         }
         return out;
@@ -102,22 +104,23 @@ private:
 
     RectSpec rect(const json& j, const std::string& where) const {
         if (!j.is_object()) fail(where, "\"rect\" must be an object");
+        static const std::pair<const char*, std::optional<Vec2> RectSpec::*> vec2Fields[] = {
+            {"anchorMin", &RectSpec::anchorMin},
+            {"anchorMax", &RectSpec::anchorMax},
+            {"pivot", &RectSpec::pivot},
+            {"sizeDelta", &RectSpec::sizeDelta},
+            {"anchoredPosition", &RectSpec::anchoredPosition},
+        };
         RectSpec r;
         for (const auto& [key, value] : j.items()) {
-            if (key == "anchorMin")
-                r.anchorMin = vec2(value, where, key);
-            else if (key == "anchorMax")
-                r.anchorMax = vec2(value, where, key);
-            else if (key == "pivot")
-                r.pivot = vec2(value, where, key);
-            else if (key == "sizeDelta")
-                r.sizeDelta = vec2(value, where, key);
-            else if (key == "anchoredPosition")
-                r.anchoredPosition = vec2(value, where, key);
-            else if (key == "localScale")
+            if (key == "localScale") {
                 r.localScale = vec3(value, where, key);
-            else
-                fail(where, "unknown key \"" + key + "\" in \"rect\"");
+                continue;
+            }
+            auto field = std::find_if(std::begin(vec2Fields), std::end(vec2Fields),
+                                      [&](const auto& f) { return key == f.first; });
+            if (field == std::end(vec2Fields)) fail(where, "unknown key \"" + key + "\" in \"rect\"");
+            r.*(field->second) = vec2(value, where, key);
         }
         return r;
     }

@@ -71,8 +71,9 @@ void PackageReader::readHeaderAndToc() {
     entries_.reserve(count);
     size_t at = 0;
     for (uint64_t i = 0; i < count; ++i) {
-        if (tocSize - at < packageTocRecordFixedSize)
+        if (tocSize - at < packageTocRecordFixedSize) {
             damaged("table of contents ends inside entry " + std::to_string(i));
+        }
         size_t nameLength = get(&toc[at], 2);
         at += 2;
         if (tocSize - at < nameLength + packageTocRecordFixedSize - 2) {

@@ -57,8 +57,9 @@ public:
     }
     void seek(int64_t position) override {
         requireOpen();
-        if (position < 0)
+        if (position < 0) {
             throw IoError("memory stream: cannot seek to negative position " + std::to_string(position));
+        }
         position_ = position;
     }
     int64_t position() const override { return position_; }

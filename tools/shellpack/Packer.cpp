@@ -81,8 +81,9 @@ EntryKind classify(const fs::path& path, const std::vector<uint8_t>& content) {
 
 engine::PackageWriter packFolder(const fs::path& sourceDir, const fs::path& skip) {
     std::error_code error;
-    if (!fs::exists(sourceDir, error))
+    if (!fs::exists(sourceDir, error)) {
         throw std::runtime_error("source folder '" + sourceDir.string() + "' does not exist");
+    }
     if (!fs::is_directory(sourceDir, error))
         throw std::runtime_error("'" + sourceDir.string() + "' is not a folder");
 
