@@ -1,0 +1,34 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "engine/gfx/Sprite.h"
+
+namespace engine {
+class ComponentFactoryRegistry;
+}
+
+namespace engine::ui {
+
+// Finds a sprite by the name a template gives; nullptr when there is none.
+using SpriteResolver = std::function<SpritePtr(const std::string& name)>;
+
+// Registers the UI components that object templates may name, with their fields:
+//
+//   "Canvas":       "sortingOrder": int
+//   "CanvasScaler": "uiScaleMode": "ConstantPixelSize" | "ScaleWithScreenSize",
+//                   "scaleFactor": number > 0, "referenceResolution": [w, h] (positive),
+//                   "screenMatchMode": "MatchWidthOrHeight" | "Expand" | "Shrink",
+//                   "matchWidthOrHeight": number in [0, 1]
+//   "Image":        "color": [r, g, b] or [r, g, b, a], "sprite": name, "preserveAspect": bool,
+//                   "raycastTarget": bool
+//   and for each of them "enabled": bool.
+//
+// Every field is optional; the three need a node with a rect transform. An empty sprite name
+// leaves the image without a sprite (code sets one later); any other name goes to `sprites`, and a
+// name that does not resolve, or that comes with no resolver, is an error. Unknown fields and
+// values of the wrong kind are refused with a message that names the field.
+void registerUiComponents(ComponentFactoryRegistry& registry, SpriteResolver sprites = {});
+
+}  // namespace engine::ui

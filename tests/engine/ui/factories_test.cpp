@@ -1,0 +1,130 @@
+#include <map>
+
+#include "UiFixture.h"
+#include "engine/assets/Instantiate.h"
+#include "engine/ui/CanvasScaler.h"
+#include "engine/ui/UiComponentFactories.h"
+
+namespace engine::ui::test {
+
+class UiFactoriesTest : public UiTest {
+protected:
+    UiFactoriesTest() {
+        registerUiComponents(registry, [this](const std::string& name) -> SpritePtr {
+            auto it = sprites.find(name);
+            return it == sprites.end() ? nullptr : it->second;
+        });
+    }
+
+    GameObject* build(const std::string& json) {
+        return instantiate(ObjectTemplate::parse(json, "View"), registry, engine.world());
+    }
+
+    ComponentFactoryRegistry registry;
+    std::map<std::string, SpritePtr> sprites;
+};
+
+TEST_F(UiFactoriesTest, BuildsAScaledViewFromATemplate) {
+    sprites["logo"] =
+        std::make_shared<Sprite>(std::make_shared<Texture>(1, 1, std::vector<Color32>{green32}));
+    GameObject* root = build(R"({
+        "name": "LoadingGo",
+        "children": [{
+            "name": "LoadingCanvas", "rect": {},
+            "components": [
+                {"type": "CanvasScaler", "uiScaleMode": "ScaleWithScreenSize",
+                 "referenceResolution": [1792, 1008], "matchWidthOrHeight": 1},
+                {"type": "Canvas", "sortingOrder": 5}
+            ],
+            "children": [{
+                "name": "loadingView", "rect": {"anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
+                "children": [
+                    {"name": "bgImg", "rect": {"anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
+                     "components": [{"type": "Image", "color": [1, 0, 0], "sprite": ""}]},
+                    {"name": "logo", "rect": {"sizeDelta": [100, 100]},
+                     "components": [{"type": "Image", "sprite": "logo", "color": [1, 1, 1, 0.5],
+                                     "preserveAspect": true, "raycastTarget": false}]}
+                ]
+            }]
+        }]
+    })");
+    Transform* canvasT = root->transform()->find("LoadingCanvas");
+    ASSERT_NE(canvasT, nullptr);
+    auto* canvas = canvasT->gameObject()->getComponent<Canvas>();
+    auto* scaler = canvasT->gameObject()->getComponent<CanvasScaler>();
+    ASSERT_NE(canvas, nullptr);
+    ASSERT_NE(scaler, nullptr);
+    EXPECT_EQ(canvas->sortingOrder(), 5);
+    EXPECT_EQ(scaler->referenceResolution(), (Vec2{1792, 1008}));
+    // Listed before its canvas, the scaler still applies once the view wakes up: 100 / 1008.
+    EXPECT_NEAR(canvas->scaleFactor(), 100.0f / 1008.0f, 1e-6f);
+
+    auto* bg =
+        root->transform()->find("LoadingCanvas/loadingView/bgImg")->gameObject()->getComponent<Image>();
+    auto* logo =
+        root->transform()->find("LoadingCanvas/loadingView/logo")->gameObject()->getComponent<Image>();
+    EXPECT_EQ(bg->color(), (Color{1, 0, 0, 1}));
+    EXPECT_EQ(bg->sprite(), nullptr);
+    EXPECT_TRUE(bg->raycastTarget());
+    EXPECT_EQ(logo->sprite(), sprites["logo"]);
+    EXPECT_TRUE(logo->preserveAspect());
+    EXPECT_FALSE(logo->raycastTarget());
+
+    engine.step();
+    EXPECT_EQ(pixel(0, 0), red32);
+    EXPECT_EQ(pixel(100, 50), (Color32{128, 128, 0, 255}));  // the logo, half over the background
+}
+
+struct BadField {
+    const char* component;
+    const char* expectedInMessage;
+};
+
+TEST_F(UiFactoriesTest, RefusesFieldsItCannotUse) {
+    const BadField cases[] = {
+        {R"({"type": "Image", "colour": [1, 0, 0]})", "unknown field \"colour\""},
+        {R"({"type": "Image", "color": [1, 0]})", "\"color\" must be an array of 3 to 4 numbers"},
+        {R"({"type": "Image", "color": [1, 0, "x"]})", "\"color\""},
+        {R"({"type": "Image", "sprite": "missing"})", "\"missing\", which was not found"},
+        {R"({"type": "Image", "preserveAspect": 1})", "\"preserveAspect\" must be true or false"},
+        {R"({"type": "Canvas", "sortingOrder": 1.5})", "\"sortingOrder\" must be a whole number"},
+        {R"({"type": "CanvasScaler", "matchWidthOrHeight": 2})", "between 0 and 1"},
+        {R"({"type": "CanvasScaler", "uiScaleMode": "ScaleWithScreen"})", "must be one of ConstantPixelSize"},
+        {R"({"type": "CanvasScaler", "referenceResolution": [0, 1008]})", "positive width and height"},
+        {R"({"type": "CanvasScaler", "scaleFactor": -2})", "greater than 0"},
+    };
+    for (const BadField& c : cases) {
+        SCOPED_TRACE(c.component);
+        std::string json =
+            std::string(R"({"name": "Root", "rect": {}, "children": [{"name": "Child", "rect": {},
+            "components": [)") +
+            c.component + "]}]}";
+        try {
+            build(json);
+            ADD_FAILURE() << "no error";
+        } catch (const TemplateError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.expectedInMessage), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find("Root/Child"), std::string::npos) << e.what();
+        }
+        EXPECT_TRUE(engine.world().rootObjects().empty());
+    }
+}
+
+TEST_F(UiFactoriesTest, NeedsUiNodesAndASpriteLookup) {
+    EXPECT_THROW(build(R"({"name": "Plain", "components": [{"type": "Canvas"}]})"), TemplateError);
+    EXPECT_THROW(build(R"({"name": "Plain", "components": [{"type": "Image"}]})"), TemplateError);
+
+    ComponentFactoryRegistry bare;
+    registerUiComponents(bare);
+    auto named =
+        ObjectTemplate::parse(R"({"rect": {}, "components": [{"type": "Image", "sprite": "bg"}]})", "V");
+    try {
+        instantiate(named, bare, engine.world());
+        ADD_FAILURE() << "no error";
+    } catch (const TemplateError& e) {
+        EXPECT_NE(std::string(e.what()).find("no sprites can be looked up"), std::string::npos) << e.what();
+    }
+    EXPECT_THROW(registerUiComponents(bare), std::invalid_argument);  // registered twice
+}
+
+}  // namespace engine::ui::test
