@@ -19,8 +19,7 @@ const Texture& currentFrame() {
 
 TexturePtr ScreenCapture::captureScreenshotAsTexture() {
     const Texture& frame = currentFrame();
-    auto shot = std::make_shared<Texture>(frame.width(), frame.height(), frame.pixels(), "Screenshot");
-    return shot;
+    return std::make_shared<Texture>(frame.width(), frame.height(), frame.pixels(), "Screenshot");
 }
 
 void ScreenCapture::captureScreenshot(const std::string& path) {

@@ -195,3 +195,14 @@ TEST(Canvas, DrawingATextureIntoItselfUsesItsOriginalPixels) {
     EXPECT_EQ(t->getPixel(2, 0), before.getPixel(0, 0));
     EXPECT_EQ(t->getPixel(3, 0), before.getPixel(1, 0));
 }
+
+TEST(Affine2, ComposesRightToLeftAndInverts) {
+    Affine2 moveThenScale = Affine2::scaling(2, 3) * Affine2::translation(1, 1);
+    EXPECT_EQ(moveThenScale.apply({0, 0}), Vec2(2, 3));
+    Affine2 m = Affine2::rotation(30, {5, 7}) * moveThenScale;
+    Vec2 p = m.inverse()->apply(m.apply({3, -4}));
+    EXPECT_NEAR(p.x, 3, 1e-5);
+    EXPECT_NEAR(p.y, -4, 1e-5);
+    EXPECT_EQ(Affine2::rectToRect(Rect(2, 2, 4, 4), Rect(0, 0, 1, 2)).apply({4, 4}), Vec2(0.5f, 1));
+    EXPECT_FALSE(Affine2::scaling(1, 0).inverse());
+}
