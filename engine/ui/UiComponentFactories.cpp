@@ -13,6 +13,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasScaler.h"
+#include "engine/ui/GuiLabel.h"
 #include "engine/ui/Image.h"
 
 namespace engine::ui {
@@ -184,11 +185,33 @@ Component* makeImage(GameObject& object, const json& fields, const SpriteResolve
     return image;
 }
 
+Component* makeGuiLabel(GameObject& object, const json& fields) {
+    Fields f(fields);
+    auto text = f.text("text");
+    auto rect = f.numbers("rect", 4, 4);
+    auto fontSize = f.integer("fontSize");
+    auto color = f.numbers("color", 3, 4);
+    std::optional<bool> enabled = f.boolean("enabled");
+    f.finish();
+
+    auto* label = object.addComponent<GuiLabel>();
+    if (text) label->text = *text;
+    if (rect) label->rect = {(*rect)[0], (*rect)[1], (*rect)[2], (*rect)[3]};
+    if (fontSize) label->style.fontSize = *fontSize;
+    if (color) {
+        const std::vector<float>& c = *color;
+        label->style.textColor = {c[0], c[1], c[2], c.size() == 4 ? c[3] : 1.0f};
+    }
+    if (enabled) label->setEnabled(*enabled);
+    return label;
+}
+
 }  // namespace
 
 void registerUiComponents(ComponentFactoryRegistry& registry, SpriteResolver sprites) {
     registry.add("Canvas", makeCanvas);
     registry.add("CanvasScaler", makeCanvasScaler);
+    registry.add("GuiLabel", makeGuiLabel);
     registry.add("Image", [sprites = std::move(sprites)](GameObject& object, const json& fields) {
         return makeImage(object, fields, sprites);
     });

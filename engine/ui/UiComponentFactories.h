@@ -23,9 +23,11 @@ using SpriteResolver = std::function<SpritePtr(const std::string& name)>;
 //                   "matchWidthOrHeight": number in [0, 1]
 //   "Image":        "color": [r, g, b] or [r, g, b, a], "sprite": name, "preserveAspect": bool,
 //                   "raycastTarget": bool
+//   "GuiLabel":     "text": string, "rect": [x, y, w, h] in GUI pixels, "fontSize": int,
+//                   "color": [r, g, b] or [r, g, b, a]
 //   and for each of them "enabled": bool.
 //
-// Every field is optional; the three need a node with a rect transform. An empty sprite name
+// Every field is optional; all but "GuiLabel" need a node with a rect transform. An empty sprite name
 // leaves the image without a sprite (code sets one later); any other name goes to `sprites`, and a
 // name that does not resolve, or that comes with no resolver, is an error. Unknown fields and
 // values of the wrong kind are refused with a message that names the field.

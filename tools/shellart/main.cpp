@@ -51,7 +51,7 @@ engine::Texture badge(int size, engine::Color32 fill, engine::Color32 ring) {
             engine::Color32 c{0, 0, 0, 0};
             if (d < r * 0.8f) {
                 c = fill;
-            } else if (d < r) {
+            } else if (d < r * 0.96f) {
                 c = ring;
             }
             tex.setPixel(x, y, c);

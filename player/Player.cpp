@@ -1,0 +1,62 @@
+#include "player/Player.h"
+
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+
+#include "engine/core/Engine.h"
+#include "engine/gfx/Display.h"
+#include "engine/gfx/ImageCodec.h"
+#include "engine/ui/UiCompositor.h"
+#include "player/Scenes.h"
+#include "player/Signals.h"
+
+namespace player {
+
+namespace {
+int fatal(const std::string& message) {
+    std::fprintf(stderr, "shellplayer: %s\n", message.c_str());
+    return 1;
+}
+}  // namespace
+
+int Player::run() {
+    std::error_code ec;
+    std::filesystem::create_directories(options_.persistentFolder, ec);
+    if (ec) return fatal("cannot create the persistent folder '" + options_.persistentFolder + "': " + ec.message());
+
+    engine::EngineOptions eo;
+    eo.platform = options_.platform;
+    eo.dataFolder = options_.dataFolder;
+    eo.persistentFolder = options_.persistentFolder;
+    eo.screenWidth = options_.width;
+    eo.screenHeight = options_.height;
+    eo.manualClock = options_.manualClock;
+    eo.logFile = options_.persistentFolder + "/Player.log";
+
+    try {
+        engine::Engine engine(eo);
+        engine::Display display(options_.width, options_.height);
+        engine::Display::setCurrent(&display);
+        engine::ui::UiCompositor compositor(engine, display);
+        engine.setRenderer(&compositor);
+
+        registerScenes(engine);
+        engine.scenes().loadScene(startSceneName(engine));
+        installSignalHandlers();
+
+        engine.run(options_.frames, [&engine] {
+            if (int request = takePauseRequest(); request >= 0) engine.setPaused(request == 1);
+            return stopRequested();
+        });
+
+        if (!options_.screenshot.empty()) engine::ImageCodec::writePngFile(display.frame(), options_.screenshot);
+        engine.shutdown();
+        engine.setRenderer(nullptr);
+    } catch (const std::exception& e) {
+        return fatal(e.what());
+    }
+    return 0;
+}
+
+}  // namespace player

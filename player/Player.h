@@ -1,0 +1,21 @@
+#pragma once
+
+#include "player/PlayerOptions.h"
+
+namespace player {
+
+// Runs one game: makes the engine, the display and the compositor, registers
+// the scenes, loads the start scene and pumps frames until told to stop.
+class Player {
+public:
+    explicit Player(PlayerOptions options) : options_(std::move(options)) {}
+
+    // The process exit code: 0 on a normal stop, 1 on a fatal start-up error
+    // (reported as one line on stderr).
+    int run();
+
+private:
+    PlayerOptions options_;
+};
+
+}  // namespace player

@@ -1,0 +1,46 @@
+#include "player/Scenes.h"
+
+#include <memory>
+
+#include "engine/assets/AssetPackage.h"
+#include "engine/assets/ComponentFactoryRegistry.h"
+#include "engine/assets/Instantiate.h"
+#include "engine/core/Engine.h"
+#include "engine/gfx/Sprite.h"
+#include "engine/ui/UiComponentFactories.h"
+
+namespace player {
+
+namespace {
+
+// Instantiates every object template of the start package as a root object.
+void buildStartScene(engine::Engine& engine) {
+    const std::string path = engine.application().streamingAssetsPath() + "/start.u";
+    auto load = engine::AssetPackage::loadFromFile(path);
+    if (!load) throw StartupError("cannot start: " + load.error);
+    std::shared_ptr<engine::AssetPackage> package = load.package;
+
+    engine::ComponentFactoryRegistry registry;
+    engine::ui::registerUiComponents(registry, [package](const std::string& name) -> engine::SpritePtr {
+        engine::TexturePtr texture = package->loadTexture(name);
+        return texture ? std::make_shared<engine::Sprite>(texture, engine::Vec2{0.5f, 0.5f}, name) : nullptr;
+    });
+    int built = 0;
+    for (const auto& entry : package->entries()) {
+        if (entry.kind != engine::EntryKind::Template) continue;
+        engine::instantiate(*package->loadTemplate(entry.name), registry);
+        ++built;
+    }
+    package->unload();
+    if (built == 0) throw StartupError("cannot start: " + path + " holds no object template");
+}
+
+}  // namespace
+
+void registerScenes(engine::Engine& engine) { engine.scenes().registerScene("StartScene", buildStartScene); }
+
+std::string startSceneName(engine::Engine& engine) {
+    return engine.scenes().hasScene("InitScene") ? "InitScene" : "StartScene";
+}
+
+}  // namespace player

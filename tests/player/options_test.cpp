@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "player/PlayerOptions.h"
+
+namespace player {
+namespace {
+
+std::string tempFolder() {
+    auto dir = std::filesystem::temp_directory_path() / ("player-options-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    return dir.string();
+}
+
+TEST(PlayerOptions, ParsesTheWholeCommandLine) {
+    std::string data = tempFolder();
+    auto parsed = parsePlayerOptions({"--data", data, "--platform", "ios", "--persistent", "/p", "--size",
+                                      "2800x1080", "--frames", "5", "--manual-clock", "--screenshot",
+                                      "/tmp/x.png", "--headless"});
+    ASSERT_TRUE(std::holds_alternative<PlayerOptions>(parsed)) << std::get<std::string>(parsed);
+    const auto& o = std::get<PlayerOptions>(parsed);
+    EXPECT_EQ(o.dataFolder, data);
+    EXPECT_EQ(o.platform, engine::PlatformKind::Ios);
+    EXPECT_EQ(o.persistentFolder, "/p");
+    EXPECT_EQ(o.width, 2800);
+    EXPECT_EQ(o.height, 1080);
+    EXPECT_EQ(o.frames, 5);
+    EXPECT_TRUE(o.manualClock);
+    EXPECT_EQ(o.screenshot, "/tmp/x.png");
+}
+
+TEST(PlayerOptions, DefaultsApply) {
+    auto parsed = parsePlayerOptions({"--data", tempFolder()});
+    ASSERT_TRUE(std::holds_alternative<PlayerOptions>(parsed));
+    const auto& o = std::get<PlayerOptions>(parsed);
+    EXPECT_EQ(o.platform, engine::PlatformKind::Desktop);
+    EXPECT_EQ(o.width, 1920);
+    EXPECT_EQ(o.height, 1080);
+    EXPECT_FALSE(o.frames.has_value());
+    EXPECT_FALSE(o.persistentFolder.empty());
+}
+
+TEST(PlayerOptions, BadInputGivesOneClearLine) {
+    std::string data = tempFolder();
+    std::string file = data + "/game.apk";
+    std::ofstream(file) << "zip";
+    struct Case {
+        std::vector<std::string> args;
+        std::string mentions;
+    } cases[] = {
+        {{}, "--data is required"},
+        {{"--data", data + "/missing"}, "does not exist"},
+        {{"--data", data, "--platform", "windows"}, "unknown --platform 'windows'"},
+        {{"--data", data, "--size", "1920"}, "bad --size '1920'"},
+        {{"--data", data, "--size", "0x10"}, "bad --size"},
+        {{"--data", data, "--size", "12x-3"}, "bad --size"},
+        {{"--data", data, "--frames", "ten"}, "bad --frames"},
+        {{"--data", data, "--frames"}, "--frames needs a value"},
+        {{"--data", data, "--bogus"}, "unknown argument '--bogus'"},
+        {{"--data", data, "--platform", "android"}, "not an application package file"},
+    };
+    for (const auto& c : cases) {
+        auto parsed = parsePlayerOptions(c.args);
+        ASSERT_TRUE(std::holds_alternative<std::string>(parsed)) << c.mentions;
+        const auto& error = std::get<std::string>(parsed);
+        EXPECT_NE(error.find(c.mentions), std::string::npos) << error;
+        EXPECT_EQ(error.find('\n'), std::string::npos);
+    }
+    EXPECT_TRUE(std::holds_alternative<PlayerOptions>(parsePlayerOptions({"--data", file, "--platform", "android"})));
+}
+
+}  // namespace
+}  // namespace player

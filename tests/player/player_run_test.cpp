@@ -1,0 +1,131 @@
+// Runs the real shellplayer binary on the built example data folder.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "engine/gfx/ImageCodec.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct PlayerResult {
+    int exitCode;
+    std::string output;  // stdout and stderr
+};
+
+std::string quote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+PlayerResult runPlayer(const std::vector<std::string>& args) {
+    std::string cmd = quote(std::string(SHELL_BINARY_DIR) + "/player/shellplayer");
+    for (const auto& a : args) cmd += " " + quote(a);
+    cmd += " 2>&1";
+    FILE* pipe = popen(cmd.c_str(), "r");
+    std::string out;
+    char buf[4096];
+    while (size_t n = fread(buf, 1, sizeof buf, pipe)) out.append(buf, n);
+    int status = pclose(pipe);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+}
+
+class PlayerRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("player-run-" + std::to_string(::getpid()) + "-" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    std::string hello() const { return std::string(SHELL_BINARY_DIR) + "/examples/hello"; }
+    fs::path dir;
+};
+
+TEST_F(PlayerRun, HelloShowsItsImageAndLabel) {
+    std::string shot = (dir / "a.png").string();
+    PlayerResult r = runPlayer({"--data", hello(), "--persistent", (dir / "p").string(), "--frames", "30", "--manual-clock",
+                       "--size", "1280x720", "--screenshot", shot});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    auto png = engine::ImageCodec::readFile(shot);
+    ASSERT_EQ(png->width(), 1280);
+    ASSERT_EQ(png->height(), 720);
+
+    // The badge sits in the middle of the screen: amber fill, white ring.
+    engine::Color32 centre = png->getPixel(640, 360);
+    EXPECT_EQ(centre, (engine::Color32{0xF5, 0x9E, 0x0B, 255}));
+    // The background gradient runs from dark blue at the top to light blue at the bottom.
+    engine::Color32 top = png->getPixel(10, 700 - 690), bottom = png->getPixel(10, 715);
+    EXPECT_LT(top.b, bottom.b + 1);
+    EXPECT_GT(bottom.g, top.g + 60);
+    // The white label is drawn in its rectangle at the top-left.
+    int white = 0;
+    for (int y = 24; y < 84; ++y)
+        for (int x = 24; x < 600; ++x) {
+            auto p = png->getPixel(x, y);
+            if (p.r > 240 && p.g > 240 && p.b > 240) ++white;
+        }
+    EXPECT_GT(white, 200);
+
+    std::ifstream log(dir / "p" / "Player.log");
+    EXPECT_TRUE(log.good()) << "the engine log goes to Player.log in the persistent folder";
+}
+
+TEST_F(PlayerRun, FatalStartErrorsExitWithOneLine) {
+    fs::create_directories(dir / "empty");
+    fs::create_directories(dir / "damaged" / "StreamingAssets");
+    {
+        std::ifstream in(hello() + "/StreamingAssets/start.u", std::ios::binary);
+        std::stringstream bytes;
+        bytes << in.rdbuf();
+        std::string half = bytes.str().substr(0, bytes.str().size() / 2);
+        std::ofstream(dir / "damaged" / "StreamingAssets" / "start.u", std::ios::binary) << half;
+    }
+    struct Case {
+        std::vector<std::string> args;
+        std::string mentions;
+    } cases[] = {
+        {{"--data", (dir / "nowhere").string()}, "does not exist"},
+        {{"--data", hello(), "--platform", "windows"}, "unknown --platform"},
+        {{"--data", hello(), "--size", "big"}, "bad --size"},
+        {{"--data", (dir / "empty").string(), "--frames", "2"}, "start.u"},
+        {{"--data", (dir / "damaged").string(), "--frames", "2"}, "start.u"},
+    };
+    for (const auto& c : cases) {
+        auto args = c.args;
+        args.insert(args.end(), {"--persistent", (dir / "p").string(), "--manual-clock"});
+        PlayerResult r = runPlayer(args);
+        EXPECT_EQ(r.exitCode, 1) << r.output;
+        std::string last = r.output.substr(r.output.rfind("shellplayer:") == std::string::npos ? 0 : r.output.rfind("shellplayer:"));
+        EXPECT_NE(last.find(c.mentions), std::string::npos) << r.output;
+        EXPECT_EQ(std::count(last.begin(), last.end(), '\n'), 1) << last;
+    }
+}
+
+TEST_F(PlayerRun, SigintStopsCleanly) {
+    std::string cmd = std::string(SHELL_BINARY_DIR) + "/player/shellplayer";
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        std::string data = hello(), persistent = (dir / "p").string();
+        execl(cmd.c_str(), cmd.c_str(), "--data", data.c_str(), "--persistent", persistent.c_str(), nullptr);
+        _exit(127);
+    }
+    // Wait until the player has made its log, then interrupt it.
+    for (int i = 0; i < 500 && !fs::exists(dir / "p" / "Player.log"); ++i) usleep(10000);
+    usleep(200000);
+    kill(pid, SIGINT);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+}  // namespace
