@@ -1,0 +1,170 @@
+#pragma once
+
+#include <memory>
+#include <string_view>
+#include <type_traits>
+
+#include "engine/script/ScriptState.h"
+#include "engine/script/Stack.h"
+#include "engine/script/detail/Invoke.h"
+#include "engine/script/detail/StateData.h"
+
+namespace engine::script {
+
+namespace detail {
+
+enum class Table { Methods, Getters, Setters, Statics, StaticGetters, StaticSetters, Metatable };
+
+ClassInfo& openClass(lua_State* L, TypeInfo* type, std::string_view scriptName);
+void addBase(lua_State* L, ClassInfo& cls, const TypeInfo* base);
+// Stores a C function under `name`; functions get their name as first upvalue (for
+// error messages), accessors get none.
+void addFunction(lua_State* L, ClassInfo& cls, Table table, const char* name, lua_CFunction f, bool named);
+// Stores the value on top of the stack (and pops it).
+void addValue(lua_State* L, ClassInfo& cls, Table table, const char* name);
+void closeClass(lua_State* L, ClassInfo& cls);
+
+template <class D, class B>
+void* upcast(void* p) {
+    return static_cast<B*>(static_cast<D*>(p));
+}
+
+template <class T, class... A>
+std::shared_ptr<T> construct(A... args) {
+    return std::make_shared<T>(std::move(args)...);
+}
+
+}  // namespace detail
+
+// Registers one native class under a dotted script name, creating the namespace tables
+// on the way ("GameLib.socket.ByteArray"). Members are given as compile-time callables
+// so that every binding is a plain C function:
+//
+//   state.beginClass<ByteArray>("GameLib.socket.ByteArray")
+//       .constructor<>()                                   // ByteArray.New()
+//       .method<&ByteArray::writeInt>("writeInt")          // obj:writeInt(5)
+//       .method<&Util::randomInt, &Util::randomFloat>("Random")  // overloads by count and kinds
+//       .staticMethod<&ByteArray::fromText>("fromText")    // ByteArray.fromText(s)
+//       .var<&ByteArray::position>("position")             // field, read and write
+//       .readonly<&ByteArray::length>("length")            // field or getter
+//       .property<&Obj::size, &Obj::setSize>("size")       // getter and setter
+//       .var<&AppConst::version>("Version")                // a static variable
+//       .constant("GameFrameRate", 30)
+//       .end();
+//
+// Free functions and captureless lambdas whose first parameter is the object work as
+// methods and accessors. Bases must be registered first; their members are copied in.
+// Plain classes cross as std::shared_ptr, engine objects as weak handles.
+template <class T>
+class ClassBuilder {
+public:
+    ClassBuilder(ScriptState& state, std::string_view scriptName)
+        : L_(state.lua()), cls_(&detail::openClass(L_, &detail::typeInfoOf<T>, scriptName)) {
+        if constexpr (std::is_polymorphic_v<T>) detail::noteDynamicType(typeid(T), detail::typeOf<T>());
+    }
+    ClassBuilder(const ClassBuilder&) = delete;
+    ClassBuilder& operator=(const ClassBuilder&) = delete;
+    ~ClassBuilder() {
+        if (cls_) detail::closeClass(L_, *cls_);
+    }
+
+    template <class B>
+    ClassBuilder& base() {
+        static_assert(std::is_base_of_v<B, T>, "base<B>() needs B to be a base class of T");
+        auto& bases = detail::typeInfoOf<T>.bases;
+        bool known = false;
+        for (const auto& b : bases) known = known || b.type == detail::typeOf<B>();
+        if (!known) bases.push_back({detail::typeOf<B>(), &detail::upcast<T, B>});
+        detail::addBase(L_, *cls_, detail::typeOf<B>());
+        return *this;
+    }
+
+    // "New" with these argument types; the object is made with std::make_shared.
+    template <class... A>
+    ClassBuilder& constructor() {
+        static_assert(!std::is_base_of_v<engine::Object, T>, "engine objects are not created with New");
+        return staticMethod<&detail::construct<T, A...>>("New");
+    }
+
+    template <auto... F>
+    ClassBuilder& method(const char* name) {
+        detail::addFunction(L_, *cls_, detail::Table::Methods, name, &detail::methodThunk<T, F...>, true);
+        return *this;
+    }
+
+    template <auto... F>
+    ClassBuilder& staticMethod(const char* name) {
+        detail::addFunction(L_, *cls_, detail::Table::Statics, name, &detail::staticThunk<T, F...>, true);
+        return *this;
+    }
+
+    // A field (member or static), read and write.
+    template <auto M>
+    ClassBuilder& var(const char* name) {
+        return property<M, M>(name);
+    }
+
+    // A field or a getter; writes raise an error.
+    template <auto G>
+    ClassBuilder& readonly(const char* name) {
+        if constexpr (detail::isStaticAccessor<G>()) {
+            addAccessor(detail::Table::StaticGetters, name, &detail::staticGetterThunk<T, G>);
+            addAccessor(detail::Table::StaticSetters, name, &detail::readOnlyThunk<T>);
+        } else {
+            addAccessor(detail::Table::Getters, name, &detail::getterThunk<T, G>);
+            addAccessor(detail::Table::Setters, name, &detail::readOnlyThunk<T>);
+        }
+        return *this;
+    }
+
+    template <auto G, auto S>
+    ClassBuilder& property(const char* name) {
+        static_assert(detail::isStaticAccessor<G>() == detail::isStaticSetter<S>(),
+                      "getter and setter must both be static or both be members");
+        if constexpr (detail::isStaticAccessor<G>()) {
+            addAccessor(detail::Table::StaticGetters, name, &detail::staticGetterThunk<T, G>);
+            addAccessor(detail::Table::StaticSetters, name, &detail::staticSetterThunk<T, S>);
+        } else {
+            addAccessor(detail::Table::Getters, name, &detail::getterThunk<T, G>);
+            addAccessor(detail::Table::Setters, name, &detail::setterThunk<T, S>);
+        }
+        return *this;
+    }
+
+    // A value on the class table that scripts cannot change.
+    template <class V>
+    ClassBuilder& constant(const char* name, const V& value) {
+        script::push(L_, value);
+        detail::addValue(L_, *cls_, detail::Table::Statics, name);
+        return *this;
+    }
+
+    // A metamethod of instances ("__call", "__add", "__tostring", ...), written like a method.
+    template <auto F>
+    ClassBuilder& metamethod(const char* name) {
+        detail::addFunction(L_, *cls_, detail::Table::Metatable, name, &detail::methodThunk<T, F>, true);
+        return *this;
+    }
+
+    // Finishes the class; the destructor does it when not called.
+    void end() {
+        if (cls_) detail::closeClass(L_, *cls_);
+        cls_ = nullptr;
+    }
+
+private:
+    void addAccessor(detail::Table table, const char* name, lua_CFunction f) {
+        detail::addFunction(L_, *cls_, table, name, f, false);
+    }
+
+    lua_State* L_;
+    detail::ClassInfo* cls_;
+};
+
+template <class T>
+ClassBuilder<T> ScriptState::beginClass(std::string_view scriptName) {
+    if (!alive()) throw ScriptError("the script state is closed");
+    return ClassBuilder<T>(*this, scriptName);
+}
+
+}  // namespace engine::script

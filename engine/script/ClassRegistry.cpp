@@ -1,0 +1,360 @@
+// The non-template half of class registration: the tables behind a class and the
+// metamethods that read them.
+#include <cstring>
+#include <string>
+
+#include "engine/script/ClassBuilder.h"
+#include "engine/script/ScriptError.h"
+#include "engine/script/detail/Box.h"
+#include "engine/script/detail/Guard.h"
+#include "engine/script/detail/StateData.h"
+
+namespace engine::script::detail {
+
+namespace {
+
+// ---- instances --------------------------------------------------------------------
+
+#if !SHELL_LUAJIT
+// (object, key): methods first, by a plain table read, then property getters, called
+// directly. PUC Lua runs this C function faster than the same logic in Lua.
+int instanceIndex(lua_State* L) {
+    lua_settop(L, 2);
+    lua_pushvalue(L, 2);
+    lua_rawget(L, lua_upvalueindex(1));
+    if (!lua_isnil(L, -1)) return 1;
+    lua_pop(L, 1);
+    lua_pushvalue(L, 2);
+    lua_rawget(L, lua_upvalueindex(2));
+    lua_CFunction getter = lua_tocfunction(L, -1);
+    if (!getter) return 1;
+    lua_pop(L, 1);
+    return getter(L);
+}
+#else
+// LuaJIT compiles this Lua closure into the calling trace, so a method read costs a
+// table lookup there, as in a binding with a plain method table.
+const char kIndexFactory[] =
+    "local methods, getters = ...\n"
+    "return function(object, key)\n"
+    "  local m = methods[key]\n"
+    "  if m ~= nil then return m end\n"
+    "  local g = getters[key]\n"
+    "  if g ~= nil then return g(object, key) end\n"
+    "  return nil\n"
+    "end\n";
+#endif
+
+// (object, key, value)
+int instanceNewindex(lua_State* L) {
+    lua_settop(L, 3);
+    lua_pushvalue(L, 2);
+    lua_rawget(L, lua_upvalueindex(1));
+    lua_CFunction setter = lua_tocfunction(L, -1);
+    lua_pop(L, 1);
+    if (setter) return setter(L);
+    auto* type = static_cast<const TypeInfo*>(lua_touserdata(L, lua_upvalueindex(2)));
+    const char* key = lua_type(L, 2) == LUA_TSTRING ? lua_tostring(L, 2) : luaL_typename(L, 2);
+    return luaL_error(L, "%s has no member '%s' to write", type->name.c_str(), key);
+}
+
+int boxGc(lua_State* L) {
+    if (Box* box = toBox(L, 1)) {
+        box->magic = 0;
+        box->ptr = nullptr;
+        box->~Box();
+    }
+    return 0;
+}
+
+int boxToString(lua_State* L) {
+    Box* box = toBox(L, 1);
+    if (!box) {
+        lua_pushliteral(L, "userdata");
+    } else if (box->destroyed()) {
+        lua_pushfstring(L, "%s (destroyed)", box->type->name.c_str());
+    } else if (box->life) {
+        const std::string& name = box->life->object->name();
+        lua_pushlstring(L, name.data(), name.size());
+        lua_pushfstring(L, " (%s)", box->type->name.c_str());
+        lua_concat(L, 2);
+    } else {
+        lua_pushfstring(L, "%s: %p", box->type->name.c_str(), box->ptr);
+    }
+    return 1;
+}
+
+// Two references are equal when they denote the same object.
+int boxEq(lua_State* L) {
+    Box* a = toBox(L, 1);
+    Box* b = toBox(L, 2);
+    bool same = a && b && (a->life || b->life ? a->life == b->life : a->ptr && a->ptr == b->ptr);
+    lua_pushboolean(L, same);
+    return 1;
+}
+
+// ---- class tables -------------------------------------------------------------------
+
+// (class table, key): statics, static properties, instance methods, then the base.
+int classIndex(lua_State* L) {
+    lua_settop(L, 2);
+    lua_pushvalue(L, 2);
+    lua_rawget(L, lua_upvalueindex(1));
+    if (!lua_isnil(L, -1)) return 1;
+    lua_pop(L, 1);
+    lua_pushvalue(L, 2);
+    lua_rawget(L, lua_upvalueindex(2));
+    if (lua_CFunction getter = lua_tocfunction(L, -1)) {
+        lua_pop(L, 1);
+        return getter(L);
+    }
+    lua_pop(L, 1);
+    lua_pushvalue(L, 2);
+    lua_rawget(L, lua_upvalueindex(3));
+    if (!lua_isnil(L, -1) || lua_isnil(L, lua_upvalueindex(4))) return 1;
+    lua_pop(L, 1);
+    lua_pushvalue(L, 2);
+    lua_gettable(L, lua_upvalueindex(4));
+    return 1;
+}
+
+// (class table, key, value): static setters; registered names are not replaced;
+// anything else is stored, so scripts can extend a class table.
+int classNewindex(lua_State* L) {
+    lua_settop(L, 3);
+    lua_pushvalue(L, 2);
+    lua_rawget(L, lua_upvalueindex(1));
+    if (lua_CFunction setter = lua_tocfunction(L, -1)) {
+        lua_pop(L, 1);
+        return setter(L);
+    }
+    lua_pop(L, 1);
+    for (int table : {2, 3}) {
+        lua_pushvalue(L, 2);
+        lua_rawget(L, lua_upvalueindex(table));
+        bool registered = !lua_isnil(L, -1);
+        lua_pop(L, 1);
+        if (registered) {
+            auto* type = static_cast<const TypeInfo*>(lua_touserdata(L, lua_upvalueindex(4)));
+            return luaL_error(L, "%s.%s: cannot replace a registered member", type->name.c_str(),
+                              lua_tostring(L, 2));
+        }
+    }
+    lua_rawset(L, 1);
+    return 0;
+}
+
+int classToString(lua_State* L) {
+    auto* type = static_cast<const TypeInfo*>(lua_touserdata(L, lua_upvalueindex(1)));
+    lua_pushfstring(L, "class %s", type->name.c_str());
+    return 1;
+}
+
+int refOf(const ClassInfo& cls, Table table) {
+    switch (table) {
+        case Table::Methods: return cls.methodsRef;
+        case Table::Getters: return cls.gettersRef;
+        case Table::Setters: return cls.settersRef;
+        case Table::Statics: return cls.staticsRef;
+        case Table::StaticGetters: return cls.staticGettersRef;
+        case Table::StaticSetters: return cls.staticSettersRef;
+        case Table::Metatable: return cls.metatableRef;
+    }
+    return LUA_NOREF;
+}
+
+int newTableRef(lua_State* L) {
+    lua_newtable(L);
+    return luaL_ref(L, LUA_REGISTRYINDEX);
+}
+
+// Copies the entries of table `from` that `to` lacks.
+void inherit(lua_State* L, int fromRef, int toRef) {
+    lua_rawgeti(L, LUA_REGISTRYINDEX, toRef);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, fromRef);
+    lua_pushnil(L);
+    while (lua_next(L, -2)) {  // [to, from, key, value]
+        lua_pushvalue(L, -2);
+        lua_rawget(L, -5);
+        bool present = !lua_isnil(L, -1);
+        lua_pop(L, 1);
+        if (present) {
+            lua_pop(L, 1);
+        } else {
+            lua_pushvalue(L, -2);
+            lua_insert(L, -2);
+            lua_rawset(L, -5);
+        }
+    }
+    lua_pop(L, 2);
+}
+
+bool isEmpty(lua_State* L, int ref) {
+    lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
+    lua_pushnil(L);
+    bool empty = lua_next(L, -2) == 0;
+    lua_settop(L, lua_gettop(L) - (empty ? 1 : 3));
+    return empty;
+}
+
+void setField(lua_State* L, int tableRef, const char* name) {  // value on top
+    lua_rawgeti(L, LUA_REGISTRYINDEX, tableRef);
+    lua_insert(L, -2);
+    lua_setfield(L, -2, name);
+    lua_pop(L, 1);
+}
+
+}  // namespace
+
+ClassInfo& openClass(lua_State* L, TypeInfo* type, std::string_view scriptName) {
+    StateData* data = stateData(L);
+    std::string name(scriptName);
+    if (name.empty() || name.front() == '.' || name.back() == '.') {
+        throw ScriptError("bad class name '" + name + "'");
+    }
+    if (data->classes.count(type)) throw ScriptError("class " + name + " is registered twice");
+    int base = lua_gettop(L);
+    lua_pushvalue(L, LUA_GLOBALSINDEX);
+    size_t start = 0;
+    for (size_t dot; (dot = name.find('.', start)) != std::string::npos; start = dot + 1) {
+        std::string part = name.substr(start, dot - start);
+        lua_getfield(L, -1, part.c_str());
+        if (lua_isnil(L, -1)) {
+            lua_pop(L, 1);
+            lua_newtable(L);
+            lua_pushvalue(L, -1);
+            lua_setfield(L, -3, part.c_str());
+        } else if (!lua_istable(L, -1)) {
+            lua_settop(L, base);
+            throw ScriptError("cannot register " + name + ": " + name.substr(0, dot) + " is not a table");
+        }
+        lua_remove(L, -2);
+    }
+    std::string last = name.substr(start);
+    lua_getfield(L, -1, last.c_str());
+    bool taken = !lua_isnil(L, -1);
+    lua_pop(L, 1);
+    if (taken) {
+        lua_settop(L, base);
+        throw ScriptError("cannot register " + name + ": the name is taken");
+    }
+
+    type->name = name;
+    ClassInfo& cls = data->classes[type];
+    cls.type = type;
+    cls.name = name;
+    cls.metatableRef = newTableRef(L);
+    cls.methodsRef = newTableRef(L);
+    cls.gettersRef = newTableRef(L);
+    cls.settersRef = newTableRef(L);
+    cls.staticsRef = newTableRef(L);
+    cls.staticGettersRef = newTableRef(L);
+    cls.staticSettersRef = newTableRef(L);
+    lua_newtable(L);
+    lua_pushvalue(L, -1);
+    cls.classTableRef = luaL_ref(L, LUA_REGISTRYINDEX);
+    lua_setfield(L, -2, last.c_str());
+    lua_settop(L, base);
+    return cls;
+}
+
+void addBase(lua_State* L, ClassInfo& cls, const TypeInfo* base) {
+    const ClassInfo* baseClass = findClass(L, base);
+    if (!baseClass) throw ScriptError("class " + cls.name + ": register its base " + base->name + " first");
+    cls.bases.push_back(baseClass);
+}
+
+void addFunction(lua_State* L, ClassInfo& cls, Table table, const char* name, lua_CFunction f, bool named) {
+    if (named) {
+        StateData* data = stateData(L);
+        data->memberNames.emplace_back(name);
+        lua_pushlightuserdata(L, &data->memberNames.back());
+        lua_pushcclosure(L, f, 1);
+    } else {
+        lua_pushcfunction(L, f);
+    }
+    setField(L, refOf(cls, table), name);
+}
+
+void addValue(lua_State* L, ClassInfo& cls, Table table, const char* name) { setField(L, refOf(cls, table), name); }
+
+void closeClass(lua_State* L, ClassInfo& cls) {
+    int base = lua_gettop(L);
+    for (const ClassInfo* b : cls.bases) {
+        inherit(L, b->methodsRef, cls.methodsRef);
+        inherit(L, b->gettersRef, cls.gettersRef);
+        inherit(L, b->settersRef, cls.settersRef);
+        inherit(L, b->metatableRef, cls.metatableRef);  // custom metamethods; the rest is set below
+    }
+
+    lua_rawgeti(L, LUA_REGISTRYINDEX, cls.metatableRef);  // [mt]
+    if (isEmpty(L, cls.gettersRef)) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, cls.methodsRef);
+    } else {
+#if SHELL_LUAJIT
+        StateData* data = stateData(L);
+        if (data->indexFactoryRef == LUA_NOREF) {
+            luaL_loadbuffer(L, kIndexFactory, sizeof(kIndexFactory) - 1, "=class index");
+            data->indexFactoryRef = luaL_ref(L, LUA_REGISTRYINDEX);
+        }
+        lua_rawgeti(L, LUA_REGISTRYINDEX, data->indexFactoryRef);
+        lua_rawgeti(L, LUA_REGISTRYINDEX, cls.methodsRef);
+        lua_rawgeti(L, LUA_REGISTRYINDEX, cls.gettersRef);
+        lua_call(L, 2, 1);
+#else
+        lua_rawgeti(L, LUA_REGISTRYINDEX, cls.methodsRef);
+        lua_rawgeti(L, LUA_REGISTRYINDEX, cls.gettersRef);
+        lua_pushcclosure(L, instanceIndex, 2);
+#endif
+    }
+    lua_setfield(L, -2, "__index");
+    lua_rawgeti(L, LUA_REGISTRYINDEX, cls.settersRef);
+    lua_pushlightuserdata(L, const_cast<TypeInfo*>(cls.type));
+    lua_pushcclosure(L, instanceNewindex, 2);
+    lua_setfield(L, -2, "__newindex");
+    lua_pushcfunction(L, boxGc);
+    lua_setfield(L, -2, "__gc");
+    lua_pushcfunction(L, boxEq);
+    lua_setfield(L, -2, "__eq");
+    lua_getfield(L, -1, "__tostring");
+    if (lua_isnil(L, -1)) {
+        lua_pushcfunction(L, boxToString);
+        lua_setfield(L, -3, "__tostring");
+    }
+    lua_settop(L, base);
+
+    lua_rawgeti(L, LUA_REGISTRYINDEX, cls.classTableRef);
+    lua_createtable(L, 0, 3);  // [class, meta]
+    lua_rawgeti(L, LUA_REGISTRYINDEX, cls.staticsRef);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, cls.staticGettersRef);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, cls.methodsRef);
+    if (cls.bases.empty()) {
+        lua_pushnil(L);
+    } else {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, cls.bases.front()->classTableRef);
+    }
+    lua_pushcclosure(L, classIndex, 4);
+    lua_setfield(L, -2, "__index");
+    lua_rawgeti(L, LUA_REGISTRYINDEX, cls.staticSettersRef);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, cls.staticsRef);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, cls.methodsRef);
+    lua_pushlightuserdata(L, const_cast<TypeInfo*>(cls.type));
+    lua_pushcclosure(L, classNewindex, 4);
+    lua_setfield(L, -2, "__newindex");
+    lua_pushlightuserdata(L, const_cast<TypeInfo*>(cls.type));
+    lua_pushcclosure(L, classToString, 1);
+    lua_setfield(L, -2, "__tostring");
+    lua_setmetatable(L, -2);
+    lua_settop(L, base);
+}
+
+std::string describeArguments(lua_State* L, int base) {
+    std::string text = "(";
+    for (int i = base; i <= lua_gettop(L); ++i) {
+        if (i > base) text += ", ";
+        text += valueTypeName(L, i);
+    }
+    return text + ")";
+}
+
+}  // namespace engine::script::detail

@@ -1,0 +1,40 @@
+#include "engine/script/ScriptRef.h"
+
+#include "engine/script/detail/StateData.h"
+
+namespace engine::script {
+
+void detail::StateLife::flushUnrefs() {
+    if (!L) return;
+    for (int ref : pendingUnrefs) luaL_unref(L, LUA_REGISTRYINDEX, ref);
+    pendingUnrefs.clear();
+}
+
+ScriptRef::Slot::~Slot() {
+    if (life->L) life->pendingUnrefs.push_back(ref);
+}
+
+ScriptRef ScriptRef::fromStack(lua_State* L, int index) {
+    ScriptRef result;
+    if (lua_isnoneornil(L, index)) return result;
+    detail::StateData* data = detail::stateData(L);
+    data->life->flushUnrefs();
+    lua_pushvalue(L, index);
+    int ref = luaL_ref(L, LUA_REGISTRYINDEX);
+    result.slot_ = std::shared_ptr<Slot>(new Slot{data->life, ref});
+    return result;
+}
+
+bool ScriptRef::valid() const { return slot_ && slot_->life->L; }
+
+void ScriptRef::push(lua_State* L) const {
+    if (valid()) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, slot_->ref);
+    } else {
+        lua_pushnil(L);
+    }
+}
+
+lua_State* ScriptRef::mainThread() const { return valid() ? slot_->life->L : nullptr; }
+
+}  // namespace engine::script

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <memory>
+
+#include "engine/script/Lua.h"
+
+namespace engine::script {
+
+namespace detail {
+struct StateLife;
+}
+
+// A counted reference to one Lua value, kept in the registry. Copies share the slot; it
+// is freed when the last copy is released, and never touched once the state is gone.
+class ScriptRef {
+public:
+    ScriptRef() = default;
+
+    // References the value at `index` (any thread of the state); nil gives an empty reference.
+    static ScriptRef fromStack(lua_State* L, int index);
+
+    // Present, not released, and its state still alive.
+    bool valid() const;
+    explicit operator bool() const { return valid(); }
+    // Drops this holder's share. Safe to call twice and after the state is gone.
+    void release() { slot_.reset(); }
+
+    // Pushes the value, or nil when not valid.
+    void push(lua_State* L) const;
+    // The state's main thread, or nullptr when not valid.
+    lua_State* mainThread() const;
+    // Same slot (and so the same value).
+    bool sameSlot(const ScriptRef& other) const { return slot_ == other.slot_; }
+
+    // For the call machinery.
+    detail::StateLife* life() const { return slot_ ? slot_->life.get() : nullptr; }
+    int registryIndex() const { return slot_ ? slot_->ref : LUA_NOREF; }
+
+private:
+    struct Slot {
+        std::shared_ptr<detail::StateLife> life;
+        int ref;
+        ~Slot();
+    };
+    std::shared_ptr<Slot> slot_;
+};
+
+}  // namespace engine::script

@@ -1,0 +1,63 @@
+#include "engine/script/detail/Guard.h"
+
+namespace engine::script::detail {
+
+void setPendingMessage(const char* message) noexcept {
+    pendingError.kind = PendingError::Message;
+    try {
+        pendingError.message.assign(message);
+    } catch (...) {
+        pendingError.message.clear();
+    }
+}
+
+const char* valueTypeName(lua_State* L, int index) {
+    if (lua_type(L, index) == LUA_TNONE) return "no value";
+    if (Box* box = toBox(L, index)) return box->type->name.c_str();
+    return luaL_typename(L, index);
+}
+
+int raisePending(lua_State* L, const CallSite& site) {
+    luaL_where(L, 1);
+    if (site.owner) {
+        lua_pushstring(L, site.owner->name.c_str());
+        lua_pushliteral(L, ".");
+    } else {
+        lua_pushliteral(L, "");
+        lua_pushliteral(L, "");
+    }
+    if (site.accessor && lua_type(L, 2) == LUA_TSTRING) {
+        lua_pushvalue(L, 2);
+    } else if (!site.accessor && lua_type(L, lua_upvalueindex(1)) == LUA_TLIGHTUSERDATA) {
+        auto* name = static_cast<const std::string*>(lua_touserdata(L, lua_upvalueindex(1)));
+        lua_pushlstring(L, name->data(), name->size());
+    } else {
+        lua_pushliteral(L, "?");
+    }
+    const PendingError& e = pendingError;
+    switch (e.kind) {
+        case PendingError::Argument:
+            if (e.index < site.base) {
+                lua_pushfstring(L, ": expected %s as self, got %s (call methods with ':')", e.expected,
+                                valueTypeName(L, e.index));
+            } else if (site.accessor) {
+                lua_pushfstring(L, ": expected %s, got %s", e.expected, valueTypeName(L, e.index));
+            } else {
+                lua_pushfstring(L, ": argument %d expected %s, got %s", e.index - site.base + 1, e.expected,
+                                valueTypeName(L, e.index));
+            }
+            break;
+        case PendingError::Destroyed:
+            lua_pushfstring(L, ": attempt to use a destroyed %s", e.expected);
+            break;
+        case PendingError::Message:
+            lua_pushliteral(L, ": ");
+            lua_pushlstring(L, e.message.data(), e.message.size());
+            lua_concat(L, 2);
+            break;
+    }
+    lua_concat(L, 5);
+    return lua_error(L);
+}
+
+}  // namespace engine::script::detail

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <deque>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/script/Lua.h"
+
+namespace engine::script {
+
+class FileLoader;
+class ScriptState;
+
+namespace detail {
+
+struct TypeInfo;
+
+// Shared by a state and every reference into it. `L` turns null when the state is
+// disposed, which is what references and callbacks check before they touch Lua.
+struct StateLife {
+    lua_State* L = nullptr;
+    int handlerRef = LUA_NOREF;  // the traceback message handler of every protected call
+    std::string lastTraceback;   // written by the message handler
+    // Registry slots whose last reference went away. Freed at the next protected call
+    // instead of at once, so that a reference dropped inside a finalizer or while the
+    // state is closing never runs Lua API calls there.
+    std::vector<int> pendingUnrefs;
+
+    void flushUnrefs();
+};
+
+// What one class looks like in one state.
+struct ClassInfo {
+    const TypeInfo* type = nullptr;
+    std::string name;  // full script name, "GameLib.socket.ByteArray"
+    int metatableRef = LUA_NOREF;
+    int methodsRef = LUA_NOREF;
+    int gettersRef = LUA_NOREF;
+    int settersRef = LUA_NOREF;
+    int classTableRef = LUA_NOREF;
+    int staticsRef = LUA_NOREF;         // static functions, "New" and constants, by name
+    int staticGettersRef = LUA_NOREF;
+    int staticSettersRef = LUA_NOREF;
+    std::vector<const ClassInfo*> bases;
+};
+
+// Everything a state knows beyond the Lua heap. Reached from any of its threads
+// through a registry slot.
+struct StateData {
+    std::shared_ptr<StateLife> life;
+    ScriptState* owner = nullptr;
+    int cacheRef = LUA_NOREF;      // weak-valued: identity key -> userdata
+    int indexRef = LUA_NOREF;      // helpers doing t[k] and t[k] = v inside a protected call
+    int newindexRef = LUA_NOREF;
+    int indexFactoryRef = LUA_NOREF;  // LuaJIT: builds the Lua __index of classes with properties
+    std::unordered_map<const TypeInfo*, ClassInfo> classes;
+    std::deque<std::string> memberNames;  // stable storage for closure upvalues
+    std::shared_ptr<FileLoader> loader;
+};
+
+StateData* stateData(lua_State* L);
+void attachStateData(lua_State* L, StateData* data);
+
+const ClassInfo* findClass(lua_State* L, const TypeInfo* type);
+
+}  // namespace detail
+}  // namespace engine::script
