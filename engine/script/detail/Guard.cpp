@@ -18,6 +18,9 @@ const char* valueTypeName(lua_State* L, int index) {
 }
 
 int raisePending(lua_State* L, const CallSite& site) {
+    const PendingError& e = pendingError;
+    // Read before anything is pushed: a missing argument's slot is about to be filled.
+    const char* got = e.kind == PendingError::Argument ? valueTypeName(L, e.index) : "";
     luaL_where(L, 1);
     if (site.owner) {
         lua_pushstring(L, site.owner->name.c_str());
@@ -34,17 +37,14 @@ int raisePending(lua_State* L, const CallSite& site) {
     } else {
         lua_pushliteral(L, "?");
     }
-    const PendingError& e = pendingError;
     switch (e.kind) {
         case PendingError::Argument:
             if (e.index < site.base) {
-                lua_pushfstring(L, ": expected %s as self, got %s (call methods with ':')", e.expected,
-                                valueTypeName(L, e.index));
+                lua_pushfstring(L, ": expected %s as self, got %s (call methods with ':')", e.expected, got);
             } else if (site.accessor) {
-                lua_pushfstring(L, ": expected %s, got %s", e.expected, valueTypeName(L, e.index));
+                lua_pushfstring(L, ": expected %s, got %s", e.expected, got);
             } else {
-                lua_pushfstring(L, ": argument %d expected %s, got %s", e.index - site.base + 1, e.expected,
-                                valueTypeName(L, e.index));
+                lua_pushfstring(L, ": argument %d expected %s, got %s", e.index - site.base + 1, e.expected, got);
             }
             break;
         case PendingError::Destroyed:
