@@ -1,7 +1,7 @@
 // Software drawing costs on a full-HD frame, the size the player composes by default.
 #include <benchmark/benchmark.h>
 
-#include "engine/gfx/Canvas.h"
+#include "engine/gfx/Painter.h"
 #include "engine/gfx/Font.h"
 #include "engine/gfx/ImageCodec.h"
 
@@ -22,7 +22,7 @@ Texture opaqueImage(int w, int h, FilterMode filter) {
 
 void fillRect(benchmark::State& state) {
     Texture frame(frameWidth, frameHeight);
-    Canvas canvas(frame);
+    Painter canvas(frame);
     Color color(0.2f, 0.4f, 0.6f, state.range(0) ? 0.5f : 1.0f);
     for (auto _ : state) canvas.fillRect(fullFrame, color);
     state.SetItemsProcessed(state.iterations() * frameWidth * frameHeight);
@@ -32,7 +32,7 @@ BENCHMARK(fillRect)->ArgName("translucent")->Arg(0)->Arg(1);
 // A background stretched over the whole frame, as a loading view draws it.
 void drawImageScaled(benchmark::State& state) {
     Texture frame(frameWidth, frameHeight);
-    Canvas canvas(frame);
+    Painter canvas(frame);
     Texture image = opaqueImage(512, 288, state.range(0) ? FilterMode::Bilinear : FilterMode::Point);
     for (auto _ : state) canvas.drawImage(image, Rect(0, 0, 512, 288), fullFrame);
     state.SetItemsProcessed(state.iterations() * frameWidth * frameHeight);
@@ -41,7 +41,7 @@ BENCHMARK(drawImageScaled)->ArgName("bilinear")->Arg(0)->Arg(1);
 
 void drawImageUnscaled(benchmark::State& state) {
     Texture frame(frameWidth, frameHeight);
-    Canvas canvas(frame);
+    Painter canvas(frame);
     Texture image = opaqueImage(frameWidth, frameHeight, FilterMode::Bilinear);
     Color tint(1, 1, 1, state.range(0) ? 0.5f : 1.0f);
     for (auto _ : state) canvas.drawImage(image, fullFrame, fullFrame, tint);
@@ -51,7 +51,7 @@ BENCHMARK(drawImageUnscaled)->ArgName("translucent")->Arg(0)->Arg(1);
 
 void drawImageRotated(benchmark::State& state) {
     Texture frame(frameWidth, frameHeight);
-    Canvas canvas(frame);
+    Painter canvas(frame);
     Texture image = opaqueImage(512, 512, FilterMode::Bilinear);
     Affine2 turn = Affine2::rotation(30, {960, 540});
     for (auto _ : state) canvas.drawImage(image, Rect(0, 0, 512, 512), Rect(460, 40, 1000, 1000), turn);
@@ -60,7 +60,7 @@ BENCHMARK(drawImageRotated);
 
 void drawLabel(benchmark::State& state) {
     Texture frame(frameWidth, frameHeight);
-    Canvas canvas(frame);
+    Painter canvas(frame);
     FontPtr font = Font::loadDefault(32);
     for (auto _ : state) canvas.drawText(*font, "FPS: 29.9700012", Rect(0, 0, 100, 100), Color::black());
 }

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/assets/Crc32.h"
+#include "engine/core/Crc32.h"
 
 namespace engine {
 

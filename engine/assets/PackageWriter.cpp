@@ -6,7 +6,7 @@
 #include <limits>
 #include <stdexcept>
 
-#include "engine/assets/Crc32.h"
+#include "engine/core/Crc32.h"
 #include "engine/core/FileStream.h"
 
 namespace engine {

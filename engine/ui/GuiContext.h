@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "engine/core/Math.h"
-#include "engine/gfx/Canvas.h"
+#include "engine/gfx/Painter.h"
 #include "engine/gfx/Font.h"
 #include "engine/ui/Gui.h"
 
@@ -37,7 +37,7 @@ private:
     void drawText(const Rect& rect, std::string_view text, const GuiStyle& style);
 
     Log& log_;
-    std::optional<engine::Canvas> painter_;
+    std::optional<engine::Painter> painter_;
     const Input* input_ = nullptr;
     std::map<int, FontPtr> fonts_;
     bool fontFailed_ = false;

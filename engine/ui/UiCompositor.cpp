@@ -5,7 +5,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
-#include "engine/gfx/Canvas.h"
+#include "engine/gfx/Painter.h"
 #include "engine/gfx/Display.h"
 #include "engine/gfx/Texture.h"
 #include "engine/ui/Canvas.h"
@@ -75,7 +75,7 @@ void UiCompositor::renderFrame() {
 }
 
 void UiCompositor::drawCanvases(Texture& target) {
-    engine::Canvas painter(target);
+    engine::Painter painter(target);
     int w = engine_.screen().width(), h = engine_.screen().height();
     for (Canvas* canvas : canvasesInDrawOrder()) {
         canvas->refreshLayout(w, h);
@@ -83,7 +83,7 @@ void UiCompositor::drawCanvases(Texture& target) {
     }
 }
 
-void UiCompositor::drawElement(const GameObject& object, const Canvas& root, engine::Canvas& painter) const {
+void UiCompositor::drawElement(const GameObject& object, const Canvas& root, engine::Painter& painter) const {
     if (!visible(object)) return;
     if (auto* nested = object.getComponent<Canvas>(); nested && !nested->enabled()) return;
     bool placed = false;

@@ -7,7 +7,7 @@
 #include "engine/ui/GuiContext.h"
 
 namespace engine {
-class Canvas;
+class Painter;
 class Display;
 class Engine;
 class GameObject;
@@ -50,7 +50,7 @@ public:
     GuiContext& gui() { return gui_; }
 
 private:
-    void drawElement(const GameObject& object, const Canvas& root, engine::Canvas& painter) const;
+    void drawElement(const GameObject& object, const Canvas& root, engine::Painter& painter) const;
     bool displayFitsScreen();
 
     Engine& engine_;

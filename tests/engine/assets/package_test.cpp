@@ -3,7 +3,7 @@
 
 #include <functional>
 
-#include "engine/assets/Crc32.h"
+#include "engine/core/Crc32.h"
 #include "engine/assets/PackageReader.h"
 #include "engine/assets/PackageWriter.h"
 #include "engine/core/FileStream.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "TempDir.h"
-#include "engine/gfx/Canvas.h"
+#include "engine/gfx/Painter.h"
 #include "engine/gfx/ImageCodec.h"
 #include "engine/gfx/ScreenCapture.h"
 
@@ -56,7 +56,7 @@ TEST_F(DisplayTest, CaptureCopiesTheComposedFrame) {
     Display display(5, 4);
     Display::setCurrent(&display);
     display.beginFrame(Color(0, 0, 1));
-    Canvas(display.frame()).fillRect(Rect(1, 1, 2, 2), Color(1, 1, 0));
+    Painter(display.frame()).fillRect(Rect(1, 1, 2, 2), Color(1, 1, 0));
 
     TexturePtr shot = ScreenCapture::captureScreenshotAsTexture();
     ASSERT_NE(shot.get(), &display.frame());

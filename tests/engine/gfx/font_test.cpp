@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "TempDir.h"
-#include "engine/gfx/Canvas.h"
+#include "engine/gfx/Painter.h"
 
 using namespace engine;
 using ::testing::HasSubstr;
@@ -120,7 +120,7 @@ TEST_F(FontTest, DrawingChangesPixelsInsideTheTextBoxOnly) {
     const Vec2 at(13, 17);
     const std::string text = "Hello, World";
     TextMetrics m = font->measure(text);
-    Canvas(t).drawText(*font, text, at, Color::black());
+    Painter(t).drawText(*font, text, at, Color::black());
 
     Box changed = changedPixels(t, white);
     ASSERT_FALSE(changed.empty());
@@ -142,7 +142,7 @@ TEST_F(FontTest, DrawingChangesPixelsInsideTheTextBoxOnly) {
 
 TEST_F(FontTest, EveryLineIsDrawnOnItsOwnBand) {
     Texture t = blank(100, 100);
-    Canvas(t).drawText(*font, "A\nB\nC", Vec2(0, 0), Color::black());
+    Painter(t).drawText(*font, "A\nB\nC", Vec2(0, 0), Color::black());
     const int lh = font->lineHeight();
     for (int line = 0; line < 3; ++line) {
         Texture band(100, lh);
@@ -157,14 +157,14 @@ TEST_F(FontTest, EveryLineIsDrawnOnItsOwnBand) {
 TEST_F(FontTest, ClippedTextMatchesTheUnclippedPixelsInsideTheClip) {
     const std::string text = "Clipping\ntwo lines";
     Texture full = blank(160, 60);
-    Canvas(full).drawText(*font, text, Vec2(5, 5), Color(0.8f, 0.1f, 0.1f));
+    Painter(full).drawText(*font, text, Vec2(5, 5), Color(0.8f, 0.1f, 0.1f));
 
     const Rect box(5, 5, 40, 30);  // cuts through both lines
     Texture boxed = blank(160, 60);
-    Canvas(boxed).drawText(*font, text, box, Color(0.8f, 0.1f, 0.1f));
+    Painter(boxed).drawText(*font, text, box, Color(0.8f, 0.1f, 0.1f));
 
     Texture clipped = blank(160, 60);
-    Canvas canvas(clipped);
+    Painter canvas(clipped);
     canvas.setClip(Rect(20, 10, 50, 12));
     canvas.drawText(*font, text, Vec2(5, 5), Color(0.8f, 0.1f, 0.1f));
 
@@ -189,7 +189,7 @@ TEST_F(FontTest, GlyphsAreRenderedOnceAndShareTheFileAcrossSizes) {
     EXPECT_EQ(&own->glyph(U'a'), &own->glyph(U'a'));
     Texture t = blank(10, 10);
     font.reset();  // the other size keeps the shared file alive
-    Canvas(t).drawText(*own, "b", Vec2(0, 0), Color::black());
+    Painter(t).drawText(*own, "b", Vec2(0, 0), Color::black());
     EXPECT_FALSE(changedPixels(t, white).empty());
     font = Font::loadDefault(20);
 }

@@ -22,9 +22,9 @@ class Font;
 // texels just outside it, as GPUs do.
 //
 // Coordinates are target pixels, origin at the top-left, y down.
-class Canvas {
+class Painter {
 public:
-    explicit Canvas(Texture& target);
+    explicit Painter(Texture& target);
 
     Texture& target() { return target_; }
 

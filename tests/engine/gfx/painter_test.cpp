@@ -1,4 +1,4 @@
-#include "engine/gfx/Canvas.h"
+#include "engine/gfx/Painter.h"
 
 #include <gtest/gtest.h>
 
@@ -55,7 +55,7 @@ TEST(Blend, SourceOverWithStraightAlpha) {
     }
 }
 
-TEST(Canvas, FillRectTouchesPixelsWhoseCentresAreInside) {
+TEST(Painter, FillRectTouchesPixelsWhoseCentresAreInside) {
     struct Case {
         Rect rect;
         int x0, y0, x1, y1;  // expected half-open pixel block
@@ -69,7 +69,7 @@ TEST(Canvas, FillRectTouchesPixelsWhoseCentresAreInside) {
     };
     for (const Case& c : cases) {
         Texture t = frame(6, 4);
-        Canvas canvas(t);
+        Painter canvas(t);
         canvas.fillRect(c.rect, Color(1, 0, 0));
         for (int y = 0; y < 4; ++y)
             for (int x = 0; x < 6; ++x) {
@@ -80,11 +80,11 @@ TEST(Canvas, FillRectTouchesPixelsWhoseCentresAreInside) {
     }
 }
 
-TEST(Canvas, ScaledImageIsCheckedPixelByPixel) {
+TEST(Painter, ScaledImageIsCheckedPixelByPixel) {
     // 3x2 source stretched onto 7x5 destination pixels at (2, 1), point sampled.
     TexturePtr src = numbered(3, 2);
     Texture t = frame(10, 8);
-    Canvas canvas(t);
+    Painter canvas(t);
     Rect dest(2, 1, 7, 5);
     canvas.drawImage(*src, Rect(0, 0, 3, 2), dest);
     for (int y = 0; y < 8; ++y) {
@@ -101,65 +101,65 @@ TEST(Canvas, ScaledImageIsCheckedPixelByPixel) {
     }
 }
 
-TEST(Canvas, IntegerScaleRepeatsEachTexel) {
+TEST(Painter, IntegerScaleRepeatsEachTexel) {
     TexturePtr src = numbered(2, 2);
     Texture t = frame(6, 6);
-    Canvas(t).drawImage(*src, Rect(0, 0, 2, 2), Rect(1, 1, 4, 4));
+    Painter(t).drawImage(*src, Rect(0, 0, 2, 2), Rect(1, 1, 4, 4));
     for (int y = 1; y < 5; ++y)
         for (int x = 1; x < 5; ++x) EXPECT_EQ(t.getPixel(x, y), src->getPixel((x - 1) / 2, (y - 1) / 2));
     EXPECT_EQ(t.getPixel(0, 0), grey);
     EXPECT_EQ(t.getPixel(5, 5), grey);
 }
 
-TEST(Canvas, BilinearMagnificationBlendsNeighbouringTexels) {
+TEST(Painter, BilinearMagnificationBlendsNeighbouringTexels) {
     auto src = std::make_shared<Texture>(2, 1, std::vector<Color32>{{0, 0, 0, 255}, {255, 0, 0, 255}});
     Texture t = frame(4, 1);
-    Canvas(t).drawImage(*src, Rect(0, 0, 2, 1), Rect(0, 0, 4, 1));
+    Painter(t).drawImage(*src, Rect(0, 0, 2, 1), Rect(0, 0, 4, 1));
     // Centres map to u*2 - 0.5 = -0.25, 0.25, 0.75, 1.25 texels; the ends clamp.
     const int expectedRed[] = {0, 64, 191, 255};
     for (int x = 0; x < 4; ++x) EXPECT_EQ(t.getPixel(x, 0).r, expectedRed[x]) << x;
 }
 
-TEST(Canvas, SpriteDrawsItsSubRectangleOnly) {
+TEST(Painter, SpriteDrawsItsSubRectangleOnly) {
     TexturePtr atlas = numbered(4, 4);
     Sprite sprite(atlas, Rect(2, 1, 2, 2));
     Texture t = frame(4, 4);
-    Canvas(t).drawSprite(sprite, Rect(0, 0, 2, 2));
+    Painter(t).drawSprite(sprite, Rect(0, 0, 2, 2));
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 2; ++x) EXPECT_EQ(t.getPixel(x, y), atlas->getPixel(2 + x, 1 + y));
     EXPECT_EQ(t.getPixel(2, 0), grey);
 }
 
-TEST(Canvas, RotatedPlacementMovesEveryTexel) {
+TEST(Painter, RotatedPlacementMovesEveryTexel) {
     TexturePtr src = numbered(4, 4);
     Texture t = frame(4, 4);
     // A quarter turn about the centre; with y down that is clockwise on screen.
-    Canvas(t).drawImage(*src, Rect(0, 0, 4, 4), Rect(0, 0, 4, 4), Affine2::rotation(90, {2, 2}));
+    Painter(t).drawImage(*src, Rect(0, 0, 4, 4), Rect(0, 0, 4, 4), Affine2::rotation(90, {2, 2}));
     for (int sy = 0; sy < 4; ++sy)
         for (int sx = 0; sx < 4; ++sx)
             EXPECT_EQ(t.getPixel(3 - sy, sx), src->getPixel(sx, sy)) << sx << "," << sy;
 }
 
-TEST(Canvas, GeneralQuadTilesWithRepeatAndTintsAndBlends) {
+TEST(Painter, GeneralQuadTilesWithRepeatAndTintsAndBlends) {
     TexturePtr src = numbered(2, 1);
     src->setWrapMode(WrapMode::Repeat);
     Texture t = frame(8, 1);
     // Two tiles across the whole width: u = x / 4.
-    Canvas(t).drawTexture(*src, Rect(0, 0, 2, 1), Affine2::scaling(0.25f, 1.0f));
+    Painter(t).drawTexture(*src, Rect(0, 0, 2, 1), Affine2::scaling(0.25f, 1.0f));
     for (int x = 0; x < 8; ++x) EXPECT_EQ(t.getPixel(x, 0), src->getPixel((x / 2) % 2, 0)) << x;
 
     auto white = std::make_shared<Texture>(1, 1, std::vector<Color32>{{255, 255, 255, 255}});
     Texture blue(2, 1);
     blue.fill({0, 0, 255, 255});
-    Canvas(blue).drawImage(*white, Rect(0, 0, 1, 1), Rect(0, 0, 1, 1), Color(1, 0, 0, 0.5f));
+    Painter(blue).drawImage(*white, Rect(0, 0, 1, 1), Rect(0, 0, 1, 1), Color(1, 0, 0, 0.5f));
     EXPECT_EQ(blue.getPixel(0, 0), (Color32{128, 0, 128, 255}));
     EXPECT_EQ(blue.getPixel(1, 0), (Color32{0, 0, 255, 255}));
 }
 
-TEST(Canvas, ClipLimitsEveryPrimitive) {
+TEST(Painter, ClipLimitsEveryPrimitive) {
     TexturePtr src = numbered(2, 2);
     Texture t = frame(8, 8);
-    Canvas canvas(t);
+    Painter canvas(t);
     canvas.setClip(Rect(2, 3, 3, 2));
     canvas.fillRect(Rect(0, 0, 8, 8), Color(0, 1, 0));
     canvas.drawImage(*src, Rect(0, 0, 2, 2), Rect(0, 0, 8, 8));
@@ -174,10 +174,10 @@ TEST(Canvas, ClipLimitsEveryPrimitive) {
     EXPECT_EQ(t.getPixel(0, 0), Color32{});
 }
 
-TEST(Canvas, DegenerateInputDrawsNothing) {
+TEST(Painter, DegenerateInputDrawsNothing) {
     TexturePtr src = numbered(2, 2);
     Texture t = frame(4, 4);
-    Canvas canvas(t);
+    Painter canvas(t);
     const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
     canvas.drawImage(*src, Rect(0, 0, 2, 2), Rect(0, 0, 0, 4));
     canvas.drawImage(*src, Rect(0, 0, 2, 2), Rect(0, 0, 4, 4), Affine2::scaling(0, 1));
@@ -188,10 +188,10 @@ TEST(Canvas, DegenerateInputDrawsNothing) {
     for (Color32 p : t.pixels()) EXPECT_EQ(p, grey);
 }
 
-TEST(Canvas, DrawingATextureIntoItselfUsesItsOriginalPixels) {
+TEST(Painter, DrawingATextureIntoItselfUsesItsOriginalPixels) {
     TexturePtr t = numbered(4, 1);
     Texture before = *t;
-    Canvas(*t).drawImage(*t, Rect(0, 0, 2, 1), Rect(2, 0, 2, 1));
+    Painter(*t).drawImage(*t, Rect(0, 0, 2, 1), Rect(2, 0, 2, 1));
     EXPECT_EQ(t->getPixel(2, 0), before.getPixel(0, 0));
     EXPECT_EQ(t->getPixel(3, 0), before.getPixel(1, 0));
 }

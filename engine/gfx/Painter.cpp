@@ -1,4 +1,4 @@
-#include "engine/gfx/Canvas.h"
+#include "engine/gfx/Painter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -78,19 +78,19 @@ void withTexelShader(const Texture& source, FilterMode filter, Color tint, Draw 
 
 }  // namespace
 
-Canvas::Canvas(Texture& target) : target_(target) {
+Painter::Painter(Texture& target) : target_(target) {
     resetClip();
 }
 
-void Canvas::setClip(const Rect& clip) {
+void Painter::setClip(const Rect& clip) {
     clip_ = clip;
 }
 
-void Canvas::resetClip() {
+void Painter::resetClip() {
     clip_ = {0, 0, static_cast<float>(target_.width()), static_cast<float>(target_.height())};
 }
 
-Canvas::PixelSpan Canvas::spanOf(const Rect& rect) const {
+Painter::PixelSpan Painter::spanOf(const Rect& rect) const {
     if (!finite(rect) || !finite(clip_) || rect.width <= 0 || rect.height <= 0) return {0, 0, 0, 0};
     PixelSpan s{firstCentreAtOrAfter(rect.x), firstCentreAtOrAfter(rect.y), firstCentreAtOrAfter(rect.xMax()),
                 firstCentreAtOrAfter(rect.yMax())};
@@ -103,7 +103,7 @@ Canvas::PixelSpan Canvas::spanOf(const Rect& rect) const {
 
 // Visits the pixels whose centres map into `localRect`; `shade` gets the pixel and the local point.
 template <typename Shade>
-void Canvas::fillCovered(const Rect& localRect, const Affine2& dstToLocal, Shade shade) {
+void Painter::fillCovered(const Rect& localRect, const Affine2& dstToLocal, Shade shade) {
     std::optional<Affine2> localToDst = dstToLocal.inverse();
     if (!localToDst) return;
     PixelSpan span = spanOf(boundsOf(localRect, *localToDst));
@@ -119,13 +119,13 @@ void Canvas::fillCovered(const Rect& localRect, const Affine2& dstToLocal, Shade
     }
 }
 
-void Canvas::clear(Color color) {
+void Painter::clear(Color color) {
     PixelSpan span = spanOf(clip_);
     Color32 c = Color32::from(color);
     for (int y = span.y0; y < span.y1; ++y) std::fill(target_.row(y) + span.x0, target_.row(y) + span.x1, c);
 }
 
-void Canvas::fillRect(const Rect& rect, Color color) {
+void Painter::fillRect(const Rect& rect, Color color) {
     PixelSpan span = spanOf(rect);
     if (color.a >= 1.0f) {
         Color32 c = Color32::from(color);
@@ -139,13 +139,13 @@ void Canvas::fillRect(const Rect& rect, Color color) {
     }
 }
 
-void Canvas::fillRect(const Rect& rect, const Affine2& placement, Color color) {
+void Painter::fillRect(const Rect& rect, const Affine2& placement, Color color) {
     std::optional<Affine2> dstToLocal = placement.inverse();
     if (!dstToLocal) return;
     fillCovered(rect, *dstToLocal, [&](Color32& px, Vec2) { px = blendSourceOver(px, color); });
 }
 
-void Canvas::drawTexture(const Texture& source, const Rect& uvRect, const Affine2& dstToUv, Color tint) {
+void Painter::drawTexture(const Texture& source, const Rect& uvRect, const Affine2& dstToUv, Color tint) {
     if (&source == &target_) {
         Texture snapshot(source);  // reading and writing one image would smear the result
         drawTexture(snapshot, uvRect, dstToUv, tint);
@@ -155,11 +155,11 @@ void Canvas::drawTexture(const Texture& source, const Rect& uvRect, const Affine
                     [&](auto shade) { fillCovered(uvRect, dstToUv, shade); });
 }
 
-void Canvas::drawImage(const Texture& source, const Rect& sourceRect, const Rect& destRect, Color tint) {
+void Painter::drawImage(const Texture& source, const Rect& sourceRect, const Rect& destRect, Color tint) {
     drawImage(source, sourceRect, destRect, Affine2::identity(), tint);
 }
 
-void Canvas::drawImage(const Texture& source, const Rect& sourceRect, const Rect& destRect,
+void Painter::drawImage(const Texture& source, const Rect& sourceRect, const Rect& destRect,
                        const Affine2& placement, Color tint) {
     if (destRect.width <= 0 || destRect.height <= 0) return;
     if (&source == &target_) {
@@ -184,23 +184,23 @@ void Canvas::drawImage(const Texture& source, const Rect& sourceRect, const Rect
     });
 }
 
-void Canvas::drawSprite(const Sprite& sprite, const Rect& destRect, Color tint) {
+void Painter::drawSprite(const Sprite& sprite, const Rect& destRect, Color tint) {
     drawImage(*sprite.texture(), sprite.rect(), destRect, tint);
 }
 
-void Canvas::drawSprite(const Sprite& sprite, const Rect& destRect, const Affine2& placement, Color tint) {
+void Painter::drawSprite(const Sprite& sprite, const Rect& destRect, const Affine2& placement, Color tint) {
     drawImage(*sprite.texture(), sprite.rect(), destRect, placement, tint);
 }
 
-void Canvas::drawText(const Font& font, std::string_view utf8, Vec2 topLeft, Color color) {
+void Painter::drawText(const Font& font, std::string_view utf8, Vec2 topLeft, Color color) {
     drawTextClipped(font, utf8, topLeft, color, spanOf(clip_));
 }
 
-void Canvas::drawText(const Font& font, std::string_view utf8, const Rect& box, Color color) {
+void Painter::drawText(const Font& font, std::string_view utf8, const Rect& box, Color color) {
     drawTextClipped(font, utf8, Vec2{box.x, box.y}, color, spanOf(intersection(clip_, box)));
 }
 
-void Canvas::drawTextClipped(const Font& font, std::string_view utf8, Vec2 topLeft, Color color,
+void Painter::drawTextClipped(const Font& font, std::string_view utf8, Vec2 topLeft, Color color,
                              const PixelSpan& clipSpan) {
     if (!std::isfinite(topLeft.x) || !std::isfinite(topLeft.y) || clipSpan.empty()) return;
     TextLayout layout = font.layout(utf8);
