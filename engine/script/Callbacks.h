@@ -71,7 +71,8 @@ struct Stack<std::function<R(A...)>> {
     static F check(lua_State* L, int i) {
         if (lua_isnoneornil(L, i)) return {};
         if (lua_type(L, i) == LUA_TFUNCTION) return Lua{ScriptFunction::fromStack(L, i)};
-        return *detail::checkObject<F>(L, i);
+        if (F* boxed = detail::toObject<F>(L, i)) return *boxed;
+        detail::badArgument(i, name());
     }
     static const char* name() { return "function"; }
 };
