@@ -253,6 +253,18 @@ struct Stack<std::vector<std::uint8_t>> {
     static const char* name() { return Stack<Bytes>::name(); }
 };
 
+// A C function, for the layer's own helpers.
+template <>
+struct Stack<lua_CFunction> {
+    static void push(lua_State* L, lua_CFunction f) { lua_pushcfunction(L, f); }
+    static bool is(lua_State* L, int i) { return lua_iscfunction(L, i) != 0; }
+    static lua_CFunction check(lua_State* L, int i) {
+        if (!is(L, i)) detail::badArgument(i, name());
+        return lua_tocfunction(L, i);
+    }
+    static const char* name() { return "C function"; }
+};
+
 template <>
 struct Stack<ScriptValue> {
     static void push(lua_State* L, const ScriptValue& v);

@@ -16,8 +16,9 @@
 class ScriptFixture : public ::testing::Test {
 protected:
     ScriptFixture() : engine_(options()) {
-        engine_.log().subscribe([this](const std::string& message, const std::string&, engine::LogType) {
+        engine_.log().subscribe([this](const std::string& message, const std::string& trace, engine::LogType) {
             logLines.push_back(message);
+            traces.push_back(trace);
         });
         state.loader().addSearchPath(SHELL_SOURCE_DIR "/tests/engine/script/scripts");
     }
@@ -42,6 +43,7 @@ protected:
     engine::Engine engine_;
     engine::script::ScriptState state;
     std::vector<std::string> logLines;
+    std::vector<std::string> traces;
 };
 
 // A folder of its own under the system temporary folder, removed afterwards.
