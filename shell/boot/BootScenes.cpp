@@ -1,0 +1,19 @@
+#include "shell/boot/BootScenes.h"
+
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "shell/boot/Driver.h"
+#include "shell/boot/Restart.h"
+
+namespace LuaFramework {
+
+void registerBootScenes(engine::Engine& engine) {
+    engine.scenes().registerScene("InitScene", [](engine::Engine&) {
+        engine::GameObject::create("Driver")->addComponent<Driver>();
+    });
+    engine.scenes().registerScene("RestartScene", [](engine::Engine&) {
+        engine::GameObject::create("Restart")->addComponent<Restart>();
+    });
+}
+
+}  // namespace LuaFramework

@@ -1,0 +1,244 @@
+#include "shell/boot/Driver.h"
+
+#include <charconv>
+#include <sstream>
+
+#include <pugixml.hpp>
+
+#include "engine/assets/AssetPackage.h"
+#include "engine/assets/ComponentFactoryRegistry.h"
+#include "engine/assets/Instantiate.h"
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/gfx/ScreenCapture.h"
+#include "engine/gfx/Sprite.h"
+#include "engine/pipeline/RenderPipelineAsset.h"
+#include "engine/ui/CanvasScaler.h"
+#include "engine/ui/Gui.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/UiComponentFactories.h"
+#include "shell/boot/AppConst.h"
+#include "shell/boot/BootState.h"
+#include "shell/log/GameLog.h"
+#include "shell/script/HostLuaDelegate.h"
+
+using engine::Engine;
+using engine::GameObject;
+using GameLib::hostLua::HostLuaDelegate;
+using LuaFramework::AppConst;
+
+namespace {
+
+engine::Log& console() { return Engine::current().log(); }
+
+// The inner markup of an element, as the XML holds it.
+std::string innerXml(const pugi::xml_node& node) {
+    std::ostringstream out;
+    for (const pugi::xml_node& child : node.children()) child.print(out, "", pugi::format_raw);
+    return out.str();
+}
+
+// Shortest text that reads back as the same float, as the scripts' float printing does.
+std::string floatText(float value) {
+    char buffer[32];
+    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return ec == std::errc() ? std::string(buffer, end) : std::string("0");
+}
+
+}  // namespace
+
+Driver::Driver() = default;
+
+void Driver::startScreenShot(engine::script::ScriptFunction callBack, engine::script::ScriptValue target) {
+    _isScreenShot = true;
+    _screenShotCallBack = std::move(callBack);
+    _screenShotTarget = std::move(target);
+}
+
+bool Driver::matchesHeight(int width, int height) {
+    return static_cast<float>(width) / static_cast<float>(height) >= 1.7777778f;
+}
+
+float Driver::backgroundScale(int width, int height, bool matchHeight) {
+    const float w = static_cast<float>(width), h = static_cast<float>(height);
+    return matchHeight ? w / (h / 1008.0f) / 2600.0f : h / (w / 1792.0f) / 1250.0f;
+}
+
+// ---- boot, when the component is created ---------------------------------
+
+void Driver::awake() {
+    Engine& engine = Engine::current();
+    useConsole = engine.application().platform() == engine::PlatformKind::Desktop;
+    initConsole();
+
+    engine::Screen& screen = engine.screen();
+    screen.setOrientation(engine::ScreenOrientation::AutoRotation);
+    screen.autorotateToLandscapeLeft = true;
+    screen.autorotateToLandscapeRight = true;
+    screen.autorotateToPortrait = false;
+    screen.autorotateToPortraitUpsideDown = false;
+
+    createFileLoaderManager();
+    readPipeline();
+    console().log("屏幕宽高:" + std::to_string(screen.width()) + "*" + std::to_string(screen.height()));
+
+    if (!LuaFramework::BootState::isRestart()) {
+        if (setupLoadingView()) loadFirstBg2();
+        initConfig();
+    }
+    initLua();
+}
+
+void Driver::initConsole() {
+    // The desktop console joins here, on an object "Console" kept across loads, once it exists.
+}
+
+void Driver::createFileLoaderManager() {
+    // The download manager, on AppConst::GetPackageOutPath() for both of its folders, joins here
+    // once it exists.
+}
+
+void Driver::readPipeline() {
+    currentPipeline = engine::GraphicsSettings::currentRenderPipeline();
+    currentRendererData.reset();
+    if (currentPipeline && !currentPipeline->rendererDataList().empty()) {
+        currentRendererData = currentPipeline->rendererDataList().front();
+    }
+}
+
+bool Driver::setupLoadingView() {
+    Engine& engine = Engine::current();
+    auto package = LuaFramework::BootState::loadingViewPackage(engine.application().streamingAssetsPath() +
+                                                               "/ui$loadingview.u");
+    if (!package) return false;
+    auto view = package->loadTemplate("LoadingGo");
+    if (!view) {
+        console().warning("the loading view package holds no template LoadingGo");
+        return false;
+    }
+    engine::ComponentFactoryRegistry registry;
+    engine::ui::registerUiComponents(registry);
+    GameObject* instance = engine::instantiate(*view, registry);
+    instance->setName("LoadingGo");
+    GameObject::dontDestroyOnLoad(instance);
+    LuaFramework::BootState::rememberLoadingView(instance);
+
+    engine::Transform* bg = instance->transform()->find("LoadingCanvas/loadingView/bgImg");
+    engine::Transform* logo = instance->transform()->find("LoadingCanvas/loadingView/logo");
+    imgGo = bg ? bg->gameObject() : nullptr;
+    loadBg = bg ? bg->gameObject()->getComponent<engine::ui::Image>() : nullptr;
+    logoGo = logo ? logo->gameObject() : nullptr;
+    logoIcon = logo ? logo->gameObject()->getComponent<engine::ui::Image>() : nullptr;
+    if (logoGo) logoGo->setActive(false);
+
+    const int w = engine.screen().width(), h = engine.screen().height();
+    const bool matchHeight = matchesHeight(w, h);
+    if (auto* scaler = instance->getComponentInChildren<engine::ui::CanvasScaler>(true)) {
+        scaler->setMatchWidthOrHeight(matchHeight ? 1.0f : 0.0f);
+    }
+    if (imgGo) {
+        imgGo->setActive(false);
+        float s = backgroundScale(w, h, matchHeight);
+        if (s > 1) imgGo->transform()->setLocalScale({s, s, 1});
+    }
+    return true;
+}
+
+void Driver::loadFirstBg2() {
+    auto package = LuaFramework::BootState::backgroundPackage(Engine::current().application().streamingAssetsPath() +
+                                                              "/outpic$loadingbg.jpg.u");
+    if (!package) return;
+    engine::TexturePtr texture = package->loadTexture("loadingBg");
+    if (!texture || !loadBg || !imgGo) return;
+    // The whole texture, pivot at its bottom-left corner (the sprite frame is y-down).
+    auto sprite = std::make_shared<engine::Sprite>(
+        texture, engine::Rect{0, 0, static_cast<float>(texture->width()), static_cast<float>(texture->height())},
+        engine::Vec2{0, 1}, "loadingBg");
+    loadBg->setSprite(std::move(sprite));
+    imgGo->setActive(true);
+}
+
+void Driver::initConfig() {
+    Engine& engine = Engine::current();
+    if (AppConst::PlayerMode() == 1 || AppConst::PlayerMode() == 2) {
+        pugi::xml_document doc;
+        pugi::xml_parse_result parsed = doc.load_file("config.xml");
+        if (parsed) {
+            auto value = [&doc](const char* name) {
+                pugi::xml_node node = doc.select_node((std::string("//") + name).c_str()).node();
+                return node ? innerXml(node) : std::string();
+            };
+            AppConst::PcLuaPath = value("luaPath");
+            AppConst::PcResPath = value("resPath");
+            AppConst::PcLuaFramework = value("luaFrameworkPath");
+        } else if (parsed.status != pugi::status_file_not_found) {
+            // A malformed file counts as one without values.
+            console().warning(std::string("config.xml is not readable, defaults apply: ") + parsed.description());
+        }
+        const std::string& data = engine.application().dataPath();
+        if (AppConst::PcLuaFramework.empty()) AppConst::PcLuaFramework = data + "/StreamingAssets/lua/";
+        if (AppConst::PcLuaPath.empty()) AppConst::PcLuaPath = data + "/StreamingAssets/gamelua/";
+        if (AppConst::PcResPath.empty()) AppConst::PcResPath = data + "/StreamingAssets/";
+    } else {
+        LuaFramework::GameLog::instance = std::make_unique<LuaFramework::GameLog>(LuaFramework::LogOutputWay::ALL);
+    }
+}
+
+void Driver::initLua() {
+    console().log("~~~~~~~~~initLua~~~~~~~");
+    // The script bootstrap (GameManager) is added to this object here once it exists.
+}
+
+// ---- every frame ---------------------------------------------------------
+
+void Driver::start() { _lastUpdateShowTime = static_cast<float>(Engine::current().time().realtimeSinceStartup()); }
+
+void Driver::update() {
+    Engine& engine = Engine::current();
+    const float delta = engine.time().deltaTime();
+    HostLuaDelegate::instance().setHostToLuaTickCallBack(delta);
+    // The download manager's tick comes here, then "gameTick" through the runtime manager.
+    if (isShowFPS) {
+        ++_frameUpdate;
+        const float now = static_cast<float>(engine.time().realtimeSinceStartup());
+        if (now - _lastUpdateShowTime >= _updateShowDeltaTime) {
+            fps = static_cast<float>(_frameUpdate) / (now - _lastUpdateShowTime);
+            _frameUpdate = 0;
+            _lastUpdateShowTime = now;
+        }
+    }
+}
+
+void Driver::lateUpdate() {
+    HostLuaDelegate::instance().setCSTOLuaLateCallBack(Engine::current().time().deltaTime());
+    checkScreenShot();
+}
+
+void Driver::fixedUpdate() {
+    HostLuaDelegate::instance().setCSTOLuaFixedCallBack(Engine::current().time().fixedDeltaTime());
+}
+
+void Driver::onApplicationPause(bool paused) { HostLuaDelegate::instance().setCSTOLuaAppPauseCallBack(paused); }
+
+void Driver::onGUI() {
+    if (!isShowFPS) return;
+    engine::ui::Gui::label({0, 0, 100, 100}, "FPS: " + floatText(fps),
+                           engine::ui::GuiStyle{32, engine::Color{0, 0, 0, 1}});
+}
+
+void Driver::checkScreenShot() {
+    if (!_isScreenShot) return;
+    _isScreenShot = false;
+    startRoutine(captureScreen());
+}
+
+engine::Routine Driver::captureScreen() {
+    co_await engine::endOfFrame();
+    engine::TexturePtr texture = engine::ScreenCapture::captureScreenshotAsTexture();
+    // Taken out before the call, so that a request made inside the callback keeps its own.
+    engine::script::ScriptFunction callback = std::move(_screenShotCallBack);
+    engine::script::ScriptValue target = std::move(_screenShotTarget);
+    _screenShotCallBack = {};
+    _screenShotTarget = {};
+    if (callback) callback.call(target, texture);
+}

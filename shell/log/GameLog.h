@@ -1,0 +1,98 @@
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <source_location>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "shell/log/LogLevel.h"
+#include "shell/log/LogOutputWay.h"
+#include "shell/log/LogWrite.h"
+
+namespace engine {
+class Engine;
+class Log;
+enum class LogType;
+}  // namespace engine
+
+namespace LuaFramework {
+
+// An error as the log reports it: its message and the trace of where it came from.
+struct ExceptionInfo {
+    std::string message;
+    std::string stackTrace;
+};
+
+// The client's levelled log. Its lines go through a LogWrite to the engine console and the log
+// files; a hook on the engine log copies every engine error and exception into it.
+//
+// The write operations name their caller through a defaulted std::source_location argument, so
+// a plain call `log.Info("text")` is located at the line that makes it.
+class GameLog {
+public:
+    using Caller = std::source_location;
+
+    static constexpr std::string_view STR_DEBUG = "DEBUG";
+    static constexpr std::string_view STR_INFO = "INFO";
+    static constexpr std::string_view STR_WARIN = "WARNING";
+    static constexpr std::string_view STR_ERROR = "ERROR";
+    static constexpr std::string_view STR_EXCEPT = "EXCEPT";
+
+    // The process-wide log; empty on the desktop.
+    static std::unique_ptr<GameLog> instance;
+    // Drops the process-wide log. The engine it hooks must still be alive, so a host calls this
+    // before its engine goes; tests call it between cases.
+    static void ResetInstance();
+
+    // Hooks the log of the current engine, or of `engine`. The log must go before that engine.
+    explicit GameLog(LogOutputWay outputWay);
+    GameLog(LogOutputWay outputWay, engine::Engine& engine);
+    ~GameLog();
+    GameLog(const GameLog&) = delete;
+    GameLog& operator=(const GameLog&) = delete;
+
+    void Debug(const std::string& log, Caller caller = Caller::current());
+    void Info(const std::string& log, Caller caller = Caller::current());
+    void Warin(const std::string& log, Caller caller = Caller::current());
+    void Error(const std::string& log, Caller caller = Caller::current());
+    void Except(const ExceptionInfo& ex, Caller caller = Caller::current());
+    // Level by number (1 to 5); any other number writes nothing, as it is in no level list.
+    void Write(int logLevel, const std::string& log, const ExceptionInfo* ex = nullptr,
+               Caller caller = Caller::current());
+    // The common path: the line is written only when `level` is in the level list.
+    void Write(LogLevel level, std::string_view strLevel, const std::string& log, const std::string& trackInfo);
+    void SysLogWrite(LogLevel level, std::string_view strLevel, const std::string& log,
+                     Caller caller = Caller::current());
+
+    // Level list changes belong to the main thread; the filter itself is read from any thread.
+    void AddLevel(LogLevel level);
+    void AddLevel(std::string_view strLevel);
+    void Clear();
+    const std::vector<LogLevel>& levelList() const { return levelList_; }
+
+    LogOutputWay outputWay() const;
+    void setOutputWay(LogOutputWay way);
+    void close();
+
+    // "Full.Class.Name-method(): " of `caller`, or "" when the location is unknown.
+    static std::string GetStackInfo(const std::source_location& caller);
+
+    // The engine hook: copies engine errors and exceptions as SYS_ERROR and SYS_EXCEPT lines.
+    void ProcessExceptionReport(const std::string& message, const std::string& stackTrace, engine::LogType type);
+
+    std::unique_ptr<LogWrite> logWrite;
+    // When set, the engine hook ignores everything. Nothing in the shell sets it.
+    std::atomic<bool> isCloseReport{false};
+
+private:
+    bool isWritten(LogLevel level) const;
+
+    engine::Log& engineLog_;
+    int hookId_ = 0;
+    std::vector<LogLevel> levelList_;
+    std::atomic<unsigned> levelMask_{0};  // bit n set: level n is in levelList_
+};
+
+}  // namespace LuaFramework
