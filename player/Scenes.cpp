@@ -1,5 +1,6 @@
 #include "player/Scenes.h"
 
+#include <filesystem>
 #include <memory>
 
 #include "engine/assets/AssetPackage.h"
@@ -8,6 +9,7 @@
 #include "engine/core/Engine.h"
 #include "engine/gfx/Sprite.h"
 #include "engine/ui/UiComponentFactories.h"
+#include "shell/boot/BootScenes.h"
 
 namespace player {
 
@@ -37,10 +39,16 @@ void buildStartScene(engine::Engine& engine) {
 
 }  // namespace
 
-void registerScenes(engine::Engine& engine) { engine.scenes().registerScene("StartScene", buildStartScene); }
+void registerScenes(engine::Engine& engine) {
+    LuaFramework::registerBootScenes(engine);
+    engine.scenes().registerScene("StartScene", buildStartScene);
+}
 
 std::string startSceneName(engine::Engine& engine) {
-    return engine.scenes().hasScene("InitScene") ? "InitScene" : "StartScene";
+    std::error_code ec;
+    const std::string& streaming = engine.application().streamingAssetsPath();
+    bool templateScene = std::filesystem::is_regular_file(streaming + "/start.u", ec);
+    return templateScene ? "StartScene" : "InitScene";
 }
 
 }  // namespace player

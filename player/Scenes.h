@@ -18,8 +18,9 @@ public:
 // Registers every scene the player can start.
 void registerScenes(engine::Engine& engine);
 
-// "InitScene" when the shell's boot scene is registered, else "StartScene": a
-// scene made of the object templates in the data folder's "StreamingAssets/start.u".
+// "StartScene" for a data folder that ships "StreamingAssets/start.u" (a scene
+// made of the object templates in it, for engine-only examples); the client's
+// boot scene "InitScene" for every other.
 std::string startSceneName(engine::Engine& engine);
 
 }  // namespace player

@@ -3,6 +3,9 @@
 //
 //   shellart gradient OUT.png WxH TOP BOTTOM     vertical gradient, colours as RRGGBB
 //   shellart badge OUT.png SIZE FILL RING        a filled disc with a ring, on transparency
+//   shellart backdrop OUT.png WxH TOP BOTTOM EDGE  the gradient with bands of EDGE at the left and
+//                                                right edges, so a screenshot shows where it ends
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -42,6 +45,18 @@ engine::Texture gradient(int w, int h, engine::Color32 top, engine::Color32 bott
     return tex;
 }
 
+engine::Texture backdrop(int w, int h, engine::Color32 top, engine::Color32 bottom, engine::Color32 edge) {
+    engine::Texture tex = gradient(w, h, top, bottom);
+    const int band = std::max(1, w / 100);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < band; ++x) {
+            tex.setPixel(x, y, edge);
+            tex.setPixel(w - 1 - x, y, edge);
+        }
+    }
+    return tex;
+}
+
 engine::Texture badge(int size, engine::Color32 fill, engine::Color32 ring) {
     engine::Texture tex(size, size);
     float r = size * 0.5f;
@@ -72,12 +87,20 @@ int main(int argc, char** argv) {
             auto tex = gradient(parseInt(size.substr(0, x)), parseInt(size.substr(x + 1)), parseColor(argv[4]),
                                 parseColor(argv[5]));
             engine::ImageCodec::writePngFile(tex, argv[2]);
+        } else if (cmd == "backdrop" && argc == 7) {
+            std::string size = argv[3];
+            size_t x = size.find('x');
+            if (x == std::string::npos) throw std::invalid_argument("bad size '" + size + "' (expected WxH)");
+            auto tex = backdrop(parseInt(size.substr(0, x)), parseInt(size.substr(x + 1)), parseColor(argv[4]),
+                                parseColor(argv[5]), parseColor(argv[6]));
+            engine::ImageCodec::writePngFile(tex, argv[2]);
         } else if (cmd == "badge" && argc == 6) {
             auto tex = badge(parseInt(argv[3]), parseColor(argv[4]), parseColor(argv[5]));
             engine::ImageCodec::writePngFile(tex, argv[2]);
         } else {
             std::fputs("usage: shellart gradient OUT.png WxH TOP BOTTOM\n"
-                       "       shellart badge OUT.png SIZE FILL RING\n",
+                       "       shellart badge OUT.png SIZE FILL RING\n"
+                       "       shellart backdrop OUT.png WxH TOP BOTTOM EDGE\n",
                        stderr);
             return 1;
         }
