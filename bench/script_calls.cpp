@@ -1,0 +1,251 @@
+// Calls across the Lua boundary through the binding layer and through a hand-written
+// raw C API binding, in one run: Lua -> native methods (on a class with properties and
+// on one with methods only), property reads and writes, and native -> Lua calls of a
+// script function. "ns_per_call" is the figure to compare; "allocs_per_call" counts
+// C++ heap allocations during the timed loop.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "engine/script/Binding.h"
+
+namespace {
+
+std::atomic<long> allocations{0};
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+namespace es = engine::script;
+
+constexpr int kCallsPerIteration = 1000;
+
+struct Thing : std::enable_shared_from_this<Thing> {
+    int value = 0;
+    int speed = 1;
+    void add(int n) { value += n; }
+};
+struct PlainThing : std::enable_shared_from_this<PlainThing> {
+    int value = 0;
+    void add(int n) { value += n; }
+};
+
+// ---- the raw binding ----------------------------------------------------------------
+
+int rawAdd(lua_State* L) {
+    auto* t = static_cast<Thing*>(luaL_checkudata(L, 1, "RawThing"));
+    t->value += static_cast<int>(luaL_checkinteger(L, 2));
+    return 0;
+}
+
+int rawPropIndex(lua_State* L) {
+    auto* t = static_cast<Thing*>(luaL_checkudata(L, 1, "RawPropThing"));
+    const char* key = luaL_checkstring(L, 2);
+    if (std::strcmp(key, "speed") == 0) {
+        lua_pushinteger(L, t->speed);
+        return 1;
+    }
+    lua_pushvalue(L, 2);
+    lua_rawget(L, lua_upvalueindex(1));
+    return 1;
+}
+
+int rawPropNewindex(lua_State* L) {
+    auto* t = static_cast<Thing*>(luaL_checkudata(L, 1, "RawPropThing"));
+    const char* key = luaL_checkstring(L, 2);
+    if (std::strcmp(key, "speed") == 0) {
+        t->speed = static_cast<int>(luaL_checkinteger(L, 3));
+        return 0;
+    }
+    return luaL_error(L, "no member %s", key);
+}
+
+int rawTraceback(lua_State* L) {
+    lua_getglobal(L, "debug");
+    lua_getfield(L, -1, "traceback");
+    lua_pushvalue(L, 1);
+    lua_pushinteger(L, 2);
+    lua_call(L, 2, 1);
+    return 1;
+}
+
+lua_State* newRawState() {
+    lua_State* L = luaL_newstate();
+    luaL_openlibs(L);
+    luaL_newmetatable(L, "RawThing");
+    lua_newtable(L);
+    lua_pushcfunction(L, rawAdd);
+    lua_setfield(L, -2, "add");
+    lua_setfield(L, -2, "__index");
+    lua_pop(L, 1);
+    new (lua_newuserdata(L, sizeof(Thing))) Thing;
+    luaL_getmetatable(L, "RawThing");
+    lua_setmetatable(L, -2);
+    lua_setglobal(L, "raw");
+
+    luaL_newmetatable(L, "RawPropThing");
+    lua_newtable(L);
+    lua_pushcfunction(L, rawAdd);
+    lua_setfield(L, -2, "add");
+    lua_pushcclosure(L, rawPropIndex, 1);
+    lua_setfield(L, -2, "__index");
+    lua_pushcfunction(L, rawPropNewindex);
+    lua_setfield(L, -2, "__newindex");
+    lua_pop(L, 1);
+    new (lua_newuserdata(L, sizeof(Thing))) Thing;
+    luaL_getmetatable(L, "RawPropThing");
+    lua_setmetatable(L, -2);
+    lua_setglobal(L, "rawProp");
+    return L;
+}
+
+// ---- the layer ----------------------------------------------------------------------
+
+struct LayerState {
+    es::ScriptState state;
+    LayerState() {
+        state.beginClass<Thing>("Thing").method<&Thing::add>("add").var<&Thing::speed>("speed").end();
+        state.beginClass<PlainThing>("PlainThing").method<&PlainThing::add>("add").end();
+        state.setGlobal("thing", std::make_shared<Thing>());
+        state.setGlobal("plain", std::make_shared<PlainThing>());
+    }
+};
+
+// Runs a Lua loop of kCallsPerIteration calls per benchmark iteration.
+void runLoop(benchmark::State& bench, lua_State* L, const char* body) {
+    std::string code = std::string("local raw, rawProp, thing, plain = raw, rawProp, thing, plain\n"
+                                   "return function() local s = 0 for i = 1, ") +
+                       std::to_string(kCallsPerIteration) + " do " + body + " end return s end";
+    if (luaL_loadstring(L, code.c_str()) || lua_pcall(L, 0, 1, 0)) {
+        bench.SkipWithError(lua_tostring(L, -1));
+        return;
+    }
+    int loop = luaL_ref(L, LUA_REGISTRYINDEX);
+    for (int warm = 0; warm < 100; ++warm) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, loop);
+        lua_call(L, 0, 1);
+        lua_pop(L, 1);
+    }
+    long before = allocations.load();
+    for (auto _ : bench) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, loop);
+        if (lua_pcall(L, 0, 1, 0)) {
+            bench.SkipWithError(lua_tostring(L, -1));
+            break;
+        }
+        lua_pop(L, 1);
+    }
+    long calls = static_cast<long>(bench.iterations()) * kCallsPerIteration;
+    bench.counters["ns_per_call"] =
+        benchmark::Counter(static_cast<double>(calls), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    bench.counters["allocs_per_call"] = static_cast<double>(allocations.load() - before) / (calls ? calls : 1);
+    luaL_unref(L, LUA_REGISTRYINDEX, loop);
+}
+
+void methodWithPropertiesLayer(benchmark::State& b) {
+    LayerState s;
+    runLoop(b, s.state.lua(), "thing:add(i)");
+}
+void methodWithPropertiesRaw(benchmark::State& b) {
+    lua_State* L = newRawState();
+    runLoop(b, L, "raw:add(i)");
+    lua_close(L);
+}
+void methodOnlyLayer(benchmark::State& b) {
+    LayerState s;
+    runLoop(b, s.state.lua(), "plain:add(i)");
+}
+void methodOnlyRaw(benchmark::State& b) {
+    lua_State* L = newRawState();
+    runLoop(b, L, "raw:add(i)");
+    lua_close(L);
+}
+void propertyReadLayer(benchmark::State& b) {
+    LayerState s;
+    runLoop(b, s.state.lua(), "s = s + thing.speed");
+}
+void propertyReadRaw(benchmark::State& b) {
+    lua_State* L = newRawState();
+    runLoop(b, L, "s = s + rawProp.speed");
+    lua_close(L);
+}
+void propertyWriteLayer(benchmark::State& b) {
+    LayerState s;
+    runLoop(b, s.state.lua(), "thing.speed = i");
+}
+void propertyWriteRaw(benchmark::State& b) {
+    lua_State* L = newRawState();
+    runLoop(b, L, "rawProp.speed = i");
+    lua_close(L);
+}
+
+const char kTarget[] = "local s = 0 function target(x) s = s + x end";
+
+void scriptFunctionLayer(benchmark::State& bench) {
+    LayerState s;
+    s.state.doString(kTarget, "bench");
+    es::ScriptFunction f = *s.state.getFunction("target");
+    for (int i = 0; i < 1000; ++i) f.call(0.5f);
+    long before = allocations.load();
+    for (auto _ : bench) {
+        for (int i = 0; i < kCallsPerIteration; ++i) f.call(0.5f);
+    }
+    long calls = static_cast<long>(bench.iterations()) * kCallsPerIteration;
+    bench.counters["ns_per_call"] =
+        benchmark::Counter(static_cast<double>(calls), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    bench.counters["allocs_per_call"] = static_cast<double>(allocations.load() - before) / (calls ? calls : 1);
+}
+
+void scriptFunctionRaw(benchmark::State& bench) {
+    lua_State* L = newRawState();
+    luaL_dostring(L, kTarget);
+    lua_pushcfunction(L, rawTraceback);
+    int handler = luaL_ref(L, LUA_REGISTRYINDEX);
+    lua_getglobal(L, "target");
+    int target = luaL_ref(L, LUA_REGISTRYINDEX);
+    auto call = [&] {
+        int base = lua_gettop(L);
+        lua_rawgeti(L, LUA_REGISTRYINDEX, handler);
+        lua_rawgeti(L, LUA_REGISTRYINDEX, target);
+        lua_pushnumber(L, 0.5f);
+        if (lua_pcall(L, 1, 0, base + 1)) std::abort();
+        lua_settop(L, base);
+    };
+    for (int i = 0; i < 1000; ++i) call();
+    long before = allocations.load();
+    for (auto _ : bench) {
+        for (int i = 0; i < kCallsPerIteration; ++i) call();
+    }
+    long calls = static_cast<long>(bench.iterations()) * kCallsPerIteration;
+    bench.counters["ns_per_call"] =
+        benchmark::Counter(static_cast<double>(calls), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    bench.counters["allocs_per_call"] = static_cast<double>(allocations.load() - before) / (calls ? calls : 1);
+    lua_close(L);
+}
+
+}  // namespace
+
+BENCHMARK(methodWithPropertiesLayer);
+BENCHMARK(methodWithPropertiesRaw);
+BENCHMARK(methodOnlyLayer);
+BENCHMARK(methodOnlyRaw);
+BENCHMARK(propertyReadLayer);
+BENCHMARK(propertyReadRaw);
+BENCHMARK(propertyWriteLayer);
+BENCHMARK(propertyWriteRaw);
+BENCHMARK(scriptFunctionLayer);
+BENCHMARK(scriptFunctionRaw);
+
+BENCHMARK_MAIN();
