@@ -1,5 +1,7 @@
 #include "shell/log/GameLog.h"
 
+#include <unordered_map>
+
 #include "engine/core/Engine.h"
 
 namespace LuaFramework {
@@ -146,12 +148,16 @@ void GameLog::close() {
     if (logWrite) logWrite->close();
 }
 
-std::string GameLog::GetStackInfo(const std::source_location& caller) {
-    std::string_view signature = caller.function_name();
-    if (signature.empty()) return {};
+const std::string& GameLog::GetStackInfo(const std::source_location& caller) {
+    static const std::string unknown;
+    const char* signature = caller.function_name();
+    if (!signature || !*signature) return unknown;
+    // Signatures are static strings, so their address names them; each thread keeps what it made.
+    thread_local std::unordered_map<const char*, std::string> known;
+    auto [entry, added] = known.try_emplace(signature);
+    if (!added) return entry->second;
     auto [scope, name] = scopeAndName(signature);
-    std::string text;
-    text.reserve(scope.size() + name.size() + 5);
+    std::string& text = entry->second;
     for (size_t i = 0; i < scope.size(); ++i) {
         if (scope[i] == ':' && i + 1 < scope.size() && scope[i + 1] == ':') {
             text.push_back('.');

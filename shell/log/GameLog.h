@@ -77,7 +77,7 @@ public:
     void close();
 
     // "Full.Class.Name-method(): " of `caller`, or "" when the location is unknown.
-    static std::string GetStackInfo(const std::source_location& caller);
+    static const std::string& GetStackInfo(const std::source_location& caller);
 
     // The engine hook: copies engine errors and exceptions as SYS_ERROR and SYS_EXCEPT lines.
     void ProcessExceptionReport(const std::string& message, const std::string& stackTrace, engine::LogType type);

@@ -87,7 +87,7 @@ LogWrite::~LogWrite() { close(); }
 void LogWrite::write(std::string_view name, std::string_view level, std::string_view log) {
     if (log.empty()) return;
     std::string line;
-    line.reserve(level.size() + name.size() + log.size() + 32);
+    line.reserve(level.size() + name.size() + log.size() + 40);  // with the time and the line end
     line.append("[").append(level).append("][");
     appendLogTimeText(line);
     line.append("][").append(name).append("] ").append(log);
