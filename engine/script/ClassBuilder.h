@@ -4,6 +4,7 @@
 #include <string_view>
 #include <type_traits>
 
+#include "engine/core/GameObject.h"
 #include "engine/script/ScriptState.h"
 #include "engine/script/Stack.h"
 #include "engine/script/detail/Invoke.h"
@@ -27,6 +28,11 @@ void closeClass(lua_State* L, ClassInfo& cls);
 template <class D, class B>
 void* upcast(void* p) {
     return static_cast<B*>(static_cast<D*>(p));
+}
+
+template <class T>
+void* addComponentTo(void* gameObject) {
+    return static_cast<engine::Component*>(static_cast<engine::GameObject*>(gameObject)->addComponent<T>());
 }
 
 template <class T, class... A>
@@ -61,6 +67,10 @@ public:
     ClassBuilder(ScriptState& state, std::string_view scriptName)
         : L_(state.lua()), cls_(&detail::openClass(L_, &detail::typeInfoOf<T>, scriptName)) {
         if constexpr (std::is_polymorphic_v<T>) detail::noteDynamicType(typeid(T), detail::typeOf<T>());
+        if constexpr (std::is_base_of_v<engine::Component, T> && std::is_default_constructible_v<T> &&
+                      !std::is_abstract_v<T> && !std::is_base_of_v<engine::Transform, T>) {
+            detail::noteComponentFactory(detail::typeOf<T>(), &detail::addComponentTo<T>);
+        }
     }
     ClassBuilder(const ClassBuilder&) = delete;
     ClassBuilder& operator=(const ClassBuilder&) = delete;

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <string>
 
+#include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
 #include "engine/script/ClassBuilder.h"
 #include "engine/script/ScriptError.h"
 #include "engine/script/detail/Box.h"
@@ -74,7 +76,12 @@ int boxToString(lua_State* L) {
     } else if (box->destroyed()) {
         lua_pushfstring(L, "%s (destroyed)", box->type->name.c_str());
     } else if (box->life) {
-        const std::string& name = box->life->object->name();
+        // Components go by the name of their scene object, as they have none of their own.
+        const Object* object = box->life->object;
+        if (auto* component = dynamic_cast<const Component*>(object); component && component->gameObject()) {
+            object = component->gameObject();
+        }
+        const std::string& name = object->name();
         lua_pushlstring(L, name.data(), name.size());
         lua_pushfstring(L, " (%s)", box->type->name.c_str());
         lua_concat(L, 2);
@@ -314,8 +321,13 @@ void closeClass(lua_State* L, ClassInfo& cls) {
     lua_setfield(L, -2, "__newindex");
     lua_pushcfunction(L, boxGc);
     lua_setfield(L, -2, "__gc");
-    lua_pushcfunction(L, boxEq);
-    lua_setfield(L, -2, "__eq");
+    // Value classes may compare by value or print themselves; the rest by identity.
+    lua_getfield(L, -1, "__eq");
+    if (lua_isnil(L, -1)) {
+        lua_pushcfunction(L, boxEq);
+        lua_setfield(L, -3, "__eq");
+    }
+    lua_pop(L, 1);
     lua_getfield(L, -1, "__tostring");
     if (lua_isnil(L, -1)) {
         lua_pushcfunction(L, boxToString);
@@ -344,8 +356,19 @@ void closeClass(lua_State* L, ClassInfo& cls) {
     lua_pushlightuserdata(L, const_cast<TypeInfo*>(cls.type));
     lua_pushcclosure(L, classToString, 1);
     lua_setfield(L, -2, "__tostring");
+    lua_pushlightuserdata(L, const_cast<TypeInfo*>(cls.type));
+    lua_setfield(L, -2, "__type");  // lets a class table stand for its class (GetComponent)
     lua_setmetatable(L, -2);
     lua_settop(L, base);
+}
+
+const TypeInfo* classTableType(lua_State* L, int index) {
+    if (!lua_istable(L, index) || !lua_getmetatable(L, index)) return nullptr;
+    lua_getfield(L, -1, "__type");
+    auto* type = lua_type(L, -1) == LUA_TLIGHTUSERDATA ? static_cast<const TypeInfo*>(lua_touserdata(L, -1)) : nullptr;
+    lua_pop(L, 2);
+    if (type && !findClass(L, type)) return nullptr;  // not one of this state's classes
+    return type;
 }
 
 std::string describeArguments(lua_State* L, int base) {

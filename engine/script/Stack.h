@@ -21,6 +21,7 @@ namespace engine::script {
 class ScriptValue;
 class ScriptFunction;
 class ScriptTable;
+struct ClassRef;
 
 // A byte array crossing into Lua: one copy into the Lua heap when pushed, none on the
 // native side. Checked from a Lua string, it points into that string for the call.
@@ -56,7 +57,7 @@ template <class T>
 constexpr bool isBoundClass = std::is_class_v<T> && !IsTemplateWrapper<T>::value &&
                               !std::is_same_v<T, std::string> && !std::is_same_v<T, std::string_view> &&
                               !std::is_same_v<T, ScriptValue> && !std::is_same_v<T, ScriptFunction> &&
-                              !std::is_same_v<T, ScriptTable>;
+                              !std::is_same_v<T, ScriptTable> && !std::is_same_v<T, ClassRef>;
 
 [[noreturn]] inline void badArgument(int index, const char* expected) { throw ArgumentError(index, expected); }
 
@@ -391,6 +392,24 @@ struct Stack<std::tuple<T...>> {
         std::apply([L](const auto&... e) { (Stack<std::remove_cvref_t<decltype(e)>>::push(L, e), ...); }, v);
     }
     static constexpr int count = sizeof...(T);
+};
+
+// A class table standing for its class, as in go:GetComponent(Engine.Transform).
+struct ClassRef {
+    const detail::TypeInfo* type = nullptr;
+};
+namespace detail {
+const TypeInfo* classTableType(lua_State* L, int index);
+}
+template <>
+struct Stack<ClassRef> {
+    static bool is(lua_State* L, int i) { return detail::classTableType(L, i) != nullptr; }
+    static ClassRef check(lua_State* L, int i) {
+        const detail::TypeInfo* type = detail::classTableType(L, i);
+        if (!type) detail::badArgument(i, name());
+        return {type};
+    }
+    static const char* name() { return "class"; }
 };
 
 template <class T>

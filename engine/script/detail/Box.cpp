@@ -23,6 +23,20 @@ const TypeInfo* registeredDynamicType(const std::type_info& type) {
 
 void noteDynamicType(const std::type_info& type, const TypeInfo* info) { dynamicTypes()[type] = info; }
 
+namespace {
+std::unordered_map<const TypeInfo*, ComponentFactory>& factories() {
+    static std::unordered_map<const TypeInfo*, ComponentFactory> map;
+    return map;
+}
+}  // namespace
+
+void noteComponentFactory(const TypeInfo* type, ComponentFactory factory) { factories()[type] = factory; }
+
+ComponentFactory componentFactory(const TypeInfo* type) {
+    auto it = factories().find(type);
+    return it == factories().end() ? nullptr : it->second;
+}
+
 void* castTo(const TypeInfo* from, void* p, const TypeInfo* to) {
     if (from == to) return p;
     for (const TypeInfo::Base& base : from->bases) {

@@ -36,6 +36,11 @@ const TypeInfo* typeOf() {
 const TypeInfo* registeredDynamicType(const std::type_info& type);
 void noteDynamicType(const std::type_info& type, const TypeInfo* info);
 
+// Components that scripts may add by class: registered with their class.
+using ComponentFactory = void* (*)(void* gameObject);
+void noteComponentFactory(const TypeInfo* type, ComponentFactory factory);
+ComponentFactory componentFactory(const TypeInfo* type);
+
 // `p` seen as `from`, converted to `to` through registered bases; nullptr if unrelated.
 void* castTo(const TypeInfo* from, void* p, const TypeInfo* to);
 

@@ -1,0 +1,11 @@
+#include "engine/script/bind/EngineBindings.h"
+
+namespace engine::script {
+
+void registerEngineClasses(ScriptState& state) {
+    registerMathClasses(state);
+    registerSceneClasses(state);
+    registerAppClasses(state);
+}
+
+}  // namespace engine::script

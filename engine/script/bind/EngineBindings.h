@@ -1,0 +1,15 @@
+#pragma once
+
+#include "engine/script/ScriptState.h"
+
+namespace engine::script {
+
+// The engine's classes as scripts see them, under the global table Engine. Each group
+// lives in its own file; registerEngineClasses registers them all, in dependency order.
+void registerEngineClasses(ScriptState& state);
+
+void registerMathClasses(ScriptState& state);   // Vector2, Vector3, Quaternion, Color, Rect
+void registerSceneClasses(ScriptState& state);  // Object, Component, Behaviour, GameObject, Transform
+void registerAppClasses(ScriptState& state);    // Time, Debug, Application, Screen, SceneManager, Input
+
+}  // namespace engine::script
