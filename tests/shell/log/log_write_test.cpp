@@ -179,16 +179,27 @@ TEST_F(LogWriteTest, ANewRunContinuesTheDaysHighestFileAndRotatesWhenItIsFull) {
 }
 
 TEST_F(LogWriteTest, RotationHappensAtExactlyTheLimit) {
-    fill(1, kMax - 1);
-    LogWrite writer(LogOutputWay::FILE);
-    writer.write("a(): ", "INFO", "still one");
-    EXPECT_GT(sizeOf(1), kMax) << "one byte short: the line goes in and may pass the limit";
-    EXPECT_FALSE(std::filesystem::exists(logFile(2)));
-
-    writer.write("a(): ", "INFO", "now two");
-    EXPECT_EQ(writer.fileNo(), 2);
-    EXPECT_EQ(lines(readText(logFile(2))).size(), 1u);
-    EXPECT_NE(readText(logFile(2)).find("] now two"), std::string::npos);
+    struct Case {
+        int64_t startSize;
+        int fileOfTheLine;
+    } cases[] = {{kMax - 1, 1}, {kMax, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.startSize);
+        std::filesystem::remove_all(logDir());
+        fill(1, c.startSize);
+        LogWrite writer(LogOutputWay::FILE);
+        writer.write("a(): ", "INFO", "the line");
+        EXPECT_EQ(writer.fileNo(), c.fileOfTheLine);
+        EXPECT_NE(readText(logFile(c.fileOfTheLine)).find("] the line\n"), std::string::npos);
+        if (c.fileOfTheLine == 1) {
+            EXPECT_GT(sizeOf(1), kMax) << "one byte short: the line goes in and may pass the limit";
+            EXPECT_FALSE(std::filesystem::exists(logFile(2)));
+            writer.write("a(): ", "INFO", "next");
+            EXPECT_EQ(writer.fileNo(), 2);
+        } else {
+            EXPECT_EQ(sizeOf(1), kMax) << "the full file is left as it was";
+        }
+    }
 }
 
 TEST_F(LogWriteTest, CreateOnAnotherDayStartsTodayAtNumberOne) {
