@@ -23,6 +23,13 @@ std::string_view levelText(int logLevel) {
     }
 }
 
+// Lives inside the hook the engine log holds; the log destroys it with itself.
+struct HookLife {
+    explicit HookLife(std::shared_ptr<std::atomic<bool>> alive) : alive(std::move(alive)) {}
+    ~HookLife() { alive->store(false); }
+    std::shared_ptr<std::atomic<bool>> alive;
+};
+
 unsigned levelBit(LogLevel level) { return 1u << static_cast<unsigned>(level); }
 
 // Splits a compiler's function signature ("static void LuaFramework::Util::Log(const std::string&)")
@@ -77,12 +84,15 @@ GameLog::GameLog(LogOutputWay outputWay, engine::Engine& engine) : engineLog_(en
     AddLevel(LogLevel::ALL);
     logWrite = std::make_unique<LogWrite>(outputWay, engine);
     hookId_ = engineLog_.subscribeThreaded(
-        [this](const std::string& message, const std::string& stackTrace, engine::LogType type) {
+        [this, life = std::make_shared<HookLife>(engineAlive_)](const std::string& message,
+                                                               const std::string& stackTrace, engine::LogType type) {
             ProcessExceptionReport(message, stackTrace, type);
         });
 }
 
-GameLog::~GameLog() { engineLog_.unsubscribe(hookId_); }
+GameLog::~GameLog() {
+    if (engineAlive_->load()) engineLog_.unsubscribe(hookId_);
+}
 
 void GameLog::Debug(const std::string& log, Caller caller) { Write(LogLevel::DEBUG, STR_DEBUG, log, GetStackInfo(caller)); }
 void GameLog::Info(const std::string& log, Caller caller) { Write(LogLevel::INFO, STR_INFO, log, GetStackInfo(caller)); }
@@ -99,7 +109,7 @@ void GameLog::Write(int logLevel, const std::string& log, const ExceptionInfo* e
 }
 
 void GameLog::Write(LogLevel level, std::string_view strLevel, const std::string& log, const std::string& trackInfo) {
-    if (!isWritten(level) || !logWrite) return;
+    if (!isWritten(level) || !logWrite || !engineAlive_->load()) return;
     logWrite->write(trackInfo, strLevel, log);
 }
 

@@ -42,11 +42,11 @@ public:
 
     // The process-wide log; empty on the desktop.
     static std::unique_ptr<GameLog> instance;
-    // Drops the process-wide log. The engine it hooks must still be alive, so a host calls this
-    // before its engine goes; tests call it between cases.
+    // Drops the process-wide log: for tests between cases and a host that boots a fresh engine.
     static void ResetInstance();
 
-    // Hooks the log of the current engine, or of `engine`. The log must go before that engine.
+    // Hooks the log of the current engine, or of `engine`. A log that outlives its engine writes
+    // nothing more.
     explicit GameLog(LogOutputWay outputWay);
     GameLog(LogOutputWay outputWay, engine::Engine& engine);
     ~GameLog();
@@ -91,6 +91,8 @@ private:
 
     engine::Log& engineLog_;
     int hookId_ = 0;
+    // Cleared when the engine log drops the hook, which it does when the engine goes.
+    std::shared_ptr<std::atomic<bool>> engineAlive_ = std::make_shared<std::atomic<bool>>(true);
     std::vector<LogLevel> levelList_;
     std::atomic<unsigned> levelMask_{0};  // bit n set: level n is in levelList_
 };

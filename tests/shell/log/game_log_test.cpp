@@ -267,5 +267,16 @@ TEST_F(GameLogTest, TheProcessWideInstanceUnhooksWhenReset) {
     EXPECT_EQ(fileRecords().size(), 1u);
 }
 
+TEST_F(GameLogTest, ALogThatOutlivesItsEngineWritesNothingMore) {
+    GameLog::instance = std::make_unique<GameLog>(LogOutputWay::ALL);
+    GameLog::instance->Info("before");
+    console.reset();
+    engine_.reset();  // the engine goes first, as a host's may at exit
+    GameLog::instance->Info("after");
+    GameLog::instance->Error("after");
+    GameLog::ResetInstance();
+    EXPECT_EQ(fileRecords().size(), 1u);
+}
+
 }  // namespace
 }  // namespace shelltest
