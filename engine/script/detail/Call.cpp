@@ -6,9 +6,7 @@
 
 namespace engine::script::detail {
 
-namespace {
-
-[[noreturn]] void throwCallError(lua_State* L, int status, int base) {
+void throwCallError(lua_State* L, int status, int base) {
     StateLife* life = stateData(L)->life.get();
     std::string message = lua_isstring(L, -1) ? lua_tostring(L, -1) : "(error object is not a string)";
     std::string traceback;
@@ -19,24 +17,10 @@ namespace {
     throw ScriptError(std::move(message), std::move(traceback));
 }
 
-}  // namespace
-
-CallFrame beginCall(const ScriptRef& function, int argumentSlots) {
-    StateLife* life = function.life();
-    if (!life) throw ScriptError("call of an unset script function");
-    lua_State* L = life->L;
-    if (!L) throw ScriptError("call of a script function whose state is closed");
-    if (!life->pendingUnrefs.empty()) life->flushUnrefs();
-    if (!lua_checkstack(L, argumentSlots + 2)) throw ScriptError("Lua stack overflow");
-    CallFrame frame{L, lua_gettop(L)};
-    lua_rawgeti(L, LUA_REGISTRYINDEX, life->handlerRef);
-    lua_rawgeti(L, LUA_REGISTRYINDEX, function.registryIndex());
-    return frame;
-}
-
-void endCall(const CallFrame& frame, int argumentCount, int resultCount) {
-    int status = lua_pcall(frame.L, argumentCount, resultCount, frame.base + 1);
-    if (status != 0) throwCallError(frame.L, status, frame.base);
+void throwUnusable(const ScriptRef& function) {
+    if (!function.life()) throw ScriptError("call of an unset script function");
+    if (!function.life()->L) throw ScriptError("call of a script function whose state is closed");
+    throw ScriptError("Lua stack overflow");
 }
 
 void protectedCall(lua_State* L, int argumentCount, int resultCount) {

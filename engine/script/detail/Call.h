@@ -1,10 +1,8 @@
 #pragma once
 
 #include "engine/script/Lua.h"
-
-namespace engine::script {
-class ScriptRef;
-}
+#include "engine/script/ScriptRef.h"
+#include "engine/script/detail/StateData.h"
 
 namespace engine::script::detail {
 
@@ -16,8 +14,25 @@ struct CallFrame {
     lua_State* L;
     int base;
 };
-CallFrame beginCall(const ScriptRef& function, int argumentSlots);
-void endCall(const CallFrame& frame, int argumentCount, int resultCount);
+[[noreturn]] void throwUnusable(const ScriptRef& function);
+[[noreturn]] void throwCallError(lua_State* L, int status, int base);
+
+// Inline: this is the whole cost of a native -> Lua call beyond the call itself.
+inline CallFrame beginCall(const ScriptRef& function, int argumentSlots) {
+    StateLife* life = function.life();
+    lua_State* L = life ? life->L : nullptr;
+    if (!L || !lua_checkstack(L, argumentSlots + 2)) throwUnusable(function);
+    if (!life->pendingUnrefs.empty()) life->flushUnrefs();
+    CallFrame frame{L, lua_gettop(L)};
+    lua_rawgeti(L, LUA_REGISTRYINDEX, life->handlerRef);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, function.registryIndex());
+    return frame;
+}
+
+inline void endCall(const CallFrame& frame, int argumentCount, int resultCount) {
+    int status = lua_pcall(frame.L, argumentCount, resultCount, frame.base + 1);
+    if (status != 0) throwCallError(frame.L, status, frame.base);
+}
 
 // The same for a function already pushed on `L` under its arguments.
 void protectedCall(lua_State* L, int argumentCount, int resultCount);
