@@ -6,6 +6,7 @@
 #include "engine/assets/PackageReader.h"
 #include "engine/core/FileStream.h"
 #include "engine/gfx/ImageCodec.h"
+#include "engine/net/ApplicationPackage.h"
 
 namespace engine {
 
@@ -48,11 +49,18 @@ std::string alreadyLoaded(const std::string& name) {
 }  // namespace
 
 PackageLoad AssetPackage::loadFromFile(const std::string& path) {
-    std::string key = fileKey(path);
+    // Inside an application package ("jar:file://…!/…", the streaming assets on
+    // Android) the entry is read whole; the URL counts as its file.
+    const bool packaged = path.rfind("jar:", 0) == 0;
+    std::string key = packaged ? path : fileKey(path);
     if (!claimFile(key)) return {nullptr, alreadyLoaded(path)};
     std::unique_ptr<ReadStream> stream;
     try {
-        stream = std::make_unique<FileStream>(path);
+        if (packaged) {
+            stream = std::make_unique<MemoryStream>(ApplicationPackage::readUrl(path));
+        } else {
+            stream = std::make_unique<FileStream>(path);
+        }
     } catch (const std::exception& e) {
         releaseFile(key);
         return {nullptr, e.what()};

@@ -95,7 +95,6 @@ TEST_F(PlayerRun, FatalStartErrorsExitWithOneLine) {
         {{"--data", (dir / "nowhere").string()}, "does not exist"},
         {{"--data", hello(), "--platform", "windows"}, "unknown --platform"},
         {{"--data", hello(), "--size", "big"}, "bad --size"},
-        {{"--data", (dir / "empty").string(), "--frames", "2"}, "start.u"},
         {{"--data", (dir / "damaged").string(), "--frames", "2"}, "start.u"},
     };
     for (const auto& c : cases) {
@@ -107,6 +106,15 @@ TEST_F(PlayerRun, FatalStartErrorsExitWithOneLine) {
         EXPECT_NE(last.find(c.mentions), std::string::npos) << r.output;
         EXPECT_EQ(std::count(last.begin(), last.end(), '\n'), 1) << last;
     }
+}
+
+TEST_F(PlayerRun, ADataFolderWithoutAStartPackageBootsTheClient) {
+    fs::create_directories(dir / "empty");
+    PlayerResult r = runPlayer({"--data", (dir / "empty").string(), "--persistent", (dir / "p").string(),
+                                "--frames", "2", "--manual-clock", "--size", "2800x1080"});
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find("屏幕宽高:2800*1080"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("~~~~~~~~~initLua~~~~~~~"), std::string::npos) << r.output;
 }
 
 TEST_F(PlayerRun, SigintStopsCleanly) {

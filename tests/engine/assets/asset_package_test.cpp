@@ -10,6 +10,7 @@
 #include "engine/core/FileStream.h"
 #include "engine/gfx/ImageCodec.h"
 #include "tests/engine/assets/TempDir.h"
+#include "tests/engine/net/TestPackage.h"
 
 using namespace engine;
 using testing::HasSubstr;
@@ -287,3 +288,32 @@ TEST(AssetPackage, EntriesCanBeReadFromSeveralThreads) {
 }
 
 }  // namespace
+
+// Packages in an application package's streaming assets are read from inside the zip.
+namespace engine {
+namespace {
+
+TEST(AssetPackageInApplicationPackage, LoadsFromAJarUrlOnceAtATime) {
+    testutil::TempDir dir;
+    PackageWriter writer;
+    writer.add("hello", EntryKind::Text, std::string_view("inside the apk"));
+    std::string apk = dir.file("game.apk");
+    test::writeZip(apk, {{"assets/ui$view.u", writer.toBytes(), true}});
+    std::string url = "jar:file://" + apk + "!/assets/ui$view.u";
+
+    PackageLoad first = AssetPackage::loadFromFile(url);
+    ASSERT_TRUE(first) << first.error;
+    EXPECT_EQ(first->loadText("hello"), "inside the apk");
+    PackageLoad second = AssetPackage::loadFromFile(url);
+    EXPECT_FALSE(second);
+    EXPECT_NE(second.error.find("already loaded"), std::string::npos) << second.error;
+    first->unload();
+    EXPECT_TRUE(AssetPackage::loadFromFile(url));
+
+    PackageLoad missing = AssetPackage::loadFromFile("jar:file://" + apk + "!/assets/none.u");
+    EXPECT_FALSE(missing);
+    EXPECT_FALSE(missing.error.empty());
+}
+
+}  // namespace
+}  // namespace engine
