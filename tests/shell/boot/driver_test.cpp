@@ -1,0 +1,250 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/gfx/Display.h"
+#include "engine/ui/CanvasScaler.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/UiCompositor.h"
+#include "shell/boot/AppConst.h"
+#include "shell/boot/BootScenes.h"
+#include "shell/boot/BootState.h"
+#include "shell/boot/Driver.h"
+#include "shell/boot/Util.h"
+#include "shell/log/GameLog.h"
+#include "shell/script/HostLuaDelegate.h"
+#include "tests/shell/log/ShellTestEngine.h"
+
+namespace shelltest {
+namespace {
+
+namespace fs = std::filesystem;
+using engine::GameObject;
+
+// Boots "InitScene" in a fresh data folder holding the two shipped packages, with
+// the working directory in the test's folder (where "config.xml" is read).
+class DriverTest : public ::testing::Test {
+protected:
+    DriverTest() {
+        reset();
+        // Streaming assets are data/StreamingAssets on the desktop and data/Raw on iOS.
+        fs::create_directories(folder.data() + "/Raw");
+        for (const char* name : {"ui$loadingview.u", "outpic$loadingbg.jpg.u"}) {
+            for (const char* streaming : {"/StreamingAssets/", "/Raw/"}) {
+                fs::copy_file(std::string(SHELL_BINARY_DIR) + "/examples/game/StreamingAssets/" + name,
+                              folder.data() + streaming + name);
+            }
+        }
+        oldCwd = fs::current_path();
+        fs::current_path(folder.root());
+    }
+    ~DriverTest() override {
+        dropEngine();
+        reset();
+        fs::current_path(oldCwd);
+    }
+    void dropEngine() {
+        if (engine_) engine_->shutdown();
+        console.reset();
+        compositor.reset();
+        display.reset();
+        engine_.reset();
+    }
+    static void reset() {
+        LuaFramework::AppConst::ResetStaticState();
+        LuaFramework::Util::ResetStaticState();
+        LuaFramework::BootState::Reset();
+        LuaFramework::GameLog::ResetInstance();
+        GameLib::hostLua::HostLuaDelegate::initstance.reset();
+    }
+
+    void boot(int width, int height, engine::PlatformKind platform = engine::PlatformKind::Desktop) {
+        dropEngine();
+        engine::EngineOptions o;
+        o.platform = platform;
+        o.dataFolder = folder.data();
+        o.persistentFolder = folder.save();
+        o.screenWidth = width;
+        o.screenHeight = height;
+        o.manualClock = true;
+        o.logToStderr = false;
+        o.workerThreads = 1;
+        engine_ = std::make_unique<engine::Engine>(o);
+        engine_->application().setTargetFrameRate(30);
+        console = std::make_unique<ConsoleRecord>(engine_->log());
+        display = std::make_unique<engine::Display>(width, height);
+        engine::Display::setCurrent(display.get());
+        compositor = std::make_unique<engine::ui::UiCompositor>(*engine_, *display);
+        engine_->setRenderer(compositor.get());
+        LuaFramework::registerBootScenes(*engine_);
+        engine_->scenes().loadScene("InitScene");
+        engine_->step();
+    }
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) engine_->step();
+    }
+    Driver* driver() {
+        GameObject* go = GameObject::find("Driver");
+        return go ? go->getComponent<Driver>() : nullptr;
+    }
+    GameObject* background() {
+        GameObject* view = GameObject::find("LoadingGo");
+        auto* t = view ? view->transform()->find("LoadingCanvas/loadingView/bgImg") : nullptr;
+        return t ? t->gameObject() : nullptr;
+    }
+    int count(const std::string& text) {
+        int n = 0;
+        for (const auto& e : console->entries()) n += e.message == text;
+        return n;
+    }
+    size_t loadingViews() {
+        size_t n = 0;
+        for (GameObject* root : engine_->world().rootObjects()) n += root->name() == "LoadingGo";
+        return n;
+    }
+
+    TempFolder folder;
+    fs::path oldCwd;
+    std::unique_ptr<engine::Engine> engine_;
+    std::unique_ptr<ConsoleRecord> console;
+    std::unique_ptr<engine::Display> display;
+    std::unique_ptr<engine::ui::UiCompositor> compositor;
+};
+
+TEST_F(DriverTest, TheLoadingBackgroundIsScaledToCoverTheScreen) {
+    struct Case {
+        int w, h;
+        bool matchHeight;
+        float scale;
+    } cases[] = {
+        {1920, 1080, true, 1.0f},  // exactly 16:9 matches height; s = 0.6892 keeps scale 1
+        {2800, 1080, true, 1.0051283f},
+        {1024, 768, false, 1.0752f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        boot(c.w, c.h);
+        EXPECT_EQ(count("屏幕宽高:" + std::to_string(c.w) + "*" + std::to_string(c.h)), 1);
+        EXPECT_EQ(count("~~~~~~~~~initLua~~~~~~~"), 1);
+        GameObject* bg = background();
+        ASSERT_NE(bg, nullptr);
+        EXPECT_TRUE(bg->activeSelf()) << "shown once the background texture is on it";
+        EXPECT_NEAR(bg->transform()->localScale().x, c.scale, 1e-5f);
+        EXPECT_EQ(bg->transform()->localScale().z, 1.0f);
+        auto* image = bg->getComponent<engine::ui::Image>();
+        ASSERT_NE(image->sprite(), nullptr);
+        EXPECT_EQ(image->sprite()->texture()->name().empty(), false);
+        auto* scaler = GameObject::find("LoadingGo")->getComponentInChildren<engine::ui::CanvasScaler>(true);
+        EXPECT_EQ(scaler->matchWidthOrHeight(), c.matchHeight ? 1.0f : 0.0f);
+        auto* logo = GameObject::find("LoadingGo")->transform()->find("LoadingCanvas/loadingView/logo");
+        EXPECT_FALSE(logo->gameObject()->activeSelf());
+        dropEngine();
+        reset();
+    }
+    EXPECT_FLOAT_EQ(Driver::backgroundScale(1920, 1080, true), 1920.0f / (1080.0f / 1008.0f) / 2600.0f);
+}
+
+TEST_F(DriverTest, DesktopReadsConfigAndFillsDefaults) {
+    writeText(folder.root() + "/config.xml",
+              "<config><luaPath>/lua/<b>x</b></luaPath><other><resPath>/res/</resPath></other></config>");
+    boot(1280, 720);
+    EXPECT_EQ(LuaFramework::AppConst::PcLuaPath, "/lua/<b>x</b>") << "the inner markup";
+    EXPECT_EQ(LuaFramework::AppConst::PcResPath, "/res/");
+    EXPECT_EQ(LuaFramework::AppConst::PcLuaFramework,
+              engine_->application().dataPath() + "/StreamingAssets/lua/");
+    EXPECT_EQ(LuaFramework::GameLog::instance, nullptr) << "no game log on the desktop";
+}
+
+TEST_F(DriverTest, AMalformedConfigCountsAsMissingAndLogsOneLine) {
+    writeText(folder.root() + "/config.xml", "<config><luaPath>/x/</luaPath");
+    boot(1280, 720);
+    EXPECT_EQ(LuaFramework::AppConst::PcLuaPath, engine_->application().dataPath() + "/StreamingAssets/gamelua/");
+    int lines = 0;
+    for (const auto& e : console->entries()) lines += e.message.find("config.xml") != std::string::npos;
+    EXPECT_EQ(lines, 1);
+}
+
+TEST_F(DriverTest, ARestartKeepsTheLoadingViewConfigurationAndGameLog) {
+    writeText(folder.root() + "/config.xml", "<config><luaPath>/first/</luaPath></config>");
+    boot(1280, 720, engine::PlatformKind::Ios);
+    LuaFramework::GameLog* log = LuaFramework::GameLog::instance.get();
+    ASSERT_NE(log, nullptr) << "phones get the game log";
+    Driver* first = driver();
+    engine::Ref<Driver> firstRef(first);
+    writeText(folder.root() + "/config.xml", "<config><luaPath>/second/</luaPath></config>");
+
+    engine_->scenes().loadScene("RestartScene");
+    frames(3);  // RestartScene, then Restart loads InitScene, then the new Driver boots
+    ASSERT_NE(driver(), nullptr);
+    EXPECT_FALSE(firstRef);
+    EXPECT_EQ(loadingViews(), 1u);
+    EXPECT_EQ(LuaFramework::GameLog::instance.get(), log) << "no second game log";
+    EXPECT_EQ(count("~~~~~~~~~initLua~~~~~~~"), 2);
+    EXPECT_EQ(count("屏幕宽高:1280*720"), 2);
+}
+
+TEST_F(DriverTest, ARestartAfterScriptsHidTheLoadingViewStillBoots) {
+    writeText(folder.root() + "/config.xml", "<config><luaPath>/first/</luaPath></config>");
+    boot(1280, 720);
+    GameObject::find("LoadingGo")->setActive(false);
+    writeText(folder.root() + "/config.xml", "<config><luaPath>/second/</luaPath></config>");
+    engine_->scenes().loadScene("RestartScene");
+    frames(3);
+    ASSERT_NE(driver(), nullptr);
+    EXPECT_EQ(count("~~~~~~~~~initLua~~~~~~~"), 2);
+    EXPECT_EQ(loadingViews(), 1u) << "the hidden view is kept, not built again";
+    EXPECT_EQ(LuaFramework::AppConst::PcLuaPath, "/first/") << "config.xml is read once";
+}
+
+TEST_F(DriverTest, MissingPackagesLeaveTheViewOutAndTheBootGoesOn) {
+    fs::remove(folder.data() + "/StreamingAssets/ui$loadingview.u");
+    boot(1280, 720);
+    EXPECT_EQ(GameObject::find("LoadingGo"), nullptr);
+    EXPECT_EQ(count("~~~~~~~~~initLua~~~~~~~"), 1);
+    EXPECT_FALSE(LuaFramework::AppConst::PcLuaPath.empty());
+}
+
+TEST_F(DriverTest, TheFrameRateSampleCoversTheTimeSinceTheLastSample) {
+    boot(1280, 720);
+    frames(89);  // three seconds at 30 frames per second
+    driver()->isShowFPS = true;
+    frames(1);
+    EXPECT_NEAR(driver()->fps, 1.0f / 3.0f, 0.02f) << "the first sample spans the time it was off";
+    frames(16);
+    EXPECT_NEAR(driver()->fps, 30.0f, 0.5f);
+}
+
+TEST_F(DriverTest, TheHubIsPumpedEveryFrameStepAndPause) {
+    std::vector<std::string> calls;
+    auto& hub = GameLib::hostLua::HostLuaDelegate::instance();
+    hub.setLuaToCSTickCallBack([&](float dt) { calls.push_back("tick " + std::to_string(dt).substr(0, 5)); });
+    hub.setLuaToCSLateCallBack([&](float) { calls.push_back("late"); });
+    hub.setLuaToCSFixedCallBack([&](float dt) { calls.push_back("fixed " + std::to_string(dt).substr(0, 4)); });
+    hub.setLuaToCSAppPauseCallBack([&](bool p) { calls.push_back(p ? "pause" : "resume"); });
+    boot(1280, 720);
+    calls.clear();
+    frames(1);
+    EXPECT_EQ(calls, (std::vector<std::string>{"fixed 0.02", "fixed 0.02", "tick 0.033", "late"}))
+        << "1/30 s frames take one or two 0.02 s physics steps";
+    calls.clear();
+    engine_->setPaused(true);
+    engine_->setPaused(false);
+    EXPECT_EQ(calls, (std::vector<std::string>{"pause", "resume"}));
+}
+
+TEST_F(DriverTest, AScreenshotWithoutACallbackIsStillTaken) {
+    boot(320, 180);
+    driver()->startScreenShot({}, {});
+    EXPECT_TRUE(driver()->_isScreenShot);
+    frames(2);
+    EXPECT_FALSE(driver()->_isScreenShot);
+    for (const auto& e : console->entries()) {
+        EXPECT_NE(e.type, engine::LogType::Exception) << e.message;
+    }
+}
+
+}  // namespace
+}  // namespace shelltest
