@@ -20,7 +20,8 @@ const std::string kText = "LuaManager start 2, 解包lua文件:gamelua/Game.lua>
 class BenchFolder {
 public:
     explicit BenchFolder(const std::string& name)
-        : path_((std::filesystem::temp_directory_path() / (name + "_" + std::to_string(::getpid()))).string()) {
+        : path_(
+              (std::filesystem::temp_directory_path() / (name + "_" + std::to_string(::getpid()))).string()) {
         std::filesystem::remove_all(path_);
         std::filesystem::create_directories(path_);
     }

@@ -7,12 +7,18 @@
 namespace LuaFramework {
 
 namespace {
-const engine::Application& application() { return engine::Engine::current().application(); }
+const engine::Application& application() {
+    return engine::Engine::current().application();
+}
 }  // namespace
 
-std::string AppConst::FrameworkRoot() { return application().dataPath() + "/LuaFramework"; }
+std::string AppConst::FrameworkRoot() {
+    return application().dataPath() + "/LuaFramework";
+}
 
-int AppConst::PlayerMode() { return application().isMobilePlatform() ? 3 : 2; }
+int AppConst::PlayerMode() {
+    return application().isMobilePlatform() ? 3 : 2;
+}
 
 std::string AppConst::VersionFolderName() {
     std::string name = Version;

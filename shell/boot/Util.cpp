@@ -27,7 +27,9 @@ namespace LuaFramework {
 
 namespace {
 
-const engine::Application& application() { return engine::Engine::current().application(); }
+const engine::Application& application() {
+    return engine::Engine::current().application();
+}
 
 void toConsole(engine::LogType type, const std::string& text) {
     if (auto* engine = engine::Engine::currentOrNull()) {
@@ -40,7 +42,9 @@ void toConsole(engine::LogType type, const std::string& text) {
 // ---- number conversion
 
 std::string_view trimmed(std::string_view text) {
-    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
+    auto blank = [](char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+    };
     while (!text.empty() && blank(text.front())) text.remove_prefix(1);
     while (!text.empty() && blank(text.back())) text.remove_suffix(1);
     return text;
@@ -89,7 +93,8 @@ Integer toInteger(const char* operation, const NumberOrText& o) {
             }
         }
     }
-    double value = std::holds_alternative<double>(o) ? std::get<double>(o) : parseReal<double>(operation, std::get<std::string>(o));
+    double value = std::holds_alternative<double>(o) ? std::get<double>(o)
+                                                     : parseReal<double>(operation, std::get<std::string>(o));
     double rounded = std::nearbyint(value);  // the default rounding mode: halves to even
     // The upper bound 2^(bits-1) is exact as a double, and so is the lower one.
     constexpr double upper = -static_cast<double>(std::numeric_limits<Integer>::min());
@@ -126,7 +131,8 @@ public:
     std::string hex() {
         unsigned char digest[EVP_MAX_MD_SIZE];
         unsigned int size = 0;
-        if (EVP_DigestFinal_ex(context_.get(), digest, &size) != 1) throw std::runtime_error("MD5 final failed");
+        if (EVP_DigestFinal_ex(context_.get(), digest, &size) != 1)
+            throw std::runtime_error("MD5 final failed");
         static constexpr char kDigits[] = "0123456789abcdef";
         std::string text;
         for (unsigned int i = 0; i < size; ++i) {
@@ -158,7 +164,8 @@ const std::string& Util::DataPath() {
         } else if (app.platform() == engine::PlatformKind::MacosEditor) {
             const std::string& data = app.dataPath();
             size_t lastSlash = data.rfind('/');
-            std::string parent = lastSlash == std::string::npos ? std::string() : data.substr(0, lastSlash + 1);
+            std::string parent =
+                lastSlash == std::string::npos ? std::string() : data.substr(0, lastSlash + 1);
             _dataPath = parent + AppConst::VersionFolderName() + "/";
         } else {
             _dataPath = app.dataPath() + "/StreamingAssets/";
@@ -187,9 +194,15 @@ const std::string& Util::AppContentPath() {
     if (_contentPath.empty()) {
         const auto& app = application();
         switch (app.platform()) {
-            case engine::PlatformKind::Ios: _contentPath = app.dataPath() + "/Raw/"; break;
-            case engine::PlatformKind::Android: _contentPath = "jar:file://" + app.dataPath() + "!/assets/"; break;
-            default: _contentPath = app.dataPath() + "/StreamingAssets/"; break;
+            case engine::PlatformKind::Ios:
+                _contentPath = app.dataPath() + "/Raw/";
+                break;
+            case engine::PlatformKind::Android:
+                _contentPath = "jar:file://" + app.dataPath() + "!/assets/";
+                break;
+            default:
+                _contentPath = app.dataPath() + "/StreamingAssets/";
+                break;
         }
     }
     return _contentPath;
@@ -245,9 +258,13 @@ void Util::LogError(const std::string& str) {
 
 // ---- numbers
 
-int32_t Util::Int(const NumberOrText& o) { return toInteger<int32_t>("Int", o); }
+int32_t Util::Int(const NumberOrText& o) {
+    return toInteger<int32_t>("Int", o);
+}
 
-int64_t Util::Long(const NumberOrText& o) { return toInteger<int64_t>("Long", o); }
+int64_t Util::Long(const NumberOrText& o) {
+    return toInteger<int64_t>("Long", o);
+}
 
 float Util::Float(const NumberOrText& o) {
     float single = std::holds_alternative<double>(o) ? static_cast<float>(std::get<double>(o))

@@ -14,12 +14,18 @@ constexpr std::string_view kSplatNoise = "Failed to get pixels of splat texture"
 
 std::string_view levelText(int logLevel) {
     switch (logLevel) {
-        case 1: return GameLog::STR_DEBUG;
-        case 2: return GameLog::STR_INFO;
-        case 3: return GameLog::STR_WARIN;
-        case 4: return GameLog::STR_ERROR;
-        case 5: return GameLog::STR_EXCEPT;
-        default: return "";
+        case 1:
+            return GameLog::STR_DEBUG;
+        case 2:
+            return GameLog::STR_INFO;
+        case 3:
+            return GameLog::STR_WARIN;
+        case 4:
+            return GameLog::STR_ERROR;
+        case 5:
+            return GameLog::STR_EXCEPT;
+        default:
+            return "";
     }
 }
 
@@ -30,14 +36,18 @@ struct HookLife {
     std::shared_ptr<std::atomic<bool>> alive;
 };
 
-unsigned levelBit(LogLevel level) { return 1u << static_cast<unsigned>(level); }
+unsigned levelBit(LogLevel level) {
+    return 1u << static_cast<unsigned>(level);
+}
 
 // Splits a compiler's function signature ("static void LuaFramework::Util::Log(const std::string&)")
 // into its qualified scope and its name. Lambdas name the function they are written in.
 std::pair<std::string_view, std::string_view> scopeAndName(std::string_view signature) {
-    if (size_t with = signature.find(" [with "); with != std::string_view::npos) signature = signature.substr(0, with);
+    if (size_t with = signature.find(" [with "); with != std::string_view::npos)
+        signature = signature.substr(0, with);
     for (std::string_view lambda : {"::<lambda", "::(lambda", "::(anonymous class"}) {
-        if (size_t at = signature.find(lambda); at != std::string_view::npos) signature = signature.substr(0, at);
+        if (size_t at = signature.find(lambda); at != std::string_view::npos)
+            signature = signature.substr(0, at);
     }
     // The parameter list is the bracket pair that closes last.
     size_t close = signature.rfind(')');
@@ -69,14 +79,17 @@ std::pair<std::string_view, std::string_view> scopeAndName(std::string_view sign
         char c = qualified[i];
         if (c == '>') ++angle;
         if (c == '<') --angle;
-        if (c == ':' && qualified[i - 1] == ':' && angle == 0) return {qualified.substr(0, i - 1), qualified.substr(i + 1)};
+        if (c == ':' && qualified[i - 1] == ':' && angle == 0)
+            return {qualified.substr(0, i - 1), qualified.substr(i + 1)};
     }
     return {std::string_view(), qualified};
 }
 
 }  // namespace
 
-void GameLog::ResetInstance() { instance.reset(); }
+void GameLog::ResetInstance() {
+    instance.reset();
+}
 
 GameLog::GameLog(LogOutputWay outputWay) : GameLog(outputWay, engine::Engine::current()) {}
 
@@ -84,8 +97,8 @@ GameLog::GameLog(LogOutputWay outputWay, engine::Engine& engine) : engineLog_(en
     AddLevel(LogLevel::ALL);
     logWrite = std::make_unique<LogWrite>(outputWay, engine);
     hookId_ = engineLog_.subscribeThreaded(
-        [this, life = std::make_shared<HookLife>(engineAlive_)](const std::string& message,
-                                                               const std::string& stackTrace, engine::LogType type) {
+        [this, life = std::make_shared<HookLife>(engineAlive_)](
+            const std::string& message, const std::string& stackTrace, engine::LogType type) {
             ProcessExceptionReport(message, stackTrace, type);
         });
 }
@@ -94,13 +107,22 @@ GameLog::~GameLog() {
     if (engineAlive_->load()) engineLog_.unsubscribe(hookId_);
 }
 
-void GameLog::Debug(const std::string& log, Caller caller) { Write(LogLevel::DEBUG, STR_DEBUG, log, GetStackInfo(caller)); }
-void GameLog::Info(const std::string& log, Caller caller) { Write(LogLevel::INFO, STR_INFO, log, GetStackInfo(caller)); }
-void GameLog::Warin(const std::string& log, Caller caller) { Write(LogLevel::WARIN, STR_WARIN, log, GetStackInfo(caller)); }
-void GameLog::Error(const std::string& log, Caller caller) { Write(LogLevel::ERROR, STR_ERROR, log, GetStackInfo(caller)); }
+void GameLog::Debug(const std::string& log, Caller caller) {
+    Write(LogLevel::DEBUG, STR_DEBUG, log, GetStackInfo(caller));
+}
+void GameLog::Info(const std::string& log, Caller caller) {
+    Write(LogLevel::INFO, STR_INFO, log, GetStackInfo(caller));
+}
+void GameLog::Warin(const std::string& log, Caller caller) {
+    Write(LogLevel::WARIN, STR_WARIN, log, GetStackInfo(caller));
+}
+void GameLog::Error(const std::string& log, Caller caller) {
+    Write(LogLevel::ERROR, STR_ERROR, log, GetStackInfo(caller));
+}
 
 void GameLog::Except(const ExceptionInfo& ex, Caller caller) {
-    Write(LogLevel::EXCEPT, STR_EXCEPT, "message:" + ex.message + "\nreason:" + ex.stackTrace, GetStackInfo(caller));
+    Write(LogLevel::EXCEPT, STR_EXCEPT, "message:" + ex.message + "\nreason:" + ex.stackTrace,
+          GetStackInfo(caller));
 }
 
 void GameLog::Write(int logLevel, const std::string& log, const ExceptionInfo* ex, Caller caller) {
@@ -108,7 +130,8 @@ void GameLog::Write(int logLevel, const std::string& log, const ExceptionInfo* e
     Write(static_cast<LogLevel>(logLevel), levelText(logLevel), text, GetStackInfo(caller));
 }
 
-void GameLog::Write(LogLevel level, std::string_view strLevel, const std::string& log, const std::string& trackInfo) {
+void GameLog::Write(LogLevel level, std::string_view strLevel, const std::string& log,
+                    const std::string& trackInfo) {
     if (!isWritten(level) || !logWrite || !engineAlive_->load()) return;
     logWrite->write(trackInfo, strLevel, log);
 }
@@ -124,7 +147,8 @@ bool GameLog::isWritten(LogLevel level) const {
 
 void GameLog::AddLevel(LogLevel level) {
     if (level == LogLevel::ALL) {
-        for (LogLevel each : {LogLevel::DEBUG, LogLevel::INFO, LogLevel::WARIN, LogLevel::ERROR, LogLevel::EXCEPT}) {
+        for (LogLevel each :
+             {LogLevel::DEBUG, LogLevel::INFO, LogLevel::WARIN, LogLevel::ERROR, LogLevel::EXCEPT}) {
             AddLevel(each);
         }
         return;
@@ -148,7 +172,9 @@ void GameLog::Clear() {
     levelMask_.store(0, std::memory_order_relaxed);
 }
 
-LogOutputWay GameLog::outputWay() const { return logWrite ? logWrite->outputWay() : LogOutputWay::CONSLE; }
+LogOutputWay GameLog::outputWay() const {
+    return logWrite ? logWrite->outputWay() : LogOutputWay::CONSLE;
+}
 
 void GameLog::setOutputWay(LogOutputWay way) {
     if (logWrite) logWrite->setOutputWay(way);

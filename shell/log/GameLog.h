@@ -62,7 +62,8 @@ public:
     void Write(int logLevel, const std::string& log, const ExceptionInfo* ex = nullptr,
                Caller caller = Caller::current());
     // The common path: the line is written only when `level` is in the level list.
-    void Write(LogLevel level, std::string_view strLevel, const std::string& log, const std::string& trackInfo);
+    void Write(LogLevel level, std::string_view strLevel, const std::string& log,
+               const std::string& trackInfo);
     void SysLogWrite(LogLevel level, std::string_view strLevel, const std::string& log,
                      Caller caller = Caller::current());
 
@@ -80,7 +81,8 @@ public:
     static const std::string& GetStackInfo(const std::source_location& caller);
 
     // The engine hook: copies engine errors and exceptions as SYS_ERROR and SYS_EXCEPT lines.
-    void ProcessExceptionReport(const std::string& message, const std::string& stackTrace, engine::LogType type);
+    void ProcessExceptionReport(const std::string& message, const std::string& stackTrace,
+                                engine::LogType type);
 
     std::unique_ptr<LogWrite> logWrite;
     // When set, the engine hook ignores everything. Nothing in the shell sets it.

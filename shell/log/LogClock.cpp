@@ -42,9 +42,9 @@ void appendLogTimeText(std::string& out, LogTimePoint when) {
     thread_local SecondText cache;
     if (cache.second != second) {
         std::tm tm = localCalendar(second);
-        cache.length = std::snprintf(cache.text, sizeof cache.text, "%04d-%02d-%02d %02d:%02d:%02d",
-                                     tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min,
-                                     tm.tm_sec);
+        cache.length =
+            std::snprintf(cache.text, sizeof cache.text, "%04d-%02d-%02d %02d:%02d:%02d", tm.tm_year + 1900,
+                          tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
         cache.second = second;
     }
     out.append(cache.text, static_cast<size_t>(cache.length));

@@ -10,12 +10,18 @@ enum class LogLevel { DEBUG = 1, INFO = 2, WARIN = 3, ERROR = 4, EXCEPT = 5, ALL
 // The enumeration name, as the copies of engine messages carry it after "SYS_".
 constexpr std::string_view logLevelName(LogLevel level) {
     switch (level) {
-        case LogLevel::DEBUG: return "DEBUG";
-        case LogLevel::INFO: return "INFO";
-        case LogLevel::WARIN: return "WARIN";
-        case LogLevel::ERROR: return "ERROR";
-        case LogLevel::EXCEPT: return "EXCEPT";
-        case LogLevel::ALL: return "ALL";
+        case LogLevel::DEBUG:
+            return "DEBUG";
+        case LogLevel::INFO:
+            return "INFO";
+        case LogLevel::WARIN:
+            return "WARIN";
+        case LogLevel::ERROR:
+            return "ERROR";
+        case LogLevel::EXCEPT:
+            return "EXCEPT";
+        case LogLevel::ALL:
+            return "ALL";
     }
     return "";
 }

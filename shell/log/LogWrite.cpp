@@ -23,7 +23,8 @@ std::recursive_mutex LogWrite::locker;
 namespace {
 
 std::string removeAll(std::string text, std::string_view what) {
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at)) text.erase(at, what.size());
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at))
+        text.erase(at, what.size());
     return text;
 }
 
@@ -31,7 +32,8 @@ std::vector<std::string_view> splitAt(std::string_view text, char separator) {
     std::vector<std::string_view> parts;
     for (size_t start = 0;;) {
         size_t end = text.find(separator, start);
-        parts.push_back(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+        parts.push_back(
+            text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
         if (end == std::string_view::npos) return parts;
         start = end + 1;
     }
@@ -82,7 +84,9 @@ LogWrite::LogWrite(LogOutputWay outputWay, engine::Engine& engine)
     if (writesFile(outputWay)) create(curDay_, fileNo_);
 }
 
-LogWrite::~LogWrite() { close(); }
+LogWrite::~LogWrite() {
+    close();
+}
 
 void LogWrite::write(std::string_view name, std::string_view level, std::string_view log) {
     if (log.empty()) return;
@@ -201,7 +205,9 @@ int LogWrite::getMaxFileNo(const std::string& date) {
     return fileNo_;
 }
 
-std::string LogWrite::filePath() const { return saveLogDir_ + "log_" + curDay_ + "_" + std::to_string(fileNo_) + ".log"; }
+std::string LogWrite::filePath() const {
+    return saveLogDir_ + "log_" + curDay_ + "_" + std::to_string(fileNo_) + ".log";
+}
 
 int LogWrite::fileNo() const {
     std::lock_guard lock(locker);

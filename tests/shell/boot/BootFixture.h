@@ -18,7 +18,8 @@ struct FreshBootState {
 
 class BootTest : public ShellEngineTest {
 protected:
-    explicit BootTest(engine::PlatformKind platform = engine::PlatformKind::Desktop) : ShellEngineTest(platform) {}
+    explicit BootTest(engine::PlatformKind platform = engine::PlatformKind::Desktop)
+        : ShellEngineTest(platform) {}
 
     // Replaces the fixture's engine by one of another platform kind, with fresh static state.
     void useEngine(engine::PlatformKind platform) {

@@ -5,8 +5,8 @@
 namespace shelltest {
 namespace {
 
-using LuaFramework::AppConst;
 using engine::PlatformKind;
+using LuaFramework::AppConst;
 
 TEST(AppConstValues, ConstantsAndValuesBeforeBoot) {
     FreshBootState fresh;
@@ -33,7 +33,8 @@ TEST_F(AppConstTest, PackageRootsPerPlatformKind) {
     } cases[] = {
         {PlatformKind::Desktop, 2, folder.data() + "/StreamingAssets/", folder.data() + "/StreamingAssets/"},
         {PlatformKind::Editor, 2, folder.data() + "/StreamingAssets/", folder.data() + "/StreamingAssets/"},
-        {PlatformKind::MacosEditor, 2, folder.data() + "/StreamingAssets/", folder.data() + "/StreamingAssets/"},
+        {PlatformKind::MacosEditor, 2, folder.data() + "/StreamingAssets/",
+         folder.data() + "/StreamingAssets/"},
         {PlatformKind::Android, 3, folder.save() + "/2_3_1/", "jar:file://" + folder.data() + "!/assets/"},
         {PlatformKind::Ios, 3, folder.save() + "/2_3_1/", folder.data() + "/Raw/"},
     };

@@ -19,14 +19,27 @@ TEST(UtilNumbers, IntAndLongRoundHalvesToEven) {
         NumberOrText in;
         int64_t out;
     } cases[] = {
-        {2.5, 2},       {3.5, 4},          {-2.5, -2},       {-3.5, -4},       {1.4999, 1},    {0.5, 0},
-        {-0.5, 0},      {2147483647.0, 2147483647},          {-2147483648.0, -2147483648LL},
-        {"42", 42},     {" 7 ", 7},        {"+8", 8},        {"-9", -9},       {"2.5", 2},     {"3.5", 4},
-        {"1e3", 1000},  {"-0", 0},
+        {2.5, 2},
+        {3.5, 4},
+        {-2.5, -2},
+        {-3.5, -4},
+        {1.4999, 1},
+        {0.5, 0},
+        {-0.5, 0},
+        {2147483647.0, 2147483647},
+        {-2147483648.0, -2147483648LL},
+        {"42", 42},
+        {" 7 ", 7},
+        {"+8", 8},
+        {"-9", -9},
+        {"2.5", 2},
+        {"3.5", 4},
+        {"1e3", 1000},
+        {"-0", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::holds_alternative<double>(c.in) ? std::to_string(std::get<double>(c.in))
-                                                           : std::get<std::string>(c.in));
+                                                          : std::get<std::string>(c.in));
         EXPECT_EQ(Util::Int(c.in), c.out);
         EXPECT_EQ(Util::Long(c.in), c.out);
     }
@@ -37,7 +50,8 @@ TEST(UtilNumbers, IntAndLongRoundHalvesToEven) {
 }
 
 TEST(UtilNumbers, NonNumbersAndValuesOutOfRangeThrow) {
-    for (const char* text : {"abc", "", "  ", "0x10", "inf", "nan", "1.2.3", "+-5", "--5", "5 5", "1e", "٣"}) {
+    for (const char* text :
+         {"abc", "", "  ", "0x10", "inf", "nan", "1.2.3", "+-5", "--5", "5 5", "1e", "٣"}) {
         EXPECT_THROW(Util::Int(std::string(text)), std::invalid_argument) << text;
         EXPECT_THROW(Util::Long(std::string(text)), std::invalid_argument) << text;
         EXPECT_THROW(Util::Float(std::string(text)), std::invalid_argument) << text;
@@ -61,10 +75,16 @@ TEST(UtilNumbers, FloatRoundsToTwoPlacesHalvesToEven) {
         NumberOrText in;
         double out;
     } cases[] = {
-        {1.125, 1.12},  {0.125, 0.12},  {0.375, 0.38},         {-1.125, -1.12},
+        {1.125, 1.12},
+        {0.125, 0.12},
+        {0.375, 0.38},
+        {-1.125, -1.12},
         {2.675, 2.67},  // 2.675 as a float lies just below the half
-        {1.0, 1.0},     {3.14159, 3.14}, {std::string("3.14159"), 3.14}, {std::string(" -0.375 "), -0.38},
-        {1e20, 1e20},   // beyond two decimals: unchanged
+        {1.0, 1.0},
+        {3.14159, 3.14},
+        {std::string("3.14159"), 3.14},
+        {std::string(" -0.375 "), -0.38},
+        {1e20, 1e20},  // beyond two decimals: unchanged
     };
     for (const auto& c : cases) EXPECT_EQ(Util::Float(c.in), static_cast<float>(c.out)) << c.out;
     EXPECT_TRUE(std::isinf(Util::Float(1e300))) << "too large for a float, as a float conversion gives";

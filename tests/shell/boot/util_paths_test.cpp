@@ -7,9 +7,9 @@
 namespace shelltest {
 namespace {
 
+using engine::PlatformKind;
 using LuaFramework::AppConst;
 using LuaFramework::Util;
-using engine::PlatformKind;
 
 class UtilPathsTest : public BootTest {};
 
@@ -27,7 +27,8 @@ TEST_F(UtilPathsTest, PathsPerPlatformKind) {
         // The macOS editor keeps its versioned folder beside the data folder.
         {PlatformKind::MacosEditor, folder.root() + "/2_3_1/", "file://" + cwd + "/Assets/StreamingAssets/",
          data + "/StreamingAssets/"},
-        {PlatformKind::Android, save + "/2_3_1/", "file:///" + save + "/2_3_1/", "jar:file://" + data + "!/assets/"},
+        {PlatformKind::Android, save + "/2_3_1/", "file:///" + save + "/2_3_1/",
+         "jar:file://" + data + "!/assets/"},
         {PlatformKind::Ios, save + "/2_3_1/", "file:///" + save + "/2_3_1/", data + "/Raw/"},
     };
     for (const auto& c : cases) {

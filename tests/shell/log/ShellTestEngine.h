@@ -64,10 +64,11 @@ public:
         std::string message;
     };
     explicit ConsoleRecord(engine::Log& log) : log_(log) {
-        id_ = log.subscribeThreaded([this](const std::string& message, const std::string&, engine::LogType type) {
-            std::lock_guard lock(mutex_);
-            entries_.push_back({type, message});
-        });
+        id_ = log.subscribeThreaded(
+            [this](const std::string& message, const std::string&, engine::LogType type) {
+                std::lock_guard lock(mutex_);
+                entries_.push_back({type, message});
+            });
     }
     ~ConsoleRecord() { log_.unsubscribe(id_); }
     std::vector<Entry> entries() const {

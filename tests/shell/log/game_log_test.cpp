@@ -46,7 +46,9 @@ std::vector<std::string> records(const std::string& text) {
     return out;
 }
 
-std::string levelOf(const std::string& record) { return record.substr(1, record.find(']') - 1); }
+std::string levelOf(const std::string& record) {
+    return record.substr(1, record.find(']') - 1);
+}
 
 class GameLogTest : public ShellEngineTest {
 protected:
@@ -71,8 +73,9 @@ TEST_F(GameLogTest, AnErrorIsCopiedOnceByTheHookAndTheCopyStandsFirstInTheFile) 
     EXPECT_EQ(levelOf(file[1]), "ERROR");
     EXPECT_TRUE(file[1].ends_with("] boom")) << file[1];
     // The copy carries the whole console line as its message.
-    EXPECT_NE(file[0].find("][LuaFramework.GameLog-ProcessExceptionReport(): ] message:" + file[1] + "\nreason:"),
-              std::string::npos)
+    EXPECT_NE(
+        file[0].find("][LuaFramework.GameLog-ProcessExceptionReport(): ] message:" + file[1] + "\nreason:"),
+        std::string::npos)
         << file[0];
 
     auto seen = console->entries();
@@ -128,7 +131,8 @@ TEST_F(GameLogTest, EachOperationWritesItsLevelAndText) {
     auto file = fileRecords();
     std::vector<std::string> levels;
     for (const auto& r : file) levels.push_back(levelOf(r));
-    EXPECT_EQ(levels, (std::vector<std::string>{"DEBUG", "INFO", "EXCEPT", "INFO", "ERROR", "WARNING", "CUSTOM"}));
+    EXPECT_EQ(levels,
+              (std::vector<std::string>{"DEBUG", "INFO", "EXCEPT", "INFO", "ERROR", "WARNING", "CUSTOM"}));
     ASSERT_EQ(file.size(), 7u);
     EXPECT_TRUE(file[2].ends_with("] message:bad index\nreason:at a\nat b")) << file[2];
     EXPECT_TRUE(file[4].ends_with("] with error\nmessage:bad index\nreason:at a\nat b")) << file[4];
@@ -197,12 +201,14 @@ TEST_F(GameLogTest, StackInfoNamesTheCallingClassAndMethod) {
     LuaFramework::LogCaller{}.Member(log);
     auto file = fileRecords();
     ASSERT_EQ(file.size(), 2u);
-    std::regex format(R"(\[INFO\]\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d:\d\d\d\]\[LuaFramework\.LogCaller-Say\(\): \] hello)");
+    std::regex format(
+        R"(\[INFO\]\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d:\d\d\d\]\[LuaFramework\.LogCaller-Say\(\): \] hello)");
     EXPECT_TRUE(std::regex_match(file[0], format)) << file[0];
     EXPECT_NE(file[1].find("][LuaFramework.LogCaller-Member(): ] member"), std::string::npos) << file[1];
 
     EXPECT_EQ(LuaFramework::LogCaller::Lambda(), "LuaFramework.LogCaller-Lambda(): ");
-    EXPECT_EQ(LuaFramework::TemplateCaller<std::vector<int>>::Where(), "LuaFramework.TemplateCaller<T>-Where(): ");
+    EXPECT_EQ(LuaFramework::TemplateCaller<std::vector<int>>::Where(),
+              "LuaFramework.TemplateCaller<T>-Where(): ");
     EXPECT_EQ(GameLog::GetStackInfo(std::source_location()), "") << "no known caller: empty text";
 }
 
@@ -219,23 +225,27 @@ TEST_F(GameLogTest, AFailedRotationReportsThroughTheHookWithoutDeadlock) {
     ASSERT_EQ(seen.size(), 3u);
     EXPECT_EQ(levelOf(seen[0].message), "INFO");
     EXPECT_EQ(seen[1].type, engine::LogType::Error);
-    EXPECT_EQ(seen[1].message.rfind("message:cannot open the log file " + logFile(2), 0), 0u) << seen[1].message;
+    EXPECT_EQ(seen[1].message.rfind("message:cannot open the log file " + logFile(2), 0), 0u)
+        << seen[1].message;
     EXPECT_EQ(levelOf(seen[2].message), "SYS_ERROR");
-    EXPECT_EQ(std::filesystem::file_size(logFile(1)), static_cast<uintmax_t>(LuaFramework::LogWrite::fileMaxSize));
+    EXPECT_EQ(std::filesystem::file_size(logFile(1)),
+              static_cast<uintmax_t>(LuaFramework::LogWrite::fileMaxSize));
     log.Info("console only now");
     EXPECT_EQ(console->entries().size(), 4u);
 }
 
 TEST_F(GameLogTest, ThreadsWritingAcrossARotationKeepEveryLineWhole) {
     // Start just below the limit so that the rotation happens while the threads write.
-    writeText(logFile(1), std::string(static_cast<size_t>(LuaFramework::LogWrite::fileMaxSize - 4000), 'x') + "\n");
+    writeText(logFile(1),
+              std::string(static_cast<size_t>(LuaFramework::LogWrite::fileMaxSize - 4000), 'x') + "\n");
     GameLog log(LogOutputWay::FILE);
     constexpr int kThreads = 4, kLines = 500;
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&, t] {
             for (int i = 0; i < kLines; ++i) {
-                std::string text = "t" + std::to_string(t) + " n" + std::to_string(i) + " " + std::string(40, 'p');
+                std::string text =
+                    "t" + std::to_string(t) + " n" + std::to_string(i) + " " + std::string(40, 'p');
                 if (i % 2) {
                     log.Info(text);
                 } else {

@@ -26,7 +26,9 @@ std::vector<std::string> lines(const std::string& text) {
 class LogWriteTest : public ShellEngineTest {
 protected:
     std::string logDir() const { return folder.save() + "/Log/"; }
-    std::string logFile(int no) const { return logDir() + "log_" + today + "_" + std::to_string(no) + ".log"; }
+    std::string logFile(int no) const {
+        return logDir() + "log_" + today + "_" + std::to_string(no) + ".log";
+    }
     void fill(int no, int64_t size) { writeText(logFile(no), std::string(static_cast<size_t>(size), 'x')); }
     int64_t sizeOf(int no) const { return static_cast<int64_t>(std::filesystem::file_size(logFile(no))); }
 
@@ -59,7 +61,7 @@ TEST_F(LogWriteTest, LineFormatAndConsoleSeverityFollowTheLevelText) {
     struct Case {
         const char* level;
         engine::LogType console;
-    } cases[] = {{"ERROR", engine::LogType::Error},    {"EXCEPT", engine::LogType::Error},
+    } cases[] = {{"ERROR", engine::LogType::Error},     {"EXCEPT", engine::LogType::Error},
                  {"WARNING", engine::LogType::Warning}, {"SYS_ERROR", engine::LogType::Log},
                  {"SYS_EXCEPT", engine::LogType::Log},  {"DEBUG", engine::LogType::Log},
                  {"error", engine::LogType::Log}};
@@ -67,7 +69,8 @@ TEST_F(LogWriteTest, LineFormatAndConsoleSeverityFollowTheLevelText) {
 
     auto written = lines(readText(logFile(1)));
     ASSERT_EQ(written.size(), 1 + std::size(cases));
-    std::regex format(R"(\[INFO\]\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d:\d\d\d\]\[LuaFramework\.Util-Log\(\): \] LuaManager start 2)");
+    std::regex format(
+        R"(\[INFO\]\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d:\d\d\d\]\[LuaFramework\.Util-Log\(\): \] LuaManager start 2)");
     EXPECT_TRUE(std::regex_match(written[0], format)) << written[0];
     auto seen = console->entries();
     ASSERT_EQ(seen.size(), 1 + std::size(cases));
@@ -136,11 +139,11 @@ TEST_F(LogWriteTest, EditorProjectFolderIsTheOneAboveAssets) {
 
 TEST_F(LogWriteTest, MaxFileNoIgnoresNamesOutsideThePattern) {
     for (const char* name : {"log_DAY_3.log", "log_DAY_2.log", "log_19990101_9.log",  // another day
-                             "log_DAY_12",                                               // no dot
-                             "log_DAY_7_x.log", "DAY_8.log", "log_x_DAY_9.log",          // not three parts
-                             "log_DAY_1x.log", "log_DAY_.log", "log_DAY_-4.log",         // not a number
-                             "log_DAY_99999999999.log",                                   // too large
-                             "log_DAY_5.log.bak"}) {                                      // cut at the last dot
+                             "log_DAY_12",                                            // no dot
+                             "log_DAY_7_x.log", "DAY_8.log", "log_x_DAY_9.log",       // not three parts
+                             "log_DAY_1x.log", "log_DAY_.log", "log_DAY_-4.log",      // not a number
+                             "log_DAY_99999999999.log",                               // too large
+                             "log_DAY_5.log.bak"}) {                                  // cut at the last dot
         std::string file = std::regex_replace(std::string(name), std::regex("DAY"), today);
         writeText(logDir() + file, "");
     }
@@ -224,7 +227,8 @@ TEST_F(LogWriteTest, AFolderThatCannotBeMadeIsReportedAndTheConsoleGoesOn) {
     auto seen = record.entries();
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen[0].type, engine::LogType::Error);
-    EXPECT_EQ(seen[0].message.rfind("message:cannot create the log folder " + folder.save() + "/Log/: ", 0), 0u)
+    EXPECT_EQ(seen[0].message.rfind("message:cannot create the log folder " + folder.save() + "/Log/: ", 0),
+              0u)
         << seen[0].message;
     EXPECT_NE(seen[0].message.find(",reason:LuaFramework.LogWrite-create(): "), std::string::npos);
     EXPECT_NE(seen[1].message.find("] still on the console"), std::string::npos);
@@ -232,7 +236,8 @@ TEST_F(LogWriteTest, AFolderThatCannotBeMadeIsReportedAndTheConsoleGoesOn) {
 
 TEST_F(LogWriteTest, AFileThatCannotBeOpenedIsReportedAndFileOutputStaysOff) {
     std::filesystem::create_directories(logDir());
-    std::filesystem::permissions(logDir(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    std::filesystem::permissions(logDir(),
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
     bool enforced = ::access(logDir().c_str(), W_OK) != 0;  // root ignores permissions
     if (!enforced) {
         std::filesystem::permissions(logDir(), std::filesystem::perms::owner_all);
