@@ -20,6 +20,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
+#include "engine/pipeline/AdditionalCameraData.h"
 #include "shell/boot/AppConst.h"
 #include "shell/log/GameLog.h"
 
@@ -380,6 +381,14 @@ int Util::CheckRuntimeFile() {
     if (!isNonEmptyFolder(assets) || !std::filesystem::exists(assets / "files.txt", ec)) return -1;
     if (!isNonEmptyFolder(AppConst::FrameworkRoot() + std::string(BindingSourceDir))) return -2;
     return 0;
+}
+
+}  // namespace LuaFramework
+
+namespace LuaFramework {
+
+engine::AdditionalCameraData* Util::GetPipelineCameraData(engine::Camera& camera) {
+    return engine::AdditionalCameraData::of(camera);
 }
 
 }  // namespace LuaFramework

@@ -6,6 +6,8 @@
 #include <variant>
 
 namespace engine {
+class AdditionalCameraData;
+class Camera;
 class GameObject;
 class Transform;
 }  // namespace engine
@@ -69,6 +71,9 @@ public:
     // 0 outside the editor; in the editor -1 when the streaming-assets folder is missing, empty or
     // lacks "files.txt", -2 when BindingSourceDir is missing or empty, 0 otherwise.
     static int CheckRuntimeFile();
+
+    // The render pipeline's per-camera data of `camera`, made when absent.
+    static engine::AdditionalCameraData* GetPipelineCameraData(engine::Camera& camera);
 
     // Forgets the cached paths, for tests and a host that boots a fresh engine in the same process.
     static void ResetStaticState();

@@ -3,6 +3,9 @@
 #include <filesystem>
 
 #include "BootFixture.h"
+#include "engine/core/GameObject.h"
+#include "engine/gfx/Camera.h"
+#include "engine/pipeline/AdditionalCameraData.h"
 
 namespace shelltest {
 namespace {
@@ -79,6 +82,25 @@ TEST_F(UtilPathsTest, RuntimeFileCheckInTheEditor) {
     EXPECT_EQ(Util::CheckRuntimeFile(), 0);
     std::filesystem::remove_all(assets);
     EXPECT_EQ(Util::CheckRuntimeFile(), -1) << "missing";
+}
+
+}  // namespace
+}  // namespace shelltest
+
+
+namespace shelltest {
+namespace {
+
+TEST(UtilCamera, PipelineCameraDataIsMadeWhenAbsentAndKept) {
+    engine::EngineOptions o;
+    o.manualClock = true;
+    o.logToStderr = false;
+    o.workerThreads = 1;
+    engine::Engine e(o);
+    auto* camera = engine::GameObject::create("cam")->addComponent<engine::Camera>();
+    auto* data = LuaFramework::Util::GetPipelineCameraData(*camera);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(LuaFramework::Util::GetPipelineCameraData(*camera), data);
 }
 
 }  // namespace
