@@ -6,6 +6,8 @@ void registerEngineClasses(ScriptState& state) {
     registerMathClasses(state);
     registerSceneClasses(state);
     registerAppClasses(state);
+    registerAssetClasses(state);
+    registerUiClasses(state);
 }
 
 }  // namespace engine::script

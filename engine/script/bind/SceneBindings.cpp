@@ -2,6 +2,7 @@
 // handles, so a destroyed one raises when a script uses it.
 #include "engine/core/Behaviour.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/RectTransform.h"
 #include "engine/core/Transform.h"
 #include "engine/script/Binding.h"
 #include "engine/script/bind/EngineBindings.h"
@@ -87,10 +88,22 @@ void registerSceneClasses(ScriptState& state) {
         .method<&Transform::transformDirection>("TransformDirection")
         .end();
 
+    state.beginClass<RectTransform>("Engine.RectTransform")
+        .base<Transform>()
+        .property<&RectTransform::anchorMin, &RectTransform::setAnchorMin>("anchorMin")
+        .property<&RectTransform::anchorMax, &RectTransform::setAnchorMax>("anchorMax")
+        .property<&RectTransform::pivot, &RectTransform::setPivot>("pivot")
+        .property<&RectTransform::sizeDelta, &RectTransform::setSizeDelta>("sizeDelta")
+        .property<&RectTransform::anchoredPosition, &RectTransform::setAnchoredPosition>("anchoredPosition")
+        .readonly<&RectTransform::rect>("rect")
+        .method<&RectTransform::setSizeWithCurrentAnchors>("SetSizeWithCurrentAnchors")
+        .end();
+
     state.beginClass<GameObject>("Engine.GameObject")
         .base<Object>()
         .staticMethod<[]() { return GameObject::create(); },
                       [](std::string name) { return GameObject::create(std::move(name)); }>("New")
+        .staticMethod<[](std::string name) { return GameObject::createUI(std::move(name)); }>("NewUI")
         .staticMethod<[](std::string_view name) { return GameObject::find(name); }>("Find")
         .readonly<&GameObject::transform>("transform")
         .property<&GameObject::tag, &GameObject::setTag>("tag")

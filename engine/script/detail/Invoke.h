@@ -69,8 +69,10 @@ using Held = decltype(Stack<std::remove_cvref_t<A>>::check(std::declval<lua_Stat
 template <class R>
 int pushResult(lua_State* L, R&& value) {
     using D = std::remove_cvref_t<R>;
-    if constexpr (std::is_lvalue_reference_v<R> && isBoundClass<D>) {
-        pushPointer(L, &value);  // a reference keeps identity
+    constexpr bool hasIdentity = std::is_base_of_v<engine::Object, D> ||
+                                 std::is_base_of_v<std::enable_shared_from_this<D>, D>;
+    if constexpr (std::is_lvalue_reference_v<R> && isBoundClass<D> && hasIdentity) {
+        pushPointer(L, &value);  // a reference to a shared or engine object keeps identity; values copy
         return 1;
     } else if constexpr (requires { Stack<D>::count; }) {
         Stack<D>::push(L, value);

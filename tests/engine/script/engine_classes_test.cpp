@@ -1,6 +1,9 @@
 #include "ScriptFixture.h"
+#include "engine/assets/PackageWriter.h"
 #include "engine/core/GameObject.h"
+#include "engine/gfx/ImageCodec.h"
 #include "engine/script/bind/EngineBindings.h"
+#include "engine/ui/Image.h"
 
 namespace {
 
@@ -41,4 +44,58 @@ TEST_F(EngineClassesTest, ScriptsAddAndFindRegisteredComponents) {
     ASSERT_TRUE(go);
     ASSERT_TRUE(go->getComponent<Mover>());
     EXPECT_EQ(go->getComponent<Mover>()->speed, 4);
+}
+
+TEST_F(EngineClassesTest, PackagesTexturesSpritesAndUiImagesFromScripts) {
+    TempFolder folder;
+    engine::Texture texture(4, 2);
+    texture.fill({255, 0, 0, 255});
+    engine::PackageWriter writer;
+    writer.add("readme", engine::EntryKind::Text, std::string_view("hello package"));
+    writer.add("blob", engine::EntryKind::Bytes, std::vector<uint8_t>{0, 1, 2});
+    writer.add("red", engine::EntryKind::Texture, engine::ImageCodec::encodePng(texture));
+    writer.writeFile(folder.path() + "ui.u");
+    state.setGlobal("packagePath", folder.path() + "ui.u");
+    state.setGlobal("missingPath", folder.path() + "missing.u");
+    state.doString(R"lua(
+        local package, err = Engine.AssetPackage.LoadFromFile(missingPath)
+        assert(package == nil and type(err) == "string", "a missing file answers nil and a reason")
+        package = assert(Engine.AssetPackage.LoadFromFile(packagePath))
+        assert(package:Contains("readme") and not package:Contains("nothing"))
+        assert(package:LoadText("readme") == "hello package")
+        assert(package:LoadText("nothing") == nil)
+        assert(package:LoadBytes("blob") == "\0\1\2")
+        assert(#package:GetAllAssetNames() == 3)
+        local red = package:LoadTexture("red")
+        assert(red.width == 4 and red.height == 2)
+        assert(red:GetPixel(0, 0) == Engine.Color.New(1, 0, 0, 1))
+        local ok, message = pcall(red.GetPixel, red, 9, 9)
+        assert(not ok and string.find(message, "pixel out of range", 1, true), message)
+        local sprite = package:LoadSprite("red")
+        assert(sprite.rect.width == 4 and rawequal(sprite.texture, sprite.texture))
+
+        local canvasObject = Engine.GameObject.NewUI("Canvas")
+        local canvas = canvasObject:AddComponent(Engine.UI.Canvas)
+        local imageObject = Engine.GameObject.NewUI("Picture")
+        imageObject.transform:SetParent(canvasObject.transform)
+        local image = imageObject:AddComponent(Engine.UI.Image)
+        image.sprite = sprite
+        image.color = Engine.Color.New(0, 1, 0)
+        image:SetNativeSize()
+        local rect = image.rectTransform
+        assert(rawequal(rect, imageObject.transform), "a UI object's transform is its rect transform")
+        assert(rect.sizeDelta == Engine.Vector2.New(4, 2), tostring(rect.sizeDelta))
+        rect.anchoredPosition = Engine.Vector2.New(10, 5)
+        assert(rect.anchoredPosition.x == 10)
+        assert(rawequal(image.canvas, canvas) and rawequal(image.sprite, sprite))
+        package:Unload()
+        assert(not package.isLoaded)
+    )lua", "t");
+    auto* picture = engine::GameObject::find("Picture");
+    ASSERT_TRUE(picture);
+    auto* image = picture->getComponent<engine::ui::Image>();
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->color(), engine::Color(0, 1, 0));
+    ASSERT_TRUE(image->sprite());
+    EXPECT_EQ(image->sprite()->texture()->width(), 4);
 }

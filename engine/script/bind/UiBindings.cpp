@@ -1,0 +1,47 @@
+// The UI toolkit, under Engine.UI.
+#include "engine/core/RectTransform.h"
+#include "engine/script/Binding.h"
+#include "engine/script/bind/EngineBindings.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/CanvasScaler.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/Image.h"
+
+namespace engine::script {
+
+void registerUiClasses(ScriptState& state) {
+    using namespace engine::ui;
+    state.beginClass<Canvas>("Engine.UI.Canvas")
+        .base<Behaviour>()
+        .property<&Canvas::sortingOrder, &Canvas::setSortingOrder>("sortingOrder")
+        .property<&Canvas::scaleFactor, &Canvas::setScaleFactor>("scaleFactor")
+        .readonly<&Canvas::isRootCanvas>("isRootCanvas")
+        .end();
+
+    state.beginClass<CanvasScaler>("Engine.UI.CanvasScaler")
+        .base<Behaviour>()
+        .property<[](const CanvasScaler& s) { return static_cast<int>(s.uiScaleMode()); },
+                  [](CanvasScaler& s, int m) { s.setUiScaleMode(static_cast<CanvasScaler::ScaleMode>(m)); }>(
+            "uiScaleMode")
+        .property<&CanvasScaler::scaleFactor, &CanvasScaler::setScaleFactor>("scaleFactor")
+        .property<&CanvasScaler::referenceResolution, &CanvasScaler::setReferenceResolution>("referenceResolution")
+        .property<&CanvasScaler::matchWidthOrHeight, &CanvasScaler::setMatchWidthOrHeight>("matchWidthOrHeight")
+        .end();
+
+    state.beginClass<Graphic>("Engine.UI.Graphic")
+        .base<Behaviour>()
+        .property<&Graphic::color, &Graphic::setColor>("color")
+        .property<&Graphic::raycastTarget, &Graphic::setRaycastTarget>("raycastTarget")
+        .readonly<&Graphic::rectTransform>("rectTransform")
+        .readonly<&Graphic::canvas>("canvas")
+        .end();
+
+    state.beginClass<Image>("Engine.UI.Image")
+        .base<Graphic>()
+        .property<&Image::sprite, &Image::setSprite>("sprite")
+        .property<&Image::preserveAspect, &Image::setPreserveAspect>("preserveAspect")
+        .method<&Image::setNativeSize>("SetNativeSize")
+        .end();
+}
+
+}  // namespace engine::script
