@@ -26,8 +26,12 @@ void* operator new(std::size_t size) {
     if (void* p = std::malloc(size ? size : 1)) return p;
     throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
 
 namespace {
 
@@ -128,8 +132,9 @@ struct LayerState {
 
 // Runs a Lua loop of kCallsPerIteration calls per benchmark iteration.
 void runLoop(benchmark::State& bench, lua_State* L, const char* body) {
-    std::string code = std::string("local raw, rawProp, thing, plain = raw, rawProp, thing, plain\n"
-                                   "return function() local s = 0 for i = 1, ") +
+    std::string code = std::string(
+                           "local raw, rawProp, thing, plain = raw, rawProp, thing, plain\n"
+                           "return function() local s = 0 for i = 1, ") +
                        std::to_string(kCallsPerIteration) + " do " + body + " end return s end";
     if (luaL_loadstring(L, code.c_str()) || lua_pcall(L, 0, 1, 0)) {
         bench.SkipWithError(lua_tostring(L, -1));
@@ -151,9 +156,10 @@ void runLoop(benchmark::State& bench, lua_State* L, const char* body) {
         lua_pop(L, 1);
     }
     long calls = static_cast<long>(bench.iterations()) * kCallsPerIteration;
-    bench.counters["ns_per_call"] =
-        benchmark::Counter(static_cast<double>(calls), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    bench.counters["allocs_per_call"] = static_cast<double>(allocations.load() - before) / (calls ? calls : 1);
+    bench.counters["ns_per_call"] = benchmark::Counter(
+        static_cast<double>(calls), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    bench.counters["allocs_per_call"] =
+        static_cast<double>(allocations.load() - before) / (calls ? calls : 1);
     luaL_unref(L, LUA_REGISTRYINDEX, loop);
 }
 
@@ -206,9 +212,10 @@ void scriptFunctionLayer(benchmark::State& bench) {
         for (int i = 0; i < kCallsPerIteration; ++i) f.call(0.5f);
     }
     long calls = static_cast<long>(bench.iterations()) * kCallsPerIteration;
-    bench.counters["ns_per_call"] =
-        benchmark::Counter(static_cast<double>(calls), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    bench.counters["allocs_per_call"] = static_cast<double>(allocations.load() - before) / (calls ? calls : 1);
+    bench.counters["ns_per_call"] = benchmark::Counter(
+        static_cast<double>(calls), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    bench.counters["allocs_per_call"] =
+        static_cast<double>(allocations.load() - before) / (calls ? calls : 1);
 }
 
 void scriptFunctionRaw(benchmark::State& bench) {
@@ -232,9 +239,10 @@ void scriptFunctionRaw(benchmark::State& bench) {
         for (int i = 0; i < kCallsPerIteration; ++i) call();
     }
     long calls = static_cast<long>(bench.iterations()) * kCallsPerIteration;
-    bench.counters["ns_per_call"] =
-        benchmark::Counter(static_cast<double>(calls), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    bench.counters["allocs_per_call"] = static_cast<double>(allocations.load() - before) / (calls ? calls : 1);
+    bench.counters["ns_per_call"] = benchmark::Counter(
+        static_cast<double>(calls), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    bench.counters["allocs_per_call"] =
+        static_cast<double>(allocations.load() - before) / (calls ? calls : 1);
     lua_close(L);
 }
 

@@ -159,13 +159,20 @@ int classToString(lua_State* L) {
 
 int refOf(const ClassInfo& cls, Table table) {
     switch (table) {
-        case Table::Methods: return cls.methodsRef;
-        case Table::Getters: return cls.gettersRef;
-        case Table::Setters: return cls.settersRef;
-        case Table::Statics: return cls.staticsRef;
-        case Table::StaticGetters: return cls.staticGettersRef;
-        case Table::StaticSetters: return cls.staticSettersRef;
-        case Table::Metatable: return cls.metatableRef;
+        case Table::Methods:
+            return cls.methodsRef;
+        case Table::Getters:
+            return cls.gettersRef;
+        case Table::Setters:
+            return cls.settersRef;
+        case Table::Statics:
+            return cls.staticsRef;
+        case Table::StaticGetters:
+            return cls.staticGettersRef;
+        case Table::StaticSetters:
+            return cls.staticSettersRef;
+        case Table::Metatable:
+            return cls.metatableRef;
     }
     return LUA_NOREF;
 }
@@ -283,7 +290,9 @@ void addFunction(lua_State* L, ClassInfo& cls, Table table, const char* name, lu
     setField(L, refOf(cls, table), name);
 }
 
-void addValue(lua_State* L, ClassInfo& cls, Table table, const char* name) { setField(L, refOf(cls, table), name); }
+void addValue(lua_State* L, ClassInfo& cls, Table table, const char* name) {
+    setField(L, refOf(cls, table), name);
+}
 
 void closeClass(lua_State* L, ClassInfo& cls) {
     int base = lua_gettop(L);
@@ -365,7 +374,8 @@ void closeClass(lua_State* L, ClassInfo& cls) {
 const TypeInfo* classTableType(lua_State* L, int index) {
     if (!lua_istable(L, index) || !lua_getmetatable(L, index)) return nullptr;
     lua_getfield(L, -1, "__type");
-    auto* type = lua_type(L, -1) == LUA_TLIGHTUSERDATA ? static_cast<const TypeInfo*>(lua_touserdata(L, -1)) : nullptr;
+    auto* type =
+        lua_type(L, -1) == LUA_TLIGHTUSERDATA ? static_cast<const TypeInfo*>(lua_touserdata(L, -1)) : nullptr;
     lua_pop(L, 2);
     if (type && !findClass(L, type)) return nullptr;  // not one of this state's classes
     return type;

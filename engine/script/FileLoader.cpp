@@ -44,7 +44,8 @@ std::string FileLoader::readText(const std::string& path) {
     text << in.rdbuf();
     if (in.bad()) throw ScriptError("cannot read script file '" + path + "'");
     std::string s = std::move(text).str();
-    if (!s.empty() && s[0] == '\x1b') throw ScriptError("'" + path + "' is a precompiled chunk; only text scripts load");
+    if (!s.empty() && s[0] == '\x1b')
+        throw ScriptError("'" + path + "' is a precompiled chunk; only text scripts load");
     if (s.compare(0, 3, "\xEF\xBB\xBF") == 0) s.erase(0, 3);
     // A first line starting with '#' is skipped as the standalone interpreter does;
     // the newline stays so line numbers hold.

@@ -41,7 +41,9 @@ bool ScriptFunction::operator==(const ScriptFunction& other) const {
     return same;
 }
 
-void Stack<ScriptFunction>::push(lua_State* L, const ScriptFunction& v) { v.push(L); }
+void Stack<ScriptFunction>::push(lua_State* L, const ScriptFunction& v) {
+    v.push(L);
+}
 
 ScriptFunction Stack<ScriptFunction>::check(lua_State* L, int i) {
     if (!is(L, i)) detail::badArgument(i, name());

@@ -45,7 +45,8 @@ void ScriptLooper::pump(const ScriptFunction& function, const char* what, const 
     try {
         function.call(args...);
     } catch (const ScriptError& e) {
-        scriptLog(ScriptLogLevel::Error, std::string("ScriptLooper ") + what + ": " + e.message(), e.traceback());
+        scriptLog(ScriptLogLevel::Error, std::string("ScriptLooper ") + what + ": " + e.message(),
+                  e.traceback());
     }
 }
 
@@ -54,8 +55,12 @@ void ScriptLooper::update() {
     pump(frame_, "frame", time.deltaTime(), time.time(), time.frameCount());
 }
 
-void ScriptLooper::lateUpdate() { pump(lateFrame_, "late frame", Engine::current().time().deltaTime()); }
+void ScriptLooper::lateUpdate() {
+    pump(lateFrame_, "late frame", Engine::current().time().deltaTime());
+}
 
-void ScriptLooper::fixedUpdate() { pump(physicsStep_, "physics step", Engine::current().time().fixedDeltaTime()); }
+void ScriptLooper::fixedUpdate() {
+    pump(physicsStep_, "physics step", Engine::current().time().fixedDeltaTime());
+}
 
 }  // namespace engine::script

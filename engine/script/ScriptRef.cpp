@@ -25,7 +25,9 @@ ScriptRef ScriptRef::fromStack(lua_State* L, int index) {
     return result;
 }
 
-bool ScriptRef::valid() const { return slot_ && slot_->life->L; }
+bool ScriptRef::valid() const {
+    return slot_ && slot_->life->L;
+}
 
 void ScriptRef::push(lua_State* L) const {
     if (valid()) {
@@ -35,6 +37,8 @@ void ScriptRef::push(lua_State* L) const {
     }
 }
 
-lua_State* ScriptRef::mainThread() const { return valid() ? slot_->life->L : nullptr; }
+lua_State* ScriptRef::mainThread() const {
+    return valid() ? slot_->life->L : nullptr;
+}
 
 }  // namespace engine::script

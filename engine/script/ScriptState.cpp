@@ -195,7 +195,9 @@ ScriptState::ScriptState() : data_(std::make_unique<StateData>()) {
     detail::registerCallbackClasses(*this);
 }
 
-ScriptState::~ScriptState() { dispose(); }
+ScriptState::~ScriptState() {
+    dispose();
+}
 
 void ScriptState::dispose() {
     if (!data_->life || !data_->life->L) return;
@@ -208,19 +210,23 @@ void ScriptState::dispose() {
     data_->classes.clear();
 }
 
-bool ScriptState::alive() const { return data_->life->L != nullptr; }
+bool ScriptState::alive() const {
+    return data_->life->L != nullptr;
+}
 
-lua_State* ScriptState::lua() const { return data_->life->L; }
+lua_State* ScriptState::lua() const {
+    return data_->life->L;
+}
 
 namespace {
-lua_State* require(const StateData& data) {
+lua_State* openThread(const StateData& data) {
     if (!data.life->L) throw ScriptError("the script state is closed");
     return data.life->L;
 }
 }  // namespace
 
 void ScriptState::openModule(lua_CFunction open, std::string_view loadedName) {
-    lua_State* L = require(*data_);
+    lua_State* L = openThread(*data_);
     int base = lua_gettop(L);
     lua_pushcfunction(L, open);
     lua_pushlstring(L, loadedName.data(), loadedName.size());
@@ -235,7 +241,7 @@ void ScriptState::openModule(lua_CFunction open, std::string_view loadedName) {
 }
 
 void ScriptState::loadAndRun(const std::string& text, const std::string& chunkName) {
-    lua_State* L = require(*data_);
+    lua_State* L = openThread(*data_);
     int base = lua_gettop(L);
     if (luaL_loadbuffer(L, text.data(), text.size(), chunkName.c_str()) != 0) {
         std::string message = lua_tostring(L, -1);
@@ -247,12 +253,13 @@ void ScriptState::loadAndRun(const std::string& text, const std::string& chunkNa
 }
 
 void ScriptState::doFile(std::string_view fileName) {
-    require(*data_);
+    openThread(*data_);
     auto path = data_->loader->find(fileName);
     if (!path) {
         std::string paths;
         for (const auto& p : data_->loader->searchPaths()) paths += (paths.empty() ? "" : ";") + p;
-        throw ScriptError("cannot find script '" + std::string(fileName) + "' in the search paths (" + paths + ")");
+        throw ScriptError("cannot find script '" + std::string(fileName) + "' in the search paths (" + paths +
+                          ")");
     }
     loadAndRun(FileLoader::readText(*path), "@" + *path);
 }
@@ -261,16 +268,18 @@ void ScriptState::doString(std::string_view text, std::string_view chunkName) {
     loadAndRun(std::string(text), std::string(chunkName));
 }
 
-void ScriptState::start() { doFile(kStartupScript); }
+void ScriptState::start() {
+    doFile(kStartupScript);
+}
 
 void ScriptState::collectGarbage() {
-    lua_State* L = require(*data_);
+    lua_State* L = openThread(*data_);
     lua_pushcfunction(L, collectHelper);
     detail::protectedCall(L, 0, 0);
 }
 
 std::optional<ScriptFunction> ScriptState::getFunction(std::string_view name) {
-    lua_State* L = require(*data_);
+    lua_State* L = openThread(*data_);
     int base = lua_gettop(L);
     lua_pushcfunction(L, lookupPath);
     lua_pushlstring(L, name.data(), name.size());
@@ -281,8 +290,8 @@ std::optional<ScriptFunction> ScriptState::getFunction(std::string_view name) {
         if (type == LUA_TNIL) {
             scriptLog(ScriptLogLevel::Warning, "script function '" + std::string(name) + "' not found");
         } else {
-            scriptLog(ScriptLogLevel::Warning, "script function '" + std::string(name) + "' not found: it is a " +
-                                                   lua_typename(L, type));
+            scriptLog(ScriptLogLevel::Warning, "script function '" + std::string(name) +
+                                                   "' not found: it is a " + lua_typename(L, type));
         }
         return std::nullopt;
     }
@@ -292,14 +301,16 @@ std::optional<ScriptFunction> ScriptState::getFunction(std::string_view name) {
 }
 
 ScriptTable ScriptState::globals() const {
-    lua_State* L = require(*data_);
+    lua_State* L = openThread(*data_);
     lua_pushvalue(L, LUA_GLOBALSINDEX);
     ScriptTable table = ScriptTable::fromStack(L, -1);
     lua_pop(L, 1);
     return table;
 }
 
-FileLoader& ScriptState::loader() { return *data_->loader; }
+FileLoader& ScriptState::loader() {
+    return *data_->loader;
+}
 
 void ScriptState::setLoader(std::shared_ptr<FileLoader> loader) {
     data_->loader = loader ? std::move(loader) : std::make_shared<FileLoader>();

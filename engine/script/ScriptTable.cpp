@@ -9,7 +9,9 @@ namespace engine::script {
 namespace {
 lua_State* mainOf(const ScriptRef& ref) {
     lua_State* L = ref.mainThread();
-    if (!L) throw ScriptError(ref.life() ? "use of a script table whose state is closed" : "use of an unset script table");
+    if (!L)
+        throw ScriptError(ref.life() ? "use of a script table whose state is closed"
+                                     : "use of an unset script table");
     return L;
 }
 }  // namespace
@@ -44,7 +46,9 @@ lua_State* ScriptTable::beginSet(std::string_view key) const {
     return L;
 }
 
-void ScriptTable::endSet(lua_State* L) const { detail::protectedCall(L, 3, 0); }
+void ScriptTable::endSet(lua_State* L) const {
+    detail::protectedCall(L, 3, 0);
+}
 
 bool ScriptTable::operator==(const ScriptTable& other) const {
     lua_State* L = ref_.mainThread();
@@ -56,7 +60,9 @@ bool ScriptTable::operator==(const ScriptTable& other) const {
     return same;
 }
 
-void Stack<ScriptTable>::push(lua_State* L, const ScriptTable& v) { v.push(L); }
+void Stack<ScriptTable>::push(lua_State* L, const ScriptTable& v) {
+    v.push(L);
+}
 
 ScriptTable Stack<ScriptTable>::check(lua_State* L, int i) {
     if (!is(L, i)) detail::badArgument(i, name());

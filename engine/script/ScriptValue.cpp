@@ -14,7 +14,7 @@ ScriptValue ScriptValue::fromStack(lua_State* L, int index) {
 }
 
 const char* ScriptValue::typeName() const {
-    static const char* const names[] = {"nil", "boolean", "userdata", "number", "string",
+    static const char* const names[] = {"nil",   "boolean",  "userdata", "number", "string",
                                         "table", "function", "userdata", "thread"};
     int t = type();
     return t >= 0 && t <= LUA_TTHREAD ? names[t] : "?";
@@ -75,8 +75,12 @@ bool ScriptValue::operator==(const ScriptValue& other) const {
     return same;
 }
 
-void Stack<ScriptValue>::push(lua_State* L, const ScriptValue& v) { v.push(L); }
+void Stack<ScriptValue>::push(lua_State* L, const ScriptValue& v) {
+    v.push(L);
+}
 
-ScriptValue Stack<ScriptValue>::check(lua_State* L, int i) { return ScriptValue::fromStack(L, i); }
+ScriptValue Stack<ScriptValue>::check(lua_State* L, int i) {
+    return ScriptValue::fromStack(L, i);
+}
 
 }  // namespace engine::script

@@ -54,12 +54,14 @@ struct IsTemplateWrapper<std::span<T, N>> : std::true_type {};
 
 // A native class that scripts see through registration (not a converted value type).
 template <class T>
-constexpr bool isBoundClass = std::is_class_v<T> && !IsTemplateWrapper<T>::value &&
-                              !std::is_same_v<T, std::string> && !std::is_same_v<T, std::string_view> &&
-                              !std::is_same_v<T, ScriptValue> && !std::is_same_v<T, ScriptFunction> &&
-                              !std::is_same_v<T, ScriptTable> && !std::is_same_v<T, ClassRef>;
+constexpr bool isBoundClass =
+    std::is_class_v<T> && !IsTemplateWrapper<T>::value && !std::is_same_v<T, std::string> &&
+    !std::is_same_v<T, std::string_view> && !std::is_same_v<T, ScriptValue> &&
+    !std::is_same_v<T, ScriptFunction> && !std::is_same_v<T, ScriptTable> && !std::is_same_v<T, ClassRef>;
 
-[[noreturn]] inline void badArgument(int index, const char* expected) { throw ArgumentError(index, expected); }
+[[noreturn]] inline void badArgument(int index, const char* expected) {
+    throw ArgumentError(index, expected);
+}
 
 // Object pushes and checks, shared by every class type.
 template <class T>
@@ -79,9 +81,10 @@ void pushPointer(lua_State* L, T* p) {
         request.life = p->life();
         request.identity = request.life.get();
     } else {
-        static_assert(std::is_base_of_v<std::enable_shared_from_this<std::remove_cv_t<T>>, std::remove_cv_t<T>>,
-                      "a plain class crosses into Lua as std::shared_ptr; to push a raw pointer or "
-                      "reference the class must derive from std::enable_shared_from_this");
+        static_assert(
+            std::is_base_of_v<std::enable_shared_from_this<std::remove_cv_t<T>>, std::remove_cv_t<T>>,
+            "a plain class crosses into Lua as std::shared_ptr; to push a raw pointer or "
+            "reference the class must derive from std::enable_shared_from_this");
         request.owner = std::const_pointer_cast<std::remove_cv_t<T>>(p->shared_from_this());
         request.identity = request.dynamicPtr ? request.dynamicPtr : request.staticPtr;
     }
@@ -211,14 +214,19 @@ template <>
 struct Stack<std::string> {
     static void push(lua_State* L, const std::string& v) { lua_pushlstring(L, v.data(), v.size()); }
     static bool is(lua_State* L, int i) { return Stack<std::string_view>::is(L, i); }
-    static std::string check(lua_State* L, int i) { return std::string(Stack<std::string_view>::check(L, i)); }
+    static std::string check(lua_State* L, int i) {
+        return std::string(Stack<std::string_view>::check(L, i));
+    }
     static const char* name() { return "string"; }
 };
 
 template <>
 struct Stack<const char*> {
     static void push(lua_State* L, const char* v) {
-        if (v) lua_pushstring(L, v); else lua_pushnil(L);
+        if (v)
+            lua_pushstring(L, v);
+        else
+            lua_pushnil(L);
     }
     static bool is(lua_State* L, int i) { return Stack<std::string_view>::is(L, i); }
     static const char* check(lua_State* L, int i) { return Stack<std::string_view>::check(L, i).data(); }
@@ -293,7 +301,10 @@ struct Stack<ScriptTable> {
 template <class T>
 struct Stack<std::optional<T>> {
     static void push(lua_State* L, const std::optional<T>& v) {
-        if (v) Stack<T>::push(L, *v); else lua_pushnil(L);
+        if (v)
+            Stack<T>::push(L, *v);
+        else
+            lua_pushnil(L);
     }
     static bool is(lua_State* L, int i) { return lua_isnoneornil(L, i) || Stack<T>::is(L, i); }
     static std::optional<T> check(lua_State* L, int i) {

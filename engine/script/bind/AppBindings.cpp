@@ -7,7 +7,9 @@
 namespace engine::script {
 
 namespace {
-Engine& current() { return Engine::current(); }
+Engine& current() {
+    return Engine::current();
+}
 }  // namespace
 
 void registerAppClasses(ScriptState& state) {
@@ -32,7 +34,8 @@ void registerAppClasses(ScriptState& state) {
 
     struct ApplicationClass {};
     state.beginClass<ApplicationClass>("Engine.Application")
-        .readonly<[]() { return std::string(platformKindName(current().application().platform())); }>("platform")
+        .readonly<[]() { return std::string(platformKindName(current().application().platform())); }>(
+            "platform")
         .readonly<[]() { return current().application().isMobilePlatform(); }>("isMobilePlatform")
         .readonly<[]() { return current().application().isEditor(); }>("isEditor")
         .readonly<[]() { return current().application().dataPath(); }>("dataPath")
@@ -53,7 +56,8 @@ void registerAppClasses(ScriptState& state) {
         .readonly<[]() { return current().screen().height(); }>("height")
         .readonly<[]() { return current().screen().dpi(); }>("dpi")
         .property<[]() { return static_cast<int>(current().screen().orientation()); },
-                  [](int v) { current().screen().setOrientation(static_cast<ScreenOrientation>(v)); }>("orientation")
+                  [](int v) { current().screen().setOrientation(static_cast<ScreenOrientation>(v)); }>(
+            "orientation")
         .property<[]() { return current().screen().sleepTimeout(); },
                   [](int v) { current().screen().setSleepTimeout(v); }>("sleepTimeout")
         .staticMethod<[](int w, int h) { current().screen().setResolution(w, h); }>("SetResolution")

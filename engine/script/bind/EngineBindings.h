@@ -8,8 +8,9 @@ namespace engine::script {
 // lives in its own file; registerEngineClasses registers them all, in dependency order.
 void registerEngineClasses(ScriptState& state);
 
-void registerMathClasses(ScriptState& state);   // Vector2, Vector3, Quaternion, Color, Rect
-void registerSceneClasses(ScriptState& state);  // Object, Component, Behaviour, GameObject, Transform, RectTransform
+void registerMathClasses(ScriptState& state);  // Vector2, Vector3, Quaternion, Color, Rect
+void registerSceneClasses(
+    ScriptState& state);  // Object, Component, Behaviour, GameObject, Transform, RectTransform
 void registerAppClasses(ScriptState& state);    // Time, Debug, Application, Screen, SceneManager, Input
 void registerAssetClasses(ScriptState& state);  // AssetPackage, Texture2D, Sprite
 void registerUiClasses(ScriptState& state);     // UI.Canvas, UI.CanvasScaler, UI.Graphic, UI.Image

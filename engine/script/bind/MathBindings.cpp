@@ -8,6 +8,14 @@
 namespace engine::script {
 
 namespace {
+// Constants read as fresh copies, so a script changing one changes only its copy.
+constexpr Vec2 kZero2{};
+constexpr Vec3 kZero3{};
+constexpr Vec3 kOne{1, 1, 1};
+constexpr Vec3 kUp{0, 1, 0};
+constexpr Vec3 kForward{0, 0, 1};
+constexpr Vec3 kRight{1, 0, 0};
+
 std::string format(const char* pattern, float a, float b, float c = 0, float d = 0) {
     char text[96];
     std::snprintf(text, sizeof text, pattern, a, b, c, d);
@@ -20,7 +28,7 @@ void registerMathClasses(ScriptState& state) {
         .constructor<float, float>()
         .var<&Vec2::x>("x")
         .var<&Vec2::y>("y")
-        .readonly<[]() { return Vec2{}; }>("zero")
+        .readonly<&kZero2>("zero")
         .metamethod<[](const Vec2& a, const Vec2& b) { return a + b; }>("__add")
         .metamethod<[](const Vec2& a, const Vec2& b) { return a - b; }>("__sub")
         .metamethod<[](const Vec2& a, float s) { return a * s; }>("__mul")
@@ -35,11 +43,11 @@ void registerMathClasses(ScriptState& state) {
         .var<&Vec3::z>("z")
         .readonly<&Vec3::length>("magnitude")
         .readonly<&Vec3::normalized>("normalized")
-        .readonly<[]() { return Vec3{}; }>("zero")
-        .readonly<[]() { return Vec3{1, 1, 1}; }>("one")
-        .readonly<[]() { return Vec3{0, 1, 0}; }>("up")
-        .readonly<[]() { return Vec3{0, 0, 1}; }>("forward")
-        .readonly<[]() { return Vec3{1, 0, 0}; }>("right")
+        .readonly<&kZero3>("zero")
+        .readonly<&kOne>("one")
+        .readonly<&kUp>("up")
+        .readonly<&kForward>("forward")
+        .readonly<&kRight>("right")
         .staticMethod<&Vec3::dot>("Dot")
         .staticMethod<&Vec3::cross>("Cross")
         .staticMethod<&Vec3::scale>("Scale")
@@ -82,12 +90,15 @@ void registerMathClasses(ScriptState& state) {
         .readonly<&Color::clear>("clear")
         .metamethod<[](const Color& a, const Color& b) { return a * b; }>("__mul")
         .metamethod<[](const Color& a, const Color& b) { return a == b; }>("__eq")
-        .metamethod<[](const Color& c) { return format("RGBA(%.3f, %.3f, %.3f, %.3f)", c.r, c.g, c.b, c.a); }>(
-            "__tostring")
+        .metamethod<[](const Color& c) {
+            return format("RGBA(%.3f, %.3f, %.3f, %.3f)", c.r, c.g, c.b, c.a);
+        }>("__tostring")
         .end();
 
     state.beginClass<Rect>("Engine.Rect")
-        .staticMethod<[](float x, float y, float w, float h) { return Rect{x, y, w, h}; }>("New")
+        .staticMethod<[](float x, float y, float w, float h) {
+            return Rect{x, y, w, h};
+        }>("New")
         .var<&Rect::x>("x")
         .var<&Rect::y>("y")
         .var<&Rect::width>("width")

@@ -26,7 +26,8 @@ std::vector<Component*> findComponents(const GameObject& go, ClassRef cls) {
     for (const auto& c : go.components()) {
         if (!c->alive()) continue;
         const detail::TypeInfo* dynamic = detail::registeredDynamicType(typeid(*c));
-        if (dynamic && detail::castTo(dynamic, dynamic_cast<void*>(c.get()), cls.type)) out.push_back(c.get());
+        if (dynamic && detail::castTo(dynamic, dynamic_cast<void*>(c.get()), cls.type))
+            out.push_back(c.get());
     }
     return out;
 }
@@ -52,7 +53,8 @@ void registerSceneClasses(ScriptState& state) {
         .base<Object>()
         .readonly<&Component::gameObject>("gameObject")
         .readonly<&Component::transform>("transform")
-        .method<[](const Component& c, ClassRef cls) { return findComponent(*c.gameObject(), cls); }>("GetComponent")
+        .method<[](const Component& c, ClassRef cls) { return findComponent(*c.gameObject(), cls); }>(
+            "GetComponent")
         .end();
 
     state.beginClass<Behaviour>("Engine.Behaviour")

@@ -24,8 +24,10 @@ void registerUiClasses(ScriptState& state) {
                   [](CanvasScaler& s, int m) { s.setUiScaleMode(static_cast<CanvasScaler::ScaleMode>(m)); }>(
             "uiScaleMode")
         .property<&CanvasScaler::scaleFactor, &CanvasScaler::setScaleFactor>("scaleFactor")
-        .property<&CanvasScaler::referenceResolution, &CanvasScaler::setReferenceResolution>("referenceResolution")
-        .property<&CanvasScaler::matchWidthOrHeight, &CanvasScaler::setMatchWidthOrHeight>("matchWidthOrHeight")
+        .property<&CanvasScaler::referenceResolution, &CanvasScaler::setReferenceResolution>(
+            "referenceResolution")
+        .property<&CanvasScaler::matchWidthOrHeight, &CanvasScaler::setMatchWidthOrHeight>(
+            "matchWidthOrHeight")
         .end();
 
     state.beginClass<Graphic>("Engine.UI.Graphic")

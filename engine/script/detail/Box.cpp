@@ -21,7 +21,9 @@ const TypeInfo* registeredDynamicType(const std::type_info& type) {
     return it == types.end() ? nullptr : it->second;
 }
 
-void noteDynamicType(const std::type_info& type, const TypeInfo* info) { dynamicTypes()[type] = info; }
+void noteDynamicType(const std::type_info& type, const TypeInfo* info) {
+    dynamicTypes()[type] = info;
+}
 
 namespace {
 std::unordered_map<const TypeInfo*, ComponentFactory>& factories() {
@@ -30,7 +32,9 @@ std::unordered_map<const TypeInfo*, ComponentFactory>& factories() {
 }
 }  // namespace
 
-void noteComponentFactory(const TypeInfo* type, ComponentFactory factory) { factories()[type] = factory; }
+void noteComponentFactory(const TypeInfo* type, ComponentFactory factory) {
+    factories()[type] = factory;
+}
 
 ComponentFactory componentFactory(const TypeInfo* type) {
     auto it = factories().find(type);

@@ -44,7 +44,8 @@ int raisePending(lua_State* L, const CallSite& site) {
             } else if (site.accessor) {
                 lua_pushfstring(L, ": expected %s, got %s", e.expected, got);
             } else {
-                lua_pushfstring(L, ": argument %d expected %s, got %s", e.index - site.base + 1, e.expected, got);
+                lua_pushfstring(L, ": argument %d expected %s, got %s", e.index - site.base + 1, e.expected,
+                                got);
             }
             break;
         case PendingError::Destroyed:

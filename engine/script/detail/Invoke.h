@@ -51,8 +51,9 @@ struct LambdaTraits<R (L::*)(A...) const> : Signature<R, A...> {
 template <class F>
 struct CallableTraits : FnTraits<F> {};
 template <class F>
-    requires std::is_class_v<F>
-struct CallableTraits<F> : LambdaTraits<decltype(&F::operator())> {};
+requires std::is_class_v<F>
+struct CallableTraits<F> : LambdaTraits<decltype(&F::operator())> {
+};
 
 template <auto F>
 using TraitsOf = CallableTraits<std::remove_cvref_t<decltype(F)>>;
@@ -69,8 +70,8 @@ using Held = decltype(Stack<std::remove_cvref_t<A>>::check(std::declval<lua_Stat
 template <class R>
 int pushResult(lua_State* L, R&& value) {
     using D = std::remove_cvref_t<R>;
-    constexpr bool hasIdentity = std::is_base_of_v<engine::Object, D> ||
-                                 std::is_base_of_v<std::enable_shared_from_this<D>, D>;
+    constexpr bool hasIdentity =
+        std::is_base_of_v<engine::Object, D> || std::is_base_of_v<std::enable_shared_from_this<D>, D>;
     if constexpr (std::is_lvalue_reference_v<R> && isBoundClass<D> && hasIdentity) {
         pushPointer(L, &value);  // a reference to a shared or engine object keeps identity; values copy
         return 1;
@@ -88,8 +89,8 @@ template <class R, class... A, class Call>
 int invokeWith(lua_State* L, int base, std::tuple<A...>*, Call&& call) {
     int given = lua_gettop(L) - base + 1;
     if (given > static_cast<int>(sizeof...(A))) {
-        throw ScriptError("expected " + std::to_string(sizeof...(A)) + " argument" + (sizeof...(A) == 1 ? "" : "s") +
-                          ", got " + std::to_string(given));
+        throw ScriptError("expected " + std::to_string(sizeof...(A)) + " argument" +
+                          (sizeof...(A) == 1 ? "" : "s") + ", got " + std::to_string(given));
     }
     return [&]<std::size_t... I>(std::index_sequence<I...>) {
         // Braces evaluate left to right, so the first bad argument is the one reported.
@@ -100,7 +101,8 @@ int invokeWith(lua_State* L, int base, std::tuple<A...>*, Call&& call) {
         } else {
             return pushResult<R>(L, call(static_cast<A>(std::get<I>(held))...));
         }
-    }(std::index_sequence_for<A...>{});
+    }
+    (std::index_sequence_for<A...>{});
 }
 
 template <class... A>
@@ -108,7 +110,8 @@ bool argumentsMatch(lua_State* L, int base, std::tuple<A...>*) {
     if (lua_gettop(L) - base + 1 != static_cast<int>(sizeof...(A))) return false;
     return [&]<std::size_t... I>(std::index_sequence<I...>) {
         return (Stack<std::remove_cvref_t<A>>::is(L, base + static_cast<int>(I)) && ...);
-    }(std::index_sequence_for<A...>{});
+    }
+    (std::index_sequence_for<A...>{});
 }
 
 template <class Tuple>
@@ -146,19 +149,22 @@ struct Method {
 
     static int call(lua_State* L) {
         Self* self = checkObject<Self>(L, 1);
-        return invokeWith<typename Tr::Result>(L, 2, static_cast<Args*>(nullptr), [self](auto&&... a) -> decltype(auto) {
-            if constexpr (Tr::member) {
-                return (self->*F)(std::forward<decltype(a)>(a)...);
-            } else {
-                if constexpr (Shape::selfByPointer) {
-                    return F(self, std::forward<decltype(a)>(a)...);
-                } else {
-                    return F(*self, std::forward<decltype(a)>(a)...);
-                }
-            }
-        });
+        return invokeWith<typename Tr::Result>(L, 2, static_cast<Args*>(nullptr),
+                                               [self](auto&&... a) -> decltype(auto) {
+                                                   if constexpr (Tr::member) {
+                                                       return (self->*F)(std::forward<decltype(a)>(a)...);
+                                                   } else {
+                                                       if constexpr (Shape::selfByPointer) {
+                                                           return F(self, std::forward<decltype(a)>(a)...);
+                                                       } else {
+                                                           return F(*self, std::forward<decltype(a)>(a)...);
+                                                       }
+                                                   }
+                                               });
     }
-    static bool matches(lua_State* L) { return isObject<Self>(L, 1) && argumentsMatch(L, 2, static_cast<Args*>(nullptr)); }
+    static bool matches(lua_State* L) {
+        return isObject<Self>(L, 1) && argumentsMatch(L, 2, static_cast<Args*>(nullptr));
+    }
 };
 
 template <auto F>
@@ -166,8 +172,9 @@ struct StaticFunction {
     using Tr = TraitsOf<F>;
     using Args = typename Tr::Args;
     static int call(lua_State* L) {
-        return invokeWith<typename Tr::Result>(L, 1, static_cast<Args*>(nullptr),
-                                               [](auto&&... a) -> decltype(auto) { return F(std::forward<decltype(a)>(a)...); });
+        return invokeWith<typename Tr::Result>(
+            L, 1, static_cast<Args*>(nullptr),
+            [](auto&&... a) -> decltype(auto) { return F(std::forward<decltype(a)>(a)...); });
     }
     static bool matches(lua_State* L) { return argumentsMatch(L, 1, static_cast<Args*>(nullptr)); }
 };
@@ -265,7 +272,8 @@ int setterThunk(lua_State* L) {
 template <class T, auto G>
 int staticGetterThunk(lua_State* L) {
     return guarded(L, CallSite{typeOf<T>(), 3, true}, [](lua_State* L) {
-        if constexpr (std::is_pointer_v<decltype(G)> && !std::is_function_v<std::remove_pointer_t<decltype(G)>>) {
+        if constexpr (std::is_pointer_v<decltype(G)> &&
+                      !std::is_function_v<std::remove_pointer_t<decltype(G)>>) {
             return pushResult<decltype((*G))>(L, *G);
         } else {
             return pushResult<decltype(G())>(L, G());
@@ -276,7 +284,8 @@ int staticGetterThunk(lua_State* L) {
 template <class T, auto S>
 int staticSetterThunk(lua_State* L) {
     return guarded(L, CallSite{typeOf<T>(), 3, true}, [](lua_State* L) {
-        if constexpr (std::is_pointer_v<decltype(S)> && !std::is_function_v<std::remove_pointer_t<decltype(S)>>) {
+        if constexpr (std::is_pointer_v<decltype(S)> &&
+                      !std::is_function_v<std::remove_pointer_t<decltype(S)>>) {
             using V = std::remove_pointer_t<decltype(S)>;
             *S = static_cast<V>(Stack<std::remove_cvref_t<V>>::check(L, 3));
         } else {

@@ -40,7 +40,7 @@ struct ClassInfo {
     int gettersRef = LUA_NOREF;
     int settersRef = LUA_NOREF;
     int classTableRef = LUA_NOREF;
-    int staticsRef = LUA_NOREF;         // static functions, "New" and constants, by name
+    int staticsRef = LUA_NOREF;  // static functions, "New" and constants, by name
     int staticGettersRef = LUA_NOREF;
     int staticSettersRef = LUA_NOREF;
     std::vector<const ClassInfo*> bases;
@@ -51,8 +51,8 @@ struct ClassInfo {
 struct StateData {
     std::shared_ptr<StateLife> life;
     ScriptState* owner = nullptr;
-    int cacheRef = LUA_NOREF;      // weak-valued: identity key -> userdata
-    int indexRef = LUA_NOREF;      // helpers doing t[k] and t[k] = v inside a protected call
+    int cacheRef = LUA_NOREF;  // weak-valued: identity key -> userdata
+    int indexRef = LUA_NOREF;  // helpers doing t[k] and t[k] = v inside a protected call
     int newindexRef = LUA_NOREF;
     int indexFactoryRef = LUA_NOREF;  // LuaJIT: builds the Lua __index of classes with properties
     std::unordered_map<const TypeInfo*, ClassInfo> classes;

@@ -16,10 +16,11 @@
 class ScriptFixture : public ::testing::Test {
 protected:
     ScriptFixture() : engine_(options()) {
-        engine_.log().subscribe([this](const std::string& message, const std::string& trace, engine::LogType) {
-            logLines.push_back(message);
-            traces.push_back(trace);
-        });
+        engine_.log().subscribe(
+            [this](const std::string& message, const std::string& trace, engine::LogType) {
+                logLines.push_back(message);
+                traces.push_back(trace);
+            });
         state.loader().addSearchPath(SHELL_SOURCE_DIR "/tests/engine/script/scripts");
     }
 

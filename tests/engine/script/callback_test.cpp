@@ -58,7 +58,8 @@ TEST_F(CallbackTest, LuaFunctionsBecomeNativeCallbacksOfEveryKind) {
         hub.onTexts = function(a, b) got.texts = a .. "|" .. b end
         hub.onBytes = function(b) got.bytes = b end
         hub.onObject = function(o) got.object = o.name end
-    )lua", "t");
+    )lua",
+                   "t");
     hub->onNothing();
     hub->onFloat(0.25f);
     hub->onInt(-7);
@@ -79,7 +80,8 @@ TEST_F(CallbackTest, LuaFunctionsBecomeNativeCallbacksOfEveryKind) {
         assert(got.texts == "a|b")
         assert(got.bytes == "\1\0\255")
         assert(got.object == "thing")
-    )lua", "t");
+    )lua",
+                   "t");
 }
 
 TEST_F(CallbackTest, ConstructorsMakeCallbacksThatCrossBothWays) {
@@ -111,7 +113,8 @@ TEST_F(CallbackTest, ConstructorsMakeCallbacksThatCrossBothWays) {
         assert(rawequal(hub.onInt, f))
         hub.onInt = nil
         assert(hub.onInt == nil)
-    )lua", "t");
+    )lua",
+                   "t");
     EXPECT_FALSE(hub->onInt);
 }
 

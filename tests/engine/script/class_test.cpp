@@ -14,7 +14,9 @@ int liveCounters = 0;
 struct Counter : std::enable_shared_from_this<Counter> {
     Counter() { ++liveCounters; }
     explicit Counter(int v) : value(v) { ++liveCounters; }
-    Counter(const Counter& o) : std::enable_shared_from_this<Counter>(), value(o.value), label(o.label) { ++liveCounters; }
+    Counter(const Counter& o) : std::enable_shared_from_this<Counter>(), value(o.value), label(o.label) {
+        ++liveCounters;
+    }
     virtual ~Counter() { --liveCounters; }
 
     void add(int n) { value += n; }
@@ -88,7 +90,11 @@ void registerTestClasses(engine::script::ScriptState& state) {
         .constant("LIMIT", 30)
         .constant("ByteMode", false)
         .end();
-    state.beginClass<Special>("Special").base<Counter>().constructor<>().method<&Special::twice>("twice").end();
+    state.beginClass<Special>("Special")
+        .base<Counter>()
+        .constructor<>()
+        .method<&Special::twice>("twice")
+        .end();
     state.beginClass<Thrower>("Thrower")
         .staticMethod<&Thrower::explode>("explode")
         .staticMethod<&Thrower::callBack>("callBack")
@@ -99,28 +105,37 @@ void registerTestClasses(engine::script::ScriptState& state) {
         .readonly<&engine::Object::instanceId>("instanceId")
         .end();
     state.beginClass<engine::GameObject>("Engine.GameObject").base<engine::Object>().end();
-    state.beginClass<Probe>("Probe").base<engine::Object>().method<&Probe::hit>("hit").readonly<&Probe::hits>("hits").end();
+    state.beginClass<Probe>("Probe")
+        .base<engine::Object>()
+        .method<&Probe::hit>("hit")
+        .readonly<&Probe::hits>("hits")
+        .end();
 }
 
 class ClassTest : public ScriptFixture {
 protected:
     ClassTest() {
         registerTestClasses(state);
-        state.doString("function expectError(pattern, f, ...)\n"
-                       "  local ok, message = pcall(f, ...)\n"
-                       "  assert(not ok, 'expected an error matching ' .. pattern)\n"
-                       "  assert(string.find(message, pattern, 1, true), 'error was: ' .. tostring(message))\n"
-                       "  return message\n"
-                       "end",
-                       "support");
+        state.doString(
+            "function expectError(pattern, f, ...)\n"
+            "  local ok, message = pcall(f, ...)\n"
+            "  assert(not ok, 'expected an error matching ' .. pattern)\n"
+            "  assert(string.find(message, pattern, 1, true), 'error was: ' .. tostring(message))\n"
+            "  return message\n"
+            "end",
+            "support");
     }
 };
 
 }  // namespace
 
-TEST_F(ClassTest, RegistrationNamingAndMembersFromLua) { runScript("class_members.lua"); }
+TEST_F(ClassTest, RegistrationNamingAndMembersFromLua) {
+    runScript("class_members.lua");
+}
 
-TEST_F(ClassTest, ErrorsNameClassMemberAndExpectation) { runScript("class_errors.lua"); }
+TEST_F(ClassTest, ErrorsNameClassMemberAndExpectation) {
+    runScript("class_errors.lua");
+}
 
 TEST_F(ClassTest, PlainObjectsAreSharedWithNativeOwners) {
     auto kept = std::make_shared<Counter>(5);
@@ -162,7 +177,8 @@ TEST_F(ClassTest, OneUserdataPerObjectSoIdentityHolds) {
         assert(string.find(tostring(a), "Test.Deep.Counter: ", 1, true) == 1)
         assert(g1.name == "Hero")
         g1.name = "Renamed"
-    )lua", "t");
+    )lua",
+                   "t");
     EXPECT_EQ(go->name(), "Renamed");
     // The cache is weak: once Lua drops its references the box goes, and a new one comes.
     state.doString("a, b = nil, nil collectgarbage()", "t");
@@ -183,7 +199,8 @@ TEST_F(ClassTest, DestroyedEngineObjectsRaiseWhenUsed) {
         expectError("Probe.hits: attempt to use a destroyed Probe", function() return probe.hits end)
         expectError("destroyed", function() return go.name end)
         assert(tostring(go) == "Engine.GameObject (destroyed)", tostring(go))
-    )lua", "t");
+    )lua",
+                   "t");
     // Pushed again after destruction, it reads as absent.
     state.setGlobal("again", static_cast<engine::Object*>(probe));
     state.doString("assert(again == nil)", "t");
@@ -199,7 +216,8 @@ TEST_F(ClassTest, ExceptionsStopAtTheBoundaryAfterDestructorsRan) {
         expectError("Thrower.callBack: [string \"t\"]:8: inner failure", Thrower.callBack,
                     function(n) error("inner failure") end)
         assert(Thrower.callBack(function(n) return n end) == 101)
-    )lua", "t");
+    )lua",
+                   "t");
     EXPECT_EQ(trackersAlive, 0);
     EXPECT_EQ(lua_gettop(state.lua()), 0);
 }

@@ -39,7 +39,8 @@ TEST_F(EngineClassesTest, ScriptsAddAndFindRegisteredComponents) {
         assert(rawequal(go:GetComponent(Engine.Behaviour), mover), "found through its base")
         assert(#go:GetComponents(Engine.Component) == 2, "transform and mover")
         assert(mover.enabled and rawequal(mover.gameObject, go))
-    )lua", "t");
+    )lua",
+                   "t");
     auto* go = engine::GameObject::find("Moving");
     ASSERT_TRUE(go);
     ASSERT_TRUE(go->getComponent<Mover>());
@@ -90,7 +91,8 @@ TEST_F(EngineClassesTest, PackagesTexturesSpritesAndUiImagesFromScripts) {
         assert(rawequal(image.canvas, canvas) and rawequal(image.sprite, sprite))
         package:Unload()
         assert(not package.isLoaded)
-    )lua", "t");
+    )lua",
+                   "t");
     auto* picture = engine::GameObject::find("Picture");
     ASSERT_TRUE(picture);
     auto* image = picture->getComponent<engine::ui::Image>();

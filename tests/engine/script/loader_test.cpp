@@ -37,7 +37,8 @@ TEST_F(LoaderTest, RequireFindsDottedModulesThroughTheSearchPaths) {
         assert(not ok and string.find(message, "no file 'ui/missing.lua' in the script search paths", 1, true), message)
         ok, message = pcall(require, "broken")
         assert(not ok and string.find(message, "broken.lua", 1, true), message)
-    )lua", "t");
+    )lua",
+                   "t");
 }
 
 TEST_F(LoaderTest, RunningAFileReportsItsPathInErrors) {
@@ -62,7 +63,9 @@ TEST_F(LoaderTest, RunningAFileReportsItsPathInErrors) {
 TEST_F(LoaderTest, FilesAreTextOnly) {
     TempFolder folder;
     folder.write("Compiled.lua", std::string("\x1bLua\x51", 5) + "rest");
-    folder.write("Bom.lua", "\xEF\xBB\xBF" "bom = 1");
+    folder.write("Bom.lua",
+                 "\xEF\xBB\xBF"
+                 "bom = 1");
     folder.write("Shebang.lua", "#!/usr/bin/lua\nerror('line two')");
     state.loader().addSearchPath(folder.path());
     EXPECT_THROW(state.doFile("Compiled.lua"), ScriptError);

@@ -55,7 +55,8 @@ TEST_F(LooperTest, EventsRunEveryFrameLateFrameAndPhysicsStep) {
         Looper.lateFrame:add(function() counts.late = counts.late + 1 end)
         Looper.physicsStep:add(function(s) counts.physics = counts.physics + 1 lastStep = s end)
         Looper.frame:add(function(self, dt) assert(self.name == "owner") counts.owned = counts.owned + 1 end, owner)
-    )lua", "t");
+    )lua",
+                   "t");
     frames(10);
     EXPECT_EQ(number("counts.frame"), 10);
     EXPECT_EQ(number("counts.late"), 10);
@@ -89,7 +90,8 @@ TEST_F(LooperTest, CoroutinesWaitGameSecondsAndFramesAndCanBeStopped) {
             coroutine.yield()
             mark("yielded")
         end)
-    )lua", "t");
+    )lua",
+                   "t");
     frames(1);
     state.doString("coroutine.stop(stopped)", "t");
     frames(10);
@@ -98,7 +100,8 @@ TEST_F(LooperTest, CoroutinesWaitGameSecondsAndFramesAndCanBeStopped) {
         assert(text == "start!@0 yielded@1 seconds@5 frames@8", text)
         local ok, message = pcall(coroutine.wait, 1)
         assert(not ok and string.find(message, "inside a coroutine made by coroutine.start", 1, true), message)
-    )lua", "t");
+    )lua",
+                   "t");
 }
 
 TEST_F(LooperTest, ScriptErrorsAreLoggedAsOneLineAndTheNextFrameRunsAgain) {
@@ -107,7 +110,8 @@ TEST_F(LooperTest, ScriptErrorsAreLoggedAsOneLineAndTheNextFrameRunsAgain) {
         Looper.frame:add(function() error("listener broke") end)
         Looper.frame:add(function() calls = calls + 1 end)
         coroutine.start(function() coroutine.waitFrames(1) error("routine broke") end)
-    )lua", "t");
+    )lua",
+                   "t");
     frames(2);
     EXPECT_EQ(number("calls"), 2);  // the failing listener does not stop the next one
     int frameErrors = 0, routineErrors = 0;
@@ -115,7 +119,8 @@ TEST_F(LooperTest, ScriptErrorsAreLoggedAsOneLineAndTheNextFrameRunsAgain) {
     for (const auto& trace : traces) EXPECT_NE(trace.find("stack traceback:"), std::string::npos) << trace;
     for (const auto& line : logLines) {
         EXPECT_EQ(line.find('\n'), std::string::npos) << line;
-        if (line.find("ScriptLooper: ") == 0 && line.find("listener broke") != std::string::npos) ++frameErrors;
+        if (line.find("ScriptLooper: ") == 0 && line.find("listener broke") != std::string::npos)
+            ++frameErrors;
         if (line.find("routine broke") != std::string::npos) ++routineErrors;
     }
     EXPECT_EQ(frameErrors, 2);

@@ -12,7 +12,8 @@ TEST_F(RefsTest, FunctionsTakeNativeArgumentsAndReturnAllResults) {
     state.doString(R"(
         function echo(...) return ... end
         function describe(b, i, f, s, bytes) return type(b), i * 2, f, s .. "!", #bytes, bytes:byte(2) end
-    )", "t");
+    )",
+                   "t");
     auto describe = state.getFunction("describe");
     ASSERT_TRUE(describe);
     const std::uint8_t raw[] = {7, 0, 9};
@@ -39,7 +40,8 @@ TEST_F(RefsTest, FailuresComeBackAsScriptErrorsWithTraceback) {
     state.doString(R"(
         function fails(n) if n > 0 then return fails(n - 1) end error("deep failure") end
         function number() return "not a number" end
-    )", "chunk");
+    )",
+                   "chunk");
     auto fails = state.getFunction("fails");
     try {
         fails->call(3);
@@ -90,7 +92,8 @@ TEST_F(RefsTest, TableReadsFollowIndexChainsAndWritesRunNewindex) {
         writes = {}
         proxy = setmetatable({}, {__newindex = function(t, k, v) writes[#writes + 1] = k .. "=" .. tostring(v) end,
                                   __index = function(t, k) error("no field " .. k) end})
-    )", "t");
+    )",
+                   "t");
     auto obj = state.globals().get("obj").toTable();
     ASSERT_TRUE(obj);
     EXPECT_EQ(obj.get("own").toNumber(), 1);
@@ -114,7 +117,8 @@ TEST_F(RefsTest, ValuesKeepTheirIdentity) {
         target = {}
         function same(x) return rawequal(x, target) end
         function give() return target, "text", 12 end
-    )", "t");
+    )",
+                   "t");
     auto got = state.getFunction("give")->callAll();
     ASSERT_EQ(got.size(), 3u);
     ScriptValue target = got[0];

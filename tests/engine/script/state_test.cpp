@@ -47,8 +47,9 @@ TEST_F(StateTest, NonStringErrorValuesStillGiveAMessage) {
 }
 
 TEST_F(StateTest, GlobalFunctionLookupLogsAMissOnceAsOneLine) {
-    state.doString("function Start(x) return x + 1 end  notAFunction = 5  Looper = {tick = function() return 'ok' end}",
-                   "t");
+    state.doString(
+        "function Start(x) return x + 1 end  notAFunction = 5  Looper = {tick = function() return 'ok' end}",
+        "t");
     auto start = state.getFunction("Start");
     ASSERT_TRUE(start);
     EXPECT_EQ(start->call<int>(41), 42);
@@ -90,12 +91,14 @@ TEST_F(StateTest, OpensTheDebianModules) {
         local lpeg = require "lpeg"
         local digits = lpeg.C(lpeg.R("09")^1)
         assert(digits:match("123abc") == "123")
-    )", "modules");
+    )",
+                   "modules");
 }
 
 TEST_F(StateTest, FullCollectionFinalizesUnreachableObjects) {
-    state.doString("collected = false  local p = newproxy(true) getmetatable(p).__gc = function() collected = true end",
-                   "gc");
+    state.doString(
+        "collected = false  local p = newproxy(true) getmetatable(p).__gc = function() collected = true end",
+        "gc");
     state.collectGarbage();
     EXPECT_TRUE(state.globals().get("collected").toBoolean());
 }
