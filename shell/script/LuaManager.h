@@ -1,0 +1,56 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/Behaviour.h"
+#include "engine/core/Object.h"
+#include "engine/script/ScriptLooper.h"
+#include "engine/script/ScriptState.h"
+#include "engine/script/ScriptValue.h"
+
+namespace LuaFramework {
+
+// Owns the client's one Lua state: opens its C modules, registers the shell's
+// classes, sets the search paths, runs "Game.lua" and its "Start", and starts the
+// per-frame pump. The only way native code calls global script functions.
+class LuaManager : public engine::Behaviour {
+public:
+    LuaManager();
+    ~LuaManager() override;
+    const char* typeName() const override { return "LuaManager"; }
+
+    // The process-wide manager; reads as absent once that component is destroyed.
+    static engine::Ref<LuaManager> instance;
+
+    std::unique_ptr<engine::script::ScriptState> lua;
+    std::shared_ptr<engine::script::FileLoader> loader;
+    engine::Ref<engine::script::ScriptLooper> loop;
+    bool isLoadGameLua = false;
+
+    void InitStart();
+    // Calls the global function `funcName`; empty when it is missing or failed
+    // (the failure is logged, nothing is raised).
+    std::optional<std::vector<engine::script::ScriptValue>> CallFunction(
+        const std::string& funcName, const std::vector<engine::script::ScriptValue>& args);
+    // The same with native arguments (numbers, texts, booleans, engine objects).
+    template <class... A>
+    std::optional<std::vector<engine::script::ScriptValue>> Call(const std::string& funcName, const A&... args);
+    void DoFile(const std::string& filename);
+    void LuaDoString(const std::string& luStr);
+    void LuaGC();
+    void showFPS(bool isShow);
+    void Close();
+
+    void InitLuaPath();
+    void StartMain();
+    void StartLooper();
+
+protected:
+    void awake() override;
+    void onDestroy() override;
+};
+
+}  // namespace LuaFramework
