@@ -20,3 +20,46 @@ function(shell_boot_packages target streaming)
     VERBATIM)
   add_custom_target(${target} ALL DEPENDS ${view} ${bg})
 endfunction()
+
+# A game's data folder: the shipped packages, the game's start-up Lua files and the
+# binding layer's start-up script in StreamingAssets/gamelua/ (where phones extract
+# them from), that script also in LuaFramework/ScriptLayer/ (where the desktop reads
+# it), and optionally the same streaming assets as an application package (a zip
+# whose assets/ folder they are) for the android platform kind.
+#
+#   shell_game_data(<target> SOURCE <folder of .lua files> DATA <data folder> [APK <file>])
+function(shell_game_data target)
+  cmake_parse_arguments(ARG "" "SOURCE;DATA;APK" "" ${ARGN})
+  file(GLOB lua_files CONFIGURE_DEPENDS ${ARG_SOURCE}/*.lua)
+  set(startup ${PROJECT_SOURCE_DIR}/engine/script/lua/ScriptStartup.lua)
+  set(streaming ${ARG_DATA}/StreamingAssets)
+  shell_boot_packages(${target}_packages ${streaming})
+
+  set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${target}.lua.stamp)
+  add_custom_command(
+    OUTPUT ${stamp}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${streaming}/gamelua ${ARG_DATA}/LuaFramework/ScriptLayer
+    COMMAND ${CMAKE_COMMAND} -E copy ${lua_files} ${startup} ${streaming}/gamelua/
+    COMMAND ${CMAKE_COMMAND} -E copy ${startup} ${ARG_DATA}/LuaFramework/ScriptLayer/
+    COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
+    DEPENDS ${lua_files} ${startup}
+    COMMENT "Copying the Lua files of ${target}"
+    VERBATIM)
+  set(outputs ${stamp})
+
+  if(ARG_APK)
+    set(apk_stage ${CMAKE_CURRENT_BINARY_DIR}/${target}-apk)
+    add_custom_command(
+      OUTPUT ${ARG_APK}
+      COMMAND ${CMAKE_COMMAND} -E rm -rf ${apk_stage}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${apk_stage}
+      COMMAND ${CMAKE_COMMAND} -E copy_directory ${streaming} ${apk_stage}/assets
+      COMMAND ${CMAKE_COMMAND} -E chdir ${apk_stage} ${CMAKE_COMMAND} -E tar cf ${ARG_APK} --format=zip assets
+      DEPENDS ${stamp} "${streaming}/ui$loadingview.u" "${streaming}/outpic$loadingbg.jpg.u"
+      COMMENT "Packing ${target} as an application package"
+      VERBATIM)
+    list(APPEND outputs ${ARG_APK})
+  endif()
+  add_custom_target(${target} ALL DEPENDS ${outputs})
+  add_dependencies(${target} ${target}_packages)
+endfunction()

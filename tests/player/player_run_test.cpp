@@ -45,7 +45,7 @@ protected:
         fs::create_directories(dir);
     }
     void TearDown() override { fs::remove_all(dir); }
-    std::string hello() const { return std::string(SHELL_BINARY_DIR) + "/examples/hello"; }
+    std::string hello() const { return std::string(SHELL_BINARY_DIR) + "/data/hello"; }
     fs::path dir;
 };
 

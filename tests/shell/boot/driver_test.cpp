@@ -34,7 +34,7 @@ protected:
         fs::create_directories(folder.data() + "/Raw");
         for (const char* name : {"ui$loadingview.u", "outpic$loadingbg.jpg.u"}) {
             for (const char* streaming : {"/StreamingAssets/", "/Raw/"}) {
-                fs::copy_file(std::string(SHELL_BINARY_DIR) + "/examples/game/StreamingAssets/" + name,
+                fs::copy_file(std::string(SHELL_BINARY_DIR) + "/data/game/StreamingAssets/" + name,
                               folder.data() + streaming + name);
             }
         }

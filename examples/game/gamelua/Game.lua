@@ -1,0 +1,32 @@
+-- The example game's entry file. The shell runs it, then calls Start with the
+-- "Driver" scene object, then gameTick every frame.
+require "GameConfig"
+require "GameSDK"
+require "GameScene"
+require "GameInit"
+require "LoadingView"
+
+local Util = LuaFramework.Util
+
+Game = { frames = 0, time = 0 }
+
+function Start(driverObject)
+    Util.Log("Game: Start on " .. driverObject.name)
+    Game.driverObject = driverObject
+    Game.driver = driverObject:GetComponent(Driver)
+    GameInit.registerHubCallbacks()
+    GameSDK.init(driverObject)
+    GameScene.build()
+    LoadingView.hideAfter(GameConfig.loadingSeconds)
+    LuaFramework.LuaManager.instance:showFPS(true)
+end
+
+function gameTick(deltaTime)
+    Game.frames = Game.frames + 1
+    Game.time = Game.time + deltaTime
+    if Game.frames == GameConfig.screenshotFrame then
+        Game.driver:startScreenShot(function(target, texture)
+            Util.Log(string.format("Game: screenshot %dx%d taken for %s", texture.width, texture.height, target.name))
+        end, { name = "the example game" })
+    end
+end
