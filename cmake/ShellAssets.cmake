@@ -27,12 +27,16 @@ endfunction()
 # it), and optionally the same streaming assets as an application package (a zip
 # whose assets/ folder they are) for the android platform kind.
 #
-#   shell_game_data(<target> SOURCE <folder of .lua files> DATA <data folder> [APK <file>])
+#   shell_game_data(<target> SOURCE <folder of .lua files> DATA <data folder> [APK <file>]
+#                   [STREAMING <folder name>])   StreamingAssets by default; Raw for iOS
 function(shell_game_data target)
-  cmake_parse_arguments(ARG "" "SOURCE;DATA;APK" "" ${ARGN})
+  cmake_parse_arguments(ARG "" "SOURCE;DATA;APK;STREAMING" "" ${ARGN})
+  if(NOT ARG_STREAMING)
+    set(ARG_STREAMING StreamingAssets)
+  endif()
   file(GLOB lua_files CONFIGURE_DEPENDS ${ARG_SOURCE}/*.lua)
   set(startup ${PROJECT_SOURCE_DIR}/engine/script/lua/ScriptStartup.lua)
-  set(streaming ${ARG_DATA}/StreamingAssets)
+  set(streaming ${ARG_DATA}/${ARG_STREAMING})
   shell_boot_packages(${target}_packages ${streaming})
 
   set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${target}.lua.stamp)

@@ -53,10 +53,11 @@ int Player::run() {
         if (!options_.screenshot.empty()) engine::ImageCodec::writePngFile(display.frame(), options_.screenshot);
         engine.shutdown();
         engine.setRenderer(nullptr);
+        // A game that quits with a code (a script-level test game, say) passes it on.
+        return engine.application().exitCode();
     } catch (const std::exception& e) {
         return fatal(e.what());
     }
-    return 0;
 }
 
 }  // namespace player

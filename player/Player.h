@@ -10,8 +10,8 @@ class Player {
 public:
     explicit Player(PlayerOptions options) : options_(std::move(options)) {}
 
-    // The process exit code: 0 on a normal stop, 1 on a fatal start-up error
-    // (reported as one line on stderr).
+    // The process exit code: 0 on a normal stop (or the code the game quit with),
+    // 1 on a fatal start-up error (reported as one line on stderr).
     int run();
 
 private:

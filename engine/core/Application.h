@@ -57,9 +57,13 @@ public:
     bool isPaused() const { return paused_; }
     bool isFocused() const { return !paused_; }
 
-    // Asks the frame loop to stop after the current frame.
-    void quit() { quitRequested_.store(true); }
+    // Asks the frame loop to stop after the current frame; the host exits with `exitCode`.
+    void quit(int exitCode = 0) {
+        exitCode_.store(exitCode);
+        quitRequested_.store(true);
+    }
     bool quitRequested() const { return quitRequested_.load(); }
+    int exitCode() const { return exitCode_.load(); }
 
 private:
     friend class Engine;
@@ -70,6 +74,7 @@ private:
     std::atomic<NetworkReachability> reachability_{NetworkReachability::ViaLocalAreaNetwork};
     bool paused_ = false;
     std::atomic<bool> quitRequested_{false};
+    std::atomic<int> exitCode_{0};
 };
 
 }  // namespace engine
