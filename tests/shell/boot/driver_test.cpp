@@ -5,10 +5,8 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
-#include "engine/gfx/Display.h"
 #include "engine/ui/CanvasScaler.h"
 #include "engine/ui/Image.h"
-#include "engine/ui/UiCompositor.h"
 #include "shell/boot/AppConst.h"
 #include "shell/boot/BootScenes.h"
 #include "shell/boot/BootState.h"
@@ -16,7 +14,7 @@
 #include "shell/boot/Util.h"
 #include "shell/log/GameLog.h"
 #include "shell/script/HostLuaDelegate.h"
-#include "tests/shell/log/ShellTestEngine.h"
+#include "tests/shell/boot/ClientBoot.h"
 
 namespace shelltest {
 namespace {
@@ -29,7 +27,6 @@ using engine::GameObject;
 class DriverTest : public ::testing::Test {
 protected:
     DriverTest() {
-        reset();
         // Streaming assets are data/StreamingAssets on the desktop and data/Raw on iOS.
         fs::create_directories(folder.data() + "/Raw");
         for (const char* name : {"ui$loadingview.u", "outpic$loadingbg.jpg.u"}) {
@@ -41,51 +38,21 @@ protected:
         oldCwd = fs::current_path();
         fs::current_path(folder.root());
     }
-    ~DriverTest() override {
-        dropEngine();
-        reset();
-        fs::current_path(oldCwd);
-    }
-    void dropEngine() {
-        if (engine_) engine_->shutdown();
-        console.reset();
-        compositor.reset();
-        display.reset();
-        engine_.reset();
-    }
-    static void reset() {
-        LuaFramework::AppConst::ResetStaticState();
-        LuaFramework::Util::ResetStaticState();
-        LuaFramework::BootState::Reset();
-        LuaFramework::GameLog::ResetInstance();
-        GameLib::hostLua::HostLuaDelegate::initstance.reset();
-    }
+    ~DriverTest() override { fs::current_path(oldCwd); }
 
     void boot(int width, int height, engine::PlatformKind platform = engine::PlatformKind::Desktop) {
-        dropEngine();
         engine::EngineOptions o;
         o.platform = platform;
         o.dataFolder = folder.data();
         o.persistentFolder = folder.save();
         o.screenWidth = width;
         o.screenHeight = height;
-        o.manualClock = true;
-        o.logToStderr = false;
         o.workerThreads = 1;
-        engine_ = std::make_unique<engine::Engine>(o);
-        engine_->application().setTargetFrameRate(30);
-        console = std::make_unique<ConsoleRecord>(engine_->log());
-        display = std::make_unique<engine::Display>(width, height);
-        engine::Display::setCurrent(display.get());
-        compositor = std::make_unique<engine::ui::UiCompositor>(*engine_, *display);
-        engine_->setRenderer(compositor.get());
-        LuaFramework::registerBootScenes(*engine_);
-        engine_->scenes().loadScene("InitScene");
-        engine_->step();
+        client.start(o);
+        client.engine().application().setTargetFrameRate(30);
     }
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) engine_->step();
-    }
+    void frames(int n) { client.frames(n); }
+    int count(const std::string& text) const { return client.count(text); }
     Driver* driver() {
         GameObject* go = GameObject::find("Driver");
         return go ? go->getComponent<Driver>() : nullptr;
@@ -95,23 +62,15 @@ protected:
         auto* t = view ? view->transform()->find("LoadingCanvas/loadingView/bgImg") : nullptr;
         return t ? t->gameObject() : nullptr;
     }
-    int count(const std::string& text) {
-        int n = 0;
-        for (const auto& e : console->entries()) n += e.message == text;
-        return n;
-    }
     size_t loadingViews() {
         size_t n = 0;
-        for (GameObject* root : engine_->world().rootObjects()) n += root->name() == "LoadingGo";
+        for (GameObject* root : client.engine().world().rootObjects()) n += root->name() == "LoadingGo";
         return n;
     }
 
     TempFolder folder;
     fs::path oldCwd;
-    std::unique_ptr<engine::Engine> engine_;
-    std::unique_ptr<ConsoleRecord> console;
-    std::unique_ptr<engine::Display> display;
-    std::unique_ptr<engine::ui::UiCompositor> compositor;
+    ClientBoot client;
 };
 
 TEST_F(DriverTest, TheLoadingBackgroundIsScaledToCoverTheScreen) {
@@ -141,8 +100,8 @@ TEST_F(DriverTest, TheLoadingBackgroundIsScaledToCoverTheScreen) {
         EXPECT_EQ(scaler->matchWidthOrHeight(), c.matchHeight ? 1.0f : 0.0f);
         auto* logo = GameObject::find("LoadingGo")->transform()->find("LoadingCanvas/loadingView/logo");
         EXPECT_FALSE(logo->gameObject()->activeSelf());
-        dropEngine();
-        reset();
+        client.stop();
+        ClientBoot::resetShellState();
     }
     EXPECT_FLOAT_EQ(Driver::backgroundScale(1920, 1080, true), 1920.0f / (1080.0f / 1008.0f) / 2600.0f);
 }
@@ -154,16 +113,16 @@ TEST_F(DriverTest, DesktopReadsConfigAndFillsDefaults) {
     EXPECT_EQ(LuaFramework::AppConst::PcLuaPath, "/lua/<b>x</b>") << "the inner markup";
     EXPECT_EQ(LuaFramework::AppConst::PcResPath, "/res/");
     EXPECT_EQ(LuaFramework::AppConst::PcLuaFramework,
-              engine_->application().dataPath() + "/StreamingAssets/lua/");
+              client.engine().application().dataPath() + "/StreamingAssets/lua/");
     EXPECT_EQ(LuaFramework::GameLog::instance, nullptr) << "no game log on the desktop";
 }
 
 TEST_F(DriverTest, AMalformedConfigCountsAsMissingAndLogsOneLine) {
     writeText(folder.root() + "/config.xml", "<config><luaPath>/x/</luaPath");
     boot(1280, 720);
-    EXPECT_EQ(LuaFramework::AppConst::PcLuaPath, engine_->application().dataPath() + "/StreamingAssets/gamelua/");
+    EXPECT_EQ(LuaFramework::AppConst::PcLuaPath, client.engine().application().dataPath() + "/StreamingAssets/gamelua/");
     int lines = 0;
-    for (const auto& e : console->entries()) lines += e.message.find("config.xml") != std::string::npos;
+    for (const auto& e : client.console().entries()) lines += e.message.find("config.xml") != std::string::npos;
     EXPECT_EQ(lines, 1);
 }
 
@@ -176,7 +135,7 @@ TEST_F(DriverTest, ARestartKeepsTheLoadingViewConfigurationAndGameLog) {
     engine::Ref<Driver> firstRef(first);
     writeText(folder.root() + "/config.xml", "<config><luaPath>/second/</luaPath></config>");
 
-    engine_->scenes().loadScene("RestartScene");
+    client.engine().scenes().loadScene("RestartScene");
     frames(3);  // RestartScene, then Restart loads InitScene, then the new Driver boots
     ASSERT_NE(driver(), nullptr);
     EXPECT_FALSE(firstRef);
@@ -191,7 +150,7 @@ TEST_F(DriverTest, ARestartAfterScriptsHidTheLoadingViewStillBoots) {
     boot(1280, 720);
     GameObject::find("LoadingGo")->setActive(false);
     writeText(folder.root() + "/config.xml", "<config><luaPath>/second/</luaPath></config>");
-    engine_->scenes().loadScene("RestartScene");
+    client.engine().scenes().loadScene("RestartScene");
     frames(3);
     ASSERT_NE(driver(), nullptr);
     EXPECT_EQ(count("~~~~~~~~~initLua~~~~~~~"), 2);
@@ -230,8 +189,8 @@ TEST_F(DriverTest, TheHubIsPumpedEveryFrameStepAndPause) {
     EXPECT_EQ(calls, (std::vector<std::string>{"fixed 0.02", "fixed 0.02", "tick 0.033", "late"}))
         << "1/30 s frames take one or two 0.02 s physics steps";
     calls.clear();
-    engine_->setPaused(true);
-    engine_->setPaused(false);
+    client.engine().setPaused(true);
+    client.engine().setPaused(false);
     EXPECT_EQ(calls, (std::vector<std::string>{"pause", "resume"}));
 }
 
@@ -241,7 +200,7 @@ TEST_F(DriverTest, AScreenshotWithoutACallbackIsStillTaken) {
     EXPECT_TRUE(driver()->_isScreenShot);
     frames(2);
     EXPECT_FALSE(driver()->_isScreenShot);
-    for (const auto& e : console->entries()) {
+    for (const auto& e : client.console().entries()) {
         EXPECT_NE(e.type, engine::LogType::Exception) << e.message;
     }
 }
