@@ -45,9 +45,17 @@ const char kIndexFactory[] =
     "  if g ~= nil then return g(object, key) end\n"
     "  return nil\n"
     "end\n";
+// The same for writes: a setter found by a table read, anything else to `refuse`.
+const char kNewindexFactory[] =
+    "local setters, refuse = ...\n"
+    "return function(object, key, value)\n"
+    "  local s = setters[key]\n"
+    "  if s ~= nil then return s(object, key, value) end\n"
+    "  return refuse(object, key, value)\n"
+    "end\n";
 #endif
 
-// (object, key, value)
+// (object, key, value): setters first; the miss is worded with the class name.
 int instanceNewindex(lua_State* L) {
     lua_settop(L, 3);
     lua_pushvalue(L, 2);
@@ -303,12 +311,14 @@ void closeClass(lua_State* L, ClassInfo& cls) {
         inherit(L, b->metatableRef, cls.metatableRef);  // custom metamethods; the rest is set below
     }
 
+#if SHELL_LUAJIT
+    StateData* data = stateData(L);
+#endif
     lua_rawgeti(L, LUA_REGISTRYINDEX, cls.metatableRef);  // [mt]
     if (isEmpty(L, cls.gettersRef)) {
         lua_rawgeti(L, LUA_REGISTRYINDEX, cls.methodsRef);
     } else {
 #if SHELL_LUAJIT
-        StateData* data = stateData(L);
         if (data->indexFactoryRef == LUA_NOREF) {
             luaL_loadbuffer(L, kIndexFactory, sizeof(kIndexFactory) - 1, "=class index");
             data->indexFactoryRef = luaL_ref(L, LUA_REGISTRYINDEX);
@@ -324,9 +334,22 @@ void closeClass(lua_State* L, ClassInfo& cls) {
 #endif
     }
     lua_setfield(L, -2, "__index");
+#if SHELL_LUAJIT
+    if (data->newindexFactoryRef == LUA_NOREF) {
+        luaL_loadbuffer(L, kNewindexFactory, sizeof(kNewindexFactory) - 1, "=class newindex");
+        data->newindexFactoryRef = luaL_ref(L, LUA_REGISTRYINDEX);
+    }
+    lua_rawgeti(L, LUA_REGISTRYINDEX, data->newindexFactoryRef);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, cls.settersRef);
+    lua_newtable(L);  // `refuse`: the C dispatcher over no setters, which words the error
+    lua_pushlightuserdata(L, const_cast<TypeInfo*>(cls.type));
+    lua_pushcclosure(L, instanceNewindex, 2);
+    lua_call(L, 2, 1);
+#else
     lua_rawgeti(L, LUA_REGISTRYINDEX, cls.settersRef);
     lua_pushlightuserdata(L, const_cast<TypeInfo*>(cls.type));
     lua_pushcclosure(L, instanceNewindex, 2);
+#endif
     lua_setfield(L, -2, "__newindex");
     lua_pushcfunction(L, boxGc);
     lua_setfield(L, -2, "__gc");

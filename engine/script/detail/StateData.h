@@ -54,7 +54,8 @@ struct StateData {
     int cacheRef = LUA_NOREF;  // weak-valued: identity key -> userdata
     int indexRef = LUA_NOREF;  // helpers doing t[k] and t[k] = v inside a protected call
     int newindexRef = LUA_NOREF;
-    int indexFactoryRef = LUA_NOREF;  // LuaJIT: builds the Lua __index of classes with properties
+    int indexFactoryRef = LUA_NOREF;     // LuaJIT: builds the Lua __index of classes with properties
+    int newindexFactoryRef = LUA_NOREF;  // LuaJIT: builds the Lua __newindex of every class
     std::unordered_map<const TypeInfo*, ClassInfo> classes;
     std::deque<std::string> memberNames;  // stable storage for closure upvalues
     std::shared_ptr<FileLoader> loader;

@@ -22,3 +22,11 @@ expectError("Test.Deep.Counter.get: cannot replace a registered member", functio
 -- A foreign userdata is not taken for one of ours.
 expectError("expected Test.Deep.Counter as self, got userdata", c.get, io.stdout)
 expectError("Probe.hit: expected Probe as self, got Special", function() return Probe.hit(Special.New()) end)
+
+-- Errors point at the script line that caused them, not into the layer.
+local here = debug.getinfo(1, "S").short_src
+for _, f in ipairs({function() c.nothing = 1 end, function() c.value = "x" end, function() c:add("x") end,
+                    function() return c.serial + Counter.Random("a") end}) do
+    local ok, message = pcall(f)
+    assert(not ok and string.find(message, here, 1, true) == 1, message)
+end
