@@ -141,7 +141,7 @@ void runLoop(benchmark::State& bench, lua_State* L, const char* body) {
         return;
     }
     int loop = luaL_ref(L, LUA_REGISTRYINDEX);
-    for (int warm = 0; warm < 100; ++warm) {
+    for (int warm = 0; warm < 3000; ++warm) {  // lets traces form and the clock settle
         lua_rawgeti(L, LUA_REGISTRYINDEX, loop);
         lua_call(L, 0, 1);
         lua_pop(L, 1);
