@@ -47,7 +47,8 @@ void registerAppClasses(ScriptState& state) {
         .readonly<[]() { return static_cast<int>(current().application().internetReachability()); }>(
             "internetReachability")
         .readonly<[]() { return current().application().isPaused(); }>("isPaused")
-        .staticMethod<[]() { current().application().quit(); }>("Quit")
+        .staticMethod<[]() { current().application().quit(); }, [](int code) { current().application().quit(code); }>(
+            "Quit")
         .end();
 
     struct ScreenClass {};
