@@ -21,6 +21,7 @@
 #include "shell/boot/BootState.h"
 #include "shell/log/GameLog.h"
 #include "shell/script/HostLuaDelegate.h"
+#include "shell/script/LuaManager.h"
 
 using engine::Engine;
 using engine::GameObject;
@@ -197,7 +198,8 @@ void Driver::update() {
     Engine& engine = Engine::current();
     const float delta = engine.time().deltaTime();
     HostLuaDelegate::instance().setHostToLuaTickCallBack(delta);
-    // The download manager's tick comes here, then "gameTick" through the runtime manager.
+    // The download manager's tick comes here.
+    if (auto* lua = LuaFramework::LuaManager::instance.get()) lua->Call("gameTick", delta);
     if (isShowFPS) {
         ++_frameUpdate;
         const float now = static_cast<float>(engine.time().realtimeSinceStartup());

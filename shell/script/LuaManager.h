@@ -7,6 +7,8 @@
 
 #include "engine/core/Behaviour.h"
 #include "engine/core/Object.h"
+#include "engine/script/FileLoader.h"
+#include "engine/script/ScriptError.h"
 #include "engine/script/ScriptLooper.h"
 #include "engine/script/ScriptState.h"
 #include "engine/script/ScriptValue.h"
@@ -18,6 +20,8 @@ namespace LuaFramework {
 // per-frame pump. The only way native code calls global script functions.
 class LuaManager : public engine::Behaviour {
 public:
+    using Results = std::optional<std::vector<engine::script::ScriptValue>>;
+
     LuaManager();
     ~LuaManager() override;
     const char* typeName() const override { return "LuaManager"; }
@@ -33,15 +37,17 @@ public:
     void InitStart();
     // Calls the global function `funcName`; empty when it is missing or failed
     // (the failure is logged, nothing is raised).
-    std::optional<std::vector<engine::script::ScriptValue>> CallFunction(
-        const std::string& funcName, const std::vector<engine::script::ScriptValue>& args);
+    Results CallFunction(const std::string& funcName, const std::vector<engine::script::ScriptValue>& args);
     // The same with native arguments (numbers, texts, booleans, engine objects).
     template <class... A>
-    std::optional<std::vector<engine::script::ScriptValue>> Call(const std::string& funcName, const A&... args);
+    Results Call(const std::string& funcName, const A&... args);
+    // Errors of these three reach the caller.
     void DoFile(const std::string& filename);
     void LuaDoString(const std::string& luStr);
     void LuaGC();
     void showFPS(bool isShow);
+    // Pump destroyed, state disposed, loader dropped. Called from inside a script, the
+    // state is disposed as soon as no script runs in it any more.
     void Close();
 
     void InitLuaPath();
@@ -50,7 +56,26 @@ public:
 
 protected:
     void awake() override;
+    void update() override;
     void onDestroy() override;
+
+private:
+    engine::script::ScriptState& openState(const char* operation);
+    void logCallError(const std::string& funcName, const std::string& message);
+    void deleteExtractedFiles();
 };
+
+template <class... A>
+LuaManager::Results LuaManager::Call(const std::string& funcName, const A&... args) {
+    try {
+        auto function = openState("CallFunction").getFunction(funcName);
+        if (!function) return std::nullopt;
+        return function->callAll(args...);
+    } catch (const std::exception& e) {
+        const auto* script = dynamic_cast<const engine::script::ScriptError*>(&e);
+        logCallError(funcName, script ? script->message() : e.what());
+        return std::nullopt;
+    }
+}
 
 }  // namespace LuaFramework

@@ -1,0 +1,213 @@
+#include "shell/script/LuaManager.h"
+
+#include <filesystem>
+
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/script/BundledModules.h"
+#include "engine/script/bind/EngineBindings.h"
+#include "shell/boot/AppConst.h"
+#include "shell/boot/Driver.h"
+#include "shell/boot/GameManager.h"
+#include "shell/boot/Util.h"
+#include "shell/script/register/ShellBindings.h"
+
+namespace LuaFramework {
+
+using engine::script::ScriptError;
+using engine::script::ScriptState;
+
+engine::Ref<LuaManager> LuaManager::instance;
+
+namespace {
+
+// The Lua C modules, in the order they are opened. Each registers itself except
+// cjson, whose two tables go into the loaded-modules table for require.
+void openModules(ScriptState& state) {
+    // The three protocol codecs are the project's own modules (luamods/) and take
+    // the first three places, in this order, as soon as they are built:
+    //   luaopen_pb, luaopen_sproto_core, luaopen_protobuf_c
+    state.openModule(luaopen_lpeg);
+    state.openModule(luaopen_bit);
+    state.openModule(luaopen_cjson, "cjson");
+    state.openModule(luaopen_cjson_safe, "cjson.safe");
+}
+
+bool runsScript(const ScriptState& state) {
+    lua_Debug frame;
+    return lua_getstack(state.lua(), 0, &frame) != 0;
+}
+
+// States closed from inside one of their own scripts: lua_close would pull the
+// stack from under the running code, so they wait here until nothing runs in them.
+std::vector<std::unique_ptr<ScriptState>>& retiredStates() {
+    static std::vector<std::unique_ptr<ScriptState>> states;
+    return states;
+}
+
+void disposeIdleRetiredStates() {
+    auto& states = retiredStates();
+    if (states.empty()) return;
+    // Disposing may run finalizers that reach another manager; detach the list first.
+    std::vector<std::unique_ptr<ScriptState>> idle;
+    for (auto it = states.begin(); it != states.end();) {
+        if (!(*it)->alive() || !runsScript(**it)) {
+            idle.push_back(std::move(*it));
+            it = states.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+}  // namespace
+
+LuaManager::LuaManager() = default;
+
+LuaManager::~LuaManager() {
+    Close();
+}
+
+void LuaManager::awake() {
+    disposeIdleRetiredStates();
+    instance = this;
+    // The binding layer keeps a loader per state: this one is the state's loader
+    // from its creation on, so every doFile and require goes through its paths.
+    loader = std::make_shared<engine::script::FileLoader>();
+    lua = std::make_unique<ScriptState>();
+    lua->setLoader(loader);
+    openModules(*lua);
+    lua_settop(lua->lua(), 0);
+    // The state itself prepares the callback conversions; the coroutine helpers
+    // come with the layer's start-up script, which the pump drives from this object.
+    engine::script::registerEngineClasses(*lua);
+    registerShellClasses(*lua);
+}
+
+void LuaManager::update() {
+    disposeIdleRetiredStates();
+}
+
+void LuaManager::onDestroy() {
+    Close();
+}
+
+ScriptState& LuaManager::openState(const char* operation) {
+    if (!lua || !lua->alive())
+        throw ScriptError(std::string("LuaManager.") + operation + ": the Lua state is closed");
+    return *lua;
+}
+
+void LuaManager::InitStart() {
+    InitLuaPath();
+    openState("InitStart").start();
+    StartMain();
+    StartLooper();
+}
+
+void LuaManager::InitLuaPath() {
+    const engine::Application& app = engine::Engine::current().application();
+    const std::string root = AppConst::FrameworkRoot();
+    Util::Log("dataPath=" + app.dataPath());
+    Util::Log("streamingAssetsPath=" + app.streamingAssetsPath());
+    Util::Log("Util.DataPath=" + Util::DataPath());
+    Util::Log("Util.AppContentPath=" + Util::AppContentPath());
+    Util::Log("FrameworkRoot=" + root);
+
+    if (!loader) throw ScriptError("LuaManager.InitLuaPath: the manager is closed");
+    loader->addSearchPath(root + "/Lua");
+    loader->addSearchPath(root + "/" + engine::script::kScriptFolder);
+    loader->addSearchPath(app.dataPath() + "/lua/");
+    loader->addSearchPath(Util::DataPath() + "lua/");
+    loader->addSearchPath(Util::DataPath() + "gamelua/");
+}
+
+void LuaManager::StartMain() {
+    Util::Log("LuaManager start 2");
+    Util::Log("#############Enter#####Game.lua##########");
+    ScriptState& state = openState("StartMain");
+    try {
+        state.doFile("Game.lua");
+        isLoadGameLua = true;
+        if (auto start = state.getFunction("Start")) {
+            start->call(gameObject());
+            start->release();
+        }
+    } catch (const ScriptError& e) {
+        Util::Log(std::string("######Game.lua####ERROR###lua文件出错,删除解压重启#####") + e.what());
+        deleteExtractedFiles();
+        engine::Engine::current().scenes().loadScene("RestartScene");
+        return;
+    }
+    engine::Engine::current().application().setVSyncCount(0);
+}
+
+// Only a phone extracts the start-up files into the package out folder; on the
+// other platforms that folder holds the shipped sources themselves, which nothing
+// would bring back, so they are left alone.
+void LuaManager::deleteExtractedFiles() {
+    if (!engine::Engine::current().application().isMobilePlatform()) return;
+    for (const std::string& name : GameManager::luaFileList) {
+        const std::string path = AppConst::GetPackageOutPath() + "gamelua/" + name;
+        std::error_code ec;
+        if (!std::filesystem::exists(path, ec)) continue;
+        Util::Log("######删除文件#####" + path);
+        std::filesystem::remove(path, ec);
+    }
+}
+
+void LuaManager::StartLooper() {
+    ScriptState& state = openState("StartLooper");
+    auto* looper = gameObject()->addComponent<engine::script::ScriptLooper>();
+    loop = looper;
+    looper->bind(state);
+}
+
+LuaManager::Results LuaManager::CallFunction(const std::string& funcName,
+                                             const std::vector<engine::script::ScriptValue>& args) {
+    try {
+        auto function = openState("CallFunction").getFunction(funcName);
+        if (!function) return std::nullopt;
+        return function->callValues(args);
+    } catch (const ScriptError& e) {
+        logCallError(funcName, e.message());
+    } catch (const std::exception& e) {
+        logCallError(funcName, e.what());
+    }
+    return std::nullopt;
+}
+
+void LuaManager::logCallError(const std::string& funcName, const std::string& message) {
+    Util::Log("funcName=" + funcName + ",message=" + message);
+}
+
+void LuaManager::DoFile(const std::string& filename) {
+    openState("DoFile").doFile(filename);
+}
+
+void LuaManager::LuaDoString(const std::string& luStr) {
+    openState("LuaDoString").doString(luStr, "LuaState");
+}
+
+void LuaManager::LuaGC() {
+    openState("LuaGC").collectGarbage();
+}
+
+void LuaManager::showFPS(bool isShow) {
+    if (Driver* driver = getComponent<Driver>()) driver->isShowFPS = isShow;
+}
+
+void LuaManager::Close() {
+    if (engine::script::ScriptLooper* looper = loop.get()) {
+        looper->unbind();
+        gameObject()->world().destroy(looper);
+    }
+    loop.reset();
+    if (lua && lua->alive() && runsScript(*lua)) {
+        retiredStates().push_back(std::move(lua));
+    }
+    lua.reset();
+    loader.reset();
+}
+
+}  // namespace LuaFramework

@@ -1,0 +1,17 @@
+#include "shell/script/register/ShellBindings.h"
+
+namespace LuaFramework {
+
+void registerShellClasses(engine::script::ScriptState& state) {
+    // Global classes.
+    registerDriver(state);
+    // LuaFramework
+    registerBootClasses(state);
+    registerLuaBehaviour(state);
+    registerLuaManager(state);
+    registerSDKManager(state);
+    // GameLib.hostLua
+    registerHostLuaDelegate(state);
+}
+
+}  // namespace LuaFramework

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "engine/script/ScriptState.h"
+
+namespace LuaFramework {
+
+// The shell's classes as scripts see them. registerShellClasses registers them all in
+// their fixed order: the global classes first, then the module tables LuaFramework,
+// GameLib.socket, GameLib.hostLua, GameLib.ui, GameLib.encrypt, Game.Scene. It runs
+// after the engine's classes, whose Behaviour is the base of every component here.
+void registerShellClasses(engine::script::ScriptState& state);
+
+void registerDriver(engine::script::ScriptState& state);           // Driver
+void registerBootClasses(engine::script::ScriptState& state);      // LuaFramework.Util, LuaFramework.AppConst
+void registerLuaBehaviour(engine::script::ScriptState& state);     // LuaFramework.LuaBehaviour
+void registerLuaManager(engine::script::ScriptState& state);       // LuaFramework.LuaManager
+void registerSDKManager(engine::script::ScriptState& state);       // LuaFramework.SDKManager
+void registerHostLuaDelegate(engine::script::ScriptState& state);  // GameLib.hostLua.HostLuaDelegate
+
+}  // namespace LuaFramework
