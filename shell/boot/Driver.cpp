@@ -19,6 +19,7 @@
 #include "engine/ui/UiComponentFactories.h"
 #include "shell/boot/AppConst.h"
 #include "shell/boot/BootState.h"
+#include "shell/boot/GameManager.h"
 #include "shell/log/GameLog.h"
 #include "shell/script/HostLuaDelegate.h"
 #include "shell/script/LuaManager.h"
@@ -187,7 +188,7 @@ void Driver::initConfig() {
 
 void Driver::initLua() {
     console().log("~~~~~~~~~initLua~~~~~~~");
-    // The script bootstrap (GameManager) is added to this object here once it exists.
+    gameObject()->addComponent<LuaFramework::GameManager>();
 }
 
 // ---- every frame ---------------------------------------------------------

@@ -35,6 +35,11 @@ protected:
                               folder.data() + streaming + name);
             }
         }
+        // The least of a game: the binding layer's start-up script and a Game.lua with Start.
+        fs::create_directories(folder.data() + "/LuaFramework/ScriptLayer");
+        fs::copy_file(std::string(SHELL_SOURCE_DIR) + "/engine/script/lua/ScriptStartup.lua",
+                      folder.data() + "/LuaFramework/ScriptLayer/ScriptStartup.lua");
+        writeText(folder.data() + "/StreamingAssets/gamelua/Game.lua", "function Start() end\n");
         oldCwd = fs::current_path();
         fs::current_path(folder.root());
     }
@@ -202,6 +207,7 @@ TEST_F(DriverTest, AScreenshotWithoutACallbackIsStillTaken) {
     EXPECT_FALSE(driver()->_isScreenShot);
     for (const auto& e : client.console().entries()) {
         EXPECT_NE(e.type, engine::LogType::Exception) << e.message;
+        EXPECT_NE(e.type, engine::LogType::Error) << e.message;
     }
 }
 

@@ -1,0 +1,98 @@
+#include "shell/boot/GameManager.h"
+
+#include <filesystem>
+#include <fstream>
+
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/net/WebRequest.h"
+#include "shell/boot/AppConst.h"
+#include "shell/boot/Util.h"
+#include "shell/script/LuaManager.h"
+#include "shell/sdk/SDKManager.h"
+
+namespace LuaFramework {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out);
+}
+
+}  // namespace
+
+void GameManager::Init() {
+    engine::Engine& engine = engine::Engine::current();
+    auto* sdk = gameObject()->addComponent<SDKManager>();
+    std::string sdkVer = sdk->ucall(4, "").value_or("");
+    if (!sdkVer.empty()) AppConst::Version = sdkVer;
+    Util::Log("==== sdkVer=" + sdkVer + ",version=" + AppConst::Version);
+    AppConst::InitPackagePath();
+    if (engine.application().isMobilePlatform()) {
+        CheckExtractResource();
+    } else {
+        OnResourceInited();
+    }
+    engine.screen().setSleepTimeout(engine::Screen::NeverSleep);
+    engine.application().setTargetFrameRate(AppConst::GameFrameRate);
+}
+
+void GameManager::CheckExtractResource() {
+    const std::string& out = AppConst::GetPackageOutPath();
+    std::error_code ec;
+    fs::create_directories(out + "gamelua", ec);
+    for (const std::string& name : luaFileList) {
+        if (!fs::exists(out + "gamelua/" + name, ec)) {
+            _extractIndex = 0;
+            startRoutine(OnExtractResource(0));
+            return;
+        }
+    }
+    OnResourceInited();
+}
+
+engine::Routine GameManager::OnExtractResource(int index) {
+    const std::string& name = luaFileList[static_cast<size_t>(index)];
+    const std::string source = AppConst::GetPackageInPath() + "gamelua/" + name;
+    const std::string target = AppConst::GetPackageOutPath() + "gamelua/" + name;
+    Util::Log("解包lua文件:" + source + ">>" + target);
+
+    if (engine::Engine::current().application().platform() == engine::PlatformKind::Android) {
+        // Inside the application package: only a web request reads it. A failed read
+        // is not detected; a broken start script is caught by the runtime manager.
+        auto request = engine::WebRequest::get(source);
+        request->send();
+        co_await request->wait();
+        writeFile(target, request->data());
+        co_await engine::nextFrame();
+    } else {
+        std::error_code ec;
+        fs::remove(target, ec);
+        fs::copy_file(source, target, ec);
+        if (ec) {
+            // Without its start-up files the client cannot start; restarting would only
+            // fail the same way, so the boot ends here with one clear line.
+            Util::LogError("start-up file " + source + " cannot be copied to " + target + ": " + ec.message() +
+                           "; the client cannot start");
+            co_return;
+        }
+    }
+    co_await engine::endOfFrame();
+    ++_extractIndex;
+    if (_extractIndex >= static_cast<int>(luaFileList.size())) {
+        OnResourceInited();
+    } else {
+        startRoutine(OnExtractResource(_extractIndex));
+    }
+}
+
+void GameManager::OnResourceInited() {
+    gameObject()->addComponent<LuaManager>();
+    if (LuaManager* manager = LuaManager::instance.get()) manager->InitStart();
+}
+
+}  // namespace LuaFramework

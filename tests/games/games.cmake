@@ -1,0 +1,28 @@
+shell_game_test(start_tick EXPECT "test game passed")
+
+shell_game_test(tick_error
+  EXPECT "test game passed"
+         "funcName=gameTick,message=[^\n]*tick failed on purpose.*funcName=gameTick,message=[^\n]*tick failed on purpose")
+
+# A phone whose extracted Game.lua is damaged: the start fails, exactly the seven
+# start-up files are deleted, and the second boot extracts them again and runs.
+shell_game_test(restart PLATFORM ios STREAMING Raw SETUP restart_setup
+  EXPECT "######Game.lua####ERROR###lua文件出错,删除解压重启#####"
+         "######删除文件#####[^\n]*1_0_0/gamelua/Game.lua"
+         "解包lua文件:[^\n]*gamelua/LoadingView.lua"
+         "test game passed"
+  FILES 1_0_0/gamelua/keep.txt 1_0_0/gamelua/Game.lua 1_0_0/gamelua/ScriptStartup.lua)
+
+# The example game boots, builds its scene, hides the loading view and photographs itself.
+add_test(NAME game.example
+  COMMAND ${CMAKE_COMMAND}
+    -DPLAYER=$<TARGET_FILE:shellplayer> -DDATA=${CMAKE_BINARY_DIR}/data/game -DPLATFORM=desktop -DFRAMES=45
+    -DSAVE=${CMAKE_CURRENT_BINARY_DIR}/example-save -DWORKDIR=${CMAKE_CURRENT_BINARY_DIR}/example-work
+    "-DEXPECT=Game: Start on Driver;Game: loading view hidden;Game: screenshot 1280x720 taken;Game: SDK says title=Vardenholm"
+    -P ${CMAKE_CURRENT_SOURCE_DIR}/RunGame.cmake)
+
+# A phone whose application lacks a start-up file: one clear error line, the runtime
+# never starts and the client does not loop through restarts.
+shell_game_test(missing_file PLATFORM ios STREAMING Raw FRAMES 60
+  EXPECT "start-up file [^\n]*GameConfig.lua cannot be copied"
+  REJECT "#############Enter#####Game.lua" "started although")

@@ -1,0 +1,1 @@
+-- part of the restart test game's start-up set

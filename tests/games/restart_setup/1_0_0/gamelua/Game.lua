@@ -1,0 +1,2 @@
+function Start(
+  -- cut off: an extracted copy damaged on the device
