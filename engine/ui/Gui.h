@@ -11,6 +11,7 @@ struct GuiStyle {
     int fontSize = 0;  // pixels; 0 picks Gui::defaultFontSize
     Color textColor = Color::white();
     TextAnchor alignment = TextAnchor::UpperLeft;
+    bool wordWrap = true;  // lines too wide for the rectangle break between words
 };
 
 // The immediate-mode GUI: call from a behaviour's onGUI(). Rectangles are screen pixels with the
@@ -21,9 +22,9 @@ class Gui {
 public:
     static constexpr int defaultFontSize = 14;
 
-    static GuiStyle buttonStyle() { return {0, Color::white(), TextAnchor::MiddleCenter}; }
+    static GuiStyle buttonStyle() { return {0, Color::white(), TextAnchor::MiddleCenter, false}; }
 
-    // Text clipped to the rectangle; lines split at "\n", no wrapping.
+    // Text clipped to the rectangle; lines split at "\n" and, with wordWrap, between words.
     static void label(const Rect& rect, std::string_view text, const GuiStyle& style = {});
     // A box with a caption. True in the frame the mouse's primary button is released over the
     // button after it was pressed over it; of buttons that overlap, the one called first takes the press.

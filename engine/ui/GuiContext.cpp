@@ -26,6 +26,27 @@ std::vector<std::string_view> splitLines(std::string_view text) {
     return lines;
 }
 
+// Breaks each line between words where it is wider than `width`; a word wider than
+// that keeps a line of its own.
+std::vector<std::string_view> wrapLines(const Font& font, const std::vector<std::string_view>& lines, float width) {
+    std::vector<std::string_view> out;
+    for (std::string_view line : lines) {
+        while (static_cast<float>(font.measure(line).width) > width) {
+            size_t cut = std::string_view::npos;
+            for (size_t space = line.find(' '); space != std::string_view::npos; space = line.find(' ', space + 1)) {
+                if (static_cast<float>(font.measure(line.substr(0, space)).width) > width) break;
+                cut = space;
+            }
+            if (cut == std::string_view::npos) cut = line.find(' ');
+            if (cut == std::string_view::npos) break;
+            out.push_back(line.substr(0, cut));
+            line = line.substr(cut + 1);
+        }
+        out.push_back(line);
+    }
+    return out;
+}
+
 Rect intersection(const Rect& a, const Rect& b) {
     float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
     float x1 = std::min(a.xMax(), b.xMax()), y1 = std::min(a.yMax(), b.yMax());
@@ -69,6 +90,7 @@ void GuiContext::drawText(const Rect& rect, std::string_view text, const GuiStyl
     Rect clip = intersection(rect, painter_->clip());
     if (clip.width <= 0 || clip.height <= 0) return;
     std::vector<std::string_view> lines = splitLines(text);
+    if (style.wordWrap) lines = wrapLines(*f, lines, rect.width);
     Vec2 align = anchorFractions(style.alignment);
     float blockHeight = static_cast<float>(f->lineHeight() * static_cast<int>(lines.size()));
     float top = rect.y + (rect.height - blockHeight) * align.y;

@@ -55,6 +55,21 @@ TEST_F(GuiTest, ALabelIsPlacedByItsAlignment) {
     EXPECT_NEAR((y0 + y1) / 2.0, 50, 6);
 }
 
+TEST_F(GuiTest, ALabelWrapsBetweenWordsUnlessToldNotTo) {
+    // At 32 pixels "FPS: 30" is wider than 100 pixels: wrapped, "30" goes to a second line.
+    const Rect box{0, 0, 100, 100};
+    for (bool wrap : {true, false}) {
+        SCOPED_TRACE(wrap ? "wrapped" : "one line");
+        GameObject* probe = GameObject::create("Probe");
+        probe->addComponent<GuiProbe>([&] { Gui::label(box, "FPS: 30", GuiStyle{32, Color::white(), {}, wrap}); });
+        engine.step();
+        auto [secondLine, below] = changedPixels({0, 40, 100, 60}, black32);
+        EXPECT_EQ(secondLine > 20, wrap);
+        GameObject::destroy(probe);
+        engine.step();
+    }
+}
+
 TEST_F(GuiTest, OutsideTheGuiPassNothingHappens) {
     engine.step();
     Gui::label({0, 0, 100, 100}, "x");
