@@ -42,6 +42,7 @@ void LuaBehaviour::InitLuaFunction(std::string_view funcName) {
                           value.typeName() + ", not a function");
     }
     cached = value.toFunction();
+    cachedSlots_ |= static_cast<uint16_t>(1u << static_cast<size_t>(*slot));
 }
 
 void LuaBehaviour::CallFunction(std::string_view funcName) {
@@ -67,6 +68,7 @@ void LuaBehaviour::onDestroy() {
         LuaBehaviour& self;
         ~Release() {
             for (auto& f : self._functionsCache) f.release();
+            self.cachedSlots_ = 0;
             self._luaTable.release();
             self._luaTable = {};
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -63,14 +64,19 @@ private:
     static std::optional<Slot> slotOf(std::string_view funcName);
 
     // The per-frame path: the slot is known, so no name is looked up.
+    // The per-frame path: the slot is known, so no name is looked up, and a name never
+    // cached costs one bit test (the engine calls every event of every behaviour).
     template <class... A>
     void call(Slot slot, const A&... args) {
-        const engine::script::ScriptFunction& f = _functionsCache[static_cast<size_t>(slot)];
-        if (f.isSet()) f.call(_luaTable, args...);
+        const auto index = static_cast<size_t>(slot);
+        if (!(cachedSlots_ & (1u << index))) return;
+        const engine::script::ScriptFunction& f = _functionsCache[index];
+        if (f.isSet()) f.call(_luaTable, args...);  // unset once the state is closed
     }
 
     // By recognised name; empty slots are names not cached.
     std::array<engine::script::ScriptFunction, kSlotCount> _functionsCache;
+    uint16_t cachedSlots_ = 0;
     engine::script::ScriptTable _luaTable;
 };
 

@@ -76,12 +76,21 @@ void LuaManager::awake() {
     loader = std::make_shared<engine::script::FileLoader>();
     lua = std::make_unique<ScriptState>();
     lua->setLoader(loader);
-    openModules(*lua);
-    lua_settop(lua->lua(), 0);
-    // The state itself prepares the callback conversions; the coroutine helpers
-    // come with the layer's start-up script, which the pump drives from this object.
-    engine::script::registerEngineClasses(*lua);
-    registerShellClasses(*lua);
+    {
+        // Everything made here lives as long as the state: collecting meanwhile only
+        // costs time, as the standalone interpreter also finds for its libraries.
+        struct CollectorPause {
+            lua_State* L;
+            explicit CollectorPause(lua_State* state) : L(state) { lua_gc(L, LUA_GCSTOP, 0); }
+            ~CollectorPause() { lua_gc(L, LUA_GCRESTART, 0); }
+        } pause(lua->lua());
+        openModules(*lua);
+        lua_settop(lua->lua(), 0);
+        // The state itself prepares the callback conversions; the coroutine helpers
+        // come with the layer's start-up script, which the pump drives from this object.
+        engine::script::registerEngineClasses(*lua);
+        registerShellClasses(*lua);
+    }
 }
 
 void LuaManager::update() {
@@ -158,6 +167,12 @@ void LuaManager::deleteExtractedFiles() {
 
 void LuaManager::StartLooper() {
     ScriptState& state = openState("StartLooper");
+    // A second start (scripts may call InitStart) replaces the pump instead of adding
+    // one that would run every event twice.
+    if (engine::script::ScriptLooper* old = loop.get()) {
+        old->unbind();
+        gameObject()->world().destroy(old);
+    }
     auto* looper = gameObject()->addComponent<engine::script::ScriptLooper>();
     loop = looper;
     looper->bind(state);

@@ -102,6 +102,14 @@ TEST_F(LuaManagerTest, StartRunsGameLuaThenStartWithTheManagersObjectThenThePump
     EXPECT_TRUE(manager->loop->bound());
     frames(3);
     EXPECT_GE(number("waited"), 2);
+
+    // Started again from a script: one pump still.
+    run("ticks = 0 LuaFramework.LuaManager.instance:InitStart() Looper.frame:add(function() ticks = ticks + "
+        "1 end)");
+    EXPECT_EQ(number("started"), 1) << "Game.lua ran again and reset the count before Start";
+    frames(2);
+    EXPECT_EQ(host->getComponents<engine::script::ScriptLooper>().size(), 1u);
+    EXPECT_EQ(number("ticks"), 2);
 }
 
 TEST_F(LuaManagerTest, AMissingStartIsOnlyReportedByTheMissLog) {

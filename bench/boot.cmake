@@ -1,0 +1,4 @@
+# The script host: creating a runtime manager, and the pump of script-driven components.
+if(TARGET shell_script)
+  shell_bench(bench_boot SOURCES boot.cpp DEPS shell_script)
+endif()
