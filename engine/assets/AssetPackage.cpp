@@ -18,9 +18,10 @@ struct LoadedFiles {
     std::set<std::string> keys;
 };
 
+// Never destroyed: packages held in other statics unload during the process's exit.
 LoadedFiles& loadedFiles() {
-    static LoadedFiles files;
-    return files;
+    static LoadedFiles* files = new LoadedFiles;
+    return *files;
 }
 
 std::string fileKey(const std::string& path) {

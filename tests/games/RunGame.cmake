@@ -7,7 +7,7 @@ endif()
 
 execute_process(
   COMMAND ${PLAYER} --data ${DATA} --platform ${PLATFORM} --persistent ${SAVE} --frames ${FRAMES}
-          --manual-clock --size 1280x720
+          --manual-clock --size 640x360
   WORKING_DIRECTORY ${WORKDIR}
   RESULT_VARIABLE code
   OUTPUT_VARIABLE out

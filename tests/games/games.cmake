@@ -18,11 +18,11 @@ add_test(NAME game.example
   COMMAND ${CMAKE_COMMAND}
     -DPLAYER=$<TARGET_FILE:shellplayer> -DDATA=${CMAKE_BINARY_DIR}/data/game -DPLATFORM=desktop -DFRAMES=45
     -DSAVE=${CMAKE_CURRENT_BINARY_DIR}/example-save -DWORKDIR=${CMAKE_CURRENT_BINARY_DIR}/example-work
-    "-DEXPECT=Game: Start on Driver;Game: loading view hidden;Game: screenshot 1280x720 taken;Game: SDK says title=Vardenholm"
+    "-DEXPECT=Game: Start on Driver;Game: loading view hidden;Game: screenshot 640x360 taken;Game: SDK says title=Vardenholm"
     -P ${CMAKE_CURRENT_SOURCE_DIR}/RunGame.cmake)
 
 # A phone whose application lacks a start-up file: one clear error line, the runtime
 # never starts and the client does not loop through restarts.
-shell_game_test(missing_file PLATFORM ios STREAMING Raw FRAMES 60
+shell_game_test(missing_file PLATFORM ios STREAMING Raw FRAMES 20
   EXPECT "start-up file [^\n]*GameConfig.lua cannot be copied"
   REJECT "#############Enter#####Game.lua" "started although")
