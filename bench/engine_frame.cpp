@@ -27,6 +27,25 @@ void BM_FrameWithIdleBehaviours(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameWithIdleBehaviours)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
+// Destroying a whole scene of objects at the end of one frame.
+void BM_DestroyObjectsInOneFrame(benchmark::State& state) {
+    engine::EngineOptions options;
+    options.manualClock = true;
+    options.logToStderr = false;
+    options.workerThreads = 1;
+    engine::Engine e(options);
+    const auto count = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (int i = 0; i < count; ++i) engine::GameObject::create("b")->addComponent<Idle>();
+        e.step();
+        state.ResumeTiming();
+        for (engine::GameObject* root : e.world().rootObjects()) engine::GameObject::destroy(root);
+        e.step();
+    }
+}
+BENCHMARK(BM_DestroyObjectsInOneFrame)->Arg(10000)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <unordered_map>
@@ -10,10 +12,17 @@
 
 namespace engine {
 
+// The per-frame calls, each with its own list of behaviours in the world.
+enum class FramePhase : uint8_t { Fixed, Update, Late, Gui, RenderObject, Count };
+
 // A component that can be enabled and receives the frame's life-cycle calls.
 // The calls arrive in this order: awake, onEnable, start (before the first
 // frame call), then fixedUpdate / update / lateUpdate / onGUI every frame,
 // and onDisable, onDestroy at the end.
+//
+// The base versions of the per-frame calls do nothing and take the behaviour out
+// of that call's list, so a frame only visits behaviours that override it.
+// Overrides must not call them.
 class Behaviour : public Component {
 public:
     ~Behaviour() override;
@@ -47,15 +56,15 @@ protected:
     virtual void onEnable() {}
     virtual void onDisable() {}
     virtual void start() {}
-    virtual void update() {}
-    virtual void lateUpdate() {}
-    virtual void fixedUpdate() {}
-    virtual void onGUI() {}
+    virtual void update() { skip(FramePhase::Update); }
+    virtual void lateUpdate() { skip(FramePhase::Late); }
+    virtual void fixedUpdate() { skip(FramePhase::Fixed); }
+    virtual void onGUI() { skip(FramePhase::Gui); }
     virtual void onApplicationPause(bool /*paused*/) {}
     virtual void onApplicationQuit() {}
     virtual void onBecameVisible() {}
     virtual void onBecameInvisible() {}
-    virtual void onRenderObject() {}
+    virtual void onRenderObject() { skip(FramePhase::RenderObject); }
     virtual void onCollisionEnter(const Collision&) {}
     virtual void onCollisionStay(const Collision&) {}
     virtual void onCollisionExit(const Collision&) {}
@@ -68,7 +77,13 @@ private:
     bool enabled_ = true;
     bool enabledCalled_ = false;  // onEnable ran and onDisable has not
     bool started_ = false;
-    int runIndex_ = -1;  // slot in the world's list of running behaviours
+    void skip(FramePhase phase) { skipped_ |= uint8_t(1u << static_cast<unsigned>(phase)); }
+    bool skips(FramePhase phase) const { return skipped_ & (1u << static_cast<unsigned>(phase)); }
+
+    static constexpr size_t kPhases = static_cast<size_t>(FramePhase::Count);
+    bool running_ = false;
+    uint8_t skipped_ = 0;  // phases whose call this behaviour does not override
+    int runSlot_[kPhases] = {-1, -1, -1, -1, -1};  // slots in the world's phase lists
     std::unordered_map<std::string, std::function<void()>> methods_;
     std::unordered_map<std::string, std::function<void(const std::string&)>> messages_;
 };

@@ -136,6 +136,7 @@ private:
     bool activeInHierarchy_ = true;
     bool kept_ = false;
     bool destroyQueued_ = false;
+    size_t worldSlot_ = 0;  // index in the world's object list
 };
 
 template <class T>

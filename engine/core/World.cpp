@@ -15,13 +15,14 @@ World::~World() { destroyAll(); }
 GameObject* World::create(std::string name, Transform* parent, bool rect) {
     objects_.push_back(std::unique_ptr<GameObject>(new GameObject(*this, std::move(name), rect)));
     GameObject* object = objects_.back().get();
+    object->worldSlot_ = objects_.size() - 1;
     if (parent) object->transform()->setParent(parent, false);
     return object;
 }
 
 GameObject* World::find(std::string_view name) const {
     for (const auto& o : objects_) {
-        if (o->alive() && o->activeInHierarchy() && o->name() == name) return o.get();
+        if (o && o->alive() && o->activeInHierarchy() && o->name() == name) return o.get();
     }
     return nullptr;
 }
@@ -29,13 +30,21 @@ GameObject* World::find(std::string_view name) const {
 std::vector<GameObject*> World::rootObjects() const {
     std::vector<GameObject*> roots;
     for (const auto& o : objects_) {
-        if (o->alive() && !o->transform()->parent()) roots.push_back(o.get());
+        if (o && o->alive() && !o->transform()->parent()) roots.push_back(o.get());
     }
     return roots;
 }
 
 size_t World::runningCount() const {
-    return static_cast<size_t>(std::count_if(running_.begin(), running_.end(), [](auto* b) { return b; }));
+    size_t n = 0;
+    for (const auto& o : objects_) {
+        if (!o) continue;
+        for (const auto& c : o->components()) {
+            auto* b = dynamic_cast<const Behaviour*>(c.get());
+            n += b && b->running_;
+        }
+    }
+    return n;
 }
 
 void World::dontDestroyOnLoad(GameObject* object) {
@@ -102,29 +111,58 @@ void World::disable(Behaviour& b) {
 }
 
 void World::addRunning(Behaviour& b) {
-    if (b.runIndex_ >= 0) return;
-    b.runIndex_ = static_cast<int>(running_.size());
-    running_.push_back(&b);
+    if (b.running_) return;
+    b.running_ = true;
+    for (size_t p = 0; p < Behaviour::kPhases; ++p) {
+        if (b.skips(static_cast<FramePhase>(p))) continue;
+        b.runSlot_[p] = static_cast<int>(phases_[p].size());
+        phases_[p].push_back(&b);
+    }
 }
 
 void World::removeRunning(Behaviour& b) {
-    if (b.runIndex_ < 0) return;
-    running_[b.runIndex_] = nullptr;
-    b.runIndex_ = -1;
-    runningDirty_ = true;
-    compactRunning();
+    if (!b.running_) return;
+    b.running_ = false;
+    for (size_t p = 0; p < Behaviour::kPhases; ++p) removeFromPhase(b, static_cast<FramePhase>(p));
 }
 
-void World::compactRunning() {
-    if (!runningDirty_ || iterating_ > 0) return;
+// Leaves a hole, filled at the next compaction: the list may be iterating.
+void World::removeFromPhase(Behaviour& b, FramePhase phase) {
+    const auto p = static_cast<size_t>(phase);
+    if (b.runSlot_[p] < 0) return;
+    phases_[p][static_cast<size_t>(b.runSlot_[p])] = nullptr;
+    b.runSlot_[p] = -1;
+    phaseDirty_[p] = true;
+}
+
+void World::compactPhase(FramePhase phase) {
+    const auto p = static_cast<size_t>(phase);
+    if (!phaseDirty_[p] || iterating_ > 0) return;
+    auto& list = phases_[p];
     size_t out = 0;
-    for (Behaviour* b : running_) {
+    for (Behaviour* b : list) {
         if (!b) continue;
-        b->runIndex_ = static_cast<int>(out);
-        running_[out++] = b;
+        b->runSlot_[p] = static_cast<int>(out);
+        list[out++] = b;
     }
-    running_.resize(out);
-    runningDirty_ = false;
+    list.resize(out);
+    phaseDirty_[p] = false;
+}
+
+template <class F>
+void World::runPhase(FramePhase phase, F&& fn) {
+    compactPhase(phase);
+    const auto& list = phases_[static_cast<size_t>(phase)];
+    ++iterating_;
+    // Behaviours added during the pass wait for the next frame.
+    const size_t n = list.size();
+    for (size_t i = 0; i < n; ++i) {
+        Behaviour* b = list[i];
+        if (!b) continue;
+        guarded(*b, fn);
+        if (b->skips(phase)) removeFromPhase(*b, phase);
+    }
+    --iterating_;
 }
 
 void World::reportFailure(const Component& c, const char* what) {
@@ -135,7 +173,7 @@ void World::reportFailure(const Component& c, const char* what) {
 // ---- frame phases ----------------------------------------------------------
 
 void World::fixedUpdate() {
-    forEachRunning([](Behaviour& b) { b.fixedUpdate(); });
+    runPhase(FramePhase::Fixed, [](Behaviour& b) { b.fixedUpdate(); });
 }
 
 void World::runStarts() {
@@ -151,24 +189,25 @@ void World::runStarts() {
 }
 
 void World::update() {
-    forEachRunning([](Behaviour& b) { b.update(); });
+    runPhase(FramePhase::Update, [](Behaviour& b) { b.update(); });
 }
 
 void World::lateUpdate() {
-    forEachRunning([](Behaviour& b) { b.lateUpdate(); });
+    runPhase(FramePhase::Late, [](Behaviour& b) { b.lateUpdate(); });
 }
 
 void World::onGUI() {
-    forEachRunning([](Behaviour& b) { b.onGUI(); });
+    runPhase(FramePhase::Gui, [](Behaviour& b) { b.onGUI(); });
 }
 
 void World::renderObjects() {
-    forEachRunning([](Behaviour& b) { b.onRenderObject(); });
+    runPhase(FramePhase::RenderObject, [](Behaviour& b) { b.onRenderObject(); });
 }
 
 void World::broadcastPause(bool paused) {
     std::vector<Ref<Behaviour>> targets;
     for (const auto& o : objects_) {
+        if (!o) continue;
         for (const auto& c : o->components()) {
             auto* b = dynamic_cast<Behaviour*>(c.get());
             if (b && b->alive() && b->enabledCalled_) targets.emplace_back(b);
@@ -182,6 +221,7 @@ void World::broadcastPause(bool paused) {
 void World::broadcastQuit() {
     std::vector<Ref<Behaviour>> targets;
     for (const auto& o : objects_) {
+        if (!o) continue;
         for (const auto& c : o->components()) {
             auto* b = dynamic_cast<Behaviour*>(c.get());
             if (b && b->alive() && b->enabledCalled_) targets.emplace_back(b);
@@ -291,7 +331,23 @@ void World::release(GameObject& root) {
     std::unordered_set<GameObject*> doomed(subtree.begin(), subtree.end());
     std::erase_if(componentQueue_, [&](Component* c) { return doomed.count(c->gameObject()) != 0; });
     std::erase_if(objectQueue_, [&](GameObject* g) { return doomed.count(g) != 0; });
-    std::erase_if(objects_, [&](const auto& o) { return doomed.count(o.get()) != 0; });
+    released_.insert(subtree.begin(), subtree.end());
+    for (GameObject* go : subtree) objects_[go->worldSlot_].reset();
+    freeSlots_ += subtree.size();
+    // Slots are emptied, not erased, so a release costs the size of its subtree;
+    // the list is compacted once half of it is empty.
+    if (freeSlots_ * 2 > objects_.size()) compactObjects();
+}
+
+void World::compactObjects() {
+    size_t out = 0;
+    for (auto& o : objects_) {
+        if (!o) continue;
+        o->worldSlot_ = out;
+        objects_[out++] = std::move(o);
+    }
+    objects_.resize(out);
+    freeSlots_ = 0;
 }
 
 void World::flushDestroyed() {
@@ -307,13 +363,14 @@ void World::flushDestroyed() {
         }
         std::vector<GameObject*> objects;
         objects.swap(objectQueue_);
+        released_.clear();
         for (GameObject* go : objects) {
-            // A parent destroyed in the same frame takes this one with it.
-            if (std::none_of(objects_.begin(), objects_.end(), [go](const auto& o) { return o.get() == go; }))
-                continue;
+            // A parent destroyed in the same frame has taken this one with it.
+            if (released_.count(go)) continue;
             teardownObject(*go);
             release(*go);
         }
+        released_.clear();
     }
 }
 
@@ -326,13 +383,12 @@ void World::unloadScene() {
 
 void World::destroyAll() {
     flushDestroyed();
-    while (!objects_.empty()) {
-        GameObject* root = objects_.back().get();
-        while (root->transform()->parent()) root = root->transform()->parent()->gameObject();
-        destroyImmediate(root);
+    // Destroy calls may make new objects; go on until none is left.
+    for (auto roots = rootObjects(); !roots.empty(); roots = rootObjects()) {
+        for (auto it = roots.rbegin(); it != roots.rend(); ++it) destroyImmediate(*it);
     }
     pendingStart_.clear();
-    running_.clear();
+    for (auto& list : phases_) list.clear();
 }
 
 }  // namespace engine

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/core/Behaviour.h"
@@ -29,7 +30,7 @@ public:
     // The first active, living object of that name, in creation order.
     GameObject* find(std::string_view name) const;
     std::vector<GameObject*> rootObjects() const;
-    size_t objectCount() const { return objects_.size(); }
+    size_t objectCount() const { return objects_.size() - freeSlots_; }
     size_t runningCount() const;
 
     // Frame loop phases.
@@ -51,17 +52,6 @@ public:
     Scheduler& scheduler() { return scheduler_; }
     Log& log() { return log_; }
 
-    // Calls `fn(Behaviour&)` on every running behaviour.
-    template <class F>
-    void forEachRunning(F&& fn) {
-        ++iterating_;
-        const size_t n = running_.size();
-        for (size_t i = 0; i < n; ++i) {
-            if (Behaviour* b = running_[i]) guarded(*b, fn);
-        }
-        --iterating_;
-        compactRunning();
-    }
 
 private:
     friend class GameObject;
@@ -76,13 +66,18 @@ private:
     void collectSubtree(GameObject& root, std::vector<GameObject*>& out);
     void addRunning(Behaviour& b);
     void removeRunning(Behaviour& b);
-    void compactRunning();
+    void removeFromPhase(Behaviour& b, FramePhase phase);
+    void compactPhase(FramePhase phase);
+    // Calls `fn(Behaviour&)` on every running behaviour that overrides the phase's call.
+    template <class F>
+    void runPhase(FramePhase phase, F&& fn);
 
     void markObject(GameObject& object);
     void markComponent(Component& component);
     void teardownObject(GameObject& object);
     void teardownComponent(Component& component);
     void release(GameObject& object);
+    void compactObjects();
 
     template <class F>
     void guarded(Behaviour& b, F&& fn) {
@@ -98,13 +93,15 @@ private:
 
     Scheduler& scheduler_;
     Log& log_;
-    std::vector<std::unique_ptr<GameObject>> objects_;
-    std::vector<Behaviour*> running_;
+    std::vector<std::unique_ptr<GameObject>> objects_;  // in creation order; released slots are empty
+    size_t freeSlots_ = 0;
+    std::unordered_set<const GameObject*> released_;  // during one pass of flushDestroyed
+    std::vector<Behaviour*> phases_[Behaviour::kPhases];
+    bool phaseDirty_[Behaviour::kPhases] = {};
     std::vector<Ref<Behaviour>> pendingStart_;
     std::vector<GameObject*> objectQueue_;
     std::vector<Component*> componentQueue_;
     int iterating_ = 0;
-    bool runningDirty_ = false;
 };
 
 }  // namespace engine

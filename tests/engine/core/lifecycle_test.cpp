@@ -181,3 +181,42 @@ TEST_F(CoreTest, ShutdownDestroysEverythingWithItsCalls) {
 
 }  // namespace
 }  // namespace engine::test
+
+namespace engine::test {
+namespace {
+
+struct OnlyLate : Behaviour {
+    int late = 0;
+    void lateUpdate() override { ++late; }
+};
+
+TEST_F(CoreTest, AFrameVisitsOnlyTheCallsABehaviourOverrides) {
+    auto* b = GameObject::create("late")->addComponent<OnlyLate>();
+    frames(3);
+    EXPECT_EQ(b->late, 3);
+    b->setEnabled(false);
+    frames(1);
+    b->setEnabled(true);
+    frames(2);
+    EXPECT_EQ(b->late, 5) << "taken out of the calls it skips, kept in the one it overrides";
+    GameObject::destroy(b->gameObject());
+    frames(1);
+    EXPECT_EQ(engine.world().objectCount(), 0u);
+}
+
+TEST_F(CoreTest, ManyObjectsDestroyedInOneFrameAllGo) {
+    GameObject* root = GameObject::create("root");
+    for (int i = 0; i < 2000; ++i) {
+        GameObject* go = GameObject::create("n" + std::to_string(i), i % 2 ? root->transform() : nullptr);
+        go->addComponent<OnlyLate>();
+    }
+    frames(1);
+    for (GameObject* r : engine.world().rootObjects()) GameObject::destroy(r);
+    GameObject::create("survivor");
+    frames(1);
+    EXPECT_EQ(engine.world().objectCount(), 1u);
+    EXPECT_NE(GameObject::find("survivor"), nullptr);
+}
+
+}  // namespace
+}  // namespace engine::test
