@@ -13,6 +13,7 @@ void registerSceneClasses(
     ScriptState& state);  // Object, Component, Behaviour, GameObject, Transform, RectTransform
 void registerAppClasses(ScriptState& state);    // Time, Debug, Application, Screen, SceneManager, Input
 void registerAssetClasses(ScriptState& state);  // AssetPackage, Texture2D, Sprite
-void registerUiClasses(ScriptState& state);     // UI.Canvas, UI.CanvasScaler, UI.Graphic, UI.Image
+void registerUiClasses(ScriptState& state);
+void registerRenderingClasses(ScriptState& state);  // Camera, Rendering.RenderPipelineAsset, ...     // UI.Canvas, UI.CanvasScaler, UI.Graphic, UI.Image
 
 }  // namespace engine::script

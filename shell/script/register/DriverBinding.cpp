@@ -1,6 +1,6 @@
-// Driver, the boot object's component: its screenshot request and frame-rate overlay.
-// fileLoaderManager, currentPipeline and currentRendererData join when the download
-// manager and the render pipeline's settings classes are registered for scripts.
+// Driver, the boot object's component: its screenshot request, frame-rate overlay and
+// render-pipeline handles. fileLoaderManager joins with the download manager.
+#include "engine/pipeline/RenderPipelineAsset.h"
 #include "engine/script/Binding.h"
 #include "shell/boot/Driver.h"
 #include "shell/script/register/ShellBindings.h"
@@ -12,6 +12,14 @@ void registerDriver(engine::script::ScriptState& state) {
         .base<engine::Behaviour>()
         .method<&Driver::startScreenShot>("startScreenShot")
         .var<&Driver::isShowFPS>("isShowFPS")
+        .property<[](const Driver& d) { return d.currentPipeline.get(); },
+                  [](Driver& d, engine::RenderPipelineAsset* p) {
+                      d.currentPipeline = p ? p->shared_from_this() : nullptr;
+                  }>("currentPipeline")
+        .property<[](const Driver& d) { return d.currentRendererData.get(); },
+                  [](Driver& d, engine::ScriptableRendererData* r) {
+                      d.currentRendererData = r ? r->shared_from_this() : nullptr;
+                  }>("currentRendererData")
         .end();
 }
 

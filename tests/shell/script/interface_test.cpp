@@ -2,6 +2,8 @@
 // read-only rules.
 #include <filesystem>
 
+#include "engine/gfx/Camera.h"
+#include "engine/pipeline/RenderPipelineAsset.h"
 #include "shell/boot/AppConst.h"
 #include "shell/boot/Driver.h"
 #include "shell/boot/Util.h"
@@ -219,4 +221,30 @@ TEST_F(InterfaceTest, HostLuaDelegateChannelsFromScripts) {
     GameLib::hostLua::HostLuaDelegate::instance().setHostToLuaTickCallBack(0.5f);
     EXPECT_EQ(number("got.mine"), 0.5);
     EXPECT_EQ(number("got.tick"), 0.25);
+}
+
+TEST_F(InterfaceTest, DriverGivesScriptsThePipelineHandlesAndCamerasTheirPipelineData) {
+    auto pipeline = std::make_shared<engine::RenderPipelineAsset>();
+    auto rendererData = std::make_shared<engine::ScriptableRendererData>();
+    pipeline->setRendererDataList({rendererData});
+    auto* driver = host->addComponent<Driver>();
+    driver->currentPipeline = pipeline;
+    driver->currentRendererData = rendererData;
+    engine::GameObject::create("cam")->addComponent<engine::Camera>();
+    run(R"lua(
+        local driver = Engine.GameObject.Find("Driver"):GetComponent(Driver)
+        assert(driver.currentPipeline.rendererDataCount == 1)
+        assert(driver.currentRendererData.rendererFeatureCount == 0)
+        local data = driver.currentRendererData
+        driver.currentRendererData = nil
+        assert(driver.currentRendererData == nil)
+        driver.currentRendererData = data
+        assert(driver.currentRendererData == data, "the same object comes back")
+
+        local camera = Engine.GameObject.Find("cam"):GetComponent(Engine.Camera)
+        local cameraData = LuaFramework.Util.GetPipelineCameraData(camera)
+        assert(cameraData ~= nil and cameraData == LuaFramework.Util.GetPipelineCameraData(camera))
+        cameraData.renderPostProcessing = true
+    )lua");
+    EXPECT_EQ(driver->currentRendererData, rendererData);
 }
