@@ -22,11 +22,7 @@ namespace {
 constexpr int kBehaviours = 1000;
 
 engine::EngineOptions quietOptions() {
-    engine::EngineOptions o;
-    o.manualClock = true;
-    o.logToStderr = false;
-    o.workerThreads = 1;
-    return o;
+    return engine::EngineOptions::manual(1);
 }
 
 // The tables and their Update functions, the same for both pumps.

@@ -12,11 +12,7 @@ struct Idle : engine::Behaviour {
 };
 
 void BM_FrameWithIdleBehaviours(benchmark::State& state) {
-    engine::EngineOptions options;
-    options.manualClock = true;
-    options.logToStderr = false;
-    options.workerThreads = 1;
-    engine::Engine e(options);
+    engine::Engine e(engine::EngineOptions::manual());
     const auto count = static_cast<int>(state.range(0));
     for (int i = 0; i < count; ++i) engine::GameObject::create("b")->addComponent<Idle>();
     e.step();  // first-frame calls
@@ -29,11 +25,7 @@ BENCHMARK(BM_FrameWithIdleBehaviours)->Arg(10000)->Unit(benchmark::kMicrosecond)
 
 // Destroying a whole scene of objects at the end of one frame.
 void BM_DestroyObjectsInOneFrame(benchmark::State& state) {
-    engine::EngineOptions options;
-    options.manualClock = true;
-    options.logToStderr = false;
-    options.workerThreads = 1;
-    engine::Engine e(options);
+    engine::Engine e(engine::EngineOptions::manual());
     const auto count = static_cast<int>(state.range(0));
     for (auto _ : state) {
         state.PauseTiming();

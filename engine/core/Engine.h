@@ -30,6 +30,16 @@ struct EngineOptions {
     bool logToStderr = true;
     std::string logFile;  // empty: no log file
     unsigned workerThreads = 0;  // 0: chosen from the machine
+
+    // An engine that its host drives frame by frame (tests, benchmarks, tools): a
+    // manual clock, no log output, `workers` worker threads.
+    static EngineOptions manual(unsigned workers = 1) {
+        EngineOptions o;
+        o.manualClock = true;
+        o.logToStderr = false;
+        o.workerThreads = workers;
+        return o;
+    }
 };
 
 // One running engine: its world, clocks, settings and the frame loop. Tests make

@@ -204,7 +204,8 @@ void World::renderObjects() {
     runPhase(FramePhase::RenderObject, [](Behaviour& b) { b.onRenderObject(); });
 }
 
-void World::broadcastPause(bool paused) {
+// Every behaviour that is active and enabled; the calls may change that set.
+std::vector<Ref<Behaviour>> World::enabledBehaviours() const {
     std::vector<Ref<Behaviour>> targets;
     for (const auto& o : objects_) {
         if (!o) continue;
@@ -213,21 +214,17 @@ void World::broadcastPause(bool paused) {
             if (b && b->alive() && b->enabledCalled_) targets.emplace_back(b);
         }
     }
-    for (auto& ref : targets) {
+    return targets;
+}
+
+void World::broadcastPause(bool paused) {
+    for (auto& ref : enabledBehaviours()) {
         if (Behaviour* b = ref.get()) guarded(*b, [paused](Behaviour& x) { x.onApplicationPause(paused); });
     }
 }
 
 void World::broadcastQuit() {
-    std::vector<Ref<Behaviour>> targets;
-    for (const auto& o : objects_) {
-        if (!o) continue;
-        for (const auto& c : o->components()) {
-            auto* b = dynamic_cast<Behaviour*>(c.get());
-            if (b && b->alive() && b->enabledCalled_) targets.emplace_back(b);
-        }
-    }
-    for (auto& ref : targets) {
+    for (auto& ref : enabledBehaviours()) {
         if (Behaviour* b = ref.get()) guarded(*b, [](Behaviour& x) { x.onApplicationQuit(); });
     }
 }

@@ -57,6 +57,7 @@ private:
     friend class GameObject;
     friend class Behaviour;
 
+    std::vector<Ref<Behaviour>> enabledBehaviours() const;
     void componentAdded(Component& component);
     void activated(Component& component);
     void deactivated(Component& component);

@@ -46,11 +46,7 @@ protected:
         registry.add<Marker>("Marker");
     }
     static EngineOptions options() {
-        EngineOptions o;
-        o.manualClock = true;
-        o.logToStderr = false;
-        o.workerThreads = 1;
-        return o;
+        return EngineOptions::manual(1);
     }
 
     std::vector<std::string> calls;  // before the engine: probes may write while it shuts down

@@ -16,11 +16,7 @@ protected:
     CoreTest() : engine(options()) { engine.application().setTargetFrameRate(50); }
 
     static EngineOptions options() {
-        EngineOptions o;
-        o.manualClock = true;
-        o.logToStderr = false;
-        o.workerThreads = 2;
-        return o;
+        return EngineOptions::manual(2);
     }
     void frames(int n) {
         for (int i = 0; i < n; ++i) engine.step();

@@ -32,11 +32,7 @@ namespace {
 class WebRequestTest : public ::testing::Test {
 protected:
     static EngineOptions options() {
-        EngineOptions o;
-        o.manualClock = true;
-        o.logToStderr = false;
-        o.workerThreads = 2;
-        return o;
+        return EngineOptions::manual(2);
     }
 
     // Steps frames until `done`, sleeping a little between frames so that workers get their

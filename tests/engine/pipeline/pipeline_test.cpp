@@ -9,16 +9,8 @@
 namespace engine {
 namespace {
 
-EngineOptions quiet() {
-    EngineOptions o;
-    o.manualClock = true;
-    o.logToStderr = false;
-    o.workerThreads = 1;
-    return o;
-}
-
 TEST(Pipeline, AdditionalCameraDataIsMadeOnceWhenAbsent) {
-    Engine e(quiet());
+    Engine e(EngineOptions::manual());
     auto* camera = GameObject::create("cam")->addComponent<Camera>();
     AdditionalCameraData* data = AdditionalCameraData::of(*camera);
     ASSERT_NE(data, nullptr);
@@ -27,7 +19,7 @@ TEST(Pipeline, AdditionalCameraDataIsMadeOnceWhenAbsent) {
 }
 
 TEST(Pipeline, MainCameraIsTheFirstTaggedOneByDepth) {
-    Engine e(quiet());
+    Engine e(EngineOptions::manual());
     auto* a = GameObject::create("a")->addComponent<Camera>();
     auto* b = GameObject::create("b")->addComponent<Camera>();
     a->depth = 5;

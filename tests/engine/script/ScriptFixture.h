@@ -25,11 +25,7 @@ protected:
     }
 
     static engine::EngineOptions options() {
-        engine::EngineOptions o;
-        o.manualClock = true;
-        o.logToStderr = false;
-        o.workerThreads = 1;
-        return o;
+        return engine::EngineOptions::manual(1);
     }
 
     // Runs a paired test script; its checks raise Lua errors, which fail the test.

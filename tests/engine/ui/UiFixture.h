@@ -33,10 +33,7 @@ protected:
     ~UiTest() override { engine.setRenderer(nullptr); }
 
     static EngineOptions options() {
-        EngineOptions o;
-        o.manualClock = true;
-        o.logToStderr = false;
-        o.workerThreads = 1;
+        EngineOptions o = EngineOptions::manual(1);
         o.screenWidth = screenWidth;
         o.screenHeight = screenHeight;
         return o;

@@ -92,10 +92,7 @@ namespace shelltest {
 namespace {
 
 TEST(UtilCamera, PipelineCameraDataIsMadeWhenAbsentAndKept) {
-    engine::EngineOptions o;
-    o.manualClock = true;
-    o.logToStderr = false;
-    o.workerThreads = 1;
+    engine::EngineOptions o = engine::EngineOptions::manual(1);
     engine::Engine e(o);
     auto* camera = engine::GameObject::create("cam")->addComponent<engine::Camera>();
     auto* data = LuaFramework::Util::GetPipelineCameraData(*camera);

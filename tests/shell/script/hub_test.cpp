@@ -22,11 +22,7 @@ protected:
     }
     ~HubTest() override { HostLuaDelegate::initstance.reset(); }
     static engine::EngineOptions options() {
-        engine::EngineOptions o;
-        o.manualClock = true;
-        o.logToStderr = false;
-        o.workerThreads = 1;
-        return o;
+        return engine::EngineOptions::manual(1);
     }
     HostLuaDelegate& hub() { return HostLuaDelegate::instance(); }
 
