@@ -26,3 +26,6 @@ add_test(NAME game.example
 shell_game_test(missing_file PLATFORM ios STREAMING Raw FRAMES 20
   EXPECT "start-up file [^\n]*GameConfig.lua cannot be copied"
   REJECT "#############Enter#####Game.lua" "started although")
+
+# On a phone the boot spends frames extracting; waits started in "Start" still count from then.
+shell_game_test(wait_after_boot PLATFORM android EXPECT "test game passed")

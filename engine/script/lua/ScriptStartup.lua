@@ -123,17 +123,26 @@ local function current(helper)
     return co
 end
 
+-- Game time and frame count now: the engine's where its classes are registered, since a
+-- coroutine may start before the looper's first frame; else the looper's last.
+local function now()
+    local t = Engine and Engine.Time
+    if t then return t.time, t.frameCount end
+    return Looper.time, Looper.frameCount
+end
+
 function coroutine.wait(seconds)
     local co = current("coroutine.wait")
     if not co then return yield() end  -- stopped: never resumed
-    waiting[co] = {time = Looper.time + (tonumber(seconds) or 0)}
+    waiting[co] = {time = now() + (tonumber(seconds) or 0)}
     return yield()
 end
 
 function coroutine.waitFrames(frames)
     local co = current("coroutine.waitFrames")
     if not co then return yield() end
-    waiting[co] = {frame = Looper.frameCount + math.max(1, math.floor(tonumber(frames) or 1))}
+    local _, frameCount = now()
+    waiting[co] = {frame = frameCount + math.max(1, math.floor(tonumber(frames) or 1))}
     return yield()
 end
 
