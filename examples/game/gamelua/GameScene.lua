@@ -29,7 +29,8 @@ function GameScene.build()
     bgRect.anchorMin = Engine.Vector2.New(0, 0)
     bgRect.anchorMax = Engine.Vector2.New(1, 1)
     bgRect.sizeDelta = Engine.Vector2.New(0, 0)
-    background:AddComponent(UI.Image).color = Engine.Color.New(0.09, 0.13, 0.24, 1)
+    -- Light, so that the black frame-rate overlay reads on it.
+    background:AddComponent(UI.Image).color = Engine.Color.New(0.86, 0.91, 0.96, 1)
 
     local square = Engine.GameObject.NewUI("Square")
     square.transform:SetParent(canvasObject.transform, false)
