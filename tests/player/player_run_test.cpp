@@ -117,6 +117,25 @@ TEST_F(PlayerRun, ADataFolderWithoutAStartPackageBootsTheClient) {
     EXPECT_NE(r.output.find("~~~~~~~~~initLua~~~~~~~"), std::string::npos) << r.output;
 }
 
+TEST_F(PlayerRun, TheBootShowsTheLoadingBackgroundScaledToTheScreen) {
+    // The background's outermost columns carry a coloured band: scaled by 1.00513 on a
+    // 2800x1080 screen, the bands sit exactly at the screen's edges.
+    std::string shot = (dir / "b.png").string();
+    PlayerResult r = runPlayer({"--data", std::string(SHELL_BINARY_DIR) + "/data/game", "--persistent",
+                                (dir / "p").string(), "--frames", "5", "--manual-clock", "--size", "2800x1080",
+                                "--screenshot", shot});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find("屏幕宽高:2800*1080"), std::string::npos);
+    auto png = engine::ImageCodec::readFile(shot);
+    const engine::Color32 band{0xF4, 0x3F, 0x5E, 255};
+    auto near = [](engine::Color32 a, engine::Color32 b) {
+        return std::abs(a.r - b.r) < 24 && std::abs(a.g - b.g) < 24 && std::abs(a.b - b.b) < 24;
+    };
+    EXPECT_TRUE(near(png->getPixel(2, 540), band));
+    EXPECT_TRUE(near(png->getPixel(2797, 540), band));
+    EXPECT_FALSE(near(png->getPixel(60, 540), band));
+}
+
 TEST_F(PlayerRun, SigintStopsCleanly) {
     std::string cmd = std::string(SHELL_BINARY_DIR) + "/player/shellplayer";
     pid_t pid = fork();

@@ -150,6 +150,17 @@ TEST_F(DriverTest, ARestartKeepsTheLoadingViewConfigurationAndGameLog) {
     EXPECT_EQ(count("屏幕宽高:1280*720"), 2);
 }
 
+TEST_F(DriverTest, ADesktopRestartReadsTheConfigurationOnce) {
+    writeText(folder.root() + "/config.xml", "<config><luaPath>/first/</luaPath></config>");
+    boot(1280, 720);
+    writeText(folder.root() + "/config.xml", "<config><luaPath>/second/</luaPath></config>");
+    client.engine().scenes().loadScene("RestartScene");
+    frames(3);
+    ASSERT_NE(driver(), nullptr);
+    EXPECT_EQ(LuaFramework::AppConst::PcLuaPath, "/first/");
+    EXPECT_EQ(loadingViews(), 1u);
+}
+
 TEST_F(DriverTest, ARestartAfterScriptsHidTheLoadingViewStillBoots) {
     writeText(folder.root() + "/config.xml", "<config><luaPath>/first/</luaPath></config>");
     boot(1280, 720);
