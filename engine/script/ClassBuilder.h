@@ -14,8 +14,6 @@ namespace engine::script {
 
 namespace detail {
 
-enum class Table { Methods, Getters, Setters, Statics, StaticGetters, StaticSetters, Metatable };
-
 ClassInfo& openClass(lua_State* L, TypeInfo* type, std::string_view scriptName);
 void addBase(lua_State* L, ClassInfo& cls, const TypeInfo* base);
 // Stores a C function under `name`; functions get their name as first upvalue (for

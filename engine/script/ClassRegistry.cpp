@@ -1,6 +1,7 @@
 // The non-template half of class registration: the tables behind a class and the
 // metamethods that read them.
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "engine/core/Component.h"
@@ -165,7 +166,43 @@ int classToString(lua_State* L) {
     return 1;
 }
 
-int refOf(const ClassInfo& cls, Table table) {
+// The class table's metamethods until the class is built: build, then look again.
+ClassInfo& classOf(lua_State* L) {
+    auto* type = static_cast<const TypeInfo*>(lua_touserdata(L, lua_upvalueindex(1)));
+    return stateData(L)->classes.at(type);
+}
+
+// Builds the class of the running metamethod; a failure becomes a Lua error, as no
+// C++ exception may cross the Lua frames above.
+void buildOrRaise(lua_State* L) {
+    {
+        std::string message;
+        try {
+            buildClass(L, classOf(L));
+            return;
+        } catch (const std::exception& e) {
+            message = e.what();
+        }
+        lua_pushlstring(L, message.data(), message.size());
+    }
+    lua_error(L);
+}
+
+int lazyClassIndex(lua_State* L) {
+    lua_settop(L, 2);
+    buildOrRaise(L);
+    lua_gettable(L, 1);
+    return 1;
+}
+
+int lazyClassNewindex(lua_State* L) {
+    lua_settop(L, 3);
+    buildOrRaise(L);
+    lua_settable(L, 1);
+    return 0;
+}
+
+int& refOf(ClassInfo& cls, Table table) {
     switch (table) {
         case Table::Methods:
             return cls.methodsRef;
@@ -180,14 +217,22 @@ int refOf(const ClassInfo& cls, Table table) {
         case Table::StaticSetters:
             return cls.staticSettersRef;
         case Table::Metatable:
-            return cls.metatableRef;
+            break;
     }
-    return LUA_NOREF;
+    return cls.metatableRef;
 }
 
-int newTableRef(lua_State* L) {
-    lua_newtable(L);
-    return luaL_ref(L, LUA_REGISTRYINDEX);
+constexpr Table kTables[] = {Table::Methods,       Table::Getters,       Table::Setters,  Table::Statics,
+                             Table::StaticGetters, Table::StaticSetters, Table::Metatable};
+
+// The table's registry slot, made (sized for `entries` more) when the class has none yet.
+int tableRef(lua_State* L, ClassInfo& cls, Table table, int entries) {
+    int& ref = refOf(cls, table);
+    if (ref == LUA_NOREF) {
+        lua_createtable(L, 0, entries);
+        ref = luaL_ref(L, LUA_REGISTRYINDEX);
+    }
+    return ref;
 }
 
 // Copies the entries of table `from` that `to` lacks.
@@ -265,13 +310,7 @@ ClassInfo& openClass(lua_State* L, TypeInfo* type, std::string_view scriptName) 
     ClassInfo& cls = data->classes[type];
     cls.type = type;
     cls.name = name;
-    cls.metatableRef = newTableRef(L);
-    cls.methodsRef = newTableRef(L);
-    cls.gettersRef = newTableRef(L);
-    cls.settersRef = newTableRef(L);
-    cls.staticsRef = newTableRef(L);
-    cls.staticGettersRef = newTableRef(L);
-    cls.staticSettersRef = newTableRef(L);
+    cls.members.reserve(16);  // most classes have fewer: one allocation
     lua_newtable(L);
     lua_pushvalue(L, -1);
     cls.classTableRef = luaL_ref(L, LUA_REGISTRYINDEX);
@@ -281,36 +320,73 @@ ClassInfo& openClass(lua_State* L, TypeInfo* type, std::string_view scriptName) 
 }
 
 void addBase(lua_State* L, ClassInfo& cls, const TypeInfo* base) {
-    const ClassInfo* baseClass = findClass(L, base);
-    if (!baseClass) throw ScriptError("class " + cls.name + ": register its base " + base->name + " first");
-    cls.bases.push_back(baseClass);
+    StateData* data = stateData(L);
+    auto it = data->classes.find(base);
+    if (it == data->classes.end()) {
+        throw ScriptError("class " + cls.name + ": register its base " + base->name + " first");
+    }
+    cls.bases.push_back(&it->second);
 }
 
-void addFunction(lua_State* L, ClassInfo& cls, Table table, const char* name, lua_CFunction f, bool named) {
-    if (named) {
-        StateData* data = stateData(L);
-        data->memberNames.emplace_back(name);
-        lua_pushlightuserdata(L, &data->memberNames.back());
-        lua_pushcclosure(L, f, 1);
-    } else {
-        lua_pushcfunction(L, f);
-    }
-    setField(L, refOf(cls, table), name);
+void addFunction(lua_State*, ClassInfo& cls, Table table, const char* name, lua_CFunction f, bool named) {
+    cls.members.push_back({table, name, f, named});
 }
 
 void addValue(lua_State* L, ClassInfo& cls, Table table, const char* name) {
-    setField(L, refOf(cls, table), name);
+    // Values go into their table at once; an earlier function of the same name would
+    // be set after them when the class is built, so it is dropped here, as the value
+    // would have replaced it.
+    std::erase_if(cls.members, [&](const Member& m) { return m.table == table && m.name == name; });
+    setField(L, tableRef(L, cls, table, 1), name);
 }
 
 void closeClass(lua_State* L, ClassInfo& cls) {
+    cls.closed = true;
     int base = lua_gettop(L);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, cls.classTableRef);
+    lua_createtable(L, 0, 4);  // [class, meta]
+    lua_pushlightuserdata(L, const_cast<TypeInfo*>(cls.type));
+    lua_pushcclosure(L, lazyClassIndex, 1);
+    lua_setfield(L, -2, "__index");
+    lua_pushlightuserdata(L, const_cast<TypeInfo*>(cls.type));
+    lua_pushcclosure(L, lazyClassNewindex, 1);
+    lua_setfield(L, -2, "__newindex");
+    lua_pushlightuserdata(L, const_cast<TypeInfo*>(cls.type));
+    lua_pushcclosure(L, classToString, 1);
+    lua_setfield(L, -2, "__tostring");
+    lua_pushlightuserdata(L, const_cast<TypeInfo*>(cls.type));
+    lua_setfield(L, -2, "__type");  // lets a class table stand for its class (GetComponent)
+    lua_setmetatable(L, -2);
+    lua_settop(L, base);
+}
+
+void buildClass(lua_State* L, ClassInfo& cls) {
+    if (cls.built) return;
+    if (!cls.closed) throw ScriptError("class " + cls.name + " is used before its registration ends");
+    for (ClassInfo* b : cls.bases) buildClass(L, *b);
+    if (!lua_checkstack(L, 12)) throw ScriptError("no Lua stack left to build class " + cls.name);
+    cls.built = true;
+    int base = lua_gettop(L);
+
+    int sizes[std::size(kTables)] = {};
+    for (const Member& m : cls.members) ++sizes[static_cast<int>(m.table)];
+    for (Table t : kTables) tableRef(L, cls, t, sizes[static_cast<int>(t)]);
+    for (const Member& m : cls.members) {
+        if (m.named) {
+            lua_pushlightuserdata(L, const_cast<std::string*>(&m.name));
+            lua_pushcclosure(L, m.function, 1);
+        } else {
+            lua_pushcfunction(L, m.function);
+        }
+        setField(L, refOf(cls, m.table), m.name.c_str());
+    }
+
     for (const ClassInfo* b : cls.bases) {
         inherit(L, b->methodsRef, cls.methodsRef);
         inherit(L, b->gettersRef, cls.gettersRef);
         inherit(L, b->settersRef, cls.settersRef);
         inherit(L, b->metatableRef, cls.metatableRef);  // custom metamethods; the rest is set below
     }
-
 #if SHELL_LUAJIT
     StateData* data = stateData(L);
 #endif
@@ -367,8 +443,12 @@ void closeClass(lua_State* L, ClassInfo& cls) {
     }
     lua_settop(L, base);
 
+    // The class table keeps its metatable; its lookups now go to the built tables.
     lua_rawgeti(L, LUA_REGISTRYINDEX, cls.classTableRef);
-    lua_createtable(L, 0, 3);  // [class, meta]
+    if (!lua_getmetatable(L, -1)) {  // a script replaced it: nothing of ours to update
+        lua_settop(L, base);
+        return;
+    }  // [class, meta]
     lua_rawgeti(L, LUA_REGISTRYINDEX, cls.staticsRef);
     lua_rawgeti(L, LUA_REGISTRYINDEX, cls.staticGettersRef);
     lua_rawgeti(L, LUA_REGISTRYINDEX, cls.methodsRef);
@@ -385,12 +465,6 @@ void closeClass(lua_State* L, ClassInfo& cls) {
     lua_pushlightuserdata(L, const_cast<TypeInfo*>(cls.type));
     lua_pushcclosure(L, classNewindex, 4);
     lua_setfield(L, -2, "__newindex");
-    lua_pushlightuserdata(L, const_cast<TypeInfo*>(cls.type));
-    lua_pushcclosure(L, classToString, 1);
-    lua_setfield(L, -2, "__tostring");
-    lua_pushlightuserdata(L, const_cast<TypeInfo*>(cls.type));
-    lua_setfield(L, -2, "__type");  // lets a class table stand for its class (GetComponent)
-    lua_setmetatable(L, -2);
     lua_settop(L, base);
 }
 

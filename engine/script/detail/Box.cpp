@@ -68,7 +68,7 @@ void pushBox(lua_State* L, PushRequest request) {
 
     const TypeInfo* type = request.staticType;
     void* ptr = request.staticPtr;
-    const ClassInfo* cls = nullptr;
+    ClassInfo* cls = nullptr;
     if (request.dynamicType) {
         const TypeInfo* dynamic = registeredDynamicType(*request.dynamicType);
         if (dynamic && dynamic != type) {
@@ -88,6 +88,7 @@ void pushBox(lua_State* L, PushRequest request) {
         }
         cls = &it->second;
     }
+    buildClass(L, *cls);
 
     void* memory = lua_newuserdata(L, sizeof(Box));  // [cache, box]
     Box* box = new (memory) Box;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <deque>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -31,7 +30,20 @@ struct StateLife {
     void flushUnrefs();
 };
 
-// What one class looks like in one state.
+enum class Table { Methods, Getters, Setters, Statics, StaticGetters, StaticSetters, Metatable };
+
+// A C function of a class as registered, kept until the class's tables are built.
+struct Member {
+    Table table;
+    std::string name;  // also the upvalue of named functions, for error messages
+    lua_CFunction function;
+    bool named;
+};
+
+// What one class looks like in one state. Registration makes the class table and its
+// metatable; the member tables and the instance metatable are built on first use
+// (a read or write on the class table, an instance pushed, a derived class built),
+// as most classes are never touched by a given game.
 struct ClassInfo {
     const TypeInfo* type = nullptr;
     std::string name;  // full script name, "GameLib.socket.ByteArray"
@@ -43,7 +55,10 @@ struct ClassInfo {
     int staticsRef = LUA_NOREF;  // static functions, "New" and constants, by name
     int staticGettersRef = LUA_NOREF;
     int staticSettersRef = LUA_NOREF;
-    std::vector<const ClassInfo*> bases;
+    std::vector<ClassInfo*> bases;
+    std::vector<Member> members;  // fixed once the class is closed
+    bool closed = false;
+    bool built = false;
 };
 
 // Everything a state knows beyond the Lua heap. Reached from any of its threads
@@ -57,7 +72,6 @@ struct StateData {
     int indexFactoryRef = LUA_NOREF;     // LuaJIT: builds the Lua __index of classes with properties
     int newindexFactoryRef = LUA_NOREF;  // LuaJIT: builds the Lua __newindex of every class
     std::unordered_map<const TypeInfo*, ClassInfo> classes;
-    std::deque<std::string> memberNames;  // stable storage for closure upvalues
     std::shared_ptr<FileLoader> loader;
 };
 
@@ -65,6 +79,9 @@ StateData* stateData(lua_State* L);
 void attachStateData(lua_State* L, StateData* data);
 
 const ClassInfo* findClass(lua_State* L, const TypeInfo* type);
+// Builds the member tables and the instance metatable of a closed class (and of its
+// bases) unless done already.
+void buildClass(lua_State* L, ClassInfo& cls);
 
 }  // namespace detail
 }  // namespace engine::script
