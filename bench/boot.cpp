@@ -89,15 +89,10 @@ BENCHMARK(BM_PumpIdleBehaviours)->Unit(benchmark::kMicrosecond);
 
 // The raw loop as the binding layer's one protected-call path runs it: with the
 // traceback handler pushed for every call and the stack restored afterwards.
-void BM_PumpRawWithHandler(benchmark::State& bench) {
-    lua_State* L = luaL_newstate();
-    luaL_openlibs(L);
+// The behaviour tables in a raw state, as (Update function, table) registry references.
+std::vector<std::pair<int, int>> rawBehaviourRefs(lua_State* L) {
     luaL_loadbuffer(L, kTables, sizeof(kTables) - 1, "tables");
     lua_call(L, 0, 0);
-    lua_getglobal(L, "debug");
-    lua_getfield(L, -1, "traceback");
-    const int handler = luaL_ref(L, LUA_REGISTRYINDEX);
-    lua_pop(L, 1);
     std::vector<std::pair<int, int>> refs;  // (function, table)
     lua_getglobal(L, "tables");
     for (int i = 1; i <= kBehaviours; ++i) {
@@ -108,6 +103,17 @@ void BM_PumpRawWithHandler(benchmark::State& bench) {
         refs.emplace_back(function, table);
     }
     lua_pop(L, 1);
+    return refs;
+}
+
+void BM_PumpRawWithHandler(benchmark::State& bench) {
+    lua_State* L = luaL_newstate();
+    luaL_openlibs(L);
+    lua_getglobal(L, "debug");
+    lua_getfield(L, -1, "traceback");
+    const int handler = luaL_ref(L, LUA_REGISTRYINDEX);
+    lua_pop(L, 1);
+    const auto refs = rawBehaviourRefs(L);
     for (auto _ : bench) {
         for (const auto& [function, table] : refs) {
             const int base = lua_gettop(L);
@@ -129,18 +135,7 @@ BENCHMARK(BM_PumpRawWithHandler)->Unit(benchmark::kMicrosecond);
 void BM_PumpRawRegistryRefs(benchmark::State& bench) {
     lua_State* L = luaL_newstate();
     luaL_openlibs(L);
-    luaL_loadbuffer(L, kTables, sizeof(kTables) - 1, "tables");
-    lua_call(L, 0, 0);
-    std::vector<std::pair<int, int>> refs;  // (function, table)
-    lua_getglobal(L, "tables");
-    for (int i = 1; i <= kBehaviours; ++i) {
-        lua_rawgeti(L, -1, i);
-        lua_getfield(L, -1, "Update");
-        int function = luaL_ref(L, LUA_REGISTRYINDEX);
-        int table = luaL_ref(L, LUA_REGISTRYINDEX);
-        refs.emplace_back(function, table);
-    }
-    lua_pop(L, 1);
+    const auto refs = rawBehaviourRefs(L);
     for (auto _ : bench) {
         for (const auto& [function, table] : refs) {
             lua_rawgeti(L, LUA_REGISTRYINDEX, function);

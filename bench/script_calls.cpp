@@ -163,42 +163,25 @@ void runLoop(benchmark::State& bench, lua_State* L, const char* body) {
     luaL_unref(L, LUA_REGISTRYINDEX, loop);
 }
 
-void methodWithPropertiesLayer(benchmark::State& b) {
+// The same loop through the layer and through the hand-written raw binding.
+void layerLoop(benchmark::State& b, const char* body) {
     LayerState s;
-    runLoop(b, s.state.lua(), "thing:add(i)");
+    runLoop(b, s.state.lua(), body);
 }
-void methodWithPropertiesRaw(benchmark::State& b) {
+void rawLoop(benchmark::State& b, const char* body) {
     lua_State* L = newRawState();
-    runLoop(b, L, "raw:add(i)");
+    runLoop(b, L, body);
     lua_close(L);
 }
-void methodOnlyLayer(benchmark::State& b) {
-    LayerState s;
-    runLoop(b, s.state.lua(), "plain:add(i)");
-}
-void methodOnlyRaw(benchmark::State& b) {
-    lua_State* L = newRawState();
-    runLoop(b, L, "raw:add(i)");
-    lua_close(L);
-}
-void propertyReadLayer(benchmark::State& b) {
-    LayerState s;
-    runLoop(b, s.state.lua(), "s = s + thing.speed");
-}
-void propertyReadRaw(benchmark::State& b) {
-    lua_State* L = newRawState();
-    runLoop(b, L, "s = s + rawProp.speed");
-    lua_close(L);
-}
-void propertyWriteLayer(benchmark::State& b) {
-    LayerState s;
-    runLoop(b, s.state.lua(), "thing.speed = i");
-}
-void propertyWriteRaw(benchmark::State& b) {
-    lua_State* L = newRawState();
-    runLoop(b, L, "rawProp.speed = i");
-    lua_close(L);
-}
+
+void methodWithPropertiesLayer(benchmark::State& b) { layerLoop(b, "thing:add(i)"); }
+void methodWithPropertiesRaw(benchmark::State& b) { rawLoop(b, "raw:add(i)"); }
+void methodOnlyLayer(benchmark::State& b) { layerLoop(b, "plain:add(i)"); }
+void methodOnlyRaw(benchmark::State& b) { rawLoop(b, "raw:add(i)"); }
+void propertyReadLayer(benchmark::State& b) { layerLoop(b, "s = s + thing.speed"); }
+void propertyReadRaw(benchmark::State& b) { rawLoop(b, "s = s + rawProp.speed"); }
+void propertyWriteLayer(benchmark::State& b) { layerLoop(b, "thing.speed = i"); }
+void propertyWriteRaw(benchmark::State& b) { rawLoop(b, "rawProp.speed = i"); }
 
 const char kTarget[] = "local s = 0 function target(x) s = s + x end";
 

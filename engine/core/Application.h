@@ -55,7 +55,6 @@ public:
     void setInternetReachability(NetworkReachability value) { reachability_.store(value); }
 
     bool isPaused() const { return paused_; }
-    bool isFocused() const { return !paused_; }
 
     // Asks the frame loop to stop after the current frame; the host exits with `exitCode`.
     void quit(int exitCode = 0) {

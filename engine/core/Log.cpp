@@ -91,20 +91,16 @@ void Log::dispatchPending() {
     for (const auto& p : batch) deliver(false, p.type, p.message, p.stackTrace);
 }
 
-int Log::subscribe(Handler handler) {
-    std::lock_guard lock(subscribersMutex_);
-    auto list = std::make_shared<SubscriberList>(*subscribers_);
-    int id = nextId_++;
-    list->push_back(std::make_shared<Subscriber>(Subscriber{id, false, std::move(handler)}));
-    subscribers_ = std::move(list);
-    return id;
-}
+int Log::subscribe(Handler handler) { return addSubscriber(false, std::move(handler)); }
 
-int Log::subscribeThreaded(Handler handler) {
+int Log::subscribeThreaded(Handler handler) { return addSubscriber(true, std::move(handler)); }
+
+// Copy on write: a delivery in progress keeps the list it started with.
+int Log::addSubscriber(bool threaded, Handler handler) {
     std::lock_guard lock(subscribersMutex_);
     auto list = std::make_shared<SubscriberList>(*subscribers_);
     int id = nextId_++;
-    list->push_back(std::make_shared<Subscriber>(Subscriber{id, true, std::move(handler)}));
+    list->push_back(std::make_shared<Subscriber>(Subscriber{id, threaded, std::move(handler)}));
     subscribers_ = std::move(list);
     return id;
 }

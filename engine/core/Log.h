@@ -60,6 +60,7 @@ private:
     };
     using SubscriberList = std::vector<std::shared_ptr<Subscriber>>;
 
+    int addSubscriber(bool threaded, Handler handler);
     void deliver(bool threaded, LogType type, const std::string& message, const std::string& stackTrace);
 
     std::mutex outputMutex_;

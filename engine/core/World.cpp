@@ -35,18 +35,6 @@ std::vector<GameObject*> World::rootObjects() const {
     return roots;
 }
 
-size_t World::runningCount() const {
-    size_t n = 0;
-    for (const auto& o : objects_) {
-        if (!o) continue;
-        for (const auto& c : o->components()) {
-            auto* b = dynamic_cast<const Behaviour*>(c.get());
-            n += b && b->running_;
-        }
-    }
-    return n;
-}
-
 void World::dontDestroyOnLoad(GameObject* object) {
     if (!object || !object->alive()) return;
     if (object->transform()->parent()) {

@@ -31,7 +31,6 @@ public:
     GameObject* find(std::string_view name) const;
     std::vector<GameObject*> rootObjects() const;
     size_t objectCount() const { return objects_.size() - freeSlots_; }
-    size_t runningCount() const;
 
     // Frame loop phases.
     void fixedUpdate();
