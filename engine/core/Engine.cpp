@@ -37,6 +37,7 @@ Engine::Engine(EngineOptions options)
 Engine::~Engine() {
     shutdown();
     workers_.join();
+    mainThread_.close(log_);
     if (currentEngine == this) currentEngine = previous_;
 }
 
@@ -51,10 +52,11 @@ Engine* Engine::currentOrNull() { return currentEngine; }
 void Engine::step() {
     // 1. A scene load asked for in the last frame takes effect.
     scenes_.applyPendingLoad();
-    // 2. Time and input of this frame; log messages other threads wrote meanwhile.
+    // 2. Time and input of this frame; what other threads handed over meanwhile.
     time_.beginFrame(application_.frameStep());
     input_.beginFrame();
     log_.dispatchPending();
+    mainThread_.drain(log_);
     // 3. Physics steps: as many fixed steps as fit into the time up to now.
     while (time_.beginFixedStep()) {
         world_.fixedUpdate();

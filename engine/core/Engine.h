@@ -9,6 +9,7 @@
 #include "engine/core/Application.h"
 #include "engine/core/Input.h"
 #include "engine/core/Log.h"
+#include "engine/core/MainThreadQueue.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/Scheduler.h"
 #include "engine/core/Screen.h"
@@ -64,6 +65,8 @@ public:
     Scheduler& scheduler() { return scheduler_; }
     SceneManager& scenes() { return scenes_; }
     WorkerPool& workers() { return workers_; }
+    // Where other threads hand results to the main thread; drained once per frame.
+    MainThreadQueue& mainThread() { return mainThread_; }
     const EngineOptions& options() const { return options_; }
 
     void setRenderer(FrameRenderer* renderer) { renderer_ = renderer; }
@@ -90,6 +93,7 @@ private:
     World world_;
     SceneManager scenes_;
     WorkerPool workers_;
+    MainThreadQueue mainThread_;
     FrameRenderer* renderer_ = nullptr;
     Engine* previous_ = nullptr;
     bool shutDown_ = false;
