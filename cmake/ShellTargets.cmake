@@ -1,7 +1,9 @@
 # One way to declare a module library and its test executable.
 #
 #   shell_library(engine_core SOURCES a.cpp b.cpp DEPS ...)
-#   shell_test(test_engine_core SOURCES x_test.cpp DEPS engine_core)
+#   shell_test(test_engine_core SOURCES x_test.cpp DEPS engine_core [LABELS threads])
+#
+# The label "threads" marks the executables that the tsan preset runs.
 #
 # Sources include headers by their path from the repository root
 # ("engine/core/GameObject.h").
@@ -14,12 +16,16 @@ function(shell_library name)
 endfunction()
 
 function(shell_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE
     SHELL_SOURCE_DIR="${PROJECT_SOURCE_DIR}" SHELL_BINARY_DIR="${PROJECT_BINARY_DIR}")
   include(GoogleTest)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+  set(_props TIMEOUT 120)
+  if(ARG_LABELS)
+    list(APPEND _props LABELS "${ARG_LABELS}")
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${_props})
 endfunction()
