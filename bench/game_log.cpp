@@ -1,17 +1,90 @@
 // Lines per second written to a log file with one flush per line: the game log with output
 // FILE, and spdlog's basic file sink flushing every line as the reference. Both write the same
-// line layout: level, local time with milliseconds, location, text.
+// line layout: level, local time with milliseconds, location, text. One thread, and four
+// threads sharing one log.
+//
+// Every operator new of the process is counted per thread; "allocs_per_line" is what the
+// writing threads allocated inside the timed loop, divided by the lines they wrote. The game
+// log's run rotates its file every 5 MiB, so rotations are inside that count too.
 #include <benchmark/benchmark.h>
 #include <spdlog/sinks/basic_file_sink.h>
 #include <spdlog/spdlog.h>
 #include <unistd.h>
 
+#include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "engine/core/Engine.h"
 #include "shell/log/GameLog.h"
+
+namespace {
+
+thread_local uint64_t threadAllocations = 0;
+
+void* countedAllocation(std::size_t size) {
+    ++threadAllocations;
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+
+void* countedAlignedAllocation(std::size_t size, std::align_val_t align) {
+    ++threadAllocations;
+    auto alignment = static_cast<std::size_t>(align);
+    std::size_t rounded = (size + alignment - 1) / alignment * alignment;
+    if (void* p = std::aligned_alloc(alignment, rounded ? rounded : alignment)) return p;
+    throw std::bad_alloc();
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+    return countedAllocation(size);
+}
+void* operator new[](std::size_t size) {
+    return countedAllocation(size);
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    ++threadAllocations;
+    return std::malloc(size ? size : 1);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    ++threadAllocations;
+    return std::malloc(size ? size : 1);
+}
+void* operator new(std::size_t size, std::align_val_t align) {
+    return countedAlignedAllocation(size, align);
+}
+void* operator new[](std::size_t size, std::align_val_t align) {
+    return countedAlignedAllocation(size, align);
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::align_val_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::align_val_t) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
+    std::free(p);
+}
 
 namespace {
 
@@ -35,36 +108,70 @@ private:
     std::string path_;
 };
 
-void BM_GameLogFile(benchmark::State& state) {
-    BenchFolder folder("bench_game_log");
+// Runs `writeLine` in the timed loop of this thread after one untimed line, which gives the
+// thread its line buffer, and reports the thread's allocations inside the loop.
+template <class WriteLine>
+void timeLines(benchmark::State& state, WriteLine writeLine) {
+    writeLine();
+    uint64_t before = threadAllocations;
+    for (auto _ : state) writeLine();
+    state.counters["allocs_per_line"] = benchmark::Counter(static_cast<double>(threadAllocations - before),
+                                                           benchmark::Counter::kAvgIterations);
+    state.SetItemsProcessed(state.iterations());
+}
+
+engine::EngineOptions benchEngine(const std::string& folder) {
     engine::EngineOptions options;
     options.platform = engine::PlatformKind::Android;
     options.manualClock = true;
     options.logToStderr = false;
     options.workerThreads = 1;
-    options.dataFolder = folder.path();
-    options.persistentFolder = folder.path();
-    engine::Engine e(options);
-    {
-        LuaFramework::GameLog log(LuaFramework::LogOutputWay::FILE);
-        for (auto _ : state) log.Info(kText);
-    }
-    state.SetItemsProcessed(state.iterations());
+    options.dataFolder = folder;
+    options.persistentFolder = folder;
+    return options;
 }
-BENCHMARK(BM_GameLogFile)->Threads(1)->Unit(benchmark::kMicrosecond);
+
+// What the threads of one run share.
+struct GameLogRun {
+    BenchFolder folder{"bench_game_log"};
+    engine::Engine engine{benchEngine(folder.path())};
+    LuaFramework::GameLog log{LuaFramework::LogOutputWay::FILE, engine};
+};
+std::unique_ptr<GameLogRun> gameLogRun;
+
+void BM_GameLogFile(benchmark::State& state) {
+    timeLines(state, [] { gameLogRun->log.Info(kText); });
+}
+BENCHMARK(BM_GameLogFile)
+    ->Setup([](const benchmark::State&) { gameLogRun = std::make_unique<GameLogRun>(); })
+    ->Teardown([](const benchmark::State&) { gameLogRun.reset(); })
+    ->Threads(1)
+    ->Threads(4)
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
+
+struct SpdlogRun {
+    BenchFolder folder{"bench_spdlog"};
+    std::shared_ptr<spdlog::logger> logger = [this] {
+        auto sink = std::make_shared<spdlog::sinks::basic_file_sink_mt>(folder.path() + "/spdlog.log");
+        auto made = std::make_shared<spdlog::logger>("bench", sink);
+        made->set_pattern("[%^%l%$][%Y-%m-%d %H:%M:%S:%e][{anonymous}-BM_GameLogFile(): ] %v");
+        made->flush_on(spdlog::level::trace);
+        return made;
+    }();
+};
+std::unique_ptr<SpdlogRun> spdlogRun;
 
 void BM_SpdlogBasicFileFlushEveryLine(benchmark::State& state) {
-    BenchFolder folder("bench_spdlog");
-    {
-        auto sink = std::make_shared<spdlog::sinks::basic_file_sink_mt>(folder.path() + "/spdlog.log");
-        spdlog::logger logger("bench", sink);
-        logger.set_pattern("[%^%l%$][%Y-%m-%d %H:%M:%S:%e][{anonymous}-BM_GameLogFile(): ] %v");
-        logger.flush_on(spdlog::level::trace);
-        for (auto _ : state) logger.info(kText);
-    }
-    state.SetItemsProcessed(state.iterations());
+    timeLines(state, [] { spdlogRun->logger->info(kText); });
 }
-BENCHMARK(BM_SpdlogBasicFileFlushEveryLine)->Threads(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SpdlogBasicFileFlushEveryLine)
+    ->Setup([](const benchmark::State&) { spdlogRun = std::make_unique<SpdlogRun>(); })
+    ->Teardown([](const benchmark::State&) { spdlogRun.reset(); })
+    ->Threads(1)
+    ->Threads(4)
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

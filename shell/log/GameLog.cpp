@@ -12,6 +12,12 @@ namespace {
 
 constexpr std::string_view kSplatNoise = "Failed to get pixels of splat texture";
 
+// "SYS_" and the level's name, as copies of engine messages carry them.
+constexpr std::string_view kSysError = "SYS_ERROR";
+constexpr std::string_view kSysExcept = "SYS_EXCEPT";
+static_assert(kSysError.substr(4) == logLevelName(LogLevel::ERROR));
+static_assert(kSysExcept.substr(4) == logLevelName(LogLevel::EXCEPT));
+
 std::string_view levelText(int logLevel) {
     switch (logLevel) {
         case 1:
@@ -107,36 +113,45 @@ GameLog::~GameLog() {
     if (engineAlive_->load()) engineLog_.unsubscribe(hookId_);
 }
 
-void GameLog::Debug(const std::string& log, Caller caller) {
+void GameLog::Debug(std::string_view log, Caller caller) {
     Write(LogLevel::DEBUG, STR_DEBUG, log, GetStackInfo(caller));
 }
-void GameLog::Info(const std::string& log, Caller caller) {
+void GameLog::Info(std::string_view log, Caller caller) {
     Write(LogLevel::INFO, STR_INFO, log, GetStackInfo(caller));
 }
-void GameLog::Warin(const std::string& log, Caller caller) {
+void GameLog::Warin(std::string_view log, Caller caller) {
     Write(LogLevel::WARIN, STR_WARIN, log, GetStackInfo(caller));
 }
-void GameLog::Error(const std::string& log, Caller caller) {
+void GameLog::Error(std::string_view log, Caller caller) {
     Write(LogLevel::ERROR, STR_ERROR, log, GetStackInfo(caller));
 }
 
 void GameLog::Except(const ExceptionInfo& ex, Caller caller) {
-    Write(LogLevel::EXCEPT, STR_EXCEPT, "message:" + ex.message + "\nreason:" + ex.stackTrace,
-          GetStackInfo(caller));
+    std::string_view text[] = {"message:", ex.message, "\nreason:", ex.stackTrace};
+    Write(LogLevel::EXCEPT, STR_EXCEPT, text, GetStackInfo(caller));
 }
 
-void GameLog::Write(int logLevel, const std::string& log, const ExceptionInfo* ex, Caller caller) {
-    std::string text = ex ? log + "\nmessage:" + ex->message + "\nreason:" + ex->stackTrace : log;
+void GameLog::Write(int logLevel, std::string_view log, const ExceptionInfo* ex, Caller caller) {
+    if (!ex) {
+        Write(static_cast<LogLevel>(logLevel), levelText(logLevel), log, GetStackInfo(caller));
+        return;
+    }
+    std::string_view text[] = {log, "\nmessage:", ex->message, "\nreason:", ex->stackTrace};
     Write(static_cast<LogLevel>(logLevel), levelText(logLevel), text, GetStackInfo(caller));
 }
 
-void GameLog::Write(LogLevel level, std::string_view strLevel, const std::string& log,
-                    const std::string& trackInfo) {
+void GameLog::Write(LogLevel level, std::string_view strLevel, std::string_view log,
+                    std::string_view trackInfo) {
+    Write(level, strLevel, std::span(&log, 1), trackInfo);
+}
+
+void GameLog::Write(LogLevel level, std::string_view strLevel, std::span<const std::string_view> log,
+                    std::string_view trackInfo) {
     if (!isWritten(level) || !logWrite || !engineAlive_->load()) return;
     logWrite->write(trackInfo, strLevel, log);
 }
 
-void GameLog::SysLogWrite(LogLevel level, std::string_view strLevel, const std::string& log, Caller caller) {
+void GameLog::SysLogWrite(LogLevel level, std::string_view strLevel, std::string_view log, Caller caller) {
     Write(level, strLevel, log, GetStackInfo(caller));
 }
 
@@ -210,15 +225,18 @@ void GameLog::ProcessExceptionReport(const std::string& message, const std::stri
                                      engine::LogType type) {
     if (isCloseReport.load() || message.find(kSplatNoise) != std::string::npos) return;
     LogLevel level;
+    std::string_view strLevel;
     if (type == engine::LogType::Error) {
         level = LogLevel::ERROR;
+        strLevel = kSysError;
     } else if (type == engine::LogType::Exception) {
         level = LogLevel::EXCEPT;
+        strLevel = kSysExcept;
     } else {
         return;
     }
-    std::string strLevel = "SYS_" + std::string(logLevelName(level));
-    Write(level, strLevel, "message:" + message + "\nreason:" + stackTrace, GetStackInfo(Caller::current()));
+    std::string_view text[] = {"message:", message, "\nreason:", stackTrace};
+    Write(level, strLevel, text, GetStackInfo(Caller::current()));
 }
 
 }  // namespace LuaFramework

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <memory>
 #include <source_location>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,18 +54,17 @@ public:
     GameLog(const GameLog&) = delete;
     GameLog& operator=(const GameLog&) = delete;
 
-    void Debug(const std::string& log, Caller caller = Caller::current());
-    void Info(const std::string& log, Caller caller = Caller::current());
-    void Warin(const std::string& log, Caller caller = Caller::current());
-    void Error(const std::string& log, Caller caller = Caller::current());
+    void Debug(std::string_view log, Caller caller = Caller::current());
+    void Info(std::string_view log, Caller caller = Caller::current());
+    void Warin(std::string_view log, Caller caller = Caller::current());
+    void Error(std::string_view log, Caller caller = Caller::current());
     void Except(const ExceptionInfo& ex, Caller caller = Caller::current());
     // Level by number (1 to 5); any other number writes nothing, as it is in no level list.
-    void Write(int logLevel, const std::string& log, const ExceptionInfo* ex = nullptr,
+    void Write(int logLevel, std::string_view log, const ExceptionInfo* ex = nullptr,
                Caller caller = Caller::current());
     // The common path: the line is written only when `level` is in the level list.
-    void Write(LogLevel level, std::string_view strLevel, const std::string& log,
-               const std::string& trackInfo);
-    void SysLogWrite(LogLevel level, std::string_view strLevel, const std::string& log,
+    void Write(LogLevel level, std::string_view strLevel, std::string_view log, std::string_view trackInfo);
+    void SysLogWrite(LogLevel level, std::string_view strLevel, std::string_view log,
                      Caller caller = Caller::current());
 
     // Level list changes belong to the main thread; the filter itself is read from any thread.
@@ -81,6 +81,7 @@ public:
     static const std::string& GetStackInfo(const std::source_location& caller);
 
     // The engine hook: copies engine errors and exceptions as SYS_ERROR and SYS_EXCEPT lines.
+    // Any thread; allocates nothing of its own.
     void ProcessExceptionReport(const std::string& message, const std::string& stackTrace,
                                 engine::LogType type);
 
@@ -89,6 +90,9 @@ public:
     std::atomic<bool> isCloseReport{false};
 
 private:
+    // The common path with the text in pieces, which the writer joins in its line buffer.
+    void Write(LogLevel level, std::string_view strLevel, std::span<const std::string_view> log,
+               std::string_view trackInfo);
     bool isWritten(LogLevel level) const;
 
     engine::Log& engineLog_;

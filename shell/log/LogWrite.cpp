@@ -15,6 +15,7 @@
 
 #include "engine/core/Engine.h"
 #include "shell/log/LogClock.h"
+#include "shell/log/LogLineBuffer.h"
 
 namespace LuaFramework {
 
@@ -69,6 +70,12 @@ std::string saveFolderFor(const engine::Application& app, engine::Log& console) 
     }
 }
 
+engine::LogType consoleType(std::string_view level) {
+    if (level == "ERROR" || level == "EXCEPT") return engine::LogType::Error;
+    if (level == "WARNING") return engine::LogType::Warning;
+    return engine::LogType::Log;
+}
+
 constexpr const char* kCreateSite = "LuaFramework.LogWrite-create(): ";
 constexpr const char* kWriteSite = "LuaFramework.LogWrite-write(): ";
 
@@ -89,42 +96,54 @@ LogWrite::~LogWrite() {
 }
 
 void LogWrite::write(std::string_view name, std::string_view level, std::string_view log) {
-    if (log.empty()) return;
-    std::string line;
-    line.reserve(level.size() + name.size() + log.size() + 40);  // with the time and the line end
+    write(name, level, std::span(&log, 1));
+}
+
+void LogWrite::write(std::string_view name, std::string_view level, std::span<const std::string_view> log) {
+    size_t textSize = 0;
+    for (std::string_view piece : log) textSize += piece.size();
+    if (textSize == 0) return;
+
+    LogLineBuffer buffer;
+    std::string& line = buffer.text();
     line.append("[").append(level).append("][");
     appendLogTimeText(line);
-    line.append("][").append(name).append("] ").append(log);
+    line.append("][").append(name).append("] ");
+    for (std::string_view piece : log) line.append(piece);
 
     LogOutputWay way = outputWay();
-    if (writesConsole(way)) {
-        auto type = engine::LogType::Log;
-        if (level == "ERROR" || level == "EXCEPT") {
-            type = engine::LogType::Error;
-        } else if (level == "WARNING") {
-            type = engine::LogType::Warning;
-        }
-        console_.write(type, line);
-    }
+    if (writesConsole(way)) console_.write(consoleType(level), line);
     if (!writesFile(way)) return;
+    line.push_back('\n');
+    writeToFile(line);
+}
 
+void LogWrite::writeToFile(std::string_view line) {
     std::lock_guard lock(locker);
     if (fileStream_ < 0) return;
-    if (fileLength_ >= fileMaxSize) {
+    if (openFileLength() >= fileMaxSize) {
         close();
         fileNo_ += 1;
         create(curDay_, fileNo_);
         if (fileStream_ < 0) return;
     }
-    line.push_back('\n');
     if (!writeFully(line.data(), line.size())) {
         // A file that takes no more lines (disk full, removed device) is given up until the next
         // create: reporting every line would only fill the console.
         int cause = errno;
-        std::string message = "cannot write " + filePath() + ": " + std::strerror(cause);
+        std::string message = "cannot write " + filePath_ + ": " + std::strerror(cause);
         close();
         reportFailure(message, kWriteSite);
     }
+}
+
+// The length of the file itself, not of what this writer put into it: the file is shared, and
+// the lines other writers append count towards the limit as well. A seek to the end reads it for
+// a fraction of the cost of a stat, and moves nothing that matters, as every write appends.
+// A length that cannot be read does not stop the line.
+int64_t LogWrite::openFileLength() const {
+    off_t end = ::lseek(fileStream_, 0, SEEK_END);
+    return end < 0 ? 0 : static_cast<int64_t>(end);
 }
 
 bool LogWrite::writeFully(const char* data, size_t size) {
@@ -136,7 +155,6 @@ bool LogWrite::writeFully(const char* data, size_t size) {
         }
         data += written;
         size -= static_cast<size_t>(written);
-        fileLength_ += written;
     }
     return true;
 }
@@ -146,8 +164,10 @@ void LogWrite::create(const std::string& curDate, int no) {
     close();
     curDay_ = curDate;
     fileNo_ = no;
-    std::error_code ec;
-    if (!std::filesystem::exists(saveLogDir_, ec)) {
+    // A plain stat: a rotation, which comes here, should not allocate either.
+    struct stat folder {};
+    if (::stat(saveLogDir_.c_str(), &folder) != 0) {
+        std::error_code ec;
         std::filesystem::create_directories(saveLogDir_, ec);
         if (ec) {
             reportFailure("cannot create the log folder " + saveLogDir_ + ": " + ec.message(), kCreateSite);
@@ -159,22 +179,21 @@ void LogWrite::create(const std::string& curDate, int no) {
         curDay_ = today;
         fileNo_ = 1;
     }
-    std::string path = filePath();
+    setFilePath();
     // Non-blocking only so that a FIFO in the way fails instead of hanging; files ignore it.
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK, 0666);
+    int fd = ::open(filePath_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK, 0666);
     if (fd < 0) {
         int cause = errno;
-        reportFailure("cannot open the log file " + path + ": " + std::strerror(cause), kCreateSite);
+        reportFailure("cannot open the log file " + filePath_ + ": " + std::strerror(cause), kCreateSite);
         return;
     }
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
-        reportFailure("the log file " + path + " is not a regular file", kCreateSite);
+        reportFailure("the log file " + filePath_ + " is not a regular file", kCreateSite);
         return;
     }
     fileStream_ = fd;
-    fileLength_ = info.st_size;
 }
 
 void LogWrite::reportFailure(const std::string& message, const std::string& reason) {
@@ -185,7 +204,6 @@ void LogWrite::close() {
     std::lock_guard lock(locker);
     if (fileStream_ >= 0) ::close(fileStream_);
     fileStream_ = -1;
-    fileLength_ = 0;
 }
 
 int LogWrite::getMaxFileNo(const std::string& date) {
@@ -205,8 +223,11 @@ int LogWrite::getMaxFileNo(const std::string& date) {
     return fileNo_;
 }
 
-std::string LogWrite::filePath() const {
-    return saveLogDir_ + "log_" + curDay_ + "_" + std::to_string(fileNo_) + ".log";
+void LogWrite::setFilePath() {
+    char number[16];
+    auto end = std::to_chars(number, number + sizeof number, fileNo_).ptr;
+    filePath_.assign(saveLogDir_).append("log_").append(curDay_).append("_");
+    filePath_.append(number, end).append(".log");
 }
 
 int LogWrite::fileNo() const {
@@ -226,7 +247,7 @@ bool LogWrite::isFileOpen() const {
 
 std::string LogWrite::currentFilePath() const {
     std::lock_guard lock(locker);
-    return fileStream_ >= 0 ? filePath() : std::string();
+    return fileStream_ >= 0 ? filePath_ : std::string();
 }
 
 }  // namespace LuaFramework

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -33,8 +34,11 @@ public:
     LogWrite& operator=(const LogWrite&) = delete;
 
     // `name` is the caller's location text and `level` the level text; an empty `log` is ignored.
-    // Safe from any thread.
+    // Safe from any thread. The line is built in a buffer of the calling thread, and the lock is
+    // taken only to write it to the file.
     void write(std::string_view name, std::string_view level, std::string_view log);
+    // The text is the pieces one after the other, so callers need not join them first.
+    void write(std::string_view name, std::string_view level, std::span<const std::string_view> log);
     // Opens (appending) the file `no` of the day `curDate`, or number 1 of today when the day has
     // changed. A failure is reported on the console and leaves file output off.
     void create(const std::string& curDate, int no);
@@ -53,7 +57,9 @@ public:
     std::string currentFilePath() const;
 
 private:
-    std::string filePath() const;
+    void setFilePath();
+    void writeToFile(std::string_view line);
+    int64_t openFileLength() const;
     void reportFailure(const std::string& message, const std::string& reason);
     bool writeFully(const char* data, size_t size);
 
@@ -63,8 +69,8 @@ private:
     // Guarded by locker:
     int fileNo_ = 1;
     std::string curDay_;
-    int fileStream_ = -1;  // descriptor of the open file
-    int64_t fileLength_ = 0;
+    int fileStream_ = -1;   // descriptor of the open file
+    std::string filePath_;  // of fileNo_ and curDay_; kept, so that a rotation allocates nothing
 };
 
 }  // namespace LuaFramework

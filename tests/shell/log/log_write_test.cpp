@@ -31,6 +31,14 @@ protected:
     }
     void fill(int no, int64_t size) { writeText(logFile(no), std::string(static_cast<size_t>(size), 'x')); }
     int64_t sizeOf(int no) const { return static_cast<int64_t>(std::filesystem::file_size(logFile(no))); }
+    // Another writer of the shared file, as another process would append to it.
+    void appendByOther(int no, int64_t count) {
+        FILE* other = std::fopen(logFile(no).c_str(), "ab");
+        ASSERT_NE(other, nullptr);
+        std::string bytes(static_cast<size_t>(count), 'o');
+        EXPECT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), other), bytes.size());
+        std::fclose(other);
+    }
 
     std::string today = LuaFramework::logDayText();
 };
@@ -203,6 +211,75 @@ TEST_F(LogWriteTest, RotationHappensAtExactlyTheLimit) {
             EXPECT_EQ(sizeOf(1), kMax) << "the full file is left as it was";
         }
     }
+}
+
+TEST_F(LogWriteTest, WhatAnotherWriterAppendsCountsTowardsTheLimit) {
+    struct Case {
+        int64_t othersBringItTo;
+        int fileOfTheLine;
+    } cases[] = {{kMax - 1, 1}, {kMax, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.othersBringItTo);
+        std::filesystem::remove_all(logDir());
+        LogWrite writer(LogOutputWay::FILE);
+        writer.write("a(): ", "INFO", "mine");  // this writer's own bytes stay far below the limit
+        appendByOther(1, c.othersBringItTo - sizeOf(1));
+        writer.write("a(): ", "INFO", "the line");
+        EXPECT_EQ(writer.fileNo(), c.fileOfTheLine);
+        EXPECT_NE(readText(logFile(c.fileOfTheLine)).find("] the line\n"), std::string::npos);
+        if (c.fileOfTheLine == 2) {
+            EXPECT_EQ(sizeOf(1), kMax) << "the full file is left as the other writer made it";
+        }
+    }
+}
+
+TEST_F(LogWriteTest, ASecondWriterThatFillsTheDaysFileMakesTheFirstRotate) {
+    LogWrite first(LogOutputWay::FILE);
+    LogWrite second(LogOutputWay::FILE);
+    ASSERT_EQ(first.currentFilePath(), second.currentFilePath());
+    second.write("b(): ", "INFO", "second's line");
+    int64_t line = sizeOf(1);
+    appendByOther(1, kMax - 2 * line);
+    second.write("b(): ", "INFO", "second's line");  // as long as the first: now exactly full
+    ASSERT_EQ(sizeOf(1), kMax);
+    EXPECT_EQ(second.fileNo(), 1) << "it found the file one line short";
+
+    first.write("a(): ", "INFO", "first's line");
+    EXPECT_EQ(first.fileNo(), 2);
+    EXPECT_EQ(sizeOf(1), kMax);
+    second.write("b(): ", "INFO", "second again");
+    EXPECT_EQ(second.fileNo(), 2);
+    auto inTheNext = lines(readText(logFile(2)));
+    ASSERT_EQ(inTheNext.size(), 2u);
+    EXPECT_TRUE(inTheNext[0].ends_with("] first's line"));
+    EXPECT_TRUE(inTheNext[1].ends_with("] second again"));
+}
+
+TEST_F(LogWriteTest, LinesNestedThroughTheConsoleStayWholeAtAnyDepthAndLength) {
+    // Each console write comes back and writes a longer line from inside the one before, deeper
+    // than the writer keeps buffers for and longer than it keeps their memory.
+    LogWrite writer(LogOutputWay::ALL);
+    constexpr int kDepth = 7;
+    auto text = [](int depth) {
+        return "depth " + std::to_string(depth) + " " + std::string(depth * 20000, 'd');
+    };
+    int depth = 0;
+    int hook = engine().log().subscribeThreaded([&](const std::string&, const std::string&, engine::LogType) {
+        if (depth == kDepth) return;
+        ++depth;
+        writer.write("n(): ", "INFO", text(depth));
+    });
+    writer.write("n(): ", "INFO", text(0));
+    writer.write("n(): ", "INFO", "after");
+    engine().log().unsubscribe(hook);
+
+    auto written = lines(readText(logFile(1)));
+    ASSERT_EQ(written.size(), kDepth + 2u);
+    for (int d = 0; d <= kDepth; ++d) {
+        // The innermost line reaches the file first.
+        EXPECT_TRUE(written[static_cast<size_t>(kDepth - d)].ends_with("][n(): ] " + text(d))) << d;
+    }
+    EXPECT_TRUE(written.back().ends_with("][n(): ] after"));
 }
 
 TEST_F(LogWriteTest, CreateOnAnotherDayStartsTodayAtNumberOne) {
