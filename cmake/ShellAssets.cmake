@@ -2,20 +2,26 @@
 # "ui$loadingview.u" (template LoadingGo) and its background "outpic$loadingbg.jpg.u"
 # (texture loadingBg). The background is drawn by shellart at build time.
 #
-#   shell_boot_packages(<target> <streaming assets folder>)
+#   shell_boot_packages(<target> <streaming assets folder> [<loading view folder>])
+#
+# The loading view folder (shell/boot/assets/loadingview by default) holds LoadingGo.json.
 function(shell_boot_packages target streaming)
   set(src ${PROJECT_SOURCE_DIR}/shell/boot/assets)
+  set(view_src ${src}/loadingview)
+  if(ARGC GREATER 2)
+    set(view_src ${ARGV2})
+  endif()
   set(stage ${CMAKE_CURRENT_BINARY_DIR}/${target}-boot-src)
   set(view "${streaming}/ui$loadingview.u")
   set(bg "${streaming}/outpic$loadingbg.jpg.u")
   add_custom_command(
     OUTPUT ${view} ${bg}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${stage}/view ${stage}/bg ${streaming}
-    COMMAND ${CMAKE_COMMAND} -E copy ${src}/loadingview/LoadingGo.json ${stage}/view/LoadingGo.json
+    COMMAND ${CMAKE_COMMAND} -E copy ${view_src}/LoadingGo.json ${stage}/view/LoadingGo.json
     COMMAND shellpack build ${view} ${stage}/view
     COMMAND shellart backdrop ${stage}/bg/loadingBg.png 1300x625 0F172A 334155 F43F5E
     COMMAND shellpack build ${bg} ${stage}/bg
-    DEPENDS ${src}/loadingview/LoadingGo.json shellpack shellart
+    DEPENDS ${view_src}/LoadingGo.json shellpack shellart
     COMMENT "Packing the shipped loading view and background for ${target}"
     VERBATIM)
   add_custom_target(${target} ALL DEPENDS ${view} ${bg})
@@ -28,16 +34,17 @@ endfunction()
 # whose assets/ folder they are) for the android platform kind.
 #
 #   shell_game_data(<target> SOURCE <folder of .lua files> DATA <data folder> [APK <file>]
-#                   [STREAMING <folder name>])   StreamingAssets by default; Raw for iOS
+#                   [STREAMING <folder name>]   StreamingAssets by default; Raw for iOS
+#                   [VIEW <loading view folder>])   the shipped loading view by default
 function(shell_game_data target)
-  cmake_parse_arguments(ARG "" "SOURCE;DATA;APK;STREAMING" "" ${ARGN})
+  cmake_parse_arguments(ARG "" "SOURCE;DATA;APK;STREAMING;VIEW" "" ${ARGN})
   if(NOT ARG_STREAMING)
     set(ARG_STREAMING StreamingAssets)
   endif()
   file(GLOB lua_files CONFIGURE_DEPENDS ${ARG_SOURCE}/*.lua)
   set(startup ${PROJECT_SOURCE_DIR}/engine/script/lua/ScriptStartup.lua)
   set(streaming ${ARG_DATA}/${ARG_STREAMING})
-  shell_boot_packages(${target}_packages ${streaming})
+  shell_boot_packages(${target}_packages ${streaming} ${ARG_VIEW})
 
   set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${target}.lua.stamp)
   add_custom_command(

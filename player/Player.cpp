@@ -7,9 +7,12 @@
 #include "engine/core/Engine.h"
 #include "engine/gfx/Display.h"
 #include "engine/gfx/ImageCodec.h"
+#include "engine/platform/JavaBridge.h"
 #include "engine/ui/UiCompositor.h"
 #include "player/Scenes.h"
 #include "player/Signals.h"
+#include "player/StandInActivity.h"
+#include "shell/boot/BootState.h"
 
 namespace player {
 
@@ -36,6 +39,11 @@ int Player::run() {
 
     try {
         engine::Engine engine(eo);
+        // The Java side's way back into the game; on android the player is that side too.
+        engine::JavaPlayerClass::Attachment javaPlayer(engine);
+        if (options_.platform == engine::PlatformKind::Android) {
+            engine::JavaPlayerClass::setCurrentActivity(std::make_shared<StandInActivity>());
+        }
         engine::Display display(options_.width, options_.height);
         engine::Display::setCurrent(&display);
         engine::ui::UiCompositor compositor(engine, display);
@@ -53,6 +61,11 @@ int Player::run() {
         if (!options_.screenshot.empty()) engine::ImageCodec::writePngFile(display.frame(), options_.screenshot);
         engine.shutdown();
         engine.setRenderer(nullptr);
+        engine::JavaPlayerClass::setCurrentActivity(nullptr);
+        // A boot that stopped for good is a failed start, not a normal stop.
+        if (const std::string& reason = LuaFramework::BootState::stopReason(); !reason.empty()) {
+            return fatal("the boot stopped: " + reason);
+        }
         // A game that quits with a code (a script-level test game, say) passes it on.
         return engine.application().exitCode();
     } catch (const std::exception& e) {

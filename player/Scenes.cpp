@@ -8,8 +8,8 @@
 #include "engine/assets/Instantiate.h"
 #include "engine/core/Engine.h"
 #include "engine/gfx/Sprite.h"
-#include "engine/ui/UiComponentFactories.h"
 #include "shell/boot/BootScenes.h"
+#include "shell/boot/SceneComponents.h"
 
 namespace player {
 
@@ -23,7 +23,7 @@ void buildStartScene(engine::Engine& engine) {
     std::shared_ptr<engine::AssetPackage> package = load.package;
 
     engine::ComponentFactoryRegistry registry;
-    engine::ui::registerUiComponents(registry, [package](const std::string& name) -> engine::SpritePtr {
+    LuaFramework::registerSceneComponents(registry, [package](const std::string& name) -> engine::SpritePtr {
         engine::TexturePtr texture = package->loadTexture(name);
         return texture ? std::make_shared<engine::Sprite>(texture, engine::Vec2{0.5f, 0.5f}, name) : nullptr;
     });

@@ -3,6 +3,7 @@
 #include "engine/assets/AssetPackage.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
+#include "shell/boot/Util.h"
 
 namespace LuaFramework {
 
@@ -12,6 +13,7 @@ struct State {
     engine::Ref<engine::GameObject> loadingView;
     std::shared_ptr<engine::AssetPackage> loadingViewPackage;
     std::shared_ptr<engine::AssetPackage> backgroundPackage;
+    std::string stopReason;
 };
 
 State& state() {
@@ -43,6 +45,14 @@ std::shared_ptr<engine::AssetPackage> BootState::loadingViewPackage(const std::s
 std::shared_ptr<engine::AssetPackage> BootState::backgroundPackage(const std::string& path) {
     return openKept(state().backgroundPackage, path);
 }
+
+void BootState::stopForGood(const std::string& reason) {
+    Util::LogError(reason);
+    if (state().stopReason.empty()) state().stopReason = reason;
+    engine::Engine::current().application().quit(1);
+}
+
+const std::string& BootState::stopReason() { return state().stopReason; }
 
 void BootState::Reset() {
     State& s = state();

@@ -11,7 +11,8 @@ class GameObject;
 namespace LuaFramework {
 
 // What one boot leaves for the next in the same process: the loading view it
-// made and the two shipped packages, which stay open as the engine keeps them.
+// made and the two shipped packages, which stay open as the engine keeps them;
+// and, when a boot cannot go on, why it stopped.
 class BootState {
 public:
     // A restart: an active "LoadingGo" exists, or the one an earlier boot made is
@@ -25,7 +26,15 @@ public:
     static std::shared_ptr<engine::AssetPackage> loadingViewPackage(const std::string& path);
     static std::shared_ptr<engine::AssetPackage> backgroundPackage(const std::string& path);
 
-    // A fresh process: forgets the view and unloads the packages.
+    // The boot cannot go on, and a restart would fail the same way: writes `reason`
+    // as one error line (through Util.LogError, so phones keep it in the game log),
+    // remembers it, and asks the application to quit with exit code 1. Only the
+    // first stop counts; later ones are logged but keep the first reason.
+    static void stopForGood(const std::string& reason);
+    // Empty while no boot has stopped for good.
+    static const std::string& stopReason();
+
+    // A fresh process: forgets the view and the stop, and unloads the packages.
     static void Reset();
 };
 

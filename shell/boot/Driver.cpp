@@ -16,10 +16,10 @@
 #include "engine/ui/CanvasScaler.h"
 #include "engine/ui/Gui.h"
 #include "engine/ui/Image.h"
-#include "engine/ui/UiComponentFactories.h"
 #include "shell/boot/AppConst.h"
 #include "shell/boot/BootState.h"
 #include "shell/boot/GameManager.h"
+#include "shell/boot/SceneComponents.h"
 #include "shell/log/GameLog.h"
 #include "shell/script/HostLuaDelegate.h"
 #include "shell/script/LuaManager.h"
@@ -69,6 +69,16 @@ float Driver::backgroundScale(int width, int height, bool matchHeight) {
 // ---- boot, when the component is created ---------------------------------
 
 void Driver::awake() {
+    try {
+        boot();
+    } catch (const std::exception& e) {
+        // Without the hand-over to the bootstrap nothing would ever start: say so.
+        LuaFramework::BootState::stopForGood(std::string("the boot failed: ") + e.what() +
+                                             "; the client cannot start");
+    }
+}
+
+void Driver::boot() {
     Engine& engine = Engine::current();
     useConsole = engine.application().platform() == engine::PlatformKind::Desktop;
     initConsole();
@@ -108,19 +118,26 @@ void Driver::readPipeline() {
     }
 }
 
+// A damaged view counts as a missing one: the boot goes on without it.
 bool Driver::setupLoadingView() {
     Engine& engine = Engine::current();
     auto package = LuaFramework::BootState::loadingViewPackage(engine.application().streamingAssetsPath() +
                                                                "/ui$loadingview.u");
     if (!package) return false;
-    auto view = package->loadTemplate("LoadingGo");
-    if (!view) {
-        console().warning("the loading view package holds no template LoadingGo");
+    GameObject* instance = nullptr;
+    try {
+        auto view = package->loadTemplate("LoadingGo");
+        if (!view) {
+            console().warning("the loading view package holds no template LoadingGo");
+            return false;
+        }
+        engine::ComponentFactoryRegistry registry;
+        LuaFramework::registerSceneComponents(registry);
+        instance = engine::instantiate(*view, registry);
+    } catch (const std::exception& e) {
+        console().warning(std::string("the loading view cannot be built, the boot goes on without it: ") + e.what());
         return false;
     }
-    engine::ComponentFactoryRegistry registry;
-    engine::ui::registerUiComponents(registry);
-    GameObject* instance = engine::instantiate(*view, registry);
     instance->setName("LoadingGo");
     GameObject::dontDestroyOnLoad(instance);
     LuaFramework::BootState::rememberLoadingView(instance);
@@ -146,11 +163,18 @@ bool Driver::setupLoadingView() {
     return true;
 }
 
+// A damaged background counts as a missing one: it stays hidden and the boot goes on.
 void Driver::loadFirstBg2() {
     auto package = LuaFramework::BootState::backgroundPackage(Engine::current().application().streamingAssetsPath() +
                                                               "/outpic$loadingbg.jpg.u");
     if (!package) return;
-    engine::TexturePtr texture = package->loadTexture("loadingBg");
+    engine::TexturePtr texture;
+    try {
+        texture = package->loadTexture("loadingBg");
+    } catch (const std::exception& e) {
+        console().warning(std::string("the loading background cannot be read, it stays hidden: ") + e.what());
+        return;
+    }
     if (!texture || !loadBg || !imgGo) return;
     // The whole texture, pivot at its bottom-left corner (the sprite frame is y-down).
     auto sprite = std::make_shared<engine::Sprite>(

@@ -61,6 +61,8 @@ protected:
     void onGUI() override;
 
 private:
+    // The boot steps of awake, in order.
+    void boot();
     void initConsole();
     void createFileLoaderManager();
     void readPipeline();

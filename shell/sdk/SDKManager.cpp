@@ -64,35 +64,41 @@ std::optional<std::string> SDKManager::ucall(int code, const std::string& data) 
     return androidJo->gameToAndroid(code, data);
 }
 
-std::string SDKManager::winCall(int code, const std::string& data) {
+SDKManager::SDKManager() {
+    defineMessage("callToGame", [this](const std::string& data) { callToGame(data); });
+}
+
+SDKManager::SubstituteAnswer SDKManager::substitute(int code, const std::string& data) {
     switch (code) {
         case 1:
-            callback(1, "test");
-            return data;
+            return {data, {{1, "test"}}};
         case 2:
-            return "Vardenholm";
+            return {"Vardenholm", {}};
         case 4:
-            return "1.0.0";
+            return {"1.0.0", {}};
         case 5:
-            return "99999999";
+            return {"99999999", {}};
         case 9:
-            return "iphoneXX";
+            return {"iphoneXX", {}};
         case 10:
-            return "00:00:00:00:00:00";
+            return {"00:00:00:00:00:00", {}};
         case 201:
-            callback(201, data + "," + data);
-            return "";
+            return {"", {{201, data + "," + data}}};
         case 2000:
-            callback(2000, "true");
-            return "";
+            return {"", {{2000, "true"}}};
         case 2001:
-            callback(2001, "testLoginSdkParam");
-            return "";
+            return {"", {{2001, "testLoginSdkParam"}}};
         case 2009:
-            return "ml";
+            return {"ml", {}};
         default:
-            return "";
+            return {"", {}};
     }
+}
+
+std::string SDKManager::winCall(int code, const std::string& data) {
+    SubstituteAnswer answer = substitute(code, data);
+    if (answer.callback) callback(answer.callback->first, answer.callback->second);
+    return std::move(answer.answer);
 }
 
 std::string SDKManager::callbackText(int code, const std::string& data) {

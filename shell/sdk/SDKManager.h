@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "engine/core/Behaviour.h"
 #include "engine/core/Object.h"
@@ -25,6 +26,15 @@ public:
         std::any data;
     };
 
+    // What the desktop substitute answers to one call: the returned text and, for some codes,
+    // one callback (code and data).
+    struct SubstituteAnswer {
+        std::string answer;
+        std::optional<std::pair<int, std::string>> callback;
+    };
+
+    // The SDK side reaches callToGame by its name, as a message to this object.
+    SDKManager();
     const char* typeName() const override { return "SDKManager"; }
 
     bool _showLog = true;
@@ -34,7 +44,9 @@ public:
 
     // Synchronous. Absent when the Java side returns nothing or there is no activity.
     std::optional<std::string> ucall(int code, const std::string& data);
+    // The substitute's table; its callbacks are delivered before it returns.
     std::string winCall(int code, const std::string& data);
+    static SubstituteAnswer substitute(int code, const std::string& data);
     void callback(int code, const std::string& data);
     // Delivers one callback text to the scripts; dropped (after its log line) while
     // this object has no script runtime manager.

@@ -15,8 +15,11 @@ execute_process(
 message("${out}")
 
 set(failures "")
-if(NOT code EQUAL 0)
-  list(APPEND failures "the player exited with ${code}")
+if(NOT EXIT)
+  set(EXIT 0)
+endif()
+if(NOT code EQUAL EXIT)
+  list(APPEND failures "the player exited with ${code}, not ${EXIT}")
 endif()
 foreach(pattern IN LISTS EXPECT)
   if(NOT out MATCHES "${pattern}")

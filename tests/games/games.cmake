@@ -22,10 +22,19 @@ add_test(NAME game.example
     -P ${CMAKE_CURRENT_SOURCE_DIR}/RunGame.cmake)
 
 # A phone whose application lacks a start-up file: one clear error line, the runtime
-# never starts and the client does not loop through restarts.
-shell_game_test(missing_file PLATFORM ios STREAMING Raw FRAMES 20
+# never starts, the client does not loop through restarts, and the player fails.
+shell_game_test(missing_file PLATFORM ios STREAMING Raw FRAMES 20 EXIT 1
   EXPECT "start-up file [^\n]*GameConfig.lua cannot be copied"
+         "shellplayer: the boot stopped: start-up file [^\n]*GameConfig.lua cannot be copied[^\n]*\n$"
   REJECT "#############Enter#####Game.lua" "started although")
+
+# Scene data may attach ActionEvetDispatcher: an "ActionEvent" message to its object
+# reaches the hub's action channel in the running game.
+shell_game_test(action_event VIEW action_event_view EXPECT "test game passed"
+  REJECT "cannot be built" "check failed")
+
+# The SDK side answers later, through the player, as the message callToGame.
+shell_game_test(sdk_answer PLATFORM android EXPECT "test game passed" REJECT "check failed")
 
 # On a phone the boot spends frames extracting; waits started in "Start" still count from then.
 shell_game_test(wait_after_boot PLATFORM android EXPECT "test game passed")

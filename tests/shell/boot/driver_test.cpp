@@ -2,7 +2,10 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
+#include <tuple>
 
+#include "engine/assets/PackageWriter.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/ui/CanvasScaler.h"
@@ -14,6 +17,7 @@
 #include "shell/boot/Util.h"
 #include "shell/log/GameLog.h"
 #include "shell/script/HostLuaDelegate.h"
+#include "shell/script/LuaManager.h"
 #include "tests/shell/boot/ClientBoot.h"
 
 namespace shelltest {
@@ -67,6 +71,23 @@ protected:
         auto* t = view ? view->transform()->find("LoadingCanvas/loadingView/bgImg") : nullptr;
         return t ? t->gameObject() : nullptr;
     }
+    // Replaces a shipped package of the desktop's streaming assets by one holding `entries`.
+    void replacePackage(const std::string& name,
+                        const std::vector<std::tuple<std::string, engine::EntryKind, std::string>>& entries) {
+        engine::PackageWriter writer;
+        for (const auto& [entry, kind, data] : entries) writer.add(entry, kind, data);
+        writer.writeFile(folder.data() + "/StreamingAssets/" + name);
+    }
+    // The shipped loading view's template source.
+    std::string shippedView() const {
+        return readText(std::string(SHELL_SOURCE_DIR) + "/shell/boot/assets/loadingview/LoadingGo.json");
+    }
+    int linesWith(const std::string& part) {
+        int n = 0;
+        for (const auto& e : client.console().entries()) n += e.message.find(part) != std::string::npos;
+        return n;
+    }
+    bool started() const { return LuaFramework::LuaManager::instance && LuaFramework::LuaManager::instance->isLoadGameLua; }
     size_t loadingViews() {
         size_t n = 0;
         for (GameObject* root : client.engine().world().rootObjects()) n += root->name() == "LoadingGo";
@@ -180,6 +201,93 @@ TEST_F(DriverTest, MissingPackagesLeaveTheViewOutAndTheBootGoesOn) {
     EXPECT_EQ(GameObject::find("LoadingGo"), nullptr);
     EXPECT_EQ(count("~~~~~~~~~initLua~~~~~~~"), 1);
     EXPECT_FALSE(LuaFramework::AppConst::PcLuaPath.empty());
+}
+
+TEST_F(DriverTest, DamagedPackageEntriesCountAsMissingAndTheBootGoesOn) {
+    const std::string shippedBackground = readText(folder.data() + "/StreamingAssets/outpic$loadingbg.jpg.u");
+    std::string flipped = shippedBackground;
+    flipped[flipped.size() / 2] ^= 0x5a;  // inside the texture's bytes: its checksum fails
+    std::string view = shippedView();
+    struct Case {
+        const char* what;
+        std::function<void()> damage;
+        bool viewBuilt;
+        const char* warning;
+    } cases[] = {
+        {"background entry failing its checksum",
+         [&] { writeText(folder.data() + "/StreamingAssets/outpic$loadingbg.jpg.u", flipped); }, true,
+         "the loading background cannot be read"},
+        {"background entry that is no image",
+         [&] { replacePackage("outpic$loadingbg.jpg.u", {{"loadingBg", engine::EntryKind::Texture, "not a picture"}}); },
+         true, "the loading background cannot be read"},
+        {"view template that is no JSON",
+         [&] { replacePackage("ui$loadingview.u", {{"LoadingGo", engine::EntryKind::Template, "{\"name\": "}}); },
+         false, "the loading view cannot be built"},
+        {"view template naming an unknown component",
+         [&] {
+             std::string unknown = view;
+             unknown.replace(unknown.find("\"Canvas\""), 8, "\"NoSuchComponent\"");
+             replacePackage("ui$loadingview.u", {{"LoadingGo", engine::EntryKind::Template, unknown}});
+         },
+         false, "the loading view cannot be built"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.damage();
+        boot(1280, 720);
+        EXPECT_EQ(linesWith(c.warning), 1);
+        EXPECT_EQ(GameObject::find("LoadingGo") != nullptr, c.viewBuilt);
+        if (c.viewBuilt) EXPECT_FALSE(background()->activeSelf()) << "the background stays hidden";
+        EXPECT_EQ(count("~~~~~~~~~initLua~~~~~~~"), 1);
+        EXPECT_FALSE(LuaFramework::AppConst::PcLuaPath.empty()) << "the configuration step ran";
+        EXPECT_TRUE(started()) << "the game started";
+        EXPECT_FALSE(client.engine().application().quitRequested());
+        EXPECT_TRUE(LuaFramework::BootState::stopReason().empty());
+        client.stop();
+        ClientBoot::resetShellState();
+        // Undamaged again for the next case.
+        for (const char* name : {"ui$loadingview.u", "outpic$loadingbg.jpg.u"}) {
+            fs::copy_file(std::string(SHELL_BINARY_DIR) + "/data/game/StreamingAssets/" + name,
+                          folder.data() + "/StreamingAssets/" + name, fs::copy_options::overwrite_existing);
+        }
+    }
+}
+
+TEST_F(DriverTest, TemplatesOfTheLoadingViewMayAttachTheActionDispatcher) {
+    std::string view = shippedView();
+    const std::string node = "\"name\": \"loadingView\",";
+    view.insert(view.find(node) + node.size(), " \"components\": [ { \"type\": \"ActionEvetDispatcher\" } ],");
+    replacePackage("ui$loadingview.u", {{"LoadingGo", engine::EntryKind::Template, view}});
+    std::vector<std::string> actions;
+    GameLib::hostLua::HostLuaDelegate::instance().setLuaToCSActionEventCallBack(
+        [&](const std::string& text) { actions.push_back(text); });
+    boot(1280, 720);
+    ASSERT_NE(GameObject::find("LoadingGo"), nullptr);
+    GameObject* loadingView = GameObject::find("loadingView");
+    ASSERT_NE(loadingView, nullptr);
+    frames(2);
+    EXPECT_EQ(loadingView->sendMessage("ActionEvent", "door opened"), 1);
+    EXPECT_EQ(GameObject::find("LoadingCanvas")->sendMessage("ActionEvent", "elsewhere"), 0);
+    EXPECT_EQ(actions, (std::vector<std::string>{"door opened"}));
+}
+
+TEST_F(DriverTest, ABootThatCannotGoOnStopsForGoodWithOneLine) {
+    // Without the binding layer's start-up script the runtime cannot start, and no restart helps.
+    fs::remove(folder.data() + "/LuaFramework/ScriptLayer/ScriptStartup.lua");
+    boot(1280, 720);
+    EXPECT_FALSE(started());
+    const std::string& reason = LuaFramework::BootState::stopReason();
+    EXPECT_NE(reason.find("ScriptStartup.lua"), std::string::npos) << reason;
+    EXPECT_TRUE(client.engine().application().quitRequested());
+    EXPECT_EQ(client.engine().application().exitCode(), 1);
+    int errors = 0;
+    for (const auto& e : client.console().entries()) {
+        errors += e.type == engine::LogType::Error || e.type == engine::LogType::Exception;
+        if (e.type == engine::LogType::Error) EXPECT_EQ(e.message, reason);
+    }
+    EXPECT_EQ(errors, 1);
+    frames(3);
+    EXPECT_EQ(count("~~~~~~~~~initLua~~~~~~~"), 1) << "no restart loop";
 }
 
 TEST_F(DriverTest, TheFrameRateSampleCoversTheTimeSinceTheLastSample) {
