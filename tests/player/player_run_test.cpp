@@ -96,6 +96,8 @@ TEST_F(PlayerRun, FatalStartErrorsExitWithOneLine) {
         {{"--data", hello(), "--platform", "windows"}, "unknown --platform"},
         {{"--data", hello(), "--size", "big"}, "bad --size"},
         {{"--data", (dir / "damaged").string(), "--frames", "2"}, "start.u"},
+        // The client's boot, with no game to start: it stops for good.
+        {{"--data", (dir / "empty").string(), "--frames", "5"}, "the boot stopped: the script runtime failed"},
     };
     for (const auto& c : cases) {
         auto args = c.args;
@@ -109,12 +111,39 @@ TEST_F(PlayerRun, FatalStartErrorsExitWithOneLine) {
 }
 
 TEST_F(PlayerRun, ADataFolderWithoutAStartPackageBootsTheClient) {
-    fs::create_directories(dir / "empty");
-    PlayerResult r = runPlayer({"--data", (dir / "empty").string(), "--persistent", (dir / "p").string(),
+    // The least of a game: the binding layer's start-up script and a Game.lua.
+    fs::create_directories(dir / "least" / "LuaFramework" / "ScriptLayer");
+    fs::create_directories(dir / "least" / "StreamingAssets" / "gamelua");
+    fs::copy_file(std::string(SHELL_SOURCE_DIR) + "/engine/script/lua/ScriptStartup.lua",
+                  dir / "least" / "LuaFramework" / "ScriptLayer" / "ScriptStartup.lua");
+    std::ofstream(dir / "least" / "StreamingAssets" / "gamelua" / "Game.lua") << "function Start() print('least started') end\n";
+    PlayerResult r = runPlayer({"--data", (dir / "least").string(), "--persistent", (dir / "p").string(),
                                 "--frames", "2", "--manual-clock", "--size", "2800x1080"});
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_NE(r.output.find("屏幕宽高:2800*1080"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("~~~~~~~~~initLua~~~~~~~"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("least started"), std::string::npos) << r.output;
+}
+
+TEST_F(PlayerRun, ADamagedLoadingBackgroundLetsTheBootGoOn) {
+    fs::copy(std::string(SHELL_BINARY_DIR) + "/data/game", dir / "game", fs::copy_options::recursive);
+    const fs::path background = dir / "game" / "StreamingAssets" / "outpic$loadingbg.jpg.u";
+    std::string bytes;
+    {
+        std::ifstream in(background, std::ios::binary);
+        std::stringstream all;
+        all << in.rdbuf();
+        bytes = all.str();
+    }
+    bytes[bytes.size() / 2] ^= 0x5a;  // inside the texture: its entry fails its check
+    std::ofstream(background, std::ios::binary | std::ios::trunc) << bytes;
+
+    PlayerResult r = runPlayer({"--data", (dir / "game").string(), "--persistent", (dir / "p").string(),
+                                "--frames", "10", "--manual-clock", "--size", "640x360"});
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find("the loading background cannot be read"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("Game: Start on Driver"), std::string::npos) << "the game started: " << r.output;
+    EXPECT_EQ(r.output.find("shellplayer:"), std::string::npos) << r.output;
 }
 
 TEST_F(PlayerRun, TheBootShowsTheLoadingBackgroundScaledToTheScreen) {

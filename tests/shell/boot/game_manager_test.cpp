@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
+#include <optional>
 
 #include "engine/core/GameObject.h"
 #include "engine/platform/JavaBridge.h"
 #include "shell/boot/AppConst.h"
+#include "shell/boot/BootState.h"
 #include "shell/boot/GameManager.h"
 #include "shell/script/LuaManager.h"
+#include "tests/engine/net/TestPackage.h"
 #include "tests/shell/boot/ClientBoot.h"
 
 namespace shelltest {
@@ -24,7 +28,7 @@ protected:
         client.stop();
         engine::JavaPlayerClass::setCurrentActivity(nullptr);
     }
-    void boot(const std::string& version) {
+    void boot(const std::string& version, const std::string& apk = std::string(SHELL_BINARY_DIR) + "/data/game.apk") {
         engine::JavaPlayerClass::setCurrentActivity(std::make_shared<engine::FunctionActivity>(
             [version](int code, const std::string&) -> std::optional<std::string> {
                 if (code == 4) return version;
@@ -32,7 +36,7 @@ protected:
             }));
         engine::EngineOptions o;
         o.platform = engine::PlatformKind::Android;
-        o.dataFolder = std::string(SHELL_BINARY_DIR) + "/data/game.apk";
+        o.dataFolder = apk;
         o.persistentFolder = folder.save();
         o.screenWidth = 640;
         o.screenHeight = 360;
@@ -45,6 +49,10 @@ protected:
         int n = 0;
         for (; !started() && n < limit; ++n) client.frames(1);
         return n;
+    }
+    // Frames until the runtime has started or the boot has stopped, at most `limit`.
+    void framesUntilSettled(int limit) {
+        for (int n = 0; n < limit && !started() && !client.engine().application().quitRequested(); ++n) client.frames(1);
     }
     std::vector<std::string> extracted() {
         std::vector<std::string> names;
@@ -61,6 +69,38 @@ protected:
             fs::copy_file(std::string(SHELL_BINARY_DIR) + "/data/game/StreamingAssets/gamelua/" + file,
                           versionFolder(name) + file, fs::copy_options::overwrite_existing);
         }
+    }
+
+    // The example game's application package, rebuilt with `changes` applied to its
+    // start-up files (name to new content; absent: left out of the package). Entries are
+    // stored, so a changed byte in the file is a changed byte of the entry.
+    std::string apkWith(const std::map<std::string, std::optional<std::string>>& changes) {
+        const std::string streaming = std::string(SHELL_BINARY_DIR) + "/data/game/StreamingAssets/";
+        std::vector<engine::test::ZipEntry> entries;
+        for (const auto& file : GameManager::luaFileList) {
+            auto change = changes.find(file);
+            if (change != changes.end() && !change->second) continue;
+            std::string text = change != changes.end() ? *change->second : readText(streaming + "gamelua/" + file);
+            entries.push_back({"assets/gamelua/" + file, engine::test::bytesOf(text), false});
+        }
+        const std::string path = folder.root() + "/changed.apk";
+        engine::test::writeZip(path, entries, {"assets/", "assets/gamelua/"});
+        return path;
+    }
+    // Flips the first byte of `marker` inside the file: an entry whose data fails its check.
+    static void damage(const std::string& path, const std::string& marker) {
+        std::string bytes = readText(path);
+        size_t at = bytes.find(marker);
+        ASSERT_NE(at, std::string::npos);
+        bytes[at] ^= 0x5a;
+        writeText(path, bytes);
+    }
+    std::vector<std::string> errors() {
+        std::vector<std::string> out;
+        for (const auto& e : client.console().entries()) {
+            if (e.type == engine::LogType::Error || e.type == engine::LogType::Exception) out.push_back(e.message);
+        }
+        return out;
     }
 
     TempFolder folder;
@@ -107,6 +147,50 @@ TEST_F(AndroidBootTest, ShellLinesLandInTheDaysLogFile) {
     std::string text = readText(folder.save() + "/Log/" + logs[0]);
     EXPECT_NE(text.find("==== sdkVer=1.0.0,version=1.0.0"), std::string::npos) << text;
     EXPECT_NE(text.find("[INFO]"), std::string::npos) << text;
+}
+
+TEST_F(AndroidBootTest, AStartupFileThePackageCannotDeliverStopsTheBootAndIsNotWritten) {
+    struct Case {
+        const char* what;
+        bool missing;  // else damaged
+    } cases[] = {{"missing entry", true}, {"damaged entry", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // An old copy of the file is in the version folder, and another file is missing, so
+        // all seven are extracted again.
+        fillVersionFolder("1_0_0");
+        fs::remove(versionFolder("1_0_0") + "LoadingView.lua");
+        const std::string marker = "-- the damaged config\n";
+        std::string apk = c.missing ? apkWith({{"GameConfig.lua", std::nullopt}})
+                                    : apkWith({{"GameConfig.lua", marker + "GameConfig = {}\n"}});
+        if (!c.missing) damage(apk, marker);
+        boot("1.0.0", apk);
+        framesUntilSettled(1000);
+        EXPECT_FALSE(started());
+        EXPECT_EQ(extracted(), (std::vector<std::string>{GameManager::luaFileList[0], "Game.lua", "GameConfig.lua"}))
+            << "the boot stops at the file";
+        std::vector<std::string> lines = errors();
+        ASSERT_EQ(lines.size(), 1u) << "one clear line";
+        EXPECT_NE(lines[0].find("GameConfig.lua cannot be read from the application package"), std::string::npos)
+            << lines[0];
+        EXPECT_NE(LuaFramework::BootState::stopReason().find("GameConfig.lua"), std::string::npos);
+        EXPECT_EQ(client.engine().application().exitCode(), 1);
+        EXPECT_TRUE(client.engine().application().quitRequested());
+        EXPECT_FALSE(fs::exists(versionFolder("1_0_0") + "GameConfig.lua"))
+            << "nothing that a later boot would take for extracted";
+
+        // A later boot with a sound package extracts it, since it is missing.
+        client.stop();
+        ClientBoot::resetShellState();
+        boot("1.0.0");
+        framesUntilSettled(1000);
+        EXPECT_TRUE(started());
+        EXPECT_EQ(readText(versionFolder("1_0_0") + "GameConfig.lua"),
+                  readText(std::string(SHELL_BINARY_DIR) + "/data/game/StreamingAssets/gamelua/GameConfig.lua"));
+        client.stop();
+        ClientBoot::resetShellState();
+        fs::remove_all(folder.save() + "/1_0_0");
+    }
 }
 
 }  // namespace

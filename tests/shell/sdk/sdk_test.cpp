@@ -2,6 +2,8 @@
 // delivery to callToGame, and the Java bridge's host activity on Android.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "engine/platform/JavaBridge.h"
 #include "shell/sdk/SDKManager.h"
 #include "tests/shell/script/ScriptHost.h"
@@ -190,4 +192,36 @@ TEST_F(AndroidSDKManagerTest, UcallGoesToTheHostActivityAndIsAbsentWithoutOne) {
     EXPECT_EQ(bare->ucall(4, ""), std::nullopt);
     manager->lua->setGlobal("bare", bare);
     run("assert(bare:ucall(4, '') == nil)");
+}
+
+TEST_F(SDKManagerTest, TheSDKSideReachesCallToGameByItsNameAsAMessageToTheBridgesObject) {
+    startWithRecorder();
+    EXPECT_EQ(host->sendMessage("callToGame", R"({"code":"7","data":"by name"})"), 1);
+    EXPECT_EQ(received(), (std::vector<std::string>{R"({"code":"7","data":"by name"})"}));
+    EXPECT_EQ(count(R"(callToGame:{"code":"7","data":"by name"})"), 1) << "logged like every delivery";
+
+    // From a script, through the engine's named messages.
+    run(R"(sdk.gameObject:SendMessage("callToGame", "from Lua"))");
+    EXPECT_EQ(received().back(), "from Lua");
+}
+
+TEST_F(AndroidSDKManagerTest, TheJavaSideAnswersLaterThroughThePlayerFromItsOwnThread) {
+    engine::JavaPlayerClass::Attachment attached(engine());
+    std::vector<std::thread> javaThreads;
+    engine::JavaPlayerClass::setCurrentActivity(std::make_shared<engine::FunctionActivity>(
+        [&](int code, const std::string& data) -> std::optional<std::string> {
+            // The Java side answers at once and delivers its callback later, from a thread of its own.
+            javaThreads.emplace_back([code, data] {
+                engine::JavaPlayerClass::sendMessage("Driver", "callToGame", SDKManager::callbackText(code, data + "!"));
+            });
+            return "";
+        }));
+    startWithRecorder();
+    run("answer = sdk:ucall(2001, 'login') seenBefore = #received");
+    EXPECT_EQ(text("answer"), "");
+    EXPECT_EQ(number("seenBefore"), 0);
+    for (auto& t : javaThreads) t.join();
+    EXPECT_TRUE(received().empty()) << "delivered on the main thread, in a frame";
+    frames(1);
+    EXPECT_EQ(received(), (std::vector<std::string>{R"({"code":"2001","data":"login!"})"}));
 }

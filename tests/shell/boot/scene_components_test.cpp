@@ -1,0 +1,78 @@
+// The components that the client's scene data may name, built from real templates.
+#include <gtest/gtest.h>
+
+#include "engine/assets/ComponentFactoryRegistry.h"
+#include "engine/assets/Instantiate.h"
+#include "engine/assets/ObjectTemplate.h"
+#include "engine/core/GameObject.h"
+#include "engine/ui/Image.h"
+#include "shell/boot/SceneComponents.h"
+#include "shell/script/ActionEvetDispatcher.h"
+#include "shell/script/HostLuaDelegate.h"
+#include "tests/shell/boot/BootFixture.h"
+
+namespace shelltest {
+namespace {
+
+using engine::GameObject;
+using GameLib::hostLua::HostLuaDelegate;
+
+class SceneComponentsTest : public BootTest {
+protected:
+    SceneComponentsTest() {
+        HostLuaDelegate::initstance.reset();
+        LuaFramework::registerSceneComponents(registry);
+        HostLuaDelegate::instance().setLuaToCSActionEventCallBack(
+            [this](const std::string& text) { actions.push_back(text); });
+    }
+    ~SceneComponentsTest() override {
+        engine().shutdown();
+        HostLuaDelegate::initstance.reset();
+    }
+    GameObject* build(const std::string& json) {
+        return engine::instantiate(engine::ObjectTemplate::parse(json, "Animated"), registry);
+    }
+
+    engine::ComponentFactoryRegistry registry;
+    std::vector<std::string> actions;
+};
+
+TEST_F(SceneComponentsTest, ATemplateAttachesTheActionDispatcherAndItsMessagesReachTheActionChannel) {
+    GameObject* root = build(R"({"name": "Animated", "components": [{"type": "ActionEvetDispatcher"}],
+                                 "children": [{"name": "Quiet", "rect": {},
+                                               "components": [{"type": "Image"}]}]})");
+    ASSERT_NE(root->getComponent<ActionEvetDispatcher>(), nullptr);
+    EXPECT_EQ(root->sendMessage("ActionEvent", "swing:3"), 1);
+    EXPECT_EQ(root->sendMessage("OtherEvent", "ignored"), 0);
+    GameObject* quiet = root->transform()->find("Quiet")->gameObject();
+    EXPECT_NE(quiet->getComponent<engine::ui::Image>(), nullptr) << "the UI components are there too";
+    EXPECT_EQ(quiet->sendMessage("ActionEvent", "lost"), 0);
+    EXPECT_EQ(actions, (std::vector<std::string>{"swing:3"}));
+}
+
+TEST_F(SceneComponentsTest, TheDispatchersFieldsAreCheckedByName) {
+    GameObject* off = build(R"({"name": "Off", "components": [{"type": "ActionEvetDispatcher", "enabled": false}]})");
+    EXPECT_FALSE(off->getComponent<ActionEvetDispatcher>()->enabled());
+
+    struct Case {
+        const char* component;
+        const char* mentions;
+    } cases[] = {
+        {R"({"type": "ActionEvetDispatcher", "target": "x"})", "unknown field \"target\""},
+        {R"({"type": "ActionEvetDispatcher", "enabled": 1})", "\"enabled\" must be true or false"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.component);
+        try {
+            build(std::string(R"({"name": "Bad", "components": [)") + c.component + "]}");
+            ADD_FAILURE() << "accepted";
+        } catch (const engine::TemplateError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.mentions), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find("ActionEvetDispatcher"), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(GameObject::find("Bad"), nullptr) << "nothing is left of a refused template";
+    }
+}
+
+}  // namespace
+}  // namespace shelltest
