@@ -43,7 +43,7 @@ void GameManager::Init() {
         engine.screen().setSleepTimeout(engine::Screen::NeverSleep);
         engine.application().setTargetFrameRate(AppConst::GameFrameRate);
     } catch (const std::exception& e) {
-        // Nothing after this point would start the game: say so rather than sit on a blank screen.
+        // What fails here leaves the game unstarted: say so rather than sit on a blank screen.
         BootState::stopForGood(std::string("the script bootstrap failed: ") + e.what() + "; the client cannot start");
     }
 }
