@@ -1,8 +1,11 @@
 #include "engine/script/ScriptRef.h"
 
+#include "engine/script/Lua.h"
 #include "engine/script/detail/StateData.h"
 
 namespace engine::script {
+
+static_assert(ScriptRef::kNoRef == LUA_NOREF);
 
 void detail::StateLife::flushUnrefs() {
     if (!L) return;

@@ -7,9 +7,8 @@
 
 #include "engine/script/FileLoader.h"
 #include "engine/script/Lua.h"
+#include "engine/script/ScriptCall.h"
 #include "engine/script/ScriptError.h"
-#include "engine/script/ScriptFunction.h"
-#include "engine/script/ScriptTable.h"
 
 namespace engine::script {
 
