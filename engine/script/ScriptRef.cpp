@@ -1,5 +1,6 @@
 #include "engine/script/ScriptRef.h"
 
+#include "engine/core/MainThreadQueue.h"
 #include "engine/script/Lua.h"
 #include "engine/script/detail/StateData.h"
 
@@ -13,8 +14,20 @@ void detail::StateLife::flushUnrefs() {
     pendingUnrefs.clear();
 }
 
+void detail::StateLife::releaseElsewhere(std::shared_ptr<StateLife> life, int ref) {
+    std::lock_guard lock(life->queueMutex);
+    if (!life->queue) return;
+    life->queue->post([life, ref] {
+        if (life->L) life->pendingUnrefs.push_back(ref);
+    });
+}
+
 ScriptRef::Slot::~Slot() {
-    if (life->L) life->pendingUnrefs.push_back(ref);
+    if (std::this_thread::get_id() != life->ownerThread) {
+        detail::StateLife::releaseElsewhere(std::move(life), ref);
+    } else if (life->L) {
+        life->pendingUnrefs.push_back(ref);
+    }
 }
 
 ScriptRef ScriptRef::fromStack(lua_State* L, int index) {

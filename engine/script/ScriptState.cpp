@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "engine/core/Engine.h"
+
 #include "engine/script/ScriptLog.h"
 #include "engine/script/detail/Guard.h"
 #include "engine/script/detail/StateData.h"
@@ -149,12 +151,22 @@ const ClassInfo* findClass(lua_State* L, const TypeInfo* type) {
 
 }  // namespace detail
 
-ScriptState::ScriptState() : data_(std::make_unique<StateData>()) {
+namespace {
+engine::MainThreadQueue* currentQueue() {
+    engine::Engine* engine = engine::Engine::currentOrNull();
+    return engine ? &engine->mainThread() : nullptr;
+}
+}  // namespace
+
+ScriptState::ScriptState() : ScriptState(currentQueue()) {}
+
+ScriptState::ScriptState(engine::MainThreadQueue* mainThreadQueue) : data_(std::make_unique<StateData>()) {
     lua_State* L = luaL_newstate();
     if (!L) throw ScriptError("cannot create a Lua state (out of memory)");
     lua_atpanic(L, panic);
     data_->life = std::make_shared<StateLife>();
     data_->life->L = L;
+    data_->life->queue = mainThreadQueue;
     data_->owner = this;
     data_->loader = std::make_shared<FileLoader>();
     attachStateData(L, data_.get());
@@ -208,6 +220,10 @@ void ScriptState::dispose() {
     // while closing touches Lua.
     data_->life->L = nullptr;
     data_->life->pendingUnrefs.clear();
+    {
+        std::lock_guard lock(data_->life->queueMutex);
+        data_->life->queue = nullptr;
+    }
     lua_close(L);
     data_->classes.clear();
 }

@@ -10,6 +10,10 @@
 #include "engine/script/ScriptCall.h"
 #include "engine/script/ScriptError.h"
 
+namespace engine {
+class MainThreadQueue;
+}
+
 namespace engine::script {
 
 namespace detail {
@@ -28,7 +32,11 @@ inline constexpr const char* kScriptFolder = "ScriptLayer";
 // is a protected call; failures come back as ScriptError.
 class ScriptState {
 public:
+    // References dropped on other threads reach the state through `mainThreadQueue`,
+    // which must outlive the state or see it disposed first. The default is the queue
+    // of the engine running when the state is made (none without an engine).
     ScriptState();
+    explicit ScriptState(engine::MainThreadQueue* mainThreadQueue);
     ~ScriptState();
     ScriptState(const ScriptState&) = delete;
     ScriptState& operator=(const ScriptState&) = delete;

@@ -217,11 +217,13 @@ bool fitsInteger(double n) {
     return t >= IntegerRange<T>::lowest && t < IntegerRange<T>::limit;  // false for nan
 }
 
+// `domain` names what is taken in the error; a narrower domain than T's is checked by
+// the caller on the result.
 template <class T>
-T checkInteger(lua_State* L, int i, const char* kindName) {
+T checkInteger(lua_State* L, int i, const char* kindName, const char* domain = integerRangeName<T>()) {
     if (lua_type(L, i) != LUA_TNUMBER) badArgument(i, kindName);
     double n = lua_tonumber(L, i);
-    if (!fitsInteger<T>(n)) throw ArgumentError(i, integerRangeName<T>(), true);
+    if (!fitsInteger<T>(n)) throw ArgumentError(i, domain, true);
     return static_cast<T>(std::trunc(n));
 }
 
@@ -268,7 +270,7 @@ struct Stack<InRange<T, Min, Max>> {
         return v >= Min && v <= Max;
     }
     static InRange<T, Min, Max> check(lua_State* L, int i) {
-        T v = detail::checkInteger<T>(L, i, Stack<T>::name());
+        T v = detail::checkInteger<T>(L, i, Stack<T>::name(), name());
         if (v < Min || v > Max) throw detail::ArgumentError(i, name(), true);
         return {v};
     }
@@ -313,7 +315,7 @@ struct Stack<T, std::enable_if_t<std::is_enum_v<T>>> {
     }
     static T check(lua_State* L, int i) {
         static_assert(declared, "declare the script-visible values of this enum with EnumRange");
-        U v = detail::checkInteger<U>(L, i, name());
+        U v = detail::checkInteger<U>(L, i, name(), rangeName());
         if (!inRange(v)) throw detail::ArgumentError(i, rangeName(), true);
         return static_cast<T>(v);
     }

@@ -1,11 +1,17 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
 #include "engine/script/Lua.h"
+
+namespace engine {
+class MainThreadQueue;
+}
 
 namespace engine::script {
 
@@ -27,7 +33,15 @@ struct StateLife {
     // state is closing never runs Lua API calls there.
     std::vector<int> pendingUnrefs;
 
+    // The state's thread. A reference dropped on any other thread is handed to it
+    // through the engine's main-thread queue; without a queue (a state made with no
+    // engine, or closed) the slot stays until the state closes.
+    std::thread::id ownerThread = std::this_thread::get_id();
+    std::mutex queueMutex;
+    engine::MainThreadQueue* queue = nullptr;  // guarded by queueMutex
+
     void flushUnrefs();
+    static void releaseElsewhere(std::shared_ptr<StateLife> life, int ref);
 };
 
 enum class Table { Methods, Getters, Setters, Statics, StaticGetters, StaticSetters, Metatable };
