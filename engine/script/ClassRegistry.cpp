@@ -427,7 +427,11 @@ void buildClass(lua_State* L, ClassInfo& cls) {
     lua_pushcclosure(L, instanceNewindex, 2);
 #endif
     lua_setfield(L, -2, "__newindex");
-    lua_pushcfunction(L, boxGc);
+    if (cls.type->value) {
+        lua_pushnil(L);  // a value owns nothing; a finalizer would only slow the collector
+    } else {
+        lua_pushcfunction(L, boxGc);
+    }
     lua_setfield(L, -2, "__gc");
     // Value classes may compare by value or print themselves; the rest by identity.
     lua_getfield(L, -1, "__eq");

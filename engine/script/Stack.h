@@ -131,6 +131,8 @@ void pushShared(lua_State* L, const std::shared_ptr<T>& p) {
     }
     if constexpr (std::is_base_of_v<engine::Object, T>) {
         pushPointer(L, p.get());
+    } else if constexpr (isValueType<std::remove_cv_t<T>>) {
+        pushValue(L, *p);  // values have no identity to share
     } else {
         PushRequest request;
         request.staticType = typeOf<T>();
@@ -173,6 +175,9 @@ bool isObject(lua_State* L, int index) {
 template <class T>
 std::shared_ptr<T> sharedFromBox(lua_State* L, int index, T* p) {
     Box* box = toBox(L, index);
+    if constexpr (isValueType<std::remove_cv_t<T>>) {
+        if (!box->owner) return std::make_shared<T>(*p);  // a value box: native code gets a copy
+    }
     return std::shared_ptr<T>(box->owner, p);
 }
 
@@ -489,6 +494,8 @@ struct Stack<T, std::enable_if_t<detail::isBoundClass<T>>> {
     static void push(lua_State* L, const T& v) {
         if constexpr (std::is_base_of_v<engine::Object, T>) {
             detail::pushPointer(L, &v);
+        } else if constexpr (detail::isValueType<T>) {
+            detail::pushValue(L, v);
         } else {
             detail::pushShared(L, std::make_shared<T>(v));
         }

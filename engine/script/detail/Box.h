@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
 #include <type_traits>
 #include <typeindex>
@@ -22,10 +23,20 @@ struct TypeInfo {
         void* (*upcast)(void*);
     };
     std::vector<Base> bases;
+    bool value = false;  // see isValueType
 };
 
+// A value type (Vector3, Color, Rect): plain bytes without identity. Its boxes hold the
+// value itself, are never entered into the identity cache and need no finalizer; every
+// push is a copy, as these are copies natively.
 template <class T>
-inline TypeInfo typeInfoOf{typeid(T).name(), std::is_base_of_v<engine::Object, T>, {}};
+constexpr bool isValueType = std::is_class_v<T> && std::is_trivially_copyable_v<T> &&
+                             std::is_trivially_destructible_v<T> && !std::is_polymorphic_v<T> &&
+                             !std::is_base_of_v<engine::Object, T> &&
+                             !std::is_base_of_v<std::enable_shared_from_this<T>, T>;
+
+template <class T>
+inline TypeInfo typeInfoOf{typeid(T).name(), std::is_base_of_v<engine::Object, T>, {}, isValueType<T>};
 
 template <class T>
 const TypeInfo* typeOf() {
@@ -80,5 +91,39 @@ struct PushRequest {
     std::shared_ptr<engine::ObjectLife> life;
 };
 void pushBox(lua_State* L, PushRequest request);
+
+// The instance metatable of a value class, found in the registry under its TypeInfo
+// (one hash lookup); the slow path builds the class on first use and throws when the
+// class is not registered in this state.
+void pushValueMetatableSlow(lua_State* L, const TypeInfo* type);
+inline void pushValueMetatable(lua_State* L, const TypeInfo* type) {
+    lua_pushlightuserdata(L, const_cast<TypeInfo*>(type));
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (lua_isnil(L, -1)) {
+        lua_pop(L, 1);
+        pushValueMetatableSlow(L, type);
+    }
+}
+
+// A box with the value right behind it: one userdata, no C++ heap.
+template <class T>
+struct ValueBox {
+    static_assert(alignof(T) <= alignof(Box), "Lua aligns userdata for a Box, not more");
+    Box box;
+    T value;
+};
+
+template <class T>
+void pushValue(lua_State* L, const T& value) {
+    static_assert(isValueType<T>);
+    pushValueMetatable(L, typeOf<T>());                                // [mt]
+    auto* holder = static_cast<ValueBox<T>*>(lua_newuserdata(L, sizeof(ValueBox<T>)));  // [mt, ud]
+    new (&holder->box) Box;
+    new (&holder->value) T(value);
+    holder->box.type = typeOf<T>();
+    holder->box.ptr = &holder->value;
+    lua_insert(L, -2);
+    lua_setmetatable(L, -2);  // [ud]
+}
 
 }  // namespace engine::script::detail
