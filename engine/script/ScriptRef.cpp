@@ -1,6 +1,5 @@
 #include "engine/script/ScriptRef.h"
 
-#include "engine/core/MainThreadQueue.h"
 #include "engine/script/Lua.h"
 #include "engine/script/detail/StateData.h"
 
@@ -15,10 +14,9 @@ void detail::StateLife::flushUnrefs() {
 }
 
 void detail::StateLife::releaseElsewhere(std::shared_ptr<StateLife> life, int ref) {
-    std::lock_guard lock(life->queueMutex);
-    if (!life->queue) return;
-    life->queue->post([life, ref] {
-        if (life->L) life->pendingUnrefs.push_back(ref);
+    MainThreadQueue::Handle queue = life->mainThread;  // a copy: the task may hold the last `life`
+    queue.post([life = std::move(life), ref] {
+        if (life->L) life->pendingUnrefs.push_back(ref);  // freed at the next protected call
     });
 }
 

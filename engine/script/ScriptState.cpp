@@ -166,7 +166,7 @@ ScriptState::ScriptState(engine::MainThreadQueue* mainThreadQueue) : data_(std::
     lua_atpanic(L, panic);
     data_->life = std::make_shared<StateLife>();
     data_->life->L = L;
-    data_->life->queue = mainThreadQueue;
+    if (mainThreadQueue) data_->life->mainThread = mainThreadQueue->handle();
     data_->owner = this;
     data_->loader = std::make_shared<FileLoader>();
     attachStateData(L, data_.get());
@@ -220,10 +220,6 @@ void ScriptState::dispose() {
     // while closing touches Lua.
     data_->life->L = nullptr;
     data_->life->pendingUnrefs.clear();
-    {
-        std::lock_guard lock(data_->life->queueMutex);
-        data_->life->queue = nullptr;
-    }
     lua_close(L);
     data_->classes.clear();
 }

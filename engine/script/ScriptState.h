@@ -32,9 +32,9 @@ inline constexpr const char* kScriptFolder = "ScriptLayer";
 // is a protected call; failures come back as ScriptError.
 class ScriptState {
 public:
-    // References dropped on other threads reach the state through `mainThreadQueue`,
-    // which must outlive the state or see it disposed first. The default is the queue
-    // of the engine running when the state is made (none without an engine).
+    // References dropped on other threads reach the state through `mainThreadQueue`
+    // (dropped safely once that queue is gone). The default is the queue of the engine
+    // running when the state is made; without one such slots wait for the state's close.
     ScriptState();
     explicit ScriptState(engine::MainThreadQueue* mainThreadQueue);
     ~ScriptState();

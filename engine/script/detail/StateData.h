@@ -1,17 +1,13 @@
 #pragma once
 
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <unordered_map>
 #include <vector>
 
+#include "engine/core/MainThreadQueue.h"
 #include "engine/script/Lua.h"
-
-namespace engine {
-class MainThreadQueue;
-}
 
 namespace engine::script {
 
@@ -34,11 +30,10 @@ struct StateLife {
     std::vector<int> pendingUnrefs;
 
     // The state's thread. A reference dropped on any other thread is handed to it
-    // through the engine's main-thread queue; without a queue (a state made with no
-    // engine, or closed) the slot stays until the state closes.
+    // through the engine's main-thread queue; without one (a state made with no engine,
+    // or kept past its engine) the slot stays until the state closes.
     std::thread::id ownerThread = std::this_thread::get_id();
-    std::mutex queueMutex;
-    engine::MainThreadQueue* queue = nullptr;  // guarded by queueMutex
+    engine::MainThreadQueue::Handle mainThread;  // fixed at creation
 
     void flushUnrefs();
     static void releaseElsewhere(std::shared_ptr<StateLife> life, int ref);

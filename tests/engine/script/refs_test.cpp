@@ -189,3 +189,16 @@ TEST(RefsWithoutEngine, ACopyDroppedOnAWorkerThreadStaysUntilTheStateCloses) {
     lua_pop(lone.lua(), 1);
     lone.dispose();
 }
+
+// A state can outlive its engine (one closed from inside its own script waits for its
+// code to return): a drop on a worker after the engine is gone is then a no-op.
+TEST(RefsWithoutEngine, ACopyDroppedOnAWorkerAfterTheEngineIsGoneIsSafe) {
+    auto engine = std::make_unique<engine::Engine>(engine::EngineOptions::manual(1));
+    engine::script::ScriptState state;
+    state.doString("function f() end", "t");
+    auto f = *state.getFunction("f");
+    engine.reset();
+    std::thread([copy = std::move(f)]() mutable { copy.release(); }).join();
+    state.collectGarbage();
+    state.dispose();
+}
