@@ -46,6 +46,18 @@ const char kIndexFactory[] =
     "  if g ~= nil then return g(object, key) end\n"
     "  return nil\n"
     "end\n";
+// Class tables the same way (see classIndex): `Vector3.New` stays a table read.
+const char kClassIndexFactory[] =
+    "local statics, getters, methods, base = ...\n"
+    "return function(class, key)\n"
+    "  local v = statics[key]\n"
+    "  if v ~= nil then return v end\n"
+    "  local g = getters[key]\n"
+    "  if g ~= nil then return g(class, key) end\n"
+    "  v = methods[key]\n"
+    "  if v ~= nil or base == nil then return v end\n"
+    "  return base[key]\n"
+    "end\n";
 // The same for writes: a setter found by a table read, anything else to `refuse`.
 const char kNewindexFactory[] =
     "local setters, refuse = ...\n"
@@ -111,7 +123,9 @@ int boxEq(lua_State* L) {
 
 // ---- class tables -------------------------------------------------------------------
 
-// (class table, key): statics, static properties, instance methods, then the base.
+#if !SHELL_LUAJIT
+// (class table, key): statics, static properties, instance methods, then the base
+// (LuaJIT builds the same in Lua: kClassIndexFactory).
 int classIndex(lua_State* L) {
     lua_settop(L, 2);
     lua_pushvalue(L, 2);
@@ -133,6 +147,7 @@ int classIndex(lua_State* L) {
     lua_gettable(L, lua_upvalueindex(4));
     return 1;
 }
+#endif
 
 // (class table, key, value): static setters; registered names are not replaced;
 // anything else is stored, so scripts can extend a class table.
@@ -453,6 +468,13 @@ void buildClass(lua_State* L, ClassInfo& cls) {
         lua_settop(L, base);
         return;
     }  // [class, meta]
+#if SHELL_LUAJIT
+    if (data->classIndexFactoryRef == LUA_NOREF) {
+        luaL_loadbuffer(L, kClassIndexFactory, sizeof(kClassIndexFactory) - 1, "=class table index");
+        data->classIndexFactoryRef = luaL_ref(L, LUA_REGISTRYINDEX);
+    }
+    lua_rawgeti(L, LUA_REGISTRYINDEX, data->classIndexFactoryRef);
+#endif
     lua_rawgeti(L, LUA_REGISTRYINDEX, cls.staticsRef);
     lua_rawgeti(L, LUA_REGISTRYINDEX, cls.staticGettersRef);
     lua_rawgeti(L, LUA_REGISTRYINDEX, cls.methodsRef);
@@ -461,7 +483,11 @@ void buildClass(lua_State* L, ClassInfo& cls) {
     } else {
         lua_rawgeti(L, LUA_REGISTRYINDEX, cls.bases.front()->classTableRef);
     }
+#if SHELL_LUAJIT
+    lua_call(L, 4, 1);
+#else
     lua_pushcclosure(L, classIndex, 4);
+#endif
     lua_setfield(L, -2, "__index");
     lua_rawgeti(L, LUA_REGISTRYINDEX, cls.staticSettersRef);
     lua_rawgeti(L, LUA_REGISTRYINDEX, cls.staticsRef);

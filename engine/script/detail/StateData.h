@@ -80,6 +80,7 @@ struct StateData {
     int newindexRef = LUA_NOREF;
     int indexFactoryRef = LUA_NOREF;     // LuaJIT: builds the Lua __index of classes with properties
     int newindexFactoryRef = LUA_NOREF;  // LuaJIT: builds the Lua __newindex of every class
+    int classIndexFactoryRef = LUA_NOREF;  // LuaJIT: builds the Lua __index of class tables
     std::unordered_map<const TypeInfo*, ClassInfo> classes;
     std::shared_ptr<FileLoader> loader;
 };
