@@ -82,7 +82,7 @@ int instanceNewindex(lua_State* L) {
 }
 
 int boxGc(lua_State* L) {
-    if (Box* box = toBox(L, 1)) {
+    if (Box* box = toBox(L, 1); box && !box->isValue()) {
         box->magic = 0;
         box->ptr = nullptr;
         box->~Box();
@@ -96,7 +96,7 @@ int boxToString(lua_State* L) {
         lua_pushliteral(L, "userdata");
     } else if (box->destroyed()) {
         lua_pushfstring(L, "%s (destroyed)", box->type->name.c_str());
-    } else if (box->life) {
+    } else if (!box->isValue() && box->life) {
         // Components go by the name of their scene object, as they have none of their own.
         const Object* object = box->life->object;
         if (auto* component = dynamic_cast<const Component*>(object); component && component->gameObject()) {
@@ -116,7 +116,8 @@ int boxToString(lua_State* L) {
 int boxEq(lua_State* L) {
     Box* a = toBox(L, 1);
     Box* b = toBox(L, 2);
-    bool same = a && b && (a->life || b->life ? a->life == b->life : a->ptr && a->ptr == b->ptr);
+    auto life = [](const Box* box) { return box->isValue() ? nullptr : box->life.get(); };
+    bool same = a && b && (life(a) || life(b) ? life(a) == life(b) : a->ptr && a->ptr == b->ptr);
     lua_pushboolean(L, same);
     return 1;
 }

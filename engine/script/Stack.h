@@ -176,7 +176,7 @@ template <class T>
 std::shared_ptr<T> sharedFromBox(lua_State* L, int index, T* p) {
     Box* box = toBox(L, index);
     if constexpr (isValueType<std::remove_cv_t<T>>) {
-        if (!box->owner) return std::make_shared<T>(*p);  // a value box: native code gets a copy
+        if (box->isValue()) return std::make_shared<T>(*p);  // a value box: native code gets a copy
     }
     return std::shared_ptr<T>(box->owner, p);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <new>
@@ -57,26 +58,38 @@ void* castTo(const TypeInfo* from, void* p, const TypeInfo* to);
 
 // The userdata behind every native object in Lua: a small box with the type and a
 // handle. Plain objects are kept alive by `owner`; engine objects are watched through
-// `life`, and are gone when life->object is null.
+// `life`, and are gone when life->object is null. A value box (see isValueType) is
+// only the first three fields, with the value right behind them: `owner` and `life`
+// exist only when !isValue().
 struct Box {
     static constexpr std::uint64_t kMagic = 0x78426c6e69427853ull;
+    static constexpr std::uint64_t kValueMagic = 0x78426c6e69427856ull;
     std::uint64_t magic = kMagic;
     const TypeInfo* type = nullptr;
     void* ptr = nullptr;  // the object as `type`; null once the box is finalized
     std::shared_ptr<void> owner;
     std::shared_ptr<engine::ObjectLife> life;
 
-    bool destroyed() const { return life && !life->object; }
+    bool isValue() const { return magic == kValueMagic; }
+    bool destroyed() const { return !isValue() && life && !life->object; }
 };
+
+// What a value box starts with: Box's first fields.
+struct ValueHeader {
+    std::uint64_t magic = Box::kValueMagic;
+    const TypeInfo* type = nullptr;
+    void* ptr = nullptr;
+};
+static_assert(offsetof(Box, owner) == sizeof(ValueHeader));
 
 // The box at `index`, or nullptr for any other value. Our boxes are told apart from
 // foreign userdata by size and magic rather than by metatable, which keeps the check
 // on every method call to two API calls.
 inline Box* toBox(lua_State* L, int index) {
     void* u = lua_touserdata(L, index);
-    if (!u || lua_objlen(L, index) < sizeof(Box)) return nullptr;
+    if (!u || lua_objlen(L, index) < sizeof(ValueHeader)) return nullptr;
     Box* box = static_cast<Box*>(u);
-    return box->magic == Box::kMagic ? box : nullptr;
+    return box->magic == Box::kMagic || box->magic == Box::kValueMagic ? box : nullptr;
 }
 
 // Pushes the one userdata of an object (from the identity cache, or a new box).
@@ -108,20 +121,20 @@ inline void pushValueMetatable(lua_State* L, const TypeInfo* type) {
 // A box with the value right behind it: one userdata, no C++ heap.
 template <class T>
 struct ValueBox {
-    static_assert(alignof(T) <= alignof(Box), "Lua aligns userdata for a Box, not more");
-    Box box;
+    static_assert(alignof(T) <= alignof(ValueHeader), "Lua aligns userdata for a box, not more");
+    ValueHeader header;
     T value;
 };
 
 template <class T>
 void pushValue(lua_State* L, const T& value) {
     static_assert(isValueType<T>);
-    pushValueMetatable(L, typeOf<T>());                                // [mt]
+    pushValueMetatable(L, typeOf<T>());                                                  // [mt]
     auto* holder = static_cast<ValueBox<T>*>(lua_newuserdata(L, sizeof(ValueBox<T>)));  // [mt, ud]
-    new (&holder->box) Box;
+    new (&holder->header) ValueHeader;
     new (&holder->value) T(value);
-    holder->box.type = typeOf<T>();
-    holder->box.ptr = &holder->value;
+    holder->header.type = typeOf<T>();
+    holder->header.ptr = &holder->value;
     lua_insert(L, -2);
     lua_setmetatable(L, -2);  // [ud]
 }
