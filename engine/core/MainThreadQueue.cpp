@@ -7,6 +7,32 @@
 
 namespace engine {
 
+struct MainThreadQueue::Handle::Link {
+    std::mutex mutex;
+    MainThreadQueue* queue = nullptr;
+};
+
+MainThreadQueue::MainThreadQueue() : link_(std::make_shared<Handle::Link>()) {
+    link_->queue = this;
+}
+
+MainThreadQueue::~MainThreadQueue() {
+    std::lock_guard lock(link_->mutex);
+    link_->queue = nullptr;
+}
+
+MainThreadQueue::Handle MainThreadQueue::handle() const {
+    Handle h;
+    h.link_ = link_;
+    return h;
+}
+
+void MainThreadQueue::Handle::post(Task task) const {
+    if (!link_) return;
+    std::lock_guard lock(link_->mutex);
+    if (link_->queue) link_->queue->post(std::move(task));
+}
+
 void MainThreadQueue::post(Task task) {
     std::lock_guard lock(mutex_);
     if (closed_) return;

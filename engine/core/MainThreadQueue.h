@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -17,6 +18,25 @@ class MainThreadQueue {
 public:
     using Task = std::function<void()>;
 
+    // For posters that may outlive the queue (a script state kept past its engine):
+    // posting through a handle is dropped once the queue is destroyed.
+    class Handle {
+    public:
+        Handle() = default;
+        void post(Task task) const;  // any thread
+        explicit operator bool() const { return link_ != nullptr; }
+
+    private:
+        friend class MainThreadQueue;
+        struct Link;
+        std::shared_ptr<Link> link_;
+    };
+
+    MainThreadQueue();
+    ~MainThreadQueue();
+    // Main thread.
+    Handle handle() const;
+
     // Any thread. Tasks posted after close() are dropped (the engine is going away).
     void post(Task task);
     // Main thread: runs what was posted up to now, in posting order, each guarded so
@@ -31,6 +51,7 @@ private:
     std::vector<Task> tasks_;
     std::vector<Task> running_;  // kept between drains so steady-state frames do not allocate
     bool closed_ = false;
+    std::shared_ptr<Handle::Link> link_;
 };
 
 }  // namespace engine

@@ -38,6 +38,11 @@ std::shared_ptr<T> construct(A... args) {
     return std::make_shared<T>(std::move(args)...);
 }
 
+template <class T, class... A>
+T constructValue(A... args) {
+    return T(std::move(args)...);
+}
+
 }  // namespace detail
 
 // Registers one native class under a dotted script name, creating the namespace tables
@@ -91,7 +96,11 @@ public:
     template <class... A>
     ClassBuilder& constructor() {
         static_assert(!std::is_base_of_v<engine::Object, T>, "engine objects are not created with New");
-        return staticMethod<&detail::construct<T, A...>>("New");
+        if constexpr (detail::isValueType<T>) {
+            return staticMethod<&detail::constructValue<T, A...>>("New");
+        } else {
+            return staticMethod<&detail::construct<T, A...>>("New");
+        }
     }
 
     template <auto... F>

@@ -46,6 +46,18 @@ const char kIndexFactory[] =
     "  if g ~= nil then return g(object, key) end\n"
     "  return nil\n"
     "end\n";
+// Class tables the same way (see classIndex): `Vector3.New` stays a table read.
+const char kClassIndexFactory[] =
+    "local statics, getters, methods, base = ...\n"
+    "return function(class, key)\n"
+    "  local v = statics[key]\n"
+    "  if v ~= nil then return v end\n"
+    "  local g = getters[key]\n"
+    "  if g ~= nil then return g(class, key) end\n"
+    "  v = methods[key]\n"
+    "  if v ~= nil or base == nil then return v end\n"
+    "  return base[key]\n"
+    "end\n";
 // The same for writes: a setter found by a table read, anything else to `refuse`.
 const char kNewindexFactory[] =
     "local setters, refuse = ...\n"
@@ -70,7 +82,7 @@ int instanceNewindex(lua_State* L) {
 }
 
 int boxGc(lua_State* L) {
-    if (Box* box = toBox(L, 1)) {
+    if (Box* box = toBox(L, 1); box && !box->isValue()) {
         box->magic = 0;
         box->ptr = nullptr;
         box->~Box();
@@ -84,7 +96,7 @@ int boxToString(lua_State* L) {
         lua_pushliteral(L, "userdata");
     } else if (box->destroyed()) {
         lua_pushfstring(L, "%s (destroyed)", box->type->name.c_str());
-    } else if (box->life) {
+    } else if (!box->isValue() && box->life) {
         // Components go by the name of their scene object, as they have none of their own.
         const Object* object = box->life->object;
         if (auto* component = dynamic_cast<const Component*>(object); component && component->gameObject()) {
@@ -104,14 +116,17 @@ int boxToString(lua_State* L) {
 int boxEq(lua_State* L) {
     Box* a = toBox(L, 1);
     Box* b = toBox(L, 2);
-    bool same = a && b && (a->life || b->life ? a->life == b->life : a->ptr && a->ptr == b->ptr);
+    auto life = [](const Box* box) { return box->isValue() ? nullptr : box->life.get(); };
+    bool same = a && b && (life(a) || life(b) ? life(a) == life(b) : a->ptr && a->ptr == b->ptr);
     lua_pushboolean(L, same);
     return 1;
 }
 
 // ---- class tables -------------------------------------------------------------------
 
-// (class table, key): statics, static properties, instance methods, then the base.
+#if !SHELL_LUAJIT
+// (class table, key): statics, static properties, instance methods, then the base
+// (LuaJIT builds the same in Lua: kClassIndexFactory).
 int classIndex(lua_State* L) {
     lua_settop(L, 2);
     lua_pushvalue(L, 2);
@@ -133,6 +148,7 @@ int classIndex(lua_State* L) {
     lua_gettable(L, lua_upvalueindex(4));
     return 1;
 }
+#endif
 
 // (class table, key, value): static setters; registered names are not replaced;
 // anything else is stored, so scripts can extend a class table.
@@ -427,7 +443,11 @@ void buildClass(lua_State* L, ClassInfo& cls) {
     lua_pushcclosure(L, instanceNewindex, 2);
 #endif
     lua_setfield(L, -2, "__newindex");
-    lua_pushcfunction(L, boxGc);
+    if (cls.type->value) {
+        lua_pushnil(L);  // a value owns nothing; a finalizer would only slow the collector
+    } else {
+        lua_pushcfunction(L, boxGc);
+    }
     lua_setfield(L, -2, "__gc");
     // Value classes may compare by value or print themselves; the rest by identity.
     lua_getfield(L, -1, "__eq");
@@ -449,6 +469,13 @@ void buildClass(lua_State* L, ClassInfo& cls) {
         lua_settop(L, base);
         return;
     }  // [class, meta]
+#if SHELL_LUAJIT
+    if (data->classIndexFactoryRef == LUA_NOREF) {
+        luaL_loadbuffer(L, kClassIndexFactory, sizeof(kClassIndexFactory) - 1, "=class table index");
+        data->classIndexFactoryRef = luaL_ref(L, LUA_REGISTRYINDEX);
+    }
+    lua_rawgeti(L, LUA_REGISTRYINDEX, data->classIndexFactoryRef);
+#endif
     lua_rawgeti(L, LUA_REGISTRYINDEX, cls.staticsRef);
     lua_rawgeti(L, LUA_REGISTRYINDEX, cls.staticGettersRef);
     lua_rawgeti(L, LUA_REGISTRYINDEX, cls.methodsRef);
@@ -457,7 +484,11 @@ void buildClass(lua_State* L, ClassInfo& cls) {
     } else {
         lua_rawgeti(L, LUA_REGISTRYINDEX, cls.bases.front()->classTableRef);
     }
+#if SHELL_LUAJIT
+    lua_call(L, 4, 1);
+#else
     lua_pushcclosure(L, classIndex, 4);
+#endif
     lua_setfield(L, -2, "__index");
     lua_rawgeti(L, LUA_REGISTRYINDEX, cls.staticSettersRef);
     lua_rawgeti(L, LUA_REGISTRYINDEX, cls.staticsRef);

@@ -1,5 +1,7 @@
 #include "engine/script/ScriptFunction.h"
 
+#include "engine/script/ScriptCall.h"
+
 namespace engine::script {
 
 ScriptFunction ScriptFunction::fromStack(lua_State* L, int index) {

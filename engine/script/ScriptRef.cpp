@@ -1,8 +1,11 @@
 #include "engine/script/ScriptRef.h"
 
+#include "engine/script/Lua.h"
 #include "engine/script/detail/StateData.h"
 
 namespace engine::script {
+
+static_assert(ScriptRef::kNoRef == LUA_NOREF);
 
 void detail::StateLife::flushUnrefs() {
     if (!L) return;
@@ -10,8 +13,19 @@ void detail::StateLife::flushUnrefs() {
     pendingUnrefs.clear();
 }
 
+void detail::StateLife::releaseElsewhere(std::shared_ptr<StateLife> life, int ref) {
+    MainThreadQueue::Handle queue = life->mainThread;  // a copy: the task may hold the last `life`
+    queue.post([life = std::move(life), ref] {
+        if (life->L) life->pendingUnrefs.push_back(ref);  // freed at the next protected call
+    });
+}
+
 ScriptRef::Slot::~Slot() {
-    if (life->L) life->pendingUnrefs.push_back(ref);
+    if (std::this_thread::get_id() != life->ownerThread) {
+        detail::StateLife::releaseElsewhere(std::move(life), ref);
+    } else if (life->L) {
+        life->pendingUnrefs.push_back(ref);
+    }
 }
 
 ScriptRef ScriptRef::fromStack(lua_State* L, int index) {

@@ -2,7 +2,8 @@
 
 #include <memory>
 
-#include "engine/script/Lua.h"
+// Logic headers hold references without seeing the Lua API.
+struct lua_State;
 
 namespace engine::script {
 
@@ -34,7 +35,8 @@ public:
 
     // For the call machinery.
     detail::StateLife* life() const { return slot_ ? slot_->life.get() : nullptr; }
-    int registryIndex() const { return slot_ ? slot_->ref : LUA_NOREF; }
+    static constexpr int kNoRef = -2;  // LUA_NOREF
+    int registryIndex() const { return slot_ ? slot_->ref : kNoRef; }
 
 private:
     struct Slot {

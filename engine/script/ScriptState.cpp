@@ -2,9 +2,12 @@
 
 #include <cstring>
 
+#include "engine/core/Engine.h"
+
 #include "engine/script/ScriptLog.h"
 #include "engine/script/detail/Guard.h"
 #include "engine/script/detail/StateData.h"
+#include "engine/script/detail/TextChunks.h"
 
 namespace engine::script {
 
@@ -109,7 +112,7 @@ int searcher(lua_State* L) {
     }
     size_t size = 0;
     const char* text = lua_tolstring(L, -1, &size);
-    if (luaL_loadbuffer(L, text, size, lua_tostring(L, -2)) != 0) {
+    if (detail::loadText(L, text, size, lua_tostring(L, -2)) != 0) {
         return luaL_error(L, "error loading module '%s' from file '%s':\n\t%s", name, lua_tostring(L, -3) + 1,
                           lua_tostring(L, -1));
     }
@@ -148,16 +151,27 @@ const ClassInfo* findClass(lua_State* L, const TypeInfo* type) {
 
 }  // namespace detail
 
-ScriptState::ScriptState() : data_(std::make_unique<StateData>()) {
+namespace {
+engine::MainThreadQueue* currentQueue() {
+    engine::Engine* engine = engine::Engine::currentOrNull();
+    return engine ? &engine->mainThread() : nullptr;
+}
+}  // namespace
+
+ScriptState::ScriptState() : ScriptState(currentQueue()) {}
+
+ScriptState::ScriptState(engine::MainThreadQueue* mainThreadQueue) : data_(std::make_unique<StateData>()) {
     lua_State* L = luaL_newstate();
     if (!L) throw ScriptError("cannot create a Lua state (out of memory)");
     lua_atpanic(L, panic);
     data_->life = std::make_shared<StateLife>();
     data_->life->L = L;
+    if (mainThreadQueue) data_->life->mainThread = mainThreadQueue->handle();
     data_->owner = this;
     data_->loader = std::make_shared<FileLoader>();
     attachStateData(L, data_.get());
     luaL_openlibs(L);
+    detail::openTextOnlyLoaders(L);
 
     lua_pushlightuserdata(L, data_->life.get());
     lua_getglobal(L, "debug");
@@ -243,7 +257,7 @@ void ScriptState::openModule(lua_CFunction open, std::string_view loadedName) {
 void ScriptState::loadAndRun(const std::string& text, const std::string& chunkName) {
     lua_State* L = openThread(*data_);
     int base = lua_gettop(L);
-    if (luaL_loadbuffer(L, text.data(), text.size(), chunkName.c_str()) != 0) {
+    if (detail::loadText(L, text.data(), text.size(), chunkName.c_str()) != 0) {
         std::string message = lua_tostring(L, -1);
         lua_settop(L, base);
         throw ScriptError(std::move(message));

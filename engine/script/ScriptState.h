@@ -7,9 +7,12 @@
 
 #include "engine/script/FileLoader.h"
 #include "engine/script/Lua.h"
+#include "engine/script/ScriptCall.h"
 #include "engine/script/ScriptError.h"
-#include "engine/script/ScriptFunction.h"
-#include "engine/script/ScriptTable.h"
+
+namespace engine {
+class MainThreadQueue;
+}
 
 namespace engine::script {
 
@@ -29,7 +32,11 @@ inline constexpr const char* kScriptFolder = "ScriptLayer";
 // is a protected call; failures come back as ScriptError.
 class ScriptState {
 public:
+    // References dropped on other threads reach the state through `mainThreadQueue`
+    // (dropped safely once that queue is gone). The default is the queue of the engine
+    // running when the state is made; without one such slots wait for the state's close.
     ScriptState();
+    explicit ScriptState(engine::MainThreadQueue* mainThreadQueue);
     ~ScriptState();
     ScriptState(const ScriptState&) = delete;
     ScriptState& operator=(const ScriptState&) = delete;

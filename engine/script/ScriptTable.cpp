@@ -1,5 +1,6 @@
 #include "engine/script/ScriptTable.h"
 
+#include "engine/script/ScriptCall.h"
 #include "engine/script/ScriptError.h"
 #include "engine/script/detail/Call.h"
 #include "engine/script/detail/StateData.h"

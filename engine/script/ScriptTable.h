@@ -4,12 +4,12 @@
 
 #include "engine/script/ScriptRef.h"
 #include "engine/script/ScriptValue.h"
-#include "engine/script/Stack.h"
 
 namespace engine::script {
 
 // A reference to a Lua table. Reads and writes behave like t[k] in a script,
 // metatables included, and run protected: a failing __index raises ScriptError.
+// `set` is defined in ScriptCall.h, which binding code includes.
 class ScriptTable {
 public:
     ScriptTable() = default;
@@ -22,16 +22,7 @@ public:
 
     ScriptValue get(std::string_view key) const;
     template <class T>
-    void set(std::string_view key, const T& value) const {
-        lua_State* L = beginSet(key);
-        try {
-            script::push(L, value);
-        } catch (...) {
-            lua_pop(L, 3);
-            throw;
-        }
-        endSet(L);
-    }
+    void set(std::string_view key, const T& value) const;
 
     void push(lua_State* L) const { ref_.push(L); }
     const ScriptRef& ref() const { return ref_; }

@@ -1,9 +1,10 @@
 #include "engine/script/ScriptValue.h"
 
-#include "engine/script/ScriptFunction.h"
-#include "engine/script/ScriptTable.h"
+#include "engine/script/ScriptCall.h"
 
 namespace engine::script {
+
+static_assert(ScriptValue::kNil == LUA_TNIL);
 
 ScriptValue ScriptValue::fromStack(lua_State* L, int index) {
     ScriptValue value;

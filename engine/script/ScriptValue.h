@@ -16,9 +16,11 @@ public:
     ScriptValue() = default;
     static ScriptValue fromStack(lua_State* L, int index);
 
-    // LUA_TNIL for an empty value and for one whose state is gone.
-    int type() const { return ref_.valid() ? type_ : LUA_TNIL; }
-    bool isNil() const { return type() == LUA_TNIL; }
+    // The Lua type (LUA_TNIL, LUA_TNUMBER, ...): nil for an empty value and for one
+    // whose state is gone.
+    static constexpr int kNil = 0;  // LUA_TNIL
+    int type() const { return ref_.valid() ? type_ : kNil; }
+    bool isNil() const { return type() == kNil; }
     const char* typeName() const;
 
     bool toBoolean() const;
@@ -37,7 +39,7 @@ public:
 
 private:
     ScriptRef ref_;
-    int type_ = LUA_TNIL;
+    int type_ = kNil;
 };
 
 }  // namespace engine::script

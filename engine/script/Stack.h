@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <span>
@@ -27,6 +29,32 @@ struct ClassRef;
 // native side. Checked from a Lua string, it points into that string for the call.
 using Bytes = std::span<const std::uint8_t>;
 
+// An integer taken modulo 2^bits, for codecs whose wire format wraps: 2^32 + 5 written
+// as Wrapping<int32_t> is 5, -1 as Wrapping<uint8_t> is 255. Plain integer parameters
+// refuse what does not fit instead.
+template <class T>
+struct Wrapping {
+    static_assert(std::is_integral_v<T> && !std::is_same_v<T, bool>);
+    T value{};
+    operator T() const { return value; }
+};
+
+// An integer parameter with a domain narrower than its type (a layer 0..31).
+template <class T, T Min, T Max>
+struct InRange {
+    static_assert(std::is_integral_v<T> && Min <= Max);
+    T value{};
+    operator T() const { return value; }
+};
+
+// The values of an enum that scripts may pass, declared beside the enum's binding:
+//   template <> struct EnumRange<WrapMode> {
+//       static constexpr WrapMode first = WrapMode::Clamp, last = WrapMode::Repeat;
+//   };
+// An enum without one cannot cross into native code.
+template <class E>
+struct EnumRange;
+
 // Stack<T> converts one native type: push(L, value), check(L, index) which throws
 // detail::ArgumentError on a wrong kind, is(L, index) for overload choice, and
 // name() for messages. Every binding goes through these.
@@ -51,6 +79,10 @@ template <class... T>
 struct IsTemplateWrapper<std::tuple<T...>> : std::true_type {};
 template <class T, std::size_t N>
 struct IsTemplateWrapper<std::span<T, N>> : std::true_type {};
+template <class T>
+struct IsTemplateWrapper<Wrapping<T>> : std::true_type {};
+template <class T, T Min, T Max>
+struct IsTemplateWrapper<InRange<T, Min, Max>> : std::true_type {};
 
 // A native class that scripts see through registration (not a converted value type).
 template <class T>
@@ -99,6 +131,8 @@ void pushShared(lua_State* L, const std::shared_ptr<T>& p) {
     }
     if constexpr (std::is_base_of_v<engine::Object, T>) {
         pushPointer(L, p.get());
+    } else if constexpr (isValueType<std::remove_cv_t<T>>) {
+        pushValue(L, *p);  // values have no identity to share
     } else {
         PushRequest request;
         request.staticType = typeOf<T>();
@@ -141,6 +175,9 @@ bool isObject(lua_State* L, int index) {
 template <class T>
 std::shared_ptr<T> sharedFromBox(lua_State* L, int index, T* p) {
     Box* box = toBox(L, index);
+    if constexpr (isValueType<std::remove_cv_t<T>>) {
+        if (box->isValue()) return std::make_shared<T>(*p);  // a value box: native code gets a copy
+    }
     return std::shared_ptr<T>(box->owner, p);
 }
 
@@ -159,40 +196,145 @@ struct Stack<bool> {
     static const char* name() { return "boolean"; }
 };
 
+namespace detail {
+
+// Lua numbers in [lowest, limit) after dropping the fraction convert to T exactly.
+template <class T>
+struct IntegerRange {
+    static constexpr double lowest = static_cast<double>(std::numeric_limits<T>::min());
+    static constexpr double limit =
+        static_cast<double>(T(1) << (std::numeric_limits<T>::digits - 1)) * 2.0;  // 2^digits
+};
+
+std::string rangeText(long double lowest, long double highest);
+
+template <class T>
+const char* integerRangeName() {
+    static const std::string text = rangeText(std::numeric_limits<T>::min(), std::numeric_limits<T>::max());
+    return text.c_str();
+}
+
+// A fraction goes toward zero, as a C cast does; what is not finite or does not fit
+// raises the argument error instead of wrapping or being undefined.
+template <class T>
+bool fitsInteger(double n) {
+    double t = std::trunc(n);
+    return t >= IntegerRange<T>::lowest && t < IntegerRange<T>::limit;  // false for nan
+}
+
+// `domain` names what is taken in the error; a narrower domain than T's is checked by
+// the caller on the result.
+template <class T>
+T checkInteger(lua_State* L, int i, const char* kindName, const char* domain = integerRangeName<T>()) {
+    if (lua_type(L, i) != LUA_TNUMBER) badArgument(i, kindName);
+    double n = lua_tonumber(L, i);
+    if (!fitsInteger<T>(n)) throw ArgumentError(i, domain, true);
+    return static_cast<T>(std::trunc(n));
+}
+
+}  // namespace detail
+
 template <class T>
 struct Stack<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> {
     static void push(lua_State* L, T v) { lua_pushnumber(L, static_cast<lua_Number>(v)); }
-    // For choosing overloads an integer is a number without a fraction.
+    // For choosing overloads an integer is a number without a fraction that fits.
     static bool is(lua_State* L, int i) {
         if (lua_type(L, i) != LUA_TNUMBER) return false;
         lua_Number n = lua_tonumber(L, i);
-        return n == static_cast<lua_Number>(static_cast<std::int64_t>(n));
+        return n == std::trunc(n) && detail::fitsInteger<T>(n);
     }
-    static T check(lua_State* L, int i) {
-        if (lua_type(L, i) != LUA_TNUMBER) detail::badArgument(i, name());
-        return static_cast<T>(static_cast<std::int64_t>(lua_tonumber(L, i)));
-    }
+    static T check(lua_State* L, int i) { return detail::checkInteger<T>(L, i, name()); }
     static const char* name() { return "integer"; }
 };
 
 template <class T>
+struct Stack<Wrapping<T>> {
+    using U = std::make_unsigned_t<T>;
+    static constexpr int bits = std::numeric_limits<U>::digits;
+    static void push(lua_State* L, Wrapping<T> v) { Stack<T>::push(L, v.value); }
+    static bool is(lua_State* L, int i) { return lua_type(L, i) == LUA_TNUMBER; }
+    static Wrapping<T> check(lua_State* L, int i) {
+        if (lua_type(L, i) != LUA_TNUMBER) detail::badArgument(i, name());
+        double n = lua_tonumber(L, i);
+        if (!std::isfinite(n)) throw detail::ArgumentError(i, "finite number", true);
+        // fmod is exact, so the remainder is the number's true residue (|r| < 2^bits).
+        double r = std::fmod(std::trunc(n), static_cast<double>(U(1) << (bits - 1)) * 2.0);
+        std::uint64_t u =
+            r >= 0 ? static_cast<std::uint64_t>(r) : std::uint64_t(0) - static_cast<std::uint64_t>(-r);
+        return {static_cast<T>(static_cast<U>(u))};  // modular since C++20
+    }
+    static const char* name() { return "integer"; }
+};
+
+template <class T, T Min, T Max>
+struct Stack<InRange<T, Min, Max>> {
+    static void push(lua_State* L, InRange<T, Min, Max> v) { Stack<T>::push(L, v.value); }
+    static bool is(lua_State* L, int i) {
+        if (!Stack<T>::is(L, i)) return false;
+        T v = static_cast<T>(lua_tonumber(L, i));
+        return v >= Min && v <= Max;
+    }
+    static InRange<T, Min, Max> check(lua_State* L, int i) {
+        T v = detail::checkInteger<T>(L, i, Stack<T>::name(), name());
+        if (v < Min || v > Max) throw detail::ArgumentError(i, name(), true);
+        return {v};
+    }
+    static const char* name() {
+        static const std::string text = detail::rangeText(Min, Max);
+        return text.c_str();
+    }
+};
+
+// Infinities and nan pass, as they are floating-point values too; a finite number
+// beyond a float's range does not (the conversion would be undefined).
+template <class T>
 struct Stack<T, std::enable_if_t<std::is_floating_point_v<T>>> {
     static void push(lua_State* L, T v) { lua_pushnumber(L, static_cast<lua_Number>(v)); }
-    static bool is(lua_State* L, int i) { return lua_type(L, i) == LUA_TNUMBER; }
+    static bool is(lua_State* L, int i) { return lua_type(L, i) == LUA_TNUMBER && fits(lua_tonumber(L, i)); }
     static T check(lua_State* L, int i) {
         if (lua_type(L, i) != LUA_TNUMBER) detail::badArgument(i, name());
-        return static_cast<T>(lua_tonumber(L, i));
+        lua_Number n = lua_tonumber(L, i);
+        if (!fits(n)) throw detail::ArgumentError(i, "number within float range", true);
+        return static_cast<T>(n);
     }
     static const char* name() { return "number"; }
+
+private:
+    static bool fits(lua_Number n) {
+        if constexpr (sizeof(T) >= sizeof(lua_Number)) {
+            return true;
+        } else {
+            return !std::isfinite(n) || std::fabs(n) <= static_cast<lua_Number>(std::numeric_limits<T>::max());
+        }
+    }
 };
 
 template <class T>
 struct Stack<T, std::enable_if_t<std::is_enum_v<T>>> {
     using U = std::underlying_type_t<T>;
+    static constexpr bool declared = requires { EnumRange<T>::first; };
     static void push(lua_State* L, T v) { Stack<U>::push(L, static_cast<U>(v)); }
-    static bool is(lua_State* L, int i) { return Stack<U>::is(L, i); }
-    static T check(lua_State* L, int i) { return static_cast<T>(Stack<U>::check(L, i)); }
+    static bool is(lua_State* L, int i) {
+        static_assert(declared, "declare the script-visible values of this enum with EnumRange");
+        return Stack<U>::is(L, i) && inRange(static_cast<U>(lua_tonumber(L, i)));
+    }
+    static T check(lua_State* L, int i) {
+        static_assert(declared, "declare the script-visible values of this enum with EnumRange");
+        U v = detail::checkInteger<U>(L, i, name(), rangeName());
+        if (!inRange(v)) throw detail::ArgumentError(i, rangeName(), true);
+        return static_cast<T>(v);
+    }
     static const char* name() { return "integer"; }
+
+private:
+    static bool inRange(U v) {
+        return v >= static_cast<U>(EnumRange<T>::first) && v <= static_cast<U>(EnumRange<T>::last);
+    }
+    static const char* rangeName() {
+        static const std::string text =
+            detail::rangeText(static_cast<U>(EnumRange<T>::first), static_cast<U>(EnumRange<T>::last));
+        return text.c_str();
+    }
 };
 
 // Texts accept numbers too, as Lua's own string functions do.
@@ -352,6 +494,8 @@ struct Stack<T, std::enable_if_t<detail::isBoundClass<T>>> {
     static void push(lua_State* L, const T& v) {
         if constexpr (std::is_base_of_v<engine::Object, T>) {
             detail::pushPointer(L, &v);
+        } else if constexpr (detail::isValueType<T>) {
+            detail::pushValue(L, v);
         } else {
             detail::pushShared(L, std::make_shared<T>(v));
         }

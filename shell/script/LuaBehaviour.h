@@ -7,8 +7,7 @@
 #include <string_view>
 
 #include "engine/core/Behaviour.h"
-#include "engine/script/ScriptFunction.h"
-#include "engine/script/ScriptTable.h"
+#include "engine/script/ScriptCall.h"
 
 namespace engine {
 class GameObject;

@@ -3,6 +3,7 @@
 #include "engine/core/Engine.h"
 #include "engine/script/Binding.h"
 #include "engine/script/bind/EngineBindings.h"
+#include "engine/script/bind/EngineEnums.h"
 
 namespace engine::script {
 
@@ -57,11 +58,11 @@ void registerAppClasses(ScriptState& state) {
         .readonly<[]() { return current().screen().height(); }>("height")
         .readonly<[]() { return current().screen().dpi(); }>("dpi")
         .property<[]() { return static_cast<int>(current().screen().orientation()); },
-                  [](int v) { current().screen().setOrientation(static_cast<ScreenOrientation>(v)); }>(
+                  [](ScreenOrientation v) { current().screen().setOrientation(v); }>(
             "orientation")
         .property<[]() { return current().screen().sleepTimeout(); },
                   [](int v) { current().screen().setSleepTimeout(v); }>("sleepTimeout")
-        .staticMethod<[](int w, int h) { current().screen().setResolution(w, h); }>("SetResolution")
+        .staticMethod<[](PixelSize w, PixelSize h) { current().screen().setResolution(w, h); }>("SetResolution")
         .end();
 
     struct SceneManagerClass {};

@@ -7,6 +7,7 @@
 #include "engine/gfx/Texture.h"
 #include "engine/script/Binding.h"
 #include "engine/script/bind/EngineBindings.h"
+#include "engine/script/bind/EngineEnums.h"
 
 namespace engine::script {
 
@@ -27,9 +28,9 @@ void registerAssetClasses(ScriptState& state) {
         .readonly<&Texture::height>("height")
         .property<&Texture::name, &Texture::setName>("name")
         .property<[](const Texture& t) { return static_cast<int>(t.filterMode()); },
-                  [](Texture& t, int mode) { t.setFilterMode(static_cast<FilterMode>(mode)); }>("filterMode")
+                  [](Texture& t, FilterMode mode) { t.setFilterMode(mode); }>("filterMode")
         .property<[](const Texture& t) { return static_cast<int>(t.wrapMode()); },
-                  [](Texture& t, int mode) { t.setWrapMode(static_cast<WrapMode>(mode)); }>("wrapMode")
+                  [](Texture& t, WrapMode mode) { t.setWrapMode(mode); }>("wrapMode")
         .method<[](const Texture& t, int x, int y) {
             if (!t.contains(x, y)) throw ScriptError("pixel out of range");
             return t.getPixel(x, y).toColor();

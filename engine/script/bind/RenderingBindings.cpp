@@ -11,7 +11,8 @@ void registerRenderingClasses(ScriptState& state) {
     state.beginClass<Camera>("Engine.Camera")
         .base<Behaviour>()
         .var<&Camera::depth>("depth")
-        .var<&Camera::cullingMask>("cullingMask")
+        .property<&Camera::cullingMask, [](Camera& c, Wrapping<int32_t> mask) { c.cullingMask = mask; }>(
+            "cullingMask")  // masks are bit patterns: 0xFFFFFFFF is every layer
         .var<&Camera::backgroundColor>("backgroundColor")
         .var<&Camera::orthographic>("orthographic")
         .var<&Camera::orthographicSize>("orthographicSize")
@@ -27,7 +28,8 @@ void registerRenderingClasses(ScriptState& state) {
         .var<&AdditionalCameraData::renderShadows>("renderShadows")
         .var<&AdditionalCameraData::requiresDepthTexture>("requiresDepthTexture")
         .var<&AdditionalCameraData::requiresColorTexture>("requiresColorTexture")
-        .var<&AdditionalCameraData::volumeLayerMask>("volumeLayerMask")
+        .property<&AdditionalCameraData::volumeLayerMask,
+                  [](AdditionalCameraData& d, Wrapping<int32_t> mask) { d.volumeLayerMask = mask; }>("volumeLayerMask")
         .end();
 
     state.beginClass<ScriptableRendererData>("Engine.Rendering.ScriptableRendererData")

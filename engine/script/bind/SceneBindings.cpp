@@ -6,6 +6,7 @@
 #include "engine/core/Transform.h"
 #include "engine/script/Binding.h"
 #include "engine/script/bind/EngineBindings.h"
+#include "engine/script/bind/EngineEnums.h"
 
 namespace engine::script {
 
@@ -109,7 +110,7 @@ void registerSceneClasses(ScriptState& state) {
         .staticMethod<[](std::string_view name) { return GameObject::find(name); }>("Find")
         .readonly<&GameObject::transform>("transform")
         .property<&GameObject::tag, &GameObject::setTag>("tag")
-        .property<&GameObject::layer, &GameObject::setLayer>("layer")
+        .property<&GameObject::layer, [](GameObject& go, Layer layer) { go.setLayer(layer); }>("layer")
         .readonly<&GameObject::activeSelf>("activeSelf")
         .readonly<&GameObject::activeInHierarchy>("activeInHierarchy")
         .method<&GameObject::setActive>("SetActive")

@@ -2,6 +2,7 @@
 #include "engine/core/RectTransform.h"
 #include "engine/script/Binding.h"
 #include "engine/script/bind/EngineBindings.h"
+#include "engine/script/bind/EngineEnums.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasScaler.h"
 #include "engine/ui/Graphic.h"
@@ -21,7 +22,7 @@ void registerUiClasses(ScriptState& state) {
     state.beginClass<CanvasScaler>("Engine.UI.CanvasScaler")
         .base<Behaviour>()
         .property<[](const CanvasScaler& s) { return static_cast<int>(s.uiScaleMode()); },
-                  [](CanvasScaler& s, int m) { s.setUiScaleMode(static_cast<CanvasScaler::ScaleMode>(m)); }>(
+                  [](CanvasScaler& s, CanvasScaler::ScaleMode m) { s.setUiScaleMode(m); }>(
             "uiScaleMode")
         .property<&CanvasScaler::scaleFactor, &CanvasScaler::setScaleFactor>("scaleFactor")
         .property<&CanvasScaler::referenceResolution, &CanvasScaler::setReferenceResolution>(

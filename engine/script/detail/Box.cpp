@@ -49,6 +49,19 @@ void* castTo(const TypeInfo* from, void* p, const TypeInfo* to) {
     return nullptr;
 }
 
+void pushValueMetatableSlow(lua_State* L, const TypeInfo* type) {
+    StateData* data = stateData(L);
+    auto it = data->classes.find(type);
+    if (it == data->classes.end()) {
+        throw ScriptError("the native class " + type->name + " is not registered for scripts");
+    }
+    buildClass(L, it->second);
+    lua_pushlightuserdata(L, const_cast<TypeInfo*>(type));
+    lua_rawgeti(L, LUA_REGISTRYINDEX, it->second.metatableRef);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, it->second.metatableRef);
+}
+
 void pushBox(lua_State* L, PushRequest request) {
     if (request.life && !request.life->object) {
         lua_pushnil(L);  // destroyed: absent, as natively

@@ -1,6 +1,10 @@
 #include "engine/script/detail/Call.h"
 
+#include <cassert>
+#include <string>
+
 #include "engine/script/ScriptError.h"
+#include "engine/script/ScriptLog.h"
 #include "engine/script/ScriptRef.h"
 #include "engine/script/detail/StateData.h"
 
@@ -31,7 +35,15 @@ void protectedCall(lua_State* L, int argumentCount, int resultCount) {
     lua_insert(L, functionIndex);
     int status = lua_pcall(L, argumentCount, resultCount, functionIndex);
     if (status != 0) throwCallError(L, status, functionIndex - 1);
+    if (resultCount != LUA_MULTRET) checkBalance(L, "protected call", functionIndex + resultCount);
     lua_remove(L, functionIndex);
+}
+
+void reportUnbalanced(lua_State* L, const char* where, int expectedTop) {
+    scriptLog(ScriptLogLevel::Error, std::string("Lua stack unbalanced after a ") + where + ": expected top " +
+                                         std::to_string(expectedTop) + ", found " +
+                                         std::to_string(lua_gettop(L)));
+    assert(!"Lua stack unbalanced at a binding entry point");
 }
 
 }  // namespace engine::script::detail

@@ -16,6 +16,16 @@ struct CallFrame {
 };
 [[noreturn]] void throwUnusable(const ScriptRef& function);
 [[noreturn]] void throwCallError(lua_State* L, int status, int base);
+// Debug builds: a stack that does not hold what an entry point left on it is a bug
+// in the binding or in native code using the state; reported as an error line and an
+// assertion instead of being hidden by the reset that follows.
+void reportUnbalanced(lua_State* L, const char* where, int expectedTop);
+inline void checkBalance([[maybe_unused]] lua_State* L, [[maybe_unused]] const char* where,
+                         [[maybe_unused]] int expectedTop) {
+#ifndef NDEBUG
+    if (lua_gettop(L) != expectedTop) reportUnbalanced(L, where, expectedTop);
+#endif
+}
 
 // Inline: this is the whole cost of a native -> Lua call beyond the call itself.
 inline CallFrame beginCall(const ScriptRef& function, int argumentSlots) {
@@ -30,8 +40,16 @@ inline CallFrame beginCall(const ScriptRef& function, int argumentSlots) {
 }
 
 inline void endCall(const CallFrame& frame, int argumentCount, int resultCount) {
+    checkBalance(frame.L, "script call", frame.base + 2 + argumentCount);
     int status = lua_pcall(frame.L, argumentCount, resultCount, frame.base + 1);
     if (status != 0) throwCallError(frame.L, status, frame.base);
+}
+
+// After the results were read: the handler and `resultCount` results must be all that
+// is left above `base`.
+inline void finishCall(const CallFrame& frame, int resultCount) {
+    checkBalance(frame.L, "script call results", frame.base + 1 + resultCount);
+    lua_settop(frame.L, frame.base);
 }
 
 // The same for a function already pushed on `L` under its arguments.

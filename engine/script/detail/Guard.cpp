@@ -1,5 +1,8 @@
 #include "engine/script/detail/Guard.h"
 
+#include <cmath>
+#include <cstdio>
+
 namespace engine::script::detail {
 
 void setPendingMessage(const char* message) noexcept {
@@ -21,6 +24,16 @@ int raisePending(lua_State* L, const CallSite& site) {
     const PendingError& e = pendingError;
     // Read before anything is pushed: a missing argument's slot is about to be filled.
     const char* got = e.kind == PendingError::Argument ? valueTypeName(L, e.index) : "";
+    char shown[48];
+    if (e.kind == PendingError::Argument && e.outOfRange && lua_type(L, e.index) == LUA_TNUMBER) {
+        double n = lua_tonumber(L, e.index);
+        if (std::isnan(n)) {
+            got = "nan";
+        } else {
+            std::snprintf(shown, sizeof shown, "%.14g", n);
+            got = shown;
+        }
+    }
     luaL_where(L, 1);
     if (site.owner) {
         lua_pushstring(L, site.owner->name.c_str());
@@ -59,6 +72,16 @@ int raisePending(lua_State* L, const CallSite& site) {
     }
     lua_concat(L, 5);
     return lua_error(L);
+}
+
+}  // namespace engine::script::detail
+
+namespace engine::script::detail {
+
+std::string rangeText(long double lowest, long double highest) {
+    char text[96];
+    std::snprintf(text, sizeof text, "integer from %.0Lf to %.0Lf", lowest, highest);
+    return text;
 }
 
 }  // namespace engine::script::detail

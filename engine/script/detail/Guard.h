@@ -9,6 +9,7 @@
 #include "engine/script/ScriptError.h"
 #include "engine/script/detail/ArgumentError.h"
 #include "engine/script/detail/Box.h"
+#include "engine/script/detail/Call.h"
 
 namespace engine::script::detail {
 
@@ -25,6 +26,7 @@ struct PendingError {
     enum Kind { Argument, Destroyed, Message } kind = Message;
     int index = 0;
     const char* expected = nullptr;
+    bool outOfRange = false;
     std::string message;
 };
 inline thread_local PendingError pendingError;
@@ -40,11 +42,20 @@ template <class Body>
 int guarded(lua_State* L, const CallSite& site, Body&& body) {
     {
         try {
+#ifdef NDEBUG
             return body(L);
+#else
+            // A bound function leaves its arguments and exactly its results.
+            const int entryTop = lua_gettop(L);
+            int results = body(L);
+            checkBalance(L, "bound function", entryTop + results);
+            return results;
+#endif
         } catch (const ArgumentError& e) {
             pendingError.kind = PendingError::Argument;
             pendingError.index = e.index;
             pendingError.expected = e.expected;
+            pendingError.outOfRange = e.outOfRange;
         } catch (const DestroyedError& e) {
             pendingError.kind = PendingError::Destroyed;
             pendingError.expected = e.className;

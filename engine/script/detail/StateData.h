@@ -2,9 +2,11 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
+#include "engine/core/MainThreadQueue.h"
 #include "engine/script/Lua.h"
 
 namespace engine::script {
@@ -27,7 +29,14 @@ struct StateLife {
     // state is closing never runs Lua API calls there.
     std::vector<int> pendingUnrefs;
 
+    // The state's thread. A reference dropped on any other thread is handed to it
+    // through the engine's main-thread queue; without one (a state made with no engine,
+    // or kept past its engine) the slot stays until the state closes.
+    std::thread::id ownerThread = std::this_thread::get_id();
+    engine::MainThreadQueue::Handle mainThread;  // fixed at creation
+
     void flushUnrefs();
+    static void releaseElsewhere(std::shared_ptr<StateLife> life, int ref);
 };
 
 enum class Table { Methods, Getters, Setters, Statics, StaticGetters, StaticSetters, Metatable };
@@ -71,6 +80,7 @@ struct StateData {
     int newindexRef = LUA_NOREF;
     int indexFactoryRef = LUA_NOREF;     // LuaJIT: builds the Lua __index of classes with properties
     int newindexFactoryRef = LUA_NOREF;  // LuaJIT: builds the Lua __newindex of every class
+    int classIndexFactoryRef = LUA_NOREF;  // LuaJIT: builds the Lua __index of class tables
     std::unordered_map<const TypeInfo*, ClassInfo> classes;
     std::shared_ptr<FileLoader> loader;
 };

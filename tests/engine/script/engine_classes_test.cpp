@@ -101,3 +101,37 @@ TEST_F(EngineClassesTest, PackagesTexturesSpritesAndUiImagesFromScripts) {
     ASSERT_TRUE(image->sprite());
     EXPECT_EQ(image->sprite()->texture()->width(), 4);
 }
+
+// Values have no identity: each result is its own copy, held in the userdata itself,
+// with no entry in the identity cache and no finalizer to run.
+TEST_F(EngineClassesTest, ValueResultsAreInlineCopiesOutsideTheIdentityCache) {
+    lua_State* L = state.lua();
+    auto cacheEntries = [&] {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, engine::script::detail::stateData(L)->cacheRef);
+        int n = 0;
+        for (lua_pushnil(L); lua_next(L, -2); lua_pop(L, 1)) ++n;
+        lua_pop(L, 1);
+        return n;
+    };
+    state.doString(R"lua(
+        mover = Engine.GameObject.New("mover").transform
+        mover.position = Engine.Vector3.New(1, 2, 3)
+        held = {}
+    )lua",
+                   "setup");
+    int before = cacheEntries();
+    state.doString(R"lua(
+        for i = 1, 100 do held[i] = mover.position + Engine.Vector3.one end
+        local p = mover.position
+        assert(p == mover.position and not rawequal(p, mover.position), "equal by value, distinct copies")
+        p.x = 9
+        assert(mover.position.x == 1, "changing a copy leaves the transform")
+        mover.position = p
+        assert(mover.position.x == 9)
+        assert(getmetatable(p).__gc == nil, "a value needs no finalizer")
+        assert(held[1] == Engine.Vector3.New(2, 3, 4))
+    )lua",
+                   "values");
+    EXPECT_EQ(cacheEntries(), before);
+    EXPECT_EQ(lua_gettop(L), 0);
+}

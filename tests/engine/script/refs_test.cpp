@@ -1,3 +1,5 @@
+#include <thread>
+
 #include "ScriptFixture.h"
 
 using engine::script::Bytes;
@@ -131,4 +133,72 @@ TEST_F(RefsTest, ValuesKeepTheirIdentity) {
     EXPECT_FALSE(got[1].toNumber());
     EXPECT_TRUE(target.toTable() == state.globals().get("target").toTable());
     EXPECT_FALSE(got[1].toTable());
+}
+
+// Workers hold callbacks too (a download's completion): the last copy dropped there
+// must not touch the state from that thread. It is handed to the main thread, which
+// frees the slot in its frame; TSan runs this test.
+TEST_F(RefsTest, ACopyDroppedOnAWorkerThreadIsReleasedOnTheMainThread) {
+    state.doString("calls = 0 function f() calls = calls + 1 end", "t");
+    lua_State* L = state.lua();
+    constexpr int kWorkers = 4, kEach = 50;
+    std::vector<std::vector<ScriptFunction>> batches(kWorkers);
+    std::vector<int> slots;
+    for (auto& batch : batches) {
+        for (int i = 0; i < kEach; ++i) {
+            batch.push_back(*state.getFunction("f"));  // a slot of its own each
+            slots.push_back(batch.back().ref().registryIndex());
+        }
+    }
+    std::atomic<int> running{kWorkers};
+    std::vector<std::thread> workers;
+    for (auto& batch : batches) {
+        workers.emplace_back([&running, mine = std::move(batch)]() mutable {
+            while (!mine.empty()) mine.pop_back();
+            running.fetch_sub(1);
+        });
+    }
+    // The main thread keeps calling meanwhile, which is where pending slots are freed.
+    auto f = *state.getFunction("f");
+    while (running.load() > 0) {
+        f.call();
+        engine_.step();
+    }
+    for (auto& w : workers) w.join();
+    engine_.step();
+    f.call();  // frees what the last drain handed over
+    for (int slot : slots) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, slot);
+        EXPECT_NE(lua_type(L, -1), LUA_TFUNCTION) << "slot " << slot << " still holds the function";
+        lua_pop(L, 1);
+    }
+    EXPECT_EQ(lua_gettop(L), 0);
+}
+
+// Without a queue to hand it to (a state made with no engine), a slot dropped on a
+// worker stays until the state closes: a small leak, never a race.
+TEST(RefsWithoutEngine, ACopyDroppedOnAWorkerThreadStaysUntilTheStateCloses) {
+    engine::script::ScriptState lone(nullptr);
+    lone.doString("function f() return 7 end", "t");
+    auto f = *lone.getFunction("f");
+    int slot = f.ref().registryIndex();
+    std::thread([copy = std::move(f)]() mutable { copy.release(); }).join();
+    lone.collectGarbage();
+    lua_rawgeti(lone.lua(), LUA_REGISTRYINDEX, slot);
+    EXPECT_EQ(lua_type(lone.lua(), -1), LUA_TFUNCTION);
+    lua_pop(lone.lua(), 1);
+    lone.dispose();
+}
+
+// A state can outlive its engine (one closed from inside its own script waits for its
+// code to return): a drop on a worker after the engine is gone is then a no-op.
+TEST(RefsWithoutEngine, ACopyDroppedOnAWorkerAfterTheEngineIsGoneIsSafe) {
+    auto engine = std::make_unique<engine::Engine>(engine::EngineOptions::manual(1));
+    engine::script::ScriptState state;
+    state.doString("function f() end", "t");
+    auto f = *state.getFunction("f");
+    engine.reset();
+    std::thread([copy = std::move(f)]() mutable { copy.release(); }).join();
+    state.collectGarbage();
+    state.dispose();
 }

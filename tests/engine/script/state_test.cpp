@@ -121,3 +121,30 @@ TEST_F(StateTest, ReferencesOutliveTheStateSafely) {
     EXPECT_THROW(state.doString("x = 1", "t"), ScriptError);
     state.dispose();  // twice is fine
 }
+
+// A conversion that leaves a value behind is a binding bug: debug builds stop at the
+// entry point that sees it instead of resetting the stack over it.
+struct Leaky {};
+template <>
+struct engine::script::Stack<Leaky> {
+    static bool is(lua_State*, int) { return true; }
+    static Leaky check(lua_State* L, int) {
+        lua_pushboolean(L, 1);  // never popped
+        return {};
+    }
+    static const char* name() { return "leaky"; }
+};
+
+#ifndef NDEBUG
+TEST(StackBalance, AnUnbalancedBoundFunctionIsReportedInDebugBuilds) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            engine::script::ScriptState lone(nullptr);
+            struct Holder {};
+            lone.beginClass<Holder>("Holder").staticMethod<[](Leaky) {}>("take").end();
+            lone.doString("Holder.take(1)", "leak");
+        },
+        "Lua stack unbalanced after a bound function: expected top 1, found 2");
+}
+#endif

@@ -1,0 +1,36 @@
+#pragma once
+
+// The values scripts may pass for the engine's enums; anything else raises the
+// argument error.
+#include "engine/core/Screen.h"
+#include "engine/gfx/Texture.h"
+#include "engine/script/Stack.h"
+#include "engine/ui/CanvasScaler.h"
+
+namespace engine::script {
+
+template <>
+struct EnumRange<FilterMode> {
+    static constexpr FilterMode first = FilterMode::Point, last = FilterMode::Bilinear;
+};
+template <>
+struct EnumRange<WrapMode> {
+    static constexpr WrapMode first = WrapMode::Clamp, last = WrapMode::Repeat;
+};
+template <>
+struct EnumRange<ScreenOrientation> {
+    static constexpr ScreenOrientation first = ScreenOrientation::Portrait,
+                                       last = ScreenOrientation::AutoRotation;
+};
+template <>
+struct EnumRange<ui::CanvasScaler::ScaleMode> {
+    static constexpr ui::CanvasScaler::ScaleMode first = ui::CanvasScaler::ScaleMode::ConstantPixelSize,
+                                                 last = ui::CanvasScaler::ScaleMode::ScaleWithScreenSize;
+};
+
+// Layers are bits of a 32-bit culling mask.
+using Layer = InRange<int, 0, 31>;
+// Screen sizes, in pixels, that a window or a render target can have.
+using PixelSize = InRange<int, 1, 16384>;
+
+}  // namespace engine::script
