@@ -1,16 +1,15 @@
 #include "engine/gfx/ImageCodec.h"
 
-#include <stb_image.h>
 #include <stb_image_write.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
 
+#include "engine/gfx/ImageDecoders.h"
 #include "engine/gfx/ImageStructure.h"
 
 namespace engine {
@@ -18,11 +17,6 @@ namespace engine {
 namespace {
 
 constexpr uint8_t pngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-
-std::string decoderReason() {
-    const char* reason = stbi_failure_reason();
-    return reason ? reason : "unknown decoder error";
-}
 
 void appendBytes(void* context, void* data, int size) {
     auto* out = static_cast<std::vector<uint8_t>*>(context);
@@ -41,35 +35,32 @@ bool ImageCodec::isJpeg(std::span<const uint8_t> bytes) {
     return bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF;
 }
 
+void ImageCodec::checkDecodedSize(uint64_t width, uint64_t height, const std::string& name) {
+    if (width < 1 || height < 1) {
+        throw ImageError(name, "image size " + std::to_string(width) + "x" + std::to_string(height) +
+                                   " has no pixels");
+    }
+    // Each side is bounded before the product is formed, so nothing can overflow.
+    bool fits = width <= uint64_t{Texture::maxSize} &&
+                height <= uint64_t{Texture::maxSize} && width * height <= maxDecodedBytes / sizeof(Color32);
+    if (!fits) {
+        throw ImageError(name, "image size " + std::to_string(width) + "x" + std::to_string(height) +
+                                   " is too large (at most " + std::to_string(Texture::maxSize) +
+                                   " a side and " + std::to_string(maxDecodedBytes >> 20) + " MiB)");
+    }
+}
+
 TexturePtr ImageCodec::decode(std::span<const uint8_t> bytes, const std::string& name) {
     if (bytes.empty()) throw ImageError(name, "no data");
     if (isPng(bytes)) {
         checkPngStructure(bytes, name);
-    } else if (isJpeg(bytes)) {
+        return decodePng(bytes, name);
+    }
+    if (isJpeg(bytes)) {
         checkJpegStructure(bytes, name);
-    } else {
-        throw ImageError(name, "not a PNG or JPEG file");
+        return decodeJpeg(bytes, name);
     }
-    if (bytes.size() > static_cast<size_t>(INT_MAX)) throw ImageError(name, "file is too large");
-    int length = static_cast<int>(bytes.size());
-
-    int width = 0, height = 0, channels = 0;
-    if (!stbi_info_from_memory(bytes.data(), length, &width, &height, &channels)) {
-        throw ImageError(name, "cannot read image header: " + decoderReason());
-    }
-    if (width < 1 || height < 1 || width > Texture::maxSize || height > Texture::maxSize ||
-        int64_t{width} * height > maxDecodedPixels) {
-        throw ImageError(
-            name, "image size " + std::to_string(width) + "x" + std::to_string(height) + " is too large");
-    }
-
-    std::unique_ptr<stbi_uc, void (*)(void*)> pixels(
-        stbi_load_from_memory(bytes.data(), length, &width, &height, &channels, 4), stbi_image_free);
-    if (!pixels) throw ImageError(name, "cannot decode image: " + decoderReason());
-
-    auto texture = std::make_shared<Texture>(width, height, name);
-    std::memcpy(texture->data(), pixels.get(), static_cast<size_t>(width) * height * sizeof(Color32));
-    return texture;
+    throw ImageError(name, "not a PNG or JPEG file");
 }
 
 TexturePtr ImageCodec::readFile(const std::string& path) {

@@ -20,13 +20,23 @@ public:
 // PNG and JPEG to textures and textures to PNG. Decoded images keep the file's row order
 // (row 0 = top row), every format is expanded to RGBA8, and 16-bit PNGs are reduced to 8 bits.
 //
-// Before decoding, the file structure is checked in full (PNG chunk lengths and CRCs up to IEND,
-// JPEG segments up to the end-of-image marker), so truncated or altered files are refused rather
-// than decoded into partial pictures.
+// Image bytes come from packages and downloads, so they are treated as hostile: the file
+// structure is checked in full first (PNG chunk lengths and CRCs up to IEND, JPEG segments and
+// Huffman tables up to the end-of-image marker), the size the header claims is held against a
+// memory budget before any pixel is allocated, and a JPEG the decoder finds corrupt is refused
+// rather than decoded into a partial picture.
 class ImageCodec {
 public:
-    // Largest decoded image, in pixels; bigger pictures are refused before any allocation.
-    static constexpr int64_t maxDecodedPixels = int64_t{8192} * 8192;
+    // Most memory one decoded picture may take (RGBA8); bigger headers are refused before any
+    // allocation.
+    static constexpr uint64_t maxDecodedBytes = uint64_t{256} << 20;
+    static constexpr int64_t maxDecodedPixels = int64_t{maxDecodedBytes / 4};
+    // Progressive JPEGs re-read every coefficient once per scan; more scans than this are refused.
+    static constexpr int maxJpegScans = 500;
+
+    // Throws ImageError ("... is too large") unless a width x height picture fits Texture's
+    // limits and the memory budget. Overflow-safe for any 32-bit header values.
+    static void checkDecodedSize(uint64_t width, uint64_t height, const std::string& name);
 
     static bool isPng(std::span<const uint8_t> bytes);
     static bool isJpeg(std::span<const uint8_t> bytes);

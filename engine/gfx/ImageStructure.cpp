@@ -13,6 +13,20 @@ uint32_t readBigEndian32(const uint8_t* p) {
     return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | uint32_t{p[3]};
 }
 
+// A Huffman table segment: one or more tables, each a class/id byte, 16 code counts and as many
+// symbols as the counts add up to. A table holds at most 256 symbols.
+void checkHuffmanTables(const uint8_t* p, size_t length, const std::string& name) {
+    while (length > 0) {
+        if (length < 17) throw ImageError(name, "corrupt JPEG Huffman table (truncated)");
+        if ((p[0] >> 4) > 1 || (p[0] & 0x0F) > 3) throw ImageError(name, "corrupt JPEG Huffman table (bad class or id)");
+        size_t symbols = 0;
+        for (int i = 1; i <= 16; ++i) symbols += p[i];
+        if (symbols > 256) throw ImageError(name, "corrupt JPEG Huffman table (more than 256 symbols)");
+        if (length - 17 < symbols) throw ImageError(name, "corrupt JPEG Huffman table (truncated)");
+        p += 17 + symbols;
+        length -= 17 + symbols;
+    }
+}
 
 }  // namespace
 
@@ -59,6 +73,7 @@ void checkJpegStructure(std::span<const uint8_t> bytes, const std::string& name)
         size_t length = (size_t{bytes[pos]} << 8) | bytes[pos + 1];
         if (length < 2) throw ImageError(name, "corrupt JPEG segment length");
         if (n - pos < length) throw ImageError(name, "truncated JPEG segment");
+        if (marker == 0xC4) checkHuffmanTables(bytes.data() + pos + 2, length - 2, name);
         pos += length;
         if (marker != 0xDA) continue;
         // Entropy-coded scan data: runs until a marker other than a stuffed 0xFF00 or a restart.

@@ -8,6 +8,7 @@
 
 #include "TempDir.h"
 #include "engine/gfx/ImageCodec.h"
+#include "engine/gfx/ImageDecoders.h"
 
 using namespace engine;
 using ::testing::HasSubstr;
@@ -72,6 +73,40 @@ void fixCrc(Bytes& png, size_t chunk) {
         (uint32_t(png[chunk]) << 24) | (png[chunk + 1] << 16) | (png[chunk + 2] << 8) | png[chunk + 3];
     uint32_t c = crc32(png.data() + chunk + 4, 4 + len);
     for (int i = 0; i < 4; ++i) png[chunk + 8 + len + i] = uint8_t(c >> (24 - 8 * i));
+}
+
+// Offset of the first JPEG marker FF xx (its FF byte) among the segments before the scan.
+size_t findMarker(const Bytes& jpeg, uint8_t marker) {
+    size_t pos = 2;
+    while (pos + 4 <= jpeg.size() && jpeg[pos] == 0xFF) {
+        if (jpeg[pos + 1] == marker) return pos;
+        if (jpeg[pos + 1] == 0xDA) break;
+        pos += 2 + ((size_t{jpeg[pos + 2]} << 8) | jpeg[pos + 3]);
+    }
+    throw std::runtime_error("marker not found");
+}
+
+// A Huffman table segment whose 16 code counts add up to `symbols` (> 256 is invalid), with as
+// many symbol bytes after them, so that the segment length itself is consistent.
+Bytes huffmanSegment(size_t symbols) {
+    Bytes counts(16, 0);
+    for (size_t left = symbols, i = 15; left > 0; --i) {
+        counts[i] = uint8_t(std::min<size_t>(left, 255));
+        left -= counts[i];
+    }
+    size_t length = 2 + 1 + 16 + symbols;
+    Bytes segment = {0xFF, 0xC4, uint8_t(length >> 8), uint8_t(length), 0x00};
+    segment.insert(segment.end(), counts.begin(), counts.end());
+    for (size_t i = 0; i < symbols; ++i) segment.push_back(uint8_t(i));
+    return segment;
+}
+
+// The JPEG with an extra Huffman table segment just before its first one.
+Bytes withHuffmanTable(const Bytes& jpeg, const Bytes& segment) {
+    Bytes out = jpeg;
+    size_t at = findMarker(jpeg, 0xC4);
+    out.insert(out.begin() + at, segment.begin(), segment.end());
+    return out;
 }
 
 void expectRefused(const Bytes& bytes, const std::string& expectedText) {
@@ -224,4 +259,78 @@ TEST(ImageCodec, SurvivesEveryTruncationAndSingleByteDamage) {
             }
         }
     }
+}
+
+TEST(ImageCodec, RefusesJpegHuffmanTablesOverTheirSymbolLimit) {
+    const Bytes good = solidJpeg(16, 16, 10, 20, 30);
+    // 256 symbols is the most a table may hold: still decodes (the extra table is replaced later).
+    ASSERT_NO_THROW(ImageCodec::decode(withHuffmanTable(good, huffmanSegment(256))));
+
+    for (size_t symbols : {257, 510, 16 * 255}) {
+        Bytes hostile = withHuffmanTable(good, huffmanSegment(symbols));
+        expectRefused(hostile, "more than 256 symbols");
+        // The decoder refuses it on its own too, without the structure check before it.
+        EXPECT_THROW(decodeJpeg(hostile, "bad.img"), ImageError) << symbols;
+    }
+    // A table whose counts promise more symbols than its segment holds.
+    Bytes cut = huffmanSegment(40);
+    cut[3] -= 10;
+    cut.resize(cut.size() - 10);
+    expectRefused(withHuffmanTable(good, cut), "corrupt JPEG Huffman table");
+}
+
+TEST(ImageCodec, RefusesHugeHeadersBeforeAllocating) {
+    // 60000 x 60000 RGBA would be 13.4 GiB: refused on the header alone, for both formats.
+    Bytes png = ImageCodec::encodePng(pattern(4, 4));
+    size_t ihdr = findChunk(png, "IHDR");
+    for (int i : {8, 12}) png[ihdr + i] = 0, png[ihdr + i + 1] = 0, png[ihdr + i + 2] = 0xEA, png[ihdr + i + 3] = 0x60;
+    fixCrc(png, ihdr);
+    expectRefused(png, "image size 60000x60000 is too large");
+    EXPECT_THROW(decodePng(png, "bad.img"), ImageError);
+
+    Bytes jpeg = solidJpeg(8, 8, 1, 2, 3);
+    size_t sof = findMarker(jpeg, 0xC0);
+    jpeg[sof + 5] = 0xEA, jpeg[sof + 6] = 0x60, jpeg[sof + 7] = 0xEA, jpeg[sof + 8] = 0x60;
+    expectRefused(jpeg, "image size 60000x60000 is too large");
+
+    // Within each side's limit but over the memory budget together.
+    EXPECT_NO_THROW(ImageCodec::checkDecodedSize(8192, 8192, "x"));
+    EXPECT_THROW(ImageCodec::checkDecodedSize(16384, 8193, "x"), ImageError);
+    EXPECT_THROW(ImageCodec::checkDecodedSize(0xFFFFFFFFu, 0xFFFFFFFFu, "x"), ImageError);
+    EXPECT_THROW(ImageCodec::checkDecodedSize(0, 5, "x"), ImageError);
+}
+
+TEST(ImageCodec, DecodersRefuseDamageThatPassesTheStructureCheck) {
+    // A JPEG whose scan is cut short but still ends in an end-of-image marker: the decoder's
+    // corrupt-data warning refuses it instead of padding the picture with grey.
+    Bytes good = solidJpeg(32, 32, 200, 100, 50);
+    size_t sos = findMarker(good, 0xDA);
+    size_t scanStart = sos + 2 + ((size_t{good[sos + 2]} << 8) | good[sos + 3]);
+    Bytes cut(good.begin(), good.begin() + scanStart + 4);
+    cut.insert(cut.end(), {0xFF, 0xD9});
+    expectRefused(cut, "cannot decode image");
+
+    // A PNG whose image data ends early, with consistent chunk CRCs.
+    Bytes png = ImageCodec::encodePng(pattern(16, 16));
+    size_t idat = findChunk(png, "IDAT");
+    uint32_t len = (uint32_t(png[idat]) << 24) | (png[idat + 1] << 16) | (png[idat + 2] << 8) | png[idat + 3];
+    Bytes shortPng(png.begin(), png.begin() + idat);
+    Bytes chunk(png.begin() + idat, png.begin() + idat + 8 + len / 2);
+    uint32_t half = len / 2;
+    chunk[0] = uint8_t(half >> 24), chunk[1] = uint8_t(half >> 16), chunk[2] = uint8_t(half >> 8), chunk[3] = uint8_t(half);
+    chunk.insert(chunk.end(), 4, 0);
+    shortPng.insert(shortPng.end(), chunk.begin(), chunk.end());
+    fixCrc(shortPng, idat);
+    shortPng.insert(shortPng.end(), png.end() - 12, png.end());
+    expectRefused(shortPng, "cannot decode image");
+}
+
+TEST(ImageCodec, DecodesGreyJpegAsOpaqueGrey) {
+    std::vector<uint8_t> grey(8 * 8, 77);
+    Bytes out;
+    stbi_write_jpg_to_func(append, &out, 8, 8, 1, grey.data(), 95);
+    TexturePtr t = ImageCodec::decode(out);
+    EXPECT_NEAR(t->getPixel(3, 3).r, 77, 2);
+    EXPECT_EQ(t->getPixel(3, 3).g, t->getPixel(3, 3).r);
+    EXPECT_EQ(t->getPixel(3, 3).a, 255);
 }
