@@ -4,6 +4,8 @@
 #include <array>
 #include <cfloat>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace engine {
 
@@ -12,6 +14,47 @@ namespace {
 using nlohmann::json;
 
 constexpr int maxDepth = 256;
+// Any JSON value, component fields included: deeper text is refused before it is parsed, since
+// copying or comparing a value recurses once per level. Well above what maxDepth nodes need (two
+// levels each: an object inside a "children" array), so that the node limit speaks first.
+constexpr int maxJsonDepth = 1000;
+
+std::string nestedTooDeep() {
+    return "values nested deeper than " + std::to_string(maxJsonDepth) + " levels";
+}
+
+// Bracket depth of JSON text, outside strings; stops as soon as the limit is passed.
+bool textNestsTooDeep(std::string_view text) {
+    int depth = 0;
+    bool inString = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (inString) {
+            if (c == '\\') ++i;
+            else if (c == '"') inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > maxJsonDepth) return true;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return false;
+}
+
+// The same for a value built by the caller, without recursion.
+bool valueNestsTooDeep(const json& root) {
+    std::vector<std::pair<const json*, int>> pending{{&root, 1}};
+    while (!pending.empty()) {
+        auto [value, depth] = pending.back();
+        pending.pop_back();
+        if (!value->is_structured()) continue;
+        if (depth > maxJsonDepth) return true;
+        for (const json& child : *value) pending.emplace_back(&child, depth + 1);
+    }
+    return false;
+}
 
 class Parser {
 public:
@@ -161,11 +204,13 @@ const TemplateNode* TemplateNode::find(std::string_view path) const {
 }
 
 ObjectTemplate ObjectTemplate::parse(std::string_view text, const std::string& name) {
+    if (textNestsTooDeep(text)) throw TemplateError("template '" + name + "': " + nestedTooDeep());
     json j;
     try {
         j = json::parse(text);
-    } catch (const json::parse_error& e) {
-        // Drop the library's "[json.exception.parse_error.101] " prefix; the rest names line and column.
+    } catch (const json::exception& e) {
+        // Syntax errors and numbers out of range alike. Drop the library's
+        // "[json.exception.parse_error.101] " prefix; the rest names line and column.
         std::string what = e.what();
         if (auto end = what.find("] "); what.starts_with("[json.") && end != std::string::npos) {
             what = what.substr(end + 2);
@@ -176,8 +221,15 @@ ObjectTemplate ObjectTemplate::parse(std::string_view text, const std::string& n
 }
 
 ObjectTemplate ObjectTemplate::fromJson(const nlohmann::json& j, const std::string& name) {
+    if (valueNestsTooDeep(j)) throw TemplateError("template '" + name + "': " + nestedTooDeep());
     Parser parser(name);
-    return ObjectTemplate(name, parser.node(j, "", true, 0));
+    try {
+        return ObjectTemplate(name, parser.node(j, "", true, 0));
+    } catch (const TemplateError&) {
+        throw;
+    } catch (const json::exception& e) {
+        throw TemplateError("template '" + name + "': " + e.what());
+    }
 }
 
 }  // namespace engine

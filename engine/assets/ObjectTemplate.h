@@ -62,7 +62,9 @@ class ObjectTemplate {
 public:
     ObjectTemplate(std::string name, TemplateNode root) : name_(std::move(name)), root_(std::move(root)) {}
 
-    // Throws TemplateError for malformed JSON or a node that does not follow the format above.
+    // Throws TemplateError, and nothing else, for malformed JSON (numbers out of range included),
+    // values nested more than a few hundred levels deep anywhere (component fields too), or a
+    // node that does not follow the format above.
     static ObjectTemplate parse(std::string_view json, const std::string& name);
     static ObjectTemplate fromJson(const nlohmann::json& json, const std::string& name);
 

@@ -104,7 +104,36 @@ INSTANTIATE_TEST_SUITE_P(
         BadTemplate{R"({"components": [{"color": [1, 1, 1, 1]}]})", "a component needs a \"type\" string"},
         BadTemplate{R"({"components": [{"type": ""}]})", "a component needs a \"type\" string"},
         BadTemplate{R"({"children": [{"name": "a", "children": [{"name": "b", "children": 1}]}]})",
-                    "T/a/b: \"children\" must be an array"}));
+                    "T/a/b: \"children\" must be an array"},
+        // Numbers beyond a double are the library's own exception unless caught: the same error.
+        BadTemplate{R"({"components": [{"type": "Image", "size": 2e2222}]})", "malformed JSON: number overflow"},
+        BadTemplate{R"({"position": [-1e400, 0, 0]})", "malformed JSON"},
+        BadTemplate{R"({"layer": 99999999999999999999999})", "\"layer\" must be an integer from 0 to 31"}));
+
+TEST(ObjectTemplate, RefusesDeepValuesInComponentFieldsBeforeParsingThem) {
+    // 100,000 levels would overflow the stack when the fields are copied, compared or freed.
+    constexpr int depth = 100000;
+    for (auto [open, close] : {std::pair{"[", "]"}, std::pair{"{\"a\": ", "}"}}) {
+        std::string json = R"({"components": [{"type": "Image", "fields": )";
+        for (int i = 0; i < depth; ++i) json += open;
+        json += "1";
+        for (int i = 0; i < depth; ++i) json += close;
+        json += "}]}";
+        EXPECT_THAT([&] { ObjectTemplate::parse(json, "deep"); },
+                    testing::ThrowsMessage<TemplateError>(HasSubstr("template 'deep': values nested deeper than 1000")));
+    }
+    // Brackets inside strings are text, not nesting.
+    std::string text(5000, '[');
+    auto t = ObjectTemplate::parse(R"({"components": [{"type": "Label", "text": ")" + text + R"("}]})", "T");
+    EXPECT_EQ(t.root().components.at(0).fields.at("text"), text);
+
+    // A value built in memory gets the same check.
+    nlohmann::json fields = 1;
+    for (int i = 0; i < depth; ++i) fields = nlohmann::json::array({std::move(fields)});
+    nlohmann::json node = {{"components", nlohmann::json::array({{{"type", "Image"}, {"fields", std::move(fields)}}})}};
+    EXPECT_THAT([&] { ObjectTemplate::fromJson(node, "built"); },
+                testing::ThrowsMessage<TemplateError>(HasSubstr("template 'built': values nested deeper than 1000")));
+}
 
 TEST(ObjectTemplate, RefusesNestingDeeperThanTheLimit) {
     std::string json;
