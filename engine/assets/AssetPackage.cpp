@@ -1,7 +1,9 @@
 #include "engine/assets/AssetPackage.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
+#include <span>
 
 #include "engine/assets/PackageReader.h"
 #include "engine/core/FileStream.h"
@@ -43,6 +45,20 @@ void releaseFile(const std::string& key) {
     files.keys.erase(key);
 }
 
+// An asset package inside the application package is read whole, but the read stops at the first
+// bytes when they are not a package signature: the reader then refuses those few bytes with its
+// own message, and a large entry of something else is never buffered only to be refused.
+std::vector<uint8_t> readPackagedEntry(const std::string& url) {
+    std::vector<uint8_t> bytes;
+    ApplicationPackage::streamUrl(url, [&](std::span<const uint8_t> chunk) {
+        bool checked = bytes.size() >= packageSignature.size();
+        bytes.insert(bytes.end(), chunk.begin(), chunk.end());
+        return checked || bytes.size() < packageSignature.size() ||
+               std::equal(packageSignature.begin(), packageSignature.end(), bytes.begin());
+    });
+    return bytes;
+}
+
 std::string alreadyLoaded(const std::string& name) {
     return "package '" + name + "' is already loaded; unload it before loading the same file again";
 }
@@ -58,7 +74,7 @@ PackageLoad AssetPackage::loadFromFile(const std::string& path) {
     std::unique_ptr<ReadStream> stream;
     try {
         if (packaged) {
-            stream = std::make_unique<MemoryStream>(ApplicationPackage::readUrl(path));
+            stream = std::make_unique<MemoryStream>(readPackagedEntry(path));
         } else {
             stream = std::make_unique<FileStream>(path);
         }

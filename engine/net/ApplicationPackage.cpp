@@ -15,9 +15,6 @@ namespace engine {
 namespace {
 using Kind = ApplicationPackageError::Kind;
 
-constexpr zip_uint64_t kChunk = 64 * 1024;
-// A damaged directory may claim any size; reserve no more than this up front.
-constexpr zip_uint64_t kReserveLimit = 16 * 1024 * 1024;
 
 [[noreturn]] void fail(Kind kind, const std::string& message) {
     throw ApplicationPackageError(kind, message);
@@ -56,6 +53,13 @@ std::string quoted(const std::string& entry) {
     if (kind == Kind::Damaged) entryDamaged(entry, package, "damaged: " + describe(error));
     fail(kind, "cannot read entry " + quoted(entry) + " of application package " + package + ": " +
                    describe(error));
+}
+
+[[noreturn]] void entryTooLarge(const std::string& entry, const std::string& package, uint64_t size,
+                                uint64_t maxBytes, bool atLeast) {
+    entryDamaged(entry, package,
+                 (atLeast ? "more than " : "") + std::to_string(size) + " bytes, over the limit of " +
+                     std::to_string(maxBytes) + " bytes for this read");
 }
 }  // namespace
 
@@ -100,8 +104,21 @@ bool ApplicationPackage::contains(const std::string& entry) const {
     return zip_name_locate(archive_, entry.c_str(), 0) >= 0;
 }
 
-std::vector<uint8_t> ApplicationPackage::read(const std::string& entry,
-                                              const std::function<bool()>& keepGoing) const {
+std::vector<uint8_t> ApplicationPackage::read(const std::string& entry, const std::function<bool()>& keepGoing,
+                                              uint64_t maxBytes) const {
+    std::vector<uint8_t> data;
+    stream(
+        entry,
+        [&](std::span<const uint8_t> chunk) {
+            data.insert(data.end(), chunk.begin(), chunk.end());
+            return true;
+        },
+        keepGoing, maxBytes);
+    return data;
+}
+
+void ApplicationPackage::stream(const std::string& entry, const ChunkSink& sink,
+                                const std::function<bool()>& keepGoing, uint64_t maxBytes) const {
     std::lock_guard lock(mutex_);
 
     zip_int64_t index = zip_name_locate(archive_, entry.c_str(), 0);
@@ -113,34 +130,41 @@ std::vector<uint8_t> ApplicationPackage::read(const std::string& entry,
     if ((info.valid & ZIP_STAT_ENCRYPTION_METHOD) && info.encryption_method != ZIP_EM_NONE) {
         entryDamaged(entry, path_, "encrypted, which is not supported");
     }
+    if ((info.valid & ZIP_STAT_SIZE) && info.size > maxBytes) entryTooLarge(entry, path_, info.size, maxBytes, false);
 
     std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> file(zip_fopen_index(archive_, at, 0), zip_fclose);
     if (!file) entryFailed(zip_get_error(archive_), entry, path_);
 
-    std::vector<uint8_t> data;
-    if (info.valid & ZIP_STAT_SIZE) data.reserve(std::min(info.size, kReserveLimit));
+    std::vector<uint8_t> chunk(chunkSize);
+    uint64_t total = 0;
     for (;;) {
         if (keepGoing && !keepGoing()) fail(Kind::Stopped, "reading " + quoted(entry) + " was stopped");
-        size_t filled = data.size();
-        data.resize(filled + kChunk);
         // libzip checks the CRC when it reaches the end of the entry.
-        zip_int64_t n = zip_fread(file.get(), data.data() + filled, kChunk);
+        zip_int64_t n = zip_fread(file.get(), chunk.data(), chunk.size());
         if (n < 0) entryFailed(zip_file_get_error(file.get()), entry, path_);
-        data.resize(filled + static_cast<size_t>(n));
         if (n == 0) break;
+        // The directory's size is not trusted: the data itself is counted.
+        total += static_cast<uint64_t>(n);
+        if (total > maxBytes) entryTooLarge(entry, path_, maxBytes, maxBytes, true);
+        if (!sink(std::span<const uint8_t>(chunk.data(), static_cast<size_t>(n)))) return;
     }
-    return data;
 }
 
 std::vector<uint8_t> ApplicationPackage::readEntry(const std::string& packagePath, const std::string& entry,
-                                                   const std::function<bool()>& keepGoing) {
-    return ApplicationPackage(packagePath).read(entry, keepGoing);
+                                                   const std::function<bool()>& keepGoing, uint64_t maxBytes) {
+    return ApplicationPackage(packagePath).read(entry, keepGoing, maxBytes);
 }
 
-std::vector<uint8_t> ApplicationPackage::readUrl(std::string_view url,
-                                                 const std::function<bool()>& keepGoing) {
+std::vector<uint8_t> ApplicationPackage::readUrl(std::string_view url, const std::function<bool()>& keepGoing,
+                                                 uint64_t maxBytes) {
     PackageUrl parsed = PackageUrl::parse(url);
-    return readEntry(parsed.packagePath, parsed.entry, keepGoing);
+    return readEntry(parsed.packagePath, parsed.entry, keepGoing, maxBytes);
+}
+
+void ApplicationPackage::streamUrl(std::string_view url, const ChunkSink& sink,
+                                   const std::function<bool()>& keepGoing, uint64_t maxBytes) {
+    PackageUrl parsed = PackageUrl::parse(url);
+    ApplicationPackage(parsed.packagePath).stream(parsed.entry, sink, keepGoing, maxBytes);
 }
 
 }  // namespace engine

@@ -315,5 +315,24 @@ TEST(AssetPackageInApplicationPackage, LoadsFromAJarUrlOnceAtATime) {
     EXPECT_FALSE(missing.error.empty());
 }
 
+TEST(AssetPackageInApplicationPackage, LargeEntriesThatAreNotPackagesAreNotBuffered) {
+    // Within the read limit: refused at its first bytes. Over it: refused on its declared size.
+    testutil::TempDir dir;
+    struct Case {
+        uint64_t size;
+        const char* error;
+    };
+    for (Case c : {Case{uint64_t{300} << 20, "not a package (bad signature)"},
+                   Case{uint64_t{1} << 30, "1073741824 bytes, over the limit"}}) {
+        std::string apk = dir.file("bomb.apk");
+        test::writeZerosZip(apk, "assets/ui$view.u", c.size);
+        const uint64_t before = test::peakResidentBytes();
+        PackageLoad load = AssetPackage::loadFromFile("jar:file://" + apk + "!/assets/ui$view.u");
+        EXPECT_FALSE(load);
+        EXPECT_NE(load.error.find(c.error), std::string::npos) << load.error;
+        EXPECT_LT(test::peakResidentBytes() - before, uint64_t{64} << 20) << "the entry was buffered";
+    }
+}
+
 }  // namespace
 }  // namespace engine

@@ -2,7 +2,11 @@
 
 #include <zip.h>
 
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -45,6 +49,66 @@ inline void writeZip(const std::string& path, const std::vector<ZipEntry>& entri
         zip_discard(archive);
         throw std::runtime_error("cannot write zip " + path + ": " + what);
     }
+}
+
+// A zip whose one entry is `size` zero bytes, deflated fast (a GiB takes under 5 MiB), written from a
+// generating source so that the test never holds the entry in memory either.
+inline void writeZerosZip(const std::string& path, const std::string& entry, uint64_t size) {
+    struct Zeros {
+        uint64_t size, offset = 0;
+        zip_error_t error{};
+    };
+    auto callback = [](void* state, void* data, zip_uint64_t length, zip_source_cmd_t command) -> zip_int64_t {
+        auto* zeros = static_cast<Zeros*>(state);
+        switch (command) {
+            case ZIP_SOURCE_OPEN:
+                zeros->offset = 0;
+                return 0;
+            case ZIP_SOURCE_READ: {
+                uint64_t n = std::min<uint64_t>(length, zeros->size - zeros->offset);
+                std::memset(data, 0, n);
+                zeros->offset += n;
+                return static_cast<zip_int64_t>(n);
+            }
+            case ZIP_SOURCE_CLOSE:
+                return 0;
+            case ZIP_SOURCE_STAT: {
+                auto* info = static_cast<zip_stat_t*>(data);
+                zip_stat_init(info);
+                info->size = zeros->size;
+                info->valid |= ZIP_STAT_SIZE;
+                return sizeof *info;
+            }
+            case ZIP_SOURCE_ERROR:
+                return zip_error_to_data(&zeros->error, data, length);
+            case ZIP_SOURCE_FREE:
+                delete zeros;
+                return 0;
+            case ZIP_SOURCE_SUPPORTS:
+                return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
+                                                      ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+            default:
+                zip_error_set(&zeros->error, ZIP_ER_OPNOTSUPP, 0);
+                return -1;
+        }
+    };
+    int code = 0;
+    zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    if (!archive) throw std::runtime_error("cannot create zip " + path);
+    zip_source_t* source = zip_source_function(archive, callback, new Zeros{size});
+    zip_int64_t index = source ? zip_file_add(archive, entry.c_str(), source, ZIP_FL_ENC_UTF_8) : -1;
+    if (index < 0 || zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 1) != 0 ||
+        zip_close(archive) != 0) {
+        zip_discard(archive);
+        throw std::runtime_error("cannot write zip " + path);
+    }
+}
+
+// The process's peak resident memory so far, in bytes.
+inline uint64_t peakResidentBytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<uint64_t>(usage.ru_maxrss) * 1024;
 }
 
 // An application package as the Android platform kind ships it: start-up Lua files under

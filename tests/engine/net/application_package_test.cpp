@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <string>
@@ -149,6 +150,58 @@ TEST_F(ApplicationPackageTest, ConcurrentReadsAgree) {
     }
     for (auto& thread : threads) thread.join();
     EXPECT_EQ(mismatches.load(), 0);
+}
+
+}  // namespace
+}  // namespace engine::test
+
+namespace engine::test {
+namespace {
+
+// A 1 GiB entry in a 1 MiB archive is read with bounded memory: refused at once by a whole read
+// over its limit, and streamed one chunk at a time to the end (its CRC checked there).
+TEST(ApplicationPackageLargeEntry, ReadsAreBoundedInMemory) {
+    testutil::TempDir dir;
+    constexpr uint64_t gib = uint64_t{1} << 30;
+    std::string path = dir.file("bomb.apk");
+    writeZerosZip(path, "assets/zeros.bin", gib);
+    ASSERT_LT(std::filesystem::file_size(path), uint64_t{8} << 20);
+    ApplicationPackage package(path);
+    const uint64_t before = peakResidentBytes();
+
+    for (uint64_t limit : {ApplicationPackage::defaultReadLimit, uint64_t{1} << 20}) {
+        try {
+            package.read("assets/zeros.bin", {}, limit);
+            ADD_FAILURE() << "read a 1 GiB entry whole";
+        } catch (const ApplicationPackageError& e) {
+            EXPECT_EQ(e.kind(), Kind::Damaged);
+            EXPECT_NE(std::string(e.what()).find("1073741824 bytes, over the limit of " + std::to_string(limit)),
+                      std::string::npos) << e.what();
+        }
+    }
+    EXPECT_THROW(ApplicationPackage::readUrl("jar:file://" + path + "!/assets/zeros.bin"), ApplicationPackageError);
+
+    uint64_t total = 0;
+    size_t largestChunk = 0;
+    bool allZero = true;
+    package.stream(
+        "assets/zeros.bin",
+        [&](std::span<const uint8_t> chunk) {
+            total += chunk.size();
+            largestChunk = std::max(largestChunk, chunk.size());
+            allZero = allZero && std::all_of(chunk.begin(), chunk.end(), [](uint8_t b) { return b == 0; });
+            return true;
+        },
+        {}, gib);
+    EXPECT_EQ(total, gib);
+    EXPECT_TRUE(allZero);
+    EXPECT_LE(largestChunk, ApplicationPackage::chunkSize);
+    EXPECT_LT(peakResidentBytes() - before, uint64_t{64} << 20) << "the entry was buffered";
+
+    // A sink may end the read early, without an error.
+    int chunks = 0;
+    package.stream("assets/zeros.bin", [&](std::span<const uint8_t>) { return ++chunks < 3; }, {}, gib);
+    EXPECT_EQ(chunks, 3);
 }
 
 }  // namespace
