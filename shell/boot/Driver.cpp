@@ -1,9 +1,6 @@
 #include "shell/boot/Driver.h"
 
 #include <charconv>
-#include <sstream>
-
-#include <pugixml.hpp>
 
 #include "engine/assets/AssetPackage.h"
 #include "engine/assets/ComponentFactoryRegistry.h"
@@ -18,6 +15,7 @@
 #include "engine/ui/Image.h"
 #include "shell/boot/AppConst.h"
 #include "shell/boot/BootState.h"
+#include "shell/boot/ConfigXml.h"
 #include "shell/boot/GameManager.h"
 #include "shell/boot/SceneComponents.h"
 #include "shell/log/GameLog.h"
@@ -32,13 +30,6 @@ using LuaFramework::AppConst;
 namespace {
 
 engine::Log& console() { return Engine::current().log(); }
-
-// The inner markup of an element, as the XML holds it.
-std::string innerXml(const pugi::xml_node& node) {
-    std::ostringstream out;
-    for (const pugi::xml_node& child : node.children()) child.print(out, "", pugi::format_raw);
-    return out.str();
-}
 
 // Shortest text that reads back as the same float, as the scripts' float printing does.
 std::string floatText(float value) {
@@ -187,19 +178,12 @@ void Driver::loadFirstBg2() {
 void Driver::initConfig() {
     Engine& engine = Engine::current();
     if (AppConst::PlayerMode() == 1 || AppConst::PlayerMode() == 2) {
-        pugi::xml_document doc;
-        pugi::xml_parse_result parsed = doc.load_file("config.xml");
-        if (parsed) {
-            auto value = [&doc](const char* name) {
-                pugi::xml_node node = doc.select_node((std::string("//") + name).c_str()).node();
-                return node ? innerXml(node) : std::string();
-            };
-            AppConst::PcLuaPath = value("luaPath");
-            AppConst::PcResPath = value("resPath");
-            AppConst::PcLuaFramework = value("luaFrameworkPath");
-        } else if (parsed.status != pugi::status_file_not_found) {
-            // A malformed file counts as one without values.
-            console().warning(std::string("config.xml is not readable, defaults apply: ") + parsed.description());
+        LuaFramework::ConfigXml config = LuaFramework::ConfigXml::readFile("config.xml");
+        if (!config.warning.empty()) console().warning(config.warning);
+        if (config.read) {
+            AppConst::PcLuaPath = config.luaPath;
+            AppConst::PcResPath = config.resPath;
+            AppConst::PcLuaFramework = config.luaFrameworkPath;
         }
         const std::string& data = engine.application().dataPath();
         if (AppConst::PcLuaFramework.empty()) AppConst::PcLuaFramework = data + "/StreamingAssets/lua/";
