@@ -4,6 +4,7 @@
 #include <stb_image_write.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 #include "TempDir.h"
@@ -333,4 +334,26 @@ TEST(ImageCodec, DecodesGreyJpegAsOpaqueGrey) {
     EXPECT_NEAR(t->getPixel(3, 3).r, 77, 2);
     EXPECT_EQ(t->getPixel(3, 3).g, t->getPixel(3, 3).r);
     EXPECT_EQ(t->getPixel(3, 3).a, 255);
+}
+
+TEST(ImageCodec, DecodesEveryLayoutOfTheFuzzSeeds) {
+    // Palette, 1- and 16-bit grey, grey with alpha, interlaced and tRNS PNGs written by libpng,
+    // and JPEGs: each becomes a texture of its size with the expected transparency.
+    int decoded = 0;
+    for (const auto& file : std::filesystem::directory_iterator(std::string(SHELL_SOURCE_DIR) + "/fuzz/corpus/image")) {
+        SCOPED_TRACE(file.path().filename().string());
+        TexturePtr t = ImageCodec::readFile(file.path().string());
+        std::string name = file.path().filename().string();
+        if (name.ends_with(".png") && name != "rgba.png") {
+            EXPECT_EQ(t->width(), 5);
+            EXPECT_EQ(t->height(), 3);
+        }
+        bool anyTransparent = false;
+        for (Color32 p : t->pixels()) anyTransparent = anyTransparent || p.a < 255;
+        bool expectTransparent = name.find("trns") != std::string::npos || name.find("alpha") != std::string::npos ||
+                                 name == "rgba.png";
+        EXPECT_EQ(anyTransparent, expectTransparent);
+        ++decoded;
+    }
+    EXPECT_GE(decoded, 10);
 }
