@@ -3,6 +3,9 @@
 #include <stb_image.h>
 #include <stb_image_write.h>
 
+#include <cstdio>
+#include <jpeglib.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -46,6 +49,39 @@ Bytes solidJpeg(int w, int h, uint8_t r, uint8_t g, uint8_t b) {
     for (int i = 0; i < w * h; ++i) rgb.insert(rgb.end(), {r, g, b});
     Bytes out;
     stbi_write_jpg_to_func(append, &out, w, h, 3, rgb.data(), 95);
+    return out;
+}
+
+// A JPEG written by libjpeg itself, for the layouts stb cannot write (CMYK, progressive).
+Bytes libjpegImage(int w, int h, J_COLOR_SPACE space, int components, bool progressive, const Bytes& pixels,
+                   const std::vector<jpeg_scan_info>& scans = {}) {
+    jpeg_compress_struct info;
+    jpeg_error_mgr errors;
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = w;
+    info.image_height = h;
+    info.input_components = components;
+    info.in_color_space = space;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 95, TRUE);
+    if (progressive) jpeg_simple_progression(&info);
+    if (!scans.empty()) {
+        info.scan_info = scans.data();
+        info.num_scans = int(scans.size());
+    }
+    jpeg_start_compress(&info, TRUE);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW row = const_cast<uint8_t*>(pixels.data()) + size_t(info.next_scanline) * w * components;
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    Bytes out(buffer, buffer + size);
+    jpeg_destroy_compress(&info);
+    free(buffer);
     return out;
 }
 
@@ -356,4 +392,42 @@ TEST(ImageCodec, DecodesEveryLayoutOfTheFuzzSeeds) {
         ++decoded;
     }
     EXPECT_GE(decoded, 10);
+}
+
+TEST(ImageCodec, DecodesProgressiveAndCmykJpeg) {
+    Bytes rgb;
+    for (int i = 0; i < 16 * 16; ++i) rgb.insert(rgb.end(), {30, 140, 220});
+    TexturePtr progressive = ImageCodec::decode(libjpegImage(16, 16, JCS_RGB, 3, true, rgb));
+    EXPECT_NEAR(progressive->getPixel(7, 7).r, 30, 3);
+    EXPECT_NEAR(progressive->getPixel(7, 7).b, 220, 3);
+
+    // Adobe CMYK is stored inverted (255 = no ink): full magenta and yellow ink is red.
+    Bytes cmyk;
+    for (int i = 0; i < 8 * 8; ++i) cmyk.insert(cmyk.end(), {255, 0, 0, 255});
+    TexturePtr red = ImageCodec::decode(libjpegImage(8, 8, JCS_CMYK, 4, false, cmyk));
+    Color32 p = red->getPixel(3, 3);
+    EXPECT_NEAR(p.r, 255, 3);
+    EXPECT_NEAR(p.g, 0, 3);
+    EXPECT_NEAR(p.b, 0, 3);
+    EXPECT_EQ(p.a, 255);
+}
+
+TEST(ImageCodec, RefusesProgressiveJpegWithTooManyScans) {
+    // One grey component: the DC scan, then every AC coefficient on its own, first at the lowest
+    // precision and refined bit by bit: 1 + 63 * 11 valid scans.
+    auto scansUpTo = [](int coefficients) {
+        std::vector<jpeg_scan_info> scans;
+        scans.push_back({1, {0}, 0, 0, 0, 0});
+        for (int k = 1; k <= coefficients; ++k) {
+            scans.push_back({1, {0}, k, k, 0, 10});
+            for (int al = 9; al >= 0; --al) scans.push_back({1, {0}, k, k, al + 1, al});
+        }
+        return scans;
+    };
+    Bytes grey(8 * 8);
+    for (size_t i = 0; i < grey.size(); ++i) grey[i] = uint8_t(i * 3);
+    ASSERT_GT(scansUpTo(63).size(), size_t(ImageCodec::maxJpegScans));
+    ASSERT_LT(scansUpTo(40).size(), size_t(ImageCodec::maxJpegScans));
+    EXPECT_NO_THROW(ImageCodec::decode(libjpegImage(8, 8, JCS_GRAYSCALE, 1, false, grey, scansUpTo(40))));
+    expectRefused(libjpegImage(8, 8, JCS_GRAYSCALE, 1, false, grey, scansUpTo(63)), "more than 500 progressive scans");
 }
