@@ -65,6 +65,17 @@ TexturePtr ImageCodec::decode(std::span<const uint8_t> bytes, const std::string&
 
 TexturePtr ImageCodec::readFile(const std::string& path) {
     std::string name = std::filesystem::path(path).stem().string();
+    std::error_code error;
+    auto status = std::filesystem::status(path, error);
+    if (status.type() == std::filesystem::file_type::regular) {
+        // No picture within the budget needs a bigger file.
+        uintmax_t size = std::filesystem::file_size(path, error);
+        if (!error && size > maxDecodedBytes) {
+            throw ImageError(name, "'" + path + "' is too large (" + std::to_string(size) + " bytes)");
+        }
+    } else if (status.type() != std::filesystem::file_type::not_found && !error) {
+        throw ImageError(name, "'" + path + "' is not a regular file");
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) throw ImageError(name, "cannot open '" + path + "': " + std::strerror(errno));
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -179,6 +179,8 @@ TEST(ImageCodec, PngFileRoundTripNamesTheTextureAfterTheFile) {
 
     EXPECT_THROW(ImageCodec::writePngFile(original, dir.file("missing/folder/shot.png")), ImageError);
     EXPECT_THROW(ImageCodec::readFile(dir.file("nothing.png")), ImageError);
+    std::filesystem::create_directories(dir.file("folder.png"));
+    EXPECT_THROW(ImageCodec::readFile(dir.file("folder.png")), ImageError);
 }
 
 TEST(ImageCodec, KeepsTheFileRowOrderWithRowZeroOnTop) {
