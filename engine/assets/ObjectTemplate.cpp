@@ -203,11 +203,10 @@ const TemplateNode* TemplateNode::find(std::string_view path) const {
     return current;
 }
 
-ObjectTemplate ObjectTemplate::parse(std::string_view text, const std::string& name) {
+nlohmann::json ObjectTemplate::parseJson(std::string_view text, const std::string& name) {
     if (textNestsTooDeep(text)) throw TemplateError("template '" + name + "': " + nestedTooDeep());
-    json j;
     try {
-        j = json::parse(text);
+        return json::parse(text);
     } catch (const json::exception& e) {
         // Syntax errors and numbers out of range alike. Drop the library's
         // "[json.exception.parse_error.101] " prefix; the rest names line and column.
@@ -217,7 +216,10 @@ ObjectTemplate ObjectTemplate::parse(std::string_view text, const std::string& n
         }
         throw TemplateError("template '" + name + "': malformed JSON: " + what);
     }
-    return fromJson(j, name);
+}
+
+ObjectTemplate ObjectTemplate::parse(std::string_view text, const std::string& name) {
+    return fromJson(parseJson(text, name), name);
 }
 
 ObjectTemplate ObjectTemplate::fromJson(const nlohmann::json& j, const std::string& name) {

@@ -66,6 +66,8 @@ public:
     // values nested more than a few hundred levels deep anywhere (component fields too), or a
     // node that does not follow the format above.
     static ObjectTemplate parse(std::string_view json, const std::string& name);
+    // JSON text under the same nesting bound; every failure is a TemplateError naming `name`.
+    static nlohmann::json parseJson(std::string_view json, const std::string& name);
     static ObjectTemplate fromJson(const nlohmann::json& json, const std::string& name);
 
     const std::string& name() const { return name_; }

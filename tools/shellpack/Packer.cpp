@@ -46,12 +46,12 @@ EntryKind classify(const fs::path& path, const std::vector<uint8_t>& content) {
         std::string_view text(reinterpret_cast<const char*>(content.data()), content.size());
         nlohmann::json json;
         try {
-            json = nlohmann::json::parse(text);
-        } catch (const nlohmann::json::parse_error& e) {
-            // The library's message starts with its own "[json.exception...] " tag.
+            json = engine::ObjectTemplate::parseJson(text, name);
+        } catch (const engine::TemplateError& e) {
+            // Any JSON file, template or not: name the file, not a template.
             std::string what = e.what();
-            if (auto end = what.find("] "); end != std::string::npos) what = what.substr(end + 2);
-            throw std::runtime_error("'" + path.string() + "': malformed JSON: " + what);
+            if (std::string prefix = "template '" + name + "': "; what.starts_with(prefix)) what.erase(0, prefix.size());
+            throw std::runtime_error("'" + path.string() + "': " + what);
         }
         auto flag = json.is_object() ? json.find("template") : json.end();
         if (flag != json.end() && !flag->is_boolean()) {

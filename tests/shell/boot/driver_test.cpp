@@ -237,7 +237,9 @@ TEST_F(DriverTest, DamagedPackageEntriesCountAsMissingAndTheBootGoesOn) {
         boot(1280, 720);
         EXPECT_EQ(linesWith(c.warning), 1);
         EXPECT_EQ(GameObject::find("LoadingGo") != nullptr, c.viewBuilt);
-        if (c.viewBuilt) EXPECT_FALSE(background()->activeSelf()) << "the background stays hidden";
+        if (c.viewBuilt) {
+            EXPECT_FALSE(background()->activeSelf()) << "the background stays hidden";
+        }
         EXPECT_EQ(count("~~~~~~~~~initLua~~~~~~~"), 1);
         EXPECT_FALSE(LuaFramework::AppConst::PcLuaPath.empty()) << "the configuration step ran";
         EXPECT_TRUE(started()) << "the game started";
@@ -283,7 +285,9 @@ TEST_F(DriverTest, ABootThatCannotGoOnStopsForGoodWithOneLine) {
     int errors = 0;
     for (const auto& e : client.console().entries()) {
         errors += e.type == engine::LogType::Error || e.type == engine::LogType::Exception;
-        if (e.type == engine::LogType::Error) EXPECT_EQ(e.message, reason);
+        if (e.type == engine::LogType::Error) {
+            EXPECT_EQ(e.message, reason);
+        }
     }
     EXPECT_EQ(errors, 1);
     frames(3);

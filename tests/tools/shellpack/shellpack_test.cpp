@@ -165,6 +165,8 @@ TEST_F(ShellpackTest, BadSourcesStopTheBuildAndNameTheFile) {
     };
     for (const Case& c : std::vector<Case>{
              {"broken.json", "{\"template\": true,", "broken.json': malformed JSON: parse error at line 1"},
+             {"huge.json", "{\"n\": 2e2222}", "huge.json': malformed JSON: number overflow"},
+             {"deep.json", std::string(100000, '[') + std::string(100000, ']'), "deep.json': values nested deeper than"},
              {"view.json", R"({"template": true, "children": [{"active": true}]})",
               "view.json': template 'view': view: a child node needs a \"name\""},
              {"pic.png", "not really a png", "pic.png': image 'pic': not a PNG or JPEG file"},
