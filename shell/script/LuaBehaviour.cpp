@@ -2,15 +2,38 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/script/ScriptError.h"
+#include "shell/script/LuaBehaviourPump.h"
+#include "shell/script/LuaManager.h"
 
 namespace LuaFramework {
 
 using engine::script::ScriptError;
 using engine::script::ScriptTable;
 
+namespace {
+
+// The pump of the runtime manager whose state holds `table`.
+LuaBehaviourPump* pumpOf(const ScriptTable& table) {
+    LuaManager* manager = LuaManager::instance.get();
+    if (!manager || !manager->lua || manager->lua->lua() != table.ref().mainThread()) {
+        throw ScriptError("LuaBehaviour: the table's Lua state has no runtime manager to run it");
+    }
+    return manager->behaviourPump();
+}
+
+constexpr struct {
+    LuaBehaviour::Slot slot;
+    LuaBehaviourPump::Phase phase;
+} kPumped[] = {{LuaBehaviour::Slot::Update, LuaBehaviourPump::Update},
+               {LuaBehaviour::Slot::LateUpdate, LuaBehaviourPump::LateUpdate},
+               {LuaBehaviour::Slot::FixedUpdate, LuaBehaviourPump::FixedUpdate}};
+
+}  // namespace
+
 LuaBehaviour* LuaBehaviour::Create(engine::GameObject* go, ScriptTable luaTable) {
     if (!go) throw ScriptError("LuaBehaviour.Create: no scene object given");
     if (!luaTable) throw ScriptError("LuaBehaviour.Create: no table given");
+    pumpOf(luaTable);  // before the component is added
     // The engine runs the creation and enabling events in here, with the cache still empty.
     auto* behaviour = go->addComponent<LuaBehaviour>();
     behaviour->Init(std::move(luaTable));
@@ -18,8 +41,14 @@ LuaBehaviour* LuaBehaviour::Create(engine::GameObject* go, ScriptTable luaTable)
 }
 
 void LuaBehaviour::Init(ScriptTable luaTable) {
+    LuaBehaviourPump* pump = pumpOf(luaTable);
+    if (pump_.get() != pump) {
+        leavePump();
+        pump_ = pump;
+    }
     _luaTable = std::move(luaTable);
     InitLuaFunctions();
+    joinPump();  // the new table's slot, and any per-frame function just cached
     call(Slot::Init, this);
     call(Slot::Awake);
     call(Slot::OnEnable);
@@ -43,10 +72,56 @@ void LuaBehaviour::InitLuaFunction(std::string_view funcName) {
     }
     cached = value.toFunction();
     cachedSlots_ |= static_cast<uint16_t>(1u << static_cast<size_t>(*slot));
+    joinPump();
 }
 
 void LuaBehaviour::CallFunction(std::string_view funcName) {
     if (auto slot = slotOf(funcName)) call(*slot);
+}
+
+void LuaBehaviour::start() {
+    started_ = true;
+    struct Join {
+        LuaBehaviour& self;
+        // As the engine starts running a behaviour after its first-frame call, failed or not.
+        ~Join() {
+            if (self.alive() && self.isActiveAndEnabled()) {
+                self.running_ = true;
+                self.joinPump();
+            }
+        }
+    } join{*this};
+    call(Slot::Start);
+}
+
+void LuaBehaviour::onEnable() {
+    if (started_) {
+        running_ = true;
+        joinPump();
+    }
+    call(Slot::OnEnable);
+}
+
+void LuaBehaviour::onDisable() {
+    running_ = false;
+    leavePump();
+    call(Slot::OnDisable);
+}
+
+void LuaBehaviour::joinPump() {
+    LuaBehaviourPump* pump = pump_.get();
+    if (!running_ || !pump) return;
+    for (const auto& [slot, phase] : kPumped) {
+        const auto index = static_cast<size_t>(slot);
+        if (!(cachedSlots_ & (1u << index))) continue;
+        pump->join(*this, phase, _functionsCache[index].ref().registryIndex(), _luaTable.ref().registryIndex(),
+                   _luaTable.ref());
+    }
+}
+
+void LuaBehaviour::leavePump() {
+    if (LuaBehaviourPump* pump = pump_.get()) pump->leave(*this);
+    for (int& slot : pumpSlots_) slot = -1;
 }
 
 bool LuaBehaviour::isCached(std::string_view funcName) const {
@@ -73,6 +148,8 @@ void LuaBehaviour::onDestroy() {
             self._luaTable = {};
         }
     } release{*this};
+    running_ = false;
+    leavePump();
     call(Slot::Destroy);
 }
 

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "engine/core/Behaviour.h"
+#include "engine/core/Object.h"
 #include "engine/script/ScriptCall.h"
 
 namespace engine {
@@ -15,9 +16,12 @@ class GameObject;
 
 namespace LuaFramework {
 
+class LuaBehaviourPump;
+
 // Lets a script table act as a scene component: the object's life-cycle events call
 // the table's functions, with the table first, as method calls. Only the functions the
-// table holds when it is attached are ever called.
+// table holds when it is attached are ever called. The per-frame functions run in the
+// batches of the state's LuaBehaviourPump, and only in the phases the table has.
 class LuaBehaviour : public engine::Behaviour {
 public:
     // The recognised function names, in the order they are looked up.
@@ -34,7 +38,8 @@ public:
 
     // Attaches a table: caches its functions under the names not cached yet, then calls
     // "__init__" (with this component), "Awake" and "OnEnable". A recognised name that
-    // holds neither a function nor nil raises ScriptError and ends the attach.
+    // holds neither a function nor nil raises ScriptError and ends the attach, as does
+    // a table of a state that no runtime manager pumps.
     void Init(engine::script::ScriptTable luaTable);
     void InitLuaFunctions();
     void InitLuaFunction(std::string_view funcName);
@@ -51,20 +56,21 @@ public:
     const engine::script::ScriptTable& luaTable() const { return _luaTable; }
 
 protected:
-    void start() override { call(Slot::Start); }
-    void update() override { call(Slot::Update); }
-    void lateUpdate() override { call(Slot::LateUpdate); }
-    void fixedUpdate() override { call(Slot::FixedUpdate); }
-    void onEnable() override { call(Slot::OnEnable); }
-    void onDisable() override { call(Slot::OnDisable); }
+    // The per-frame calls are not overridden: the pump makes them.
+    void start() override;
+    void onEnable() override;
+    void onDisable() override;
     void onDestroy() override;
 
 private:
+    friend class LuaBehaviourPump;
     static std::optional<Slot> slotOf(std::string_view funcName);
+    // Into the pump's batches of the cached per-frame functions, while running.
+    void joinPump();
+    void leavePump();
 
-    // The per-frame path: the slot is known, so no name is looked up.
-    // The per-frame path: the slot is known, so no name is looked up, and a name never
-    // cached costs one bit test (the engine calls every event of every behaviour).
+    // The slot is known, so no name is looked up, and a name never cached costs one
+    // bit test.
     template <class... A>
     void call(Slot slot, const A&... args) {
         const auto index = static_cast<size_t>(slot);
@@ -76,7 +82,11 @@ private:
     // By recognised name; empty slots are names not cached.
     std::array<engine::script::ScriptFunction, kSlotCount> _functionsCache;
     uint16_t cachedSlots_ = 0;
+    bool started_ = false;
+    bool running_ = false;  // started and enabled: what the engine would run every frame
     engine::script::ScriptTable _luaTable;
+    engine::Ref<LuaBehaviourPump> pump_;
+    int pumpSlots_[3] = {-1, -1, -1};  // places in the pump's batches, by pump phase
 };
 
 }  // namespace LuaFramework

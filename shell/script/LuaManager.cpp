@@ -10,6 +10,7 @@
 #include "shell/boot/Driver.h"
 #include "shell/boot/GameManager.h"
 #include "shell/boot/Util.h"
+#include "shell/script/LuaBehaviourPump.h"
 #include "shell/script/register/ShellBindings.h"
 
 namespace LuaFramework {
@@ -176,6 +177,13 @@ void LuaManager::StartLooper() {
     auto* looper = gameObject()->addComponent<engine::script::ScriptLooper>();
     loop = looper;
     looper->bind(state);
+}
+
+LuaBehaviourPump* LuaManager::behaviourPump() {
+    if (LuaBehaviourPump* pump = pump_.get()) return pump;
+    auto* pump = gameObject()->addComponent<LuaBehaviourPump>();
+    pump_ = pump;
+    return pump;
 }
 
 LuaManager::Results LuaManager::CallFunction(const std::string& funcName,

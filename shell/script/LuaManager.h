@@ -15,6 +15,8 @@
 
 namespace LuaFramework {
 
+class LuaBehaviourPump;
+
 // Owns the client's one Lua state: opens its C modules, registers the shell's
 // classes, sets the search paths, runs "Game.lua" and its "Start", and starts the
 // per-frame pump. The only way native code calls global script functions.
@@ -50,6 +52,10 @@ public:
     // state is disposed as soon as no script runs in it any more.
     void Close();
 
+    // Runs the per-frame functions of this state's LuaBehaviours; made on first use,
+    // on this object.
+    LuaBehaviourPump* behaviourPump();
+
     void InitLuaPath();
     void StartMain();
     void StartLooper();
@@ -60,6 +66,8 @@ protected:
     void onDestroy() override;
 
 private:
+    engine::Ref<LuaBehaviourPump> pump_;
+
     engine::script::ScriptState& openState(const char* operation);
     void logCallError(const std::string& funcName, const std::string& message);
     void deleteExtractedFiles();
