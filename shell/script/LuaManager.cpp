@@ -1,5 +1,6 @@
 #include "shell/script/LuaManager.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "engine/core/Engine.h"
@@ -186,12 +187,40 @@ LuaBehaviourPump* LuaManager::behaviourPump() {
     return pump;
 }
 
+engine::script::ScriptFunction LuaManager::globalFunction(const std::string& funcName) {
+    ScriptState& state = openState("CallFunction");
+    auto cached = std::find_if(calledGlobals_.begin(), calledGlobals_.end(),
+                               [&](const CalledGlobal& g) { return g.name == funcName; });
+    lua_State* L = state.lua();
+    // A plain name whose global is still the function called last time: a raw read
+    // sees what t[k] sees whenever it finds a value, and compares without a reference.
+    if (cached != calledGlobals_.end() && cached->function.isSet() && lua_checkstack(L, 2)) {
+        lua_pushlstring(L, funcName.data(), funcName.size());
+        lua_rawget(L, LUA_GLOBALSINDEX);
+        cached->function.push(L);
+        const bool same = lua_rawequal(L, -1, -2);
+        lua_pop(L, 2);
+        if (same) return cached->function;
+    }
+    // Otherwise the full lookup: dotted names, metatables, and the miss logged.
+    auto found = state.getFunction(funcName);
+    if (!found) return {};
+    if (funcName.find('.') == std::string::npos) {
+        if (cached != calledGlobals_.end()) {
+            cached->function = *found;
+        } else {
+            calledGlobals_.push_back({funcName, *found});
+        }
+    }
+    return *found;
+}
+
 LuaManager::Results LuaManager::CallFunction(const std::string& funcName,
                                              const std::vector<engine::script::ScriptValue>& args) {
     try {
-        auto function = openState("CallFunction").getFunction(funcName);
+        engine::script::ScriptFunction function = globalFunction(funcName);
         if (!function) return std::nullopt;
-        return function->callValues(args);
+        return function.callValues(args);
     } catch (const ScriptError& e) {
         logCallError(funcName, e.message());
     } catch (const std::exception& e) {
@@ -226,6 +255,7 @@ void LuaManager::Close() {
         gameObject()->world().destroy(looper);
     }
     loop.reset();
+    calledGlobals_.clear();
     if (lua && lua->alive() && runsScript(*lua)) {
         retiredStates().push_back(std::move(lua));
     }

@@ -9,6 +9,7 @@
 #include "engine/core/Object.h"
 #include "engine/script/FileLoader.h"
 #include "engine/script/ScriptError.h"
+#include "engine/script/ScriptFunction.h"
 #include "engine/script/ScriptLooper.h"
 #include "engine/script/ScriptState.h"
 #include "engine/script/ScriptValue.h"
@@ -67,6 +68,16 @@ protected:
 
 private:
     engine::Ref<LuaBehaviourPump> pump_;
+    // The global functions native code has called, by name: a frame's "gameTick" is
+    // found again without a new reference, as long as the global holds the same function.
+    struct CalledGlobal {
+        std::string name;
+        engine::script::ScriptFunction function;
+    };
+    std::vector<CalledGlobal> calledGlobals_;
+
+    // The global function `funcName` now; empty (the miss logged) when there is none.
+    engine::script::ScriptFunction globalFunction(const std::string& funcName);
 
     engine::script::ScriptState& openState(const char* operation);
     void logCallError(const std::string& funcName, const std::string& message);
@@ -76,9 +87,9 @@ private:
 template <class... A>
 LuaManager::Results LuaManager::Call(const std::string& funcName, const A&... args) {
     try {
-        auto function = openState("CallFunction").getFunction(funcName);
+        engine::script::ScriptFunction function = globalFunction(funcName);
         if (!function) return std::nullopt;
-        return function->callAll(args...);
+        return function.callAll(args...);
     } catch (const std::exception& e) {
         const auto* script = dynamic_cast<const engine::script::ScriptError*>(&e);
         logCallError(funcName, script ? script->message() : e.what());

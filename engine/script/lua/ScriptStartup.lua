@@ -74,9 +74,15 @@ local function dispatch(event, value)
 end
 
 -- ---- coroutines ----
+-- A frame where nothing is due reads these tables and allocates nothing: a wait is a
+-- number under the coroutine, and the start-order list is compacted in place only
+-- after a coroutine has finished or been stopped.
 
-local waiting = {}  -- coroutine -> {time = t} or {frame = n}
-local order = {}    -- started coroutines, in start order
+local waiting = {}    -- coroutine -> true from its start until it finishes or is stopped
+local dueTime = {}    -- coroutine -> the game time it waits for
+local dueFrame = {}   -- coroutine -> the frame it waits for
+local order = {}      -- started coroutines, in start order
+local finished = false  -- some coroutine of `order` is no longer waiting
 
 Looper = {
     frame = newEvent("frame"),
@@ -91,24 +97,29 @@ Looper = {
 
 local stopped = setmetatable({}, {__mode = "k"})
 
+local function forget(co)
+    waiting[co], dueTime[co], dueFrame[co] = nil, nil, nil
+    finished = true
+end
+
 local function run(co, ...)
     local ok, message = resume(co, ...)
     if not ok then
-        waiting[co] = nil
+        forget(co)
         Looper.report(tostring(message), (string.gsub(traceback(co), "^\n", "")))
         return
     end
     if status(co) == "dead" then
-        waiting[co] = nil
-    elseif waiting[co] and not waiting[co].time and not waiting[co].frame then
-        waiting[co] = {frame = Looper.frameCount + 1}  -- a plain yield waits one frame
+        forget(co)
+    elseif waiting[co] and not dueTime[co] and not dueFrame[co] then
+        dueFrame[co] = Looper.frameCount + 1  -- a plain yield waits one frame
     end
 end
 
 function coroutine.start(fn, ...)
     assert(type(fn) == "function", "coroutine.start expects a function")
     local co = create(fn)
-    waiting[co] = {}
+    waiting[co] = true
     order[#order + 1] = co
     run(co, ...)
     return co
@@ -134,7 +145,7 @@ end
 function coroutine.wait(seconds)
     local co = current("coroutine.wait")
     if not co then return yield() end  -- stopped: never resumed
-    waiting[co] = {time = now() + (tonumber(seconds) or 0)}
+    dueTime[co], dueFrame[co] = now() + (tonumber(seconds) or 0), nil
     return yield()
 end
 
@@ -142,34 +153,43 @@ function coroutine.waitFrames(frames)
     local co = current("coroutine.waitFrames")
     if not co then return yield() end
     local _, frameCount = now()
-    waiting[co] = {frame = frameCount + math.max(1, math.floor(tonumber(frames) or 1))}
+    dueTime[co], dueFrame[co] = nil, frameCount + math.max(1, math.floor(tonumber(frames) or 1))
     return yield()
 end
 
 function coroutine.stop(co)
     if co then
-        waiting[co] = nil
+        if waiting[co] then forget(co) end
         stopped[co] = true
     end
 end
 
+-- Resumes, in start order, the coroutines due now; those started meanwhile wait for
+-- the next frame.
 local function resumeDue()
     local now, frame = Looper.time, Looper.frameCount
-    local snapshot = {}
-    for i, co in ipairs(order) do snapshot[i] = co end
-    for _, co in ipairs(snapshot) do
-        local wait = waiting[co]
-        if wait and status(co) == "suspended" and
-            ((wait.time and now + 1e-9 >= wait.time) or (wait.frame and frame >= wait.frame)) then
-            waiting[co] = {}
-            run(co)
+    for i = 1, #order do
+        local co = order[i]
+        if waiting[co] and status(co) == "suspended" then
+            local time, frameDue = dueTime[co], dueFrame[co]
+            if (time and now + 1e-9 >= time) or (frameDue and frame >= frameDue) then
+                dueTime[co], dueFrame[co] = nil, nil
+                run(co)
+            end
         end
     end
-    local kept = {}
-    for _, co in ipairs(order) do
-        if waiting[co] then kept[#kept + 1] = co end
+    if finished then
+        finished = false
+        local kept = 0
+        for i = 1, #order do
+            local co = order[i]
+            if waiting[co] then
+                kept = kept + 1
+                order[kept] = co
+            end
+        end
+        for i = #order, kept + 1, -1 do order[i] = nil end
     end
-    order = kept
 end
 
 -- ---- the pump ----
