@@ -61,7 +61,8 @@ T constructValue(A... args) {
 //       .constant("GameFrameRate", 30)
 //       .end();
 //
-// Free functions and captureless lambdas whose first parameter is the object work as
+// Member names are literals (or other text that outlives every state): they are kept
+// as given. Free functions and captureless lambdas whose first parameter is the object work as
 // methods and accessors. Bases must be registered first; their members are copied in.
 // Plain classes cross as std::shared_ptr, engine objects as weak handles.
 template <class T>

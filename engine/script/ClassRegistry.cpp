@@ -2,7 +2,9 @@
 // metamethods that read them.
 #include <cstring>
 #include <iterator>
+#include <mutex>
 #include <string>
+#include <unordered_set>
 
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
@@ -344,6 +346,13 @@ void addBase(lua_State* L, ClassInfo& cls, const TypeInfo* base) {
     cls.bases.push_back(&it->second);
 }
 
+const std::string* internName(const char* name) {
+    static std::mutex lock;
+    static std::unordered_set<std::string> names;
+    std::lock_guard<std::mutex> guard(lock);
+    return &*names.emplace(name).first;
+}
+
 void addFunction(lua_State*, ClassInfo& cls, Table table, const char* name, lua_CFunction f, bool named) {
     cls.members.push_back({table, name, f, named});
 }
@@ -352,7 +361,7 @@ void addValue(lua_State* L, ClassInfo& cls, Table table, const char* name) {
     // Values go into their table at once; an earlier function of the same name would
     // be set after them when the class is built, so it is dropped here, as the value
     // would have replaced it.
-    std::erase_if(cls.members, [&](const Member& m) { return m.table == table && m.name == name; });
+    std::erase_if(cls.members, [&](const Member& m) { return m.table == table && std::strcmp(m.name, name) == 0; });
     setField(L, tableRef(L, cls, table, 1), name);
 }
 
@@ -389,12 +398,12 @@ void buildClass(lua_State* L, ClassInfo& cls) {
     for (Table t : kTables) tableRef(L, cls, t, sizes[static_cast<int>(t)]);
     for (const Member& m : cls.members) {
         if (m.named) {
-            lua_pushlightuserdata(L, const_cast<std::string*>(&m.name));
+            lua_pushlightuserdata(L, const_cast<std::string*>(internName(m.name)));
             lua_pushcclosure(L, m.function, 1);
         } else {
             lua_pushcfunction(L, m.function);
         }
-        setField(L, refOf(cls, m.table), m.name.c_str());
+        setField(L, refOf(cls, m.table), m.name);
     }
 
     for (const ClassInfo* b : cls.bases) {

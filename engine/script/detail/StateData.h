@@ -42,12 +42,19 @@ struct StateLife {
 enum class Table { Methods, Getters, Setters, Statics, StaticGetters, StaticSetters, Metatable };
 
 // A C function of a class as registered, kept until the class's tables are built.
+// The name is the registering code's own text (a literal: it outlives every state), so
+// registering a member allocates nothing; the few classes that get built intern the
+// names of their named functions then (internName).
 struct Member {
     Table table;
-    std::string name;  // also the upvalue of named functions, for error messages
+    const char* name;
     lua_CFunction function;
     bool named;
 };
+
+// The process's one copy of a member name, never freed: the upvalue of named
+// functions, read for error messages.
+const std::string* internName(const char* name);
 
 // What one class looks like in one state. Registration makes the class table and its
 // metatable; the member tables and the instance metatable are built on first use
