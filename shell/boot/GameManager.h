@@ -7,6 +7,7 @@
 #include "engine/core/Behaviour.h"
 #include "engine/core/Routine.h"
 #include "engine/script/ScriptState.h"
+#include "shell/boot/StartupFiles.h"
 
 namespace LuaFramework {
 
@@ -17,10 +18,7 @@ public:
     const char* typeName() const override { return "GameManager"; }
 
     // The start-up files, in extraction order: the binding layer's start-up script first.
-    static inline const std::vector<std::string> luaFileList = {
-        engine::script::kStartupScript, "Game.lua",    "GameConfig.lua", "GameScene.lua",
-        "GameInit.lua",                 "GameSDK.lua", "LoadingView.lua",
-    };
+    static inline const std::vector<std::string>& luaFileList = startupLuaFiles;
 
     int _extractIndex = 0;
 

@@ -8,11 +8,9 @@
 #include "engine/script/BundledModules.h"
 #include "engine/script/bind/EngineBindings.h"
 #include "shell/boot/AppConst.h"
-#include "shell/boot/Driver.h"
-#include "shell/boot/GameManager.h"
+#include "shell/boot/StartupFiles.h"
 #include "shell/boot/Util.h"
 #include "shell/script/LuaBehaviourPump.h"
-#include "shell/script/register/ShellBindings.h"
 
 namespace LuaFramework {
 
@@ -20,6 +18,7 @@ using engine::script::ScriptError;
 using engine::script::ScriptState;
 
 engine::Ref<LuaManager> LuaManager::instance;
+LuaManager::ClassRegistration LuaManager::shellClasses = nullptr;
 
 namespace {
 
@@ -91,7 +90,12 @@ void LuaManager::awake() {
         // The state itself prepares the callback conversions; the coroutine helpers
         // come with the layer's start-up script, which the pump drives from this object.
         engine::script::registerEngineClasses(*lua);
-        registerShellClasses(*lua);
+        if (shellClasses) {
+            shellClasses(*lua);
+        } else {
+            engine::Engine::current().log().error(
+                "LuaManager: the shell's classes are not linked into this program (shell_register)");
+        }
     }
 }
 
@@ -158,7 +162,7 @@ void LuaManager::StartMain() {
 // would bring back, so they are left alone.
 void LuaManager::deleteExtractedFiles() {
     if (!engine::Engine::current().application().isMobilePlatform()) return;
-    for (const std::string& name : GameManager::luaFileList) {
+    for (const std::string& name : startupLuaFiles) {
         const std::string path = AppConst::GetPackageOutPath() + "gamelua/" + name;
         std::error_code ec;
         if (!std::filesystem::exists(path, ec)) continue;
@@ -243,10 +247,6 @@ void LuaManager::LuaDoString(const std::string& luStr) {
 
 void LuaManager::LuaGC() {
     openState("LuaGC").collectGarbage();
-}
-
-void LuaManager::showFPS(bool isShow) {
-    if (Driver* driver = getComponent<Driver>()) driver->isShowFPS = isShow;
 }
 
 void LuaManager::Close() {

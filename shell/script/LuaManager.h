@@ -31,6 +31,10 @@ public:
 
     // The process-wide manager; reads as absent once that component is destroyed.
     static engine::Ref<LuaManager> instance;
+    // Registers the shell's classes into each new state. Installed by the registration
+    // library, which sits above the boot and the SDK bridge whose classes it registers.
+    using ClassRegistration = void (*)(engine::script::ScriptState&);
+    static ClassRegistration shellClasses;
 
     std::unique_ptr<engine::script::ScriptState> lua;
     std::shared_ptr<engine::script::FileLoader> loader;
@@ -48,6 +52,7 @@ public:
     void DoFile(const std::string& filename);
     void LuaDoString(const std::string& luStr);
     void LuaGC();
+    // Switches Driver's frame-rate overlay; defined with the boot, where Driver is.
     void showFPS(bool isShow);
     // Pump destroyed, state disposed, loader dropped. Called from inside a script, the
     // state is disposed as soon as no script runs in it any more.
