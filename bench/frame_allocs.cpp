@@ -13,7 +13,6 @@
 // expected to read 0. The last benchmark is the control: the old per-frame lookup of
 // "gameTick" (a new reference every frame), which the counters must see.
 #include <benchmark/benchmark.h>
-
 #include <dlfcn.h>
 
 #include <atomic>
@@ -59,7 +58,9 @@ void* realloc(void* p, size_t size) {
     if (size > 0) noteMalloc();
     return __libc_realloc(p, size);
 }
-void free(void* p) { __libc_free(p); }
+void free(void* p) {
+    __libc_free(p);
+}
 void* aligned_alloc(size_t alignment, size_t size) {
     noteMalloc();
     return __libc_memalign(alignment, size);

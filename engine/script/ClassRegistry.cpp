@@ -361,7 +361,8 @@ void addValue(lua_State* L, ClassInfo& cls, Table table, const char* name) {
     // Values go into their table at once; an earlier function of the same name would
     // be set after them when the class is built, so it is dropped here, as the value
     // would have replaced it.
-    std::erase_if(cls.members, [&](const Member& m) { return m.table == table && std::strcmp(m.name, name) == 0; });
+    std::erase_if(cls.members,
+                  [&](const Member& m) { return m.table == table && std::strcmp(m.name, name) == 0; });
     setField(L, tableRef(L, cls, table, 1), name);
 }
 

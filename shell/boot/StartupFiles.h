@@ -11,8 +11,13 @@ namespace LuaFramework {
 // first. The bootstrap extracts them; the runtime manager removes them after a failed
 // start. Apart from GameManager so that the script host needs no part of the boot.
 inline const std::vector<std::string> startupLuaFiles = {
-    engine::script::kStartupScript, "Game.lua",    "GameConfig.lua", "GameScene.lua",
-    "GameInit.lua",                 "GameSDK.lua", "LoadingView.lua",
+    engine::script::kStartupScript,
+    "Game.lua",
+    "GameConfig.lua",
+    "GameScene.lua",
+    "GameInit.lua",
+    "GameSDK.lua",
+    "LoadingView.lua",
 };
 
 }  // namespace LuaFramework

@@ -114,8 +114,8 @@ void LuaBehaviour::joinPump() {
     for (const auto& [slot, phase] : kPumped) {
         const auto index = static_cast<size_t>(slot);
         if (!(cachedSlots_ & (1u << index))) continue;
-        pump->join(*this, phase, _functionsCache[index].ref().registryIndex(), _luaTable.ref().registryIndex(),
-                   _luaTable.ref());
+        pump->join(*this, phase, _functionsCache[index].ref().registryIndex(),
+                   _luaTable.ref().registryIndex(), _luaTable.ref());
     }
 }
 

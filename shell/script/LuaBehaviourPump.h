@@ -24,7 +24,8 @@ public:
     const char* typeName() const override { return "LuaBehaviourPump"; }
 
     // Adds `b` to the phase's batch, or refreshes its registry slots if it is in.
-    void join(LuaBehaviour& b, Phase phase, int functionRef, int tableRef, const engine::script::ScriptRef& state);
+    void join(LuaBehaviour& b, Phase phase, int functionRef, int tableRef,
+              const engine::script::ScriptRef& state);
     // Takes `b` out of every batch.
     void leave(LuaBehaviour& b);
 

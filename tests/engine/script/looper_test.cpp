@@ -134,3 +134,32 @@ TEST_F(LooperTest, ALooperOutlivingItsStateDoesNothing) {
     EXPECT_TRUE(logLines.empty());
     EXPECT_FALSE(looper->bound());
 }
+
+// Coroutines that finish, stop one another or start new ones while the frame resumes
+// them: the others keep their start order, and new ones wait for the next frame.
+TEST_F(LooperTest, ResumingKeepsStartOrderWhileCoroutinesFinishStopAndStartOthers) {
+    state.doString(R"lua(
+        trace = {}
+        local function mark(what) trace[#trace + 1] = what .. "@" .. Looper.frameCount end
+        local function loop(name) return function() while true do coroutine.waitFrames(1) mark(name) end end end
+        coroutine.start(loop("a"))
+        coroutine.start(function() coroutine.waitFrames(1) mark("b") end)  -- finishes in frame 1
+        coroutine.start(function()
+            coroutine.waitFrames(1)
+            mark("c")
+            coroutine.stop(victim)
+            coroutine.start(loop("new"))
+            coroutine.waitFrames(1)
+            mark("c")
+        end)
+        victim = coroutine.start(loop("victim"))
+        coroutine.start(loop("e"))
+    )lua",
+                   "t");
+    frames(3);
+    state.doString(R"lua(
+        local text = table.concat(trace, " ")
+        assert(text == "a@1 b@1 c@1 e@1 a@2 c@2 e@2 new@2 a@3 e@3 new@3", text)
+    )lua",
+                   "t");
+}

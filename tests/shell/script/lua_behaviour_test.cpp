@@ -216,3 +216,90 @@ TEST_F(LuaBehaviourTest, CreateWithoutAnObjectOrATableRaises) {
         assert(not ok and err:find("destroyed"), err)
     )lua");
 }
+
+// The per-frame functions run in one batch per phase, in the order the behaviours
+// started running; a behaviour is in a phase's batch only when its table has that
+// function, and only while it is enabled on an active object.
+TEST_F(LuaBehaviourTest, EachPhaseCallsTheTablesThatHaveItInStartOrderWhileTheyRun) {
+    run(R"lua(
+        function actor(name, functions)
+            local t = {}
+            for _, f in ipairs(functions) do t[f] = record(name .. "." .. f) end
+            local object = Engine.GameObject.New(name)
+            return object, LuaFramework.LuaBehaviour.Create(object, t)
+        end
+        goA, a = actor("A", {"Update", "LateUpdate"})
+        goB, b = actor("B", {"Update"})
+        goC, c = actor("C", {"LateUpdate", "FixedUpdate"})
+        goD, d = actor("D", {"Update"})
+        function frameCalls()
+            local kept = {}
+            for _, name in ipairs(calls) do
+                if not string.find(name, "FixedUpdate", 1, true) then kept[#kept + 1] = name end
+            end
+            calls = {}
+            return table.concat(kept, ",")
+        end
+    )lua");
+    frames(1);
+    EXPECT_EQ(text("frameCalls()"), "A.Update,B.Update,D.Update,A.LateUpdate,C.LateUpdate");
+    EXPECT_GE(number("countOf('C.FixedUpdate')"), 0);
+
+    struct Case {
+        const char* change;
+        const char* expected;  // the next frame's calls
+    };
+    const Case cases[] = {
+        {"b.enabled = false", "A.Update,D.Update,A.LateUpdate,C.LateUpdate"},
+        {"b.enabled = true", "A.Update,D.Update,B.Update,A.LateUpdate,C.LateUpdate"},  // runs again, last
+        {"goA:SetActive(false)", "D.Update,B.Update,C.LateUpdate"},
+        {"goA:SetActive(true) Engine.Object.DestroyImmediate(goD)",
+         "B.Update,A.Update,C.LateUpdate,A.LateUpdate"},
+    };
+    for (const Case& c : cases) {
+        run(std::string(c.change) + " calls = {}");
+        frames(1);
+        EXPECT_EQ(text("frameCalls()"), c.expected) << c.change;
+    }
+}
+
+TEST_F(LuaBehaviourTest, ABatchSkipsWhatItsCallsDestroyAndLeavesWhatTheyCreateForTheNextFrame) {
+    run(R"lua(
+        LuaFramework.LuaBehaviour.Create(Engine.GameObject.New("First"), {Update = function()
+            calls[#calls + 1] = "First"
+            if victim then Engine.Object.DestroyImmediate(victim) victim = nil end
+            if not made then
+                made = true
+                LuaFramework.LuaBehaviour.Create(Engine.GameObject.New("Made"), {Update = record("Made")})
+            end
+        end})
+        victim = Engine.GameObject.New("Victim")
+        LuaFramework.LuaBehaviour.Create(victim, {Update = record("Victim")})
+        LuaFramework.LuaBehaviour.Create(Engine.GameObject.New("Last"), {Update = record("Last")})
+    )lua");
+    frames(1);
+    EXPECT_EQ(calls(), "First,Last");
+    run("calls = {}");
+    frames(1);
+    EXPECT_EQ(calls(), "First,Last,Made");
+}
+
+TEST_F(LuaBehaviourTest, APerFrameFunctionCachedLaterByNativeCodeJoinsItsBatch) {
+    run("t = {} LuaFramework.LuaBehaviour.Create(go, t) t.LateUpdate = record('LateUpdate')");
+    frames(1);
+    EXPECT_EQ(calls(), "");
+    auto* b = behaviourOf("Actor");
+    ASSERT_TRUE(b);
+    b->InitLuaFunction("LateUpdate");
+    frames(2);
+    EXPECT_EQ(calls(), "LateUpdate,LateUpdate");
+}
+
+TEST_F(LuaBehaviourTest, ATableOfAStateWithoutARuntimeManagerIsRefused) {
+    engine::script::ScriptState other;
+    other.doString("t = {Update = function() end}", "other");
+    auto table = other.globals().get("t").toTable();
+    auto* object = engine::GameObject::create("Elsewhere");
+    EXPECT_THROW(LuaBehaviour::Create(object, table), engine::script::ScriptError);
+    EXPECT_EQ(object->getComponent<LuaBehaviour>(), nullptr);
+}

@@ -377,3 +377,39 @@ TEST_F(LuaManagerTest, ADestroyedManagerCountsAsAbsentAndItsStateIsClosed) {
     createManager();
     EXPECT_FALSE(function->isSet());
 }
+
+// Native calls of a global reuse its reference while the global holds the same function;
+// scripts replacing, removing or hiding it behind a metatable are seen at the next call.
+TEST_F(LuaManagerTest, ACalledGlobalIsFoundAnewWheneverScriptsChangeIt) {
+    startManager("function tick() return 'first' end");
+    auto result = [&](const char* name) {
+        auto r = manager->Call(name);
+        return r && !r->empty() ? (*r)[0].toString().value_or("?") : std::string("none");
+    };
+    EXPECT_EQ(result("tick"), "first");
+    struct Case {
+        const char* change;
+        const char* name;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"", "tick", "first"},
+        {"function tick() return 'second' end", "tick", "second"},
+        {"tick = nil", "tick", "none"},
+        {"tick = 5", "tick", "none"},
+        {"tick = nil setmetatable(_G, {__index = function(_, k)"
+         "  if k == 'tick' then return function() return 'inherited' end end "
+         "end})",
+         "tick", "inherited"},
+        {"setmetatable(_G, nil) function tick() return 'third' end", "tick", "third"},
+        {"Game = {tick = function() return 'dotted' end}", "Game.tick", "dotted"},
+        {"Game.tick = function() return 'dotted again' end", "Game.tick", "dotted again"},
+    };
+    for (const Case& c : cases) {
+        run(c.change);
+        EXPECT_EQ(result(c.name), c.expected) << c.change;
+        EXPECT_EQ(result(c.name), c.expected) << c.change << " (second call)";
+    }
+    EXPECT_EQ(count("script function 'tick' not found"), 2) << "nil, each call";
+    EXPECT_EQ(count("script function 'tick' not found: it is a number"), 2);
+}
