@@ -47,8 +47,8 @@ void LuaBehaviour::Init(ScriptTable luaTable) {
         pump_ = pump;
     }
     _luaTable = std::move(luaTable);
+    joinPump();  // the batches call with the new table from now on, even if caching fails
     InitLuaFunctions();
-    joinPump();  // the new table's slot, and any per-frame function just cached
     call(Slot::Init, this);
     call(Slot::Awake);
     call(Slot::OnEnable);

@@ -303,3 +303,16 @@ TEST_F(LuaBehaviourTest, ATableOfAStateWithoutARuntimeManagerIsRefused) {
     EXPECT_THROW(LuaBehaviour::Create(object, table), engine::script::ScriptError);
     EXPECT_EQ(object->getComponent<LuaBehaviour>(), nullptr);
 }
+
+TEST_F(LuaBehaviourTest, AfterAFailedSecondInitTheBatchesCallWithTheNewTable) {
+    run("first = {Update = record('Update')} LuaFramework.LuaBehaviour.Create(go, first)");
+    frames(1);
+    auto* b = behaviourOf("Actor");
+    ASSERT_TRUE(b);
+    run("second = {Start = 42}");
+    EXPECT_THROW(b->Init(manager->lua->globals().get("second").toTable()), engine::script::ScriptError);
+    run("first = nil collectgarbage() collectgarbage() calls = {} lastSelf = nil");
+    frames(2);
+    EXPECT_EQ(calls(), "Update,Update") << "the cached function stays";
+    EXPECT_EQ(text("lastSelf == second"), "true") << "and the released first table is never passed";
+}
