@@ -1,7 +1,5 @@
 #include "engine/script/detail/BatchCall.h"
 
-#include "engine/script/detail/Call.h"
-
 namespace engine::script::detail {
 
 BatchCall::BatchCall(StateLife* life) : life_(life) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/script/Lua.h"
+#include "engine/script/detail/Call.h"
 #include "engine/script/detail/StateData.h"
 
 namespace engine::script::detail {
@@ -27,6 +28,7 @@ public:
         lua_rawgeti(L_, LUA_REGISTRYINDEX, functionRef);
         lua_rawgeti(L_, LUA_REGISTRYINDEX, selfRef);
         if (int status = lua_pcall(L_, 1, 0, handler_)) fail(status);
+        checkBalance(L_, "script batch call", handler_);
     }
 
 private:
