@@ -37,7 +37,14 @@ inline void noteMalloc() {
 }  // namespace
 
 // The sanitizers bring their own allocator; there only the Lua heap is counted.
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define SHELL_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define SHELL_SANITIZED 1
+#endif
+#endif
+#if !defined(SHELL_SANITIZED)
 #define SHELL_COUNTS_MALLOC 1
 extern "C" {
 void* __libc_malloc(size_t);
