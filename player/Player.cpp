@@ -53,10 +53,13 @@ int Player::run() {
         engine.scenes().loadScene(startSceneName(engine));
         installSignalHandlers();
 
-        engine.run(options_.frames, [&engine] {
+        // A scene that cannot be built stops the player (the engine itself reports it and goes on).
+        auto buildFailed = [&engine] { return !engine.scenes().buildError().empty(); };
+        engine.run(options_.frames, [&engine, &buildFailed] {
             if (int request = takePauseRequest(); request >= 0) engine.setPaused(request == 1);
-            return stopRequested();
+            return stopRequested() || buildFailed();
         });
+        if (buildFailed()) return fatal(engine.scenes().buildError());
 
         if (!options_.screenshot.empty()) engine::ImageCodec::writePngFile(display.frame(), options_.screenshot);
         engine.shutdown();

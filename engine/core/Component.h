@@ -4,6 +4,7 @@
 
 namespace engine {
 
+class Engine;
 class GameObject;
 class Transform;
 class World;
@@ -13,6 +14,8 @@ class Component : public Object {
 public:
     GameObject* gameObject() const { return gameObject_; }
     Transform* transform() const;
+    // The engine of the world this component lives in.
+    Engine& engine() const;
     const char* typeName() const override { return "Component"; }
 
     template <class T>
@@ -30,6 +33,7 @@ private:
     GameObject* gameObject_ = nullptr;
     bool awoken_ = false;
     bool destroyQueued_ = false;
+    bool detached_ = false;  // destroyed at once; leaves its object's list when the outermost call ends
 };
 
 }  // namespace engine

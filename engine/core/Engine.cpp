@@ -1,14 +1,19 @@
 #include "engine/core/Engine.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "engine/core/FrameRenderer.h"
+#include "engine/core/Guard.h"
 
 namespace engine {
 
 namespace {
-Engine* currentEngine = nullptr;
+// Every engine that exists, in creation order, and the innermost scope. Main thread.
+std::vector<Engine*> liveEngines;
+Engine::Scope* innermostScope = nullptr;
 
 std::unique_ptr<Clock> makeClock(bool manual) {
     if (manual) return std::make_unique<ManualClock>();
@@ -23,39 +28,68 @@ Engine::Engine(EngineOptions options)
       screen_(options_.screenWidth, options_.screenHeight),
       time_(makeClock(options_.manualClock)),
       scheduler_(time_, log_),
-      world_(scheduler_, log_),
+      world_(*this, scheduler_, log_),
       scenes_(*this),
-      workers_(options_.workerThreads) {
+      workers_(options_.workerThreads),
+      threads_(log_) {
     log_.setEchoStderr(options_.logToStderr);
+    log_.setMainThreadQueue(&mainThread_);
     if (!options_.logFile.empty() && !log_.openFile(options_.logFile)) {
         log_.warning("cannot open the log file " + options_.logFile);
     }
-    previous_ = currentEngine;
-    currentEngine = this;
+    liveEngines.push_back(this);
 }
 
 Engine::~Engine() {
-    shutdown();
-    workers_.join();
-    mainThread_.close(log_);
-    if (currentEngine == this) currentEngine = previous_;
+    {
+        Scope scope(*this);
+        shutdown();
+        workers_.join();
+        // After every thread that could post is gone, so that their last hand-overs run.
+        mainThread_.close(log_);
+        log_.setMainThreadQueue(nullptr);
+    }
+    std::erase(liveEngines, this);
+    for (Scope* s = innermostScope; s; s = s->outer_) {
+        if (s->engine_ == this) s->engine_ = nullptr;
+    }
+}
+
+Engine::Scope::Scope(Engine& engine) : engine_(&engine), outer_(innermostScope) { innermostScope = this; }
+
+// Unlinks itself wherever it is, so scopes ended out of order leave the others intact.
+Engine::Scope::~Scope() {
+    for (Scope** link = &innermostScope; *link; link = &(*link)->outer_) {
+        if (*link == this) {
+            *link = outer_;
+            return;
+        }
+    }
+}
+
+Engine* Engine::currentOrNull() {
+    for (Scope* s = innermostScope; s; s = s->outer_) {
+        if (s->engine_) return s->engine_;
+    }
+    return liveEngines.empty() ? nullptr : liveEngines.back();
 }
 
 Engine& Engine::current() {
-    if (!currentEngine) throw std::logic_error("no engine is running");
-    return *currentEngine;
+    Engine* engine = currentOrNull();
+    if (!engine) throw std::logic_error("no engine is running");
+    return *engine;
 }
-
-Engine* Engine::currentOrNull() { return currentEngine; }
 
 // The frame, in order. Everything here runs on the main thread.
 void Engine::step() {
+    Scope scope(*this);
+    // Whatever is destroyed at once during the frame keeps its memory until the frame ends.
+    World::CallScope frame(world_);
     // 1. A scene load asked for in the last frame takes effect.
     scenes_.applyPendingLoad();
     // 2. Time and input of this frame; what other threads handed over meanwhile.
     time_.beginFrame(application_.frameStep());
     input_.beginFrame();
-    log_.dispatchPending();
     mainThread_.drain(log_);
     // 3. Physics steps: as many fixed steps as fit into the time up to now.
     while (time_.beginFixedStep()) {
@@ -69,11 +103,11 @@ void Engine::step() {
     scheduler_.runInvokes();
     world_.lateUpdate();
     // 9. Rendering, then the GUI pass on top.
-    if (renderer_) renderer_->renderFrame();
+    if (renderer_) guardedCall(log_, "renderer", [this] { renderer_->renderFrame(); });
     world_.renderObjects();
-    if (renderer_) renderer_->beginGui();
+    if (renderer_) guardedCall(log_, "renderer", [this] { renderer_->beginGui(); });
     world_.onGUI();
-    if (renderer_) renderer_->endGui();
+    if (renderer_) guardedCall(log_, "renderer", [this] { renderer_->endGui(); });
     // 10. End-of-frame routines see the finished frame.
     scheduler_.resumeEndOfFrameRoutines();
     // 11. Deferred destruction.
@@ -103,6 +137,7 @@ int64_t Engine::run(std::optional<int64_t> maxFrames, std::function<bool()> stop
 
 void Engine::setPaused(bool paused) {
     if (application_.paused_ == paused) return;
+    Scope scope(*this);
     application_.paused_ = paused;
     world_.broadcastPause(paused);
 }
@@ -110,9 +145,11 @@ void Engine::setPaused(bool paused) {
 void Engine::shutdown() {
     if (shutDown_) return;
     shutDown_ = true;
+    Scope scope(*this);
     world_.broadcastQuit();
     world_.destroyAll();
     scheduler_.clear();
+    threads_.stopAndJoinAll();
 }
 
 }  // namespace engine

@@ -10,6 +10,7 @@
 #include "engine/core/Input.h"
 #include "engine/core/Log.h"
 #include "engine/core/MainThreadQueue.h"
+#include "engine/core/OwnedThreads.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/Scheduler.h"
 #include "engine/core/Screen.h"
@@ -44,8 +45,13 @@ struct EngineOptions {
 };
 
 // One running engine: its world, clocks, settings and the frame loop. Tests make
-// their own; the player makes one. The most recently made engine is current,
-// which is what the static conveniences (GameObject::create, find) use.
+// their own; the player makes one.
+//
+// The static conveniences (GameObject::create, find, web requests) act on the current
+// engine: the one that is stepping or shutting down, or that a Scope names; outside of
+// those, the most recently made engine that still exists. Engines may go in any order;
+// "current" never names one that is gone. Code that has an object at hand reaches its
+// engine through it (Component::engine(), GameObject::engine()).
 class Engine {
 public:
     explicit Engine(EngineOptions options);
@@ -53,6 +59,21 @@ public:
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
+    // Makes `engine` current until the scope ends; scopes nest. Main thread.
+    class Scope {
+    public:
+        explicit Scope(Engine& engine);
+        ~Scope();
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+
+    private:
+        friend class Engine;
+        Engine* engine_;  // nulled if the engine goes first
+        Scope* outer_;
+    };
+
+    // Throws std::logic_error when there is no engine.
     static Engine& current();
     static Engine* currentOrNull();
 
@@ -67,6 +88,8 @@ public:
     WorkerPool& workers() { return workers_; }
     // Where other threads hand results to the main thread; drained once per frame.
     MainThreadQueue& mainThread() { return mainThread_; }
+    // The dedicated threads of downloads and sockets; joined when the engine shuts down.
+    OwnedThreads& threads() { return threads_; }
     const EngineOptions& options() const { return options_; }
 
     void setRenderer(FrameRenderer* renderer) { renderer_ = renderer; }
@@ -79,7 +102,8 @@ public:
     int64_t run(std::optional<int64_t> maxFrames = std::nullopt, std::function<bool()> stop = {});
     // Pause and resume, delivered to every behaviour at once.
     void setPaused(bool paused);
-    // Destroys every object with its calls; the engine can be dropped afterwards.
+    // Destroys every object with its calls, then stops and joins the owned threads; the
+    // engine can be dropped afterwards.
     void shutdown();
 
 private:
@@ -94,8 +118,8 @@ private:
     SceneManager scenes_;
     WorkerPool workers_;
     MainThreadQueue mainThread_;
+    OwnedThreads threads_;
     FrameRenderer* renderer_ = nullptr;
-    Engine* previous_ = nullptr;
     bool shutDown_ = false;
 };
 

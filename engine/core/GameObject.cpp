@@ -1,7 +1,10 @@
 #include "engine/core/GameObject.h"
 
+#include <stdexcept>
+
 #include "engine/core/Behaviour.h"
 #include "engine/core/Engine.h"
+#include "engine/core/Guard.h"
 #include "engine/core/RectTransform.h"
 #include "engine/core/World.h"
 
@@ -28,15 +31,33 @@ GameObject* GameObject::createUI(std::string name, Transform* parent) {
 
 GameObject* GameObject::find(std::string_view name) { return Engine::current().world().find(name); }
 
+namespace {
+// The world an object lives in; nullptr for objects outside any world (assets).
+World* worldOf(Object* object) {
+    if (auto* go = dynamic_cast<GameObject*>(object)) return &go->world();
+    if (auto* c = dynamic_cast<Component*>(object); c && c->gameObject()) return &c->gameObject()->world();
+    return nullptr;
+}
+}  // namespace
+
 void GameObject::destroy(Object* object) {
-    if (object) Engine::current().world().destroy(object);
+    if (World* world = worldOf(object)) world->destroy(object);
 }
 
 void GameObject::destroyImmediate(Object* object) {
-    if (object) Engine::current().world().destroyImmediate(object);
+    if (World* world = worldOf(object)) world->destroyImmediate(object);
 }
 
-void GameObject::dontDestroyOnLoad(GameObject* object) { Engine::current().world().dontDestroyOnLoad(object); }
+void GameObject::dontDestroyOnLoad(GameObject* object) {
+    if (object) object->world().dontDestroyOnLoad(object);
+}
+
+Engine& GameObject::engine() const { return world_.engine(); }
+
+Engine& Component::engine() const {
+    if (!gameObject_) throw std::logic_error("component is not attached to a scene object");
+    return gameObject_->engine();
+}
 
 RectTransform* GameObject::rectTransform() const { return dynamic_cast<RectTransform*>(transform_); }
 
@@ -48,11 +69,15 @@ bool GameObject::keptAcrossLoads() const {
 
 void GameObject::setActive(bool active) {
     if (activeSelf_ == active) return;
+    World::CallScope scope(world_);
     activeSelf_ = active;
     updateActiveInHierarchy();
 }
 
-void GameObject::hierarchyChanged() { updateActiveInHierarchy(); }
+void GameObject::hierarchyChanged() {
+    World::CallScope scope(world_);
+    updateActiveInHierarchy();
+}
 
 void GameObject::updateActiveInHierarchy() {
     if (destroyQueued_) return;
@@ -74,6 +99,7 @@ void GameObject::updateActiveInHierarchy() {
 }
 
 void GameObject::attach(std::unique_ptr<Component> component) {
+    World::CallScope scope(world_);
     Component& c = *component;
     c.gameObject_ = this;
     components_.push_back(std::move(component));
@@ -85,13 +111,21 @@ void GameObject::attach(std::unique_ptr<Component> component) {
 }
 
 int GameObject::sendMessage(const std::string& name, const std::string& argument) {
+    World::CallScope scope(world_);
     std::vector<Ref<Behaviour>> receivers;
     for (const auto& c : components_) {
         if (auto* b = dynamic_cast<Behaviour*>(c.get()); b && b->alive()) receivers.emplace_back(b);
     }
     int count = 0;
     for (auto& ref : receivers) {
-        if (Behaviour* b = ref.get(); b && b->receiveMessage(name, argument)) ++count;
+        Behaviour* b = ref.get();
+        if (!b) continue;
+        // A failing handler has still received the message; the others get it as well.
+        bool received = true;
+        guardedCall(
+            world_.log(), [&] { return std::string(b->typeName()) + "." + name + " on \"" + this->name() + "\""; },
+            [&] { received = b->receiveMessage(name, argument); });
+        count += received;
     }
     return count;
 }

@@ -11,6 +11,7 @@
 
 namespace engine {
 
+class Engine;
 class RectTransform;
 class World;
 
@@ -28,13 +29,16 @@ public:
     // The first active object of that name, or nullptr.
     static GameObject* find(std::string_view name);
     // Destroys a scene object (with its children) or a component at the end of
-    // the frame; handles read as absent at once.
+    // the frame; handles read as absent at once. Both act in the object's own world.
     static void destroy(Object* object);
+    // Destroys at once, with its calls. Its memory lives until the engine call under way
+    // returns, so a behaviour may destroy itself (or its object) from any of its calls.
     static void destroyImmediate(Object* object);
     // Keeps a root object (and its children) across scene loads.
     static void dontDestroyOnLoad(GameObject* object);
 
     World& world() const { return world_; }
+    Engine& engine() const;
     Transform* transform() const { return transform_; }
     RectTransform* rectTransform() const;
 
@@ -50,13 +54,14 @@ public:
     bool keptAcrossLoads() const;
 
     // Created at once: on an active object the component's awake and enable
-    // calls run before this returns.
+    // calls run before this returns. nullptr when those calls destroyed it.
     template <class T, class... Args>
     T* addComponent(Args&&... args) {
         auto component = std::make_unique<T>(std::forward<Args>(args)...);
         T* raw = component.get();
+        std::shared_ptr<ObjectLife> life = raw->life();
         attach(std::move(component));
-        return raw;
+        return life->object ? raw : nullptr;
     }
 
     template <class T>
@@ -112,6 +117,7 @@ public:
 
 private:
     friend class World;
+    friend class Transform;
     GameObject(World& world, std::string name, bool rect);
     void attach(std::unique_ptr<Component> component);
     void updateActiveInHierarchy();
@@ -136,6 +142,7 @@ private:
     bool activeInHierarchy_ = true;
     bool kept_ = false;
     bool destroyQueued_ = false;
+    bool released_ = false;  // out of the world; the memory waits for the outermost call's end
     size_t worldSlot_ = 0;  // index in the world's object list
 };
 

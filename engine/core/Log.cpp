@@ -58,8 +58,10 @@ void Log::write(LogType type, std::string_view message, std::string_view stackTr
     if (std::this_thread::get_id() == mainThread_) {
         deliver(false, type, msg, stack);
     } else {
-        std::lock_guard lock(pendingMutex_);
-        pending_.push_back({type, std::move(msg), std::move(stack)});
+        std::lock_guard lock(handOverMutex_);
+        handOver_->post([this, type, msg = std::move(msg), stack = std::move(stack)] {
+            deliver(false, type, msg, stack);
+        });
     }
 }
 
@@ -82,14 +84,15 @@ void Log::deliver(bool threaded, LogType type, const std::string& message, const
     --deliveryDepth;
 }
 
-void Log::dispatchPending() {
-    std::vector<Pending> batch;
+void Log::setMainThreadQueue(MainThreadQueue* queue) {
     {
-        std::lock_guard lock(pendingMutex_);
-        batch.swap(pending_);
+        std::lock_guard lock(handOverMutex_);
+        handOver_ = queue ? queue : &ownQueue_;
     }
-    for (const auto& p : batch) deliver(false, p.type, p.message, p.stackTrace);
+    ownQueue_.drain(*this);
 }
+
+void Log::dispatchPending() { ownQueue_.drain(*this); }
 
 int Log::subscribe(Handler handler) { return addSubscriber(false, std::move(handler)); }
 

@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "engine/core/MainThreadQueue.h"
+
 namespace engine {
 
 enum class LogType { Log, Warning, Error, Exception, Assert };
@@ -18,7 +20,8 @@ std::string_view logTypeName(LogType type);
 // The engine log: every message goes to stderr and the log file, then to the
 // subscribers. Threaded subscribers are called on the logging thread, inside the
 // write, and may log again. Main-thread subscribers see messages of other threads
-// in the next frame.
+// in the next frame: they travel through the engine's main-thread queue, or, for a
+// log without an engine, through a queue of the log's own that dispatchPending() drains.
 class Log {
 public:
     using Handler = std::function<void(const std::string& message, const std::string& stackTrace, LogType)>;
@@ -43,7 +46,11 @@ public:
     const std::string& filePath() const { return filePath_; }
     void setEchoStderr(bool echo) { echoStderr_ = echo; }
 
-    // Frame loop: delivers what other threads logged since the last frame.
+    // Where messages of other threads wait for the main-thread subscribers; nullptr: the
+    // log's own queue. The engine sets its queue and takes it back before the queue goes.
+    // Main thread; what waits in the log's own queue is delivered first.
+    void setMainThreadQueue(MainThreadQueue* queue);
+    // For a log without an engine: delivers what other threads logged since the last call.
     void dispatchPending();
     // The thread whose subscribers count as main-thread ones.
     void setMainThread(std::thread::id id) { mainThread_ = id; }
@@ -53,10 +60,6 @@ private:
         int id;
         bool threaded;
         Handler handler;
-    };
-    struct Pending {
-        LogType type;
-        std::string message, stackTrace;
     };
     using SubscriberList = std::vector<std::shared_ptr<Subscriber>>;
 
@@ -72,8 +75,9 @@ private:
     std::shared_ptr<const SubscriberList> subscribers_;
     int nextId_ = 1;
 
-    std::mutex pendingMutex_;
-    std::vector<Pending> pending_;
+    std::mutex handOverMutex_;
+    MainThreadQueue ownQueue_;
+    MainThreadQueue* handOver_ = &ownQueue_;  // guarded by handOverMutex_
     std::thread::id mainThread_;
 };
 

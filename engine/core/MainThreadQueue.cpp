@@ -1,9 +1,6 @@
 #include "engine/core/MainThreadQueue.h"
 
-#include <exception>
-#include <string>
-
-#include "engine/core/Log.h"
+#include "engine/core/Guard.h"
 
 namespace engine {
 
@@ -40,22 +37,17 @@ void MainThreadQueue::post(Task task) {
 }
 
 size_t MainThreadQueue::drain(Log& log) {
+    if (draining_) return 0;  // a task that drains: its own batch is still running
     {
         std::lock_guard lock(mutex_);
         if (tasks_.empty()) return 0;
         running_.swap(tasks_);
     }
     const size_t n = running_.size();
-    for (auto& task : running_) {
-        try {
-            task();
-        } catch (const std::exception& e) {
-            log.exception(std::string("main-thread task: ") + e.what());
-        } catch (...) {
-            log.exception("main-thread task: unknown exception");
-        }
-    }
+    draining_ = true;
+    for (auto& task : running_) guardedCall(log, "main-thread task", task);
     running_.clear();
+    draining_ = false;
     return n;
 }
 

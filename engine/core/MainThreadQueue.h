@@ -52,6 +52,7 @@ private:
     std::vector<Task> running_;  // kept between drains so steady-state frames do not allocate
     bool closed_ = false;
     std::shared_ptr<Handle::Link> link_;
+    bool draining_ = false;  // main thread only
 };
 
 }  // namespace engine

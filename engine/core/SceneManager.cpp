@@ -1,6 +1,9 @@
 #include "engine/core/SceneManager.h"
 
+#include <exception>
+
 #include "engine/core/Engine.h"
+#include "engine/core/Guard.h"
 
 namespace engine {
 
@@ -22,7 +25,17 @@ void SceneManager::applyPendingLoad() {
     engine_.world().unloadScene();
     active_ = name;
     engine_.time().markLevelLoaded();
-    builders_.at(name)(engine_);
+    Builder& builder = builders_.at(name);
+    buildError_.clear();
+    bool built = guardedCall(engine_.log(), [&] { return "scene \"" + name + "\""; }, [&] {
+        try {
+            builder(engine_);
+        } catch (const std::exception& e) {
+            buildError_ = e.what();
+            throw;  // on to the guard, which reports it
+        }
+    });
+    if (!built && buildError_.empty()) buildError_ = "unknown exception";
 }
 
 }  // namespace engine

@@ -3,8 +3,10 @@
 #include <algorithm>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/Guard.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
+#include "engine/core/World.h"
 
 namespace engine {
 
@@ -48,20 +50,18 @@ void Scheduler::stopAll(const Behaviour& owner) {
 }
 
 bool Scheduler::resume(Entry& entry) {
+    Behaviour* owner = entry.owner.get();
+    if (!owner || !owner->gameObject()) return false;
+    // The routine may destroy its owner at once; the owner's memory outlives this call.
+    World::CallScope scope(owner->gameObject()->world());
     auto& promise = entry.handle.promise();
     promise.wait = {};
-    entry.handle.resume();
-    if (promise.error) {
-        try {
-            std::rethrow_exception(std::exchange(promise.error, nullptr));
-        } catch (const std::exception& e) {
-            log_.exception(std::string("routine failed: ") + e.what());
-        } catch (...) {
-            log_.exception("routine failed with an unknown exception");
-        }
-        return false;
-    }
-    return !entry.handle.done();
+    // The coroutine keeps what its body throws; rethrown here, it meets the one guard.
+    bool ok = guardedCall(log_, "routine failed", [&] {
+        entry.handle.resume();
+        if (promise.error) std::rethrow_exception(std::exchange(promise.error, nullptr));
+    });
+    return ok && !entry.handle.done();
 }
 
 void Scheduler::arm(Entry& entry) {
@@ -118,10 +118,7 @@ void Scheduler::resumeFrameRoutines() {
                 ready = time_.realtimeSinceStartup() >= entry.resumeAt;
                 break;
             case RoutineWait::Kind::Until:
-                try {
-                    ready = !wait.until || wait.until();
-                } catch (const std::exception& e) {
-                    log_.exception(std::string("routine condition failed: ") + e.what());
+                if (!guardedCall(log_, "routine condition failed", [&] { ready = !wait.until || wait.until(); })) {
                     entry.stopped = true;
                     continue;
                 }
@@ -209,11 +206,18 @@ void Scheduler::runInvokes() {
         } else {
             invocations_[i].cancelled = true;
         }
-        if (!owner) {
+        if (!owner || !owner->gameObject()) {
             invocations_[i].cancelled = true;
             continue;
         }
-        if (!owner->callMethod(name)) {
+        // The call may destroy its owner at once; the owner's memory outlives this call.
+        World::CallScope scope(owner->gameObject()->world());
+        bool found = true;
+        guardedCall(
+            log_,
+            [&] { return std::string(owner->typeName()) + "." + name + " on \"" + owner->gameObject()->name() + "\""; },
+            [&] { found = owner->callMethod(name); });
+        if (!found) {
             log_.warning("Trying to invoke method " + std::string(owner->typeName()) + "." + name +
                          ", which does not exist");
         }

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/World.h"
 
 namespace engine {
 
@@ -52,6 +54,13 @@ Vec3 Transform::lossyScale() const {
 
 void Transform::setParent(Transform* parent, bool worldPositionStays) {
     if (parent == parent_ || parent == this || (parent && parent->isChildOf(this))) return;
+    // An object destroyed at once is out of the world: it must not come back in as a child,
+    // nor take a living child with it when its memory goes.
+    if (gameObject() && gameObject()->released_) return;
+    if (parent && parent->gameObject() && parent->gameObject()->released_) {
+        if (gameObject()) gameObject()->world().log().error("Cannot set a destroyed object as parent of " + gameObject()->name());
+        return;
+    }
     Vec3 pos = position();
     Quat rot = rotation();
     Vec3 scale = lossyScale();

@@ -8,11 +8,12 @@
 
 namespace engine {
 
-World::World(Scheduler& scheduler, Log& log) : scheduler_(scheduler), log_(log) {}
+World::World(Engine& engine, Scheduler& scheduler, Log& log) : engine_(engine), scheduler_(scheduler), log_(log) {}
 
 World::~World() { destroyAll(); }
 
 GameObject* World::create(std::string name, Transform* parent, bool rect) {
+    CallScope scope(*this);
     objects_.push_back(std::unique_ptr<GameObject>(new GameObject(*this, std::move(name), rect)));
     GameObject* object = objects_.back().get();
     object->worldSlot_ = objects_.size() - 1;
@@ -47,6 +48,7 @@ void World::dontDestroyOnLoad(GameObject* object) {
 // ---- life-cycle bookkeeping ------------------------------------------------
 
 void World::componentAdded(Component& component) {
+    CallScope scope(*this);
     if (component.gameObject()->activeInHierarchy()) activated(component);
 }
 
@@ -54,11 +56,7 @@ void World::activated(Component& c) {
     if (!c.alive()) return;
     if (!c.awoken_) {
         c.awoken_ = true;
-        try {
-            c.awake();
-        } catch (const std::exception& e) {
-            reportFailure(c, e.what());
-        }
+        guarded(c, [](Component& x) { x.awake(); });
     }
     auto* b = dynamic_cast<Behaviour*>(&c);
     if (b && b->alive() && b->enabled_ && !b->enabledCalled_ && c.gameObject()->activeInHierarchy()) enable(*b);
@@ -73,6 +71,7 @@ void World::deactivated(Component& c) {
 }
 
 void World::enabledChanged(Behaviour& b) {
+    CallScope scope(*this);
     if (!b.alive() || !b.awoken_ || !b.gameObject()->activeInHierarchy()) return;
     if (b.enabled_ && !b.enabledCalled_) {
         enable(b);
@@ -139,6 +138,7 @@ void World::compactPhase(FramePhase phase) {
 
 template <class F>
 void World::runPhase(FramePhase phase, F&& fn) {
+    CallScope scope(*this);
     compactPhase(phase);
     const auto& list = phases_[static_cast<size_t>(phase)];
     ++iterating_;
@@ -153,9 +153,9 @@ void World::runPhase(FramePhase phase, F&& fn) {
     --iterating_;
 }
 
-void World::reportFailure(const Component& c, const char* what) {
+std::string World::describe(const Component& c) {
     std::string where = c.gameObject() ? c.gameObject()->name() : std::string("?");
-    log_.exception(std::string(c.typeName()) + " on \"" + where + "\": " + what);
+    return std::string(c.typeName()) + " on \"" + where + "\"";
 }
 
 // ---- frame phases ----------------------------------------------------------
@@ -165,6 +165,7 @@ void World::fixedUpdate() {
 }
 
 void World::runStarts() {
+    CallScope scope(*this);
     std::vector<Ref<Behaviour>> batch;
     batch.swap(pendingStart_);
     for (auto& ref : batch) {
@@ -206,12 +207,14 @@ std::vector<Ref<Behaviour>> World::enabledBehaviours() const {
 }
 
 void World::broadcastPause(bool paused) {
+    CallScope scope(*this);
     for (auto& ref : enabledBehaviours()) {
         if (Behaviour* b = ref.get()) guarded(*b, [paused](Behaviour& x) { x.onApplicationPause(paused); });
     }
 }
 
 void World::broadcastQuit() {
+    CallScope scope(*this);
     for (auto& ref : enabledBehaviours()) {
         if (Behaviour* b = ref.get()) guarded(*b, [](Behaviour& x) { x.onApplicationQuit(); });
     }
@@ -236,18 +239,19 @@ void World::destroy(Object* object) {
 }
 
 void World::destroyImmediate(Object* object) {
+    CallScope scope(*this);
     if (auto* go = dynamic_cast<GameObject*>(object)) {
+        if (go->released_) return;
         if (!go->destroyQueued_) markObject(*go);
         std::erase(objectQueue_, go);
         teardownObject(*go);
         release(*go);
     } else if (auto* c = dynamic_cast<Component*>(object)) {
-        if (dynamic_cast<Transform*>(c)) return;
+        if (dynamic_cast<Transform*>(c) || c->detached_ || c->gameObject()->released_) return;
         if (!c->destroyQueued_) markComponent(*c);
         std::erase(componentQueue_, c);
         teardownComponent(*c);
-        auto& list = c->gameObject()->components_;
-        std::erase_if(list, [c](const auto& p) { return p.get() == c; });
+        detach(*c);
     }
 }
 
@@ -283,11 +287,7 @@ void World::teardownComponent(Component& c) {
     }
     if (c.awoken_) {
         c.awoken_ = false;
-        try {
-            c.onDestroy();
-        } catch (const std::exception& e) {
-            reportFailure(c, e.what());
-        }
+        guarded(c, [](Component& x) { x.onDestroy(); });
     }
 }
 
@@ -309,19 +309,54 @@ void World::teardownObject(GameObject& root) {
     }
 }
 
+// Takes the subtree out of the world. Its memory goes to the graveyard: calls under way may
+// still be inside it.
 void World::release(GameObject& root) {
+    if (root.released_) return;  // a destroy call of its own released it already
     std::vector<GameObject*> subtree;
     collectSubtree(root, subtree);
     root.transform()->detachFromParent();
     std::unordered_set<GameObject*> doomed(subtree.begin(), subtree.end());
     std::erase_if(componentQueue_, [&](Component* c) { return doomed.count(c->gameObject()) != 0; });
     std::erase_if(objectQueue_, [&](GameObject* g) { return doomed.count(g) != 0; });
-    released_.insert(subtree.begin(), subtree.end());
-    for (GameObject* go : subtree) objects_[go->worldSlot_].reset();
+    for (GameObject* go : subtree) {
+        go->released_ = true;
+        graveyard_.push_back(std::move(objects_[go->worldSlot_]));
+    }
     freeSlots_ += subtree.size();
     // Slots are emptied, not erased, so a release costs the size of its subtree;
     // the list is compacted once half of it is empty.
     if (freeSlots_ * 2 > objects_.size()) compactObjects();
+}
+
+// The component stays in its object's list, dead, until the outermost call ends: loops over
+// that list may be under way.
+void World::detach(Component& c) {
+    c.detached_ = true;
+    detached_.push_back(&c);
+}
+
+void World::reap() {
+    // Destructors run at depth one, so anything they destroy is reaped by this loop too.
+    ++callDepth_;
+    while (hasDead()) {
+        std::vector<std::unique_ptr<Object>> dead;
+        dead.swap(graveyard_);
+        std::vector<Component*> components;
+        components.swap(detached_);
+        // Before the objects go: a detached component of a released object goes with it.
+        for (Component* c : components) {
+            GameObject* owner = c->gameObject();
+            if (owner->released_) continue;
+            auto& list = owner->components_;
+            auto it = std::find_if(list.begin(), list.end(), [c](const auto& p) { return p.get() == c; });
+            if (it == list.end()) continue;
+            dead.push_back(std::move(*it));
+            list.erase(it);
+        }
+        dead.clear();
+    }
+    --callDepth_;
 }
 
 void World::compactObjects() {
@@ -336,30 +371,31 @@ void World::compactObjects() {
 }
 
 void World::flushDestroyed() {
+    CallScope scope(*this);
     // Destroy calls may destroy more; keep going until nothing is left.
     while (!componentQueue_.empty() || !objectQueue_.empty()) {
         std::vector<Component*> components;
         components.swap(componentQueue_);
         for (Component* c : components) {
             GameObject* owner = c->gameObject();
-            if (owner->destroyQueued_) continue;  // goes with its object
+            if (owner->destroyQueued_ || c->detached_) continue;  // goes with its object, or went at once
             teardownComponent(*c);
-            std::erase_if(owner->components_, [c](const auto& p) { return p.get() == c; });
+            detach(*c);
         }
         std::vector<GameObject*> objects;
         objects.swap(objectQueue_);
-        released_.clear();
         for (GameObject* go : objects) {
-            // A parent destroyed in the same frame has taken this one with it.
-            if (released_.count(go)) continue;
+            // A parent destroyed in the same frame has taken this one with it; the memory is
+            // still there to ask.
+            if (go->released_) continue;
             teardownObject(*go);
             release(*go);
         }
-        released_.clear();
     }
 }
 
 void World::unloadScene() {
+    CallScope scope(*this);
     flushDestroyed();
     for (GameObject* root : rootObjects()) {
         if (!root->kept_) destroyImmediate(root);
@@ -367,6 +403,7 @@ void World::unloadScene() {
 }
 
 void World::destroyAll() {
+    CallScope scope(*this);
     flushDestroyed();
     // Destroy calls may make new objects; go on until none is left.
     for (auto roots = rootObjects(); !roots.empty(); roots = rootObjects()) {

@@ -3,21 +3,42 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 #include "engine/core/Behaviour.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Guard.h"
 
 namespace engine {
 
+class Engine;
 class Log;
 class Scheduler;
 
 // Owns every scene object and runs their components' life-cycle calls.
+//
+// Objects and components destroyed at once (destroyImmediate) get their calls at once and
+// read as absent at once, but their memory lives until the outermost engine call that is under
+// way returns: the behaviour that destroyed itself and the engine loop that called it are
+// still on the stack.
 class World {
 public:
-    World(Scheduler& scheduler, Log& log);
+    // Held by every entry point that may call into behaviours (and by the engine for a whole
+    // frame). When the outermost one ends, the memory of what was destroyed meanwhile goes.
+    class CallScope {
+    public:
+        explicit CallScope(World& world) : world_(world) { ++world_.callDepth_; }
+        ~CallScope() {
+            if (--world_.callDepth_ == 0 && world_.hasDead()) world_.reap();
+        }
+        CallScope(const CallScope&) = delete;
+        CallScope& operator=(const CallScope&) = delete;
+
+    private:
+        World& world_;
+    };
+
+    World(Engine& engine, Scheduler& scheduler, Log& log);
     ~World();
     World(const World&) = delete;
     World& operator=(const World&) = delete;
@@ -48,9 +69,9 @@ public:
     // Destroys everything, at once.
     void destroyAll();
 
+    Engine& engine() const { return engine_; }
     Scheduler& scheduler() { return scheduler_; }
     Log& log() { return log_; }
-
 
 private:
     friend class GameObject;
@@ -77,25 +98,26 @@ private:
     void teardownObject(GameObject& object);
     void teardownComponent(Component& component);
     void release(GameObject& object);
+    void detach(Component& component);
     void compactObjects();
+    bool hasDead() const { return !graveyard_.empty() || !detached_.empty(); }
+    void reap();
 
-    template <class F>
-    void guarded(Behaviour& b, F&& fn) {
-        try {
-            fn(b);
-        } catch (const std::exception& e) {
-            reportFailure(b, e.what());
-        } catch (...) {
-            reportFailure(b, "unknown exception");
-        }
+    // Calls into a component through the engine's one guard, naming it in the report.
+    template <class C, class F>
+    void guarded(C& c, F&& fn) {
+        guardedCall(log_, [&c] { return describe(c); }, [&] { fn(c); });
     }
-    void reportFailure(const Component& c, const char* what);
+    static std::string describe(const Component& c);
 
+    Engine& engine_;
     Scheduler& scheduler_;
     Log& log_;
     std::vector<std::unique_ptr<GameObject>> objects_;  // in creation order; released slots are empty
     size_t freeSlots_ = 0;
-    std::unordered_set<const GameObject*> released_;  // during one pass of flushDestroyed
+    int callDepth_ = 0;
+    std::vector<std::unique_ptr<Object>> graveyard_;  // released objects, kept until the outermost call ends
+    std::vector<Component*> detached_;               // destroyed components still in their object's list
     std::vector<Behaviour*> phases_[Behaviour::kPhases];
     bool phaseDirty_[Behaviour::kPhases] = {};
     std::vector<Ref<Behaviour>> pendingStart_;

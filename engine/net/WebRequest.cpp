@@ -19,8 +19,8 @@ WebRequest::~WebRequest() {
 }
 
 void WebRequest::send() {
-    WorkerPool& workers = Engine::current().workers();
-    if (!transfer_->begin(timeout_)) throw std::logic_error("web request already sent or aborted: " + url());
+    Engine& engine = Engine::current();
+    if (!transfer_->begin(timeout_, engine.mainThread())) throw std::logic_error("web request already sent or aborted: " + url());
     WebTransport* transport = WebTransport::forUrl(url());
     if (!transport) {
         std::string scheme = urlScheme(url());
@@ -29,14 +29,15 @@ void WebRequest::send() {
                                          : "unsupported URL scheme \"" + scheme + "\" in \"" + url() + "\"");
         return;
     }
-    transport->start(transfer_, workers);
+    transport->start(transfer_, engine.workers());
 }
 
 void WebRequest::abort() {
     transfer_->abort();
 }
 
-// Every read checks the deadline first, so a time-out holds even while the worker pool is busy.
+// Every read checks the deadline first, so a time-out holds even while the worker pool is busy
+// or the outcome is still on its way to the main thread.
 const WebTransfer& WebRequest::settled() const {
     transfer_->checkDeadline();
     return *transfer_;

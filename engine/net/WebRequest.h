@@ -10,8 +10,8 @@
 
 namespace engine {
 
-// One load of a URL in the background. Made on the main thread, sent once, then polled each
-// frame or awaited by a routine:
+// One load of a URL in the background. Made and used on the main thread, sent once, then polled
+// each frame or awaited by a routine:
 //
 //     auto request = WebRequest::get(url);
 //     request->send();
@@ -19,7 +19,7 @@ namespace engine {
 //     if (request->result() == WebResult::Success) use(request->data());
 //
 // Schemes: "file://" and "jar:file://…!/…" (entries of the application package). Any other
-// URL finishes at once with a connection error. Drop or abort requests before their engine:
+// URL finishes with a connection error in the next frame. Drop or abort requests before their engine:
 // the engine waits for its workers, and a request without a time-out may wait on a slow pipe.
 class WebRequest {
 public:
@@ -35,10 +35,12 @@ public:
     void setTimeout(double seconds) { timeout_ = seconds; }
     double timeout() const { return timeout_; }
 
-    // Starts the request on the current engine's worker pool. Throws std::logic_error when the
-    // request was already sent or aborted.
+    // Starts the request on the current engine's worker pool. Its outcome comes back through the
+    // engine's main-thread queue, so the request reads as done from the frame after its bytes
+    // arrived. Throws std::logic_error when the request was already sent or aborted.
     void send();
-    // Finishes a running request at once with "Request aborted"; a finished request is kept as is.
+    // Finishes a running request at once with "Request aborted". A request whose transport has
+    // finished keeps its outcome (already there, or arriving with the next frame).
     void abort();
 
     bool isDone() const;

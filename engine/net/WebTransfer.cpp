@@ -2,14 +2,13 @@
 
 #include <cmath>
 
+#include "engine/core/MainThreadQueue.h"
+
 namespace engine {
 
 namespace {
 // Longer time-outs are as good as none, and would overflow the clock's arithmetic.
 constexpr double kLongestTimeout = 1e9;
-
-const std::string emptyText;
-const std::vector<uint8_t> emptyData;
 }  // namespace
 
 std::string_view webResultName(WebResult result) {
@@ -28,25 +27,38 @@ std::string_view webResultName(WebResult result) {
     return "Unknown";
 }
 
-bool WebTransfer::begin(double timeoutSeconds) {
+bool WebTransfer::begin(double timeoutSeconds, MainThreadQueue& mainThread) {
     if (std::isfinite(timeoutSeconds) && timeoutSeconds > 0 && timeoutSeconds < kLongestTimeout) {
         deadline_ = std::chrono::steady_clock::now() +
                     std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                         std::chrono::duration<double>(timeoutSeconds));
     }
+    mainThread_ = &mainThread;
     Phase expected = Phase::Created;
     return phase_.compare_exchange_strong(expected, Phase::Running, std::memory_order_acq_rel);
 }
 
+bool WebTransfer::deadlinePassed() const {
+    return deadline_ && std::chrono::steady_clock::now() >= *deadline_;
+}
+
+bool WebTransfer::claim() {
+    Phase phase = phase_.load(std::memory_order_acquire);
+    do {
+        if (phase == Phase::Finished) return false;
+    } while (!phase_.compare_exchange_weak(phase, Phase::Finished, std::memory_order_acq_rel));
+    return true;
+}
+
 void WebTransfer::checkDeadline() {
-    if (phase_.load(std::memory_order_acquire) != Phase::Running) return;
-    if (deadline_ && std::chrono::steady_clock::now() >= *deadline_) {
-        finish(WebResult::ConnectionError, "Request timeout");
-    }
+    if (phase_.load(std::memory_order_acquire) != Phase::Running || !deadlinePassed()) return;
+    if (claim()) publish({WebResult::ConnectionError, "Request timeout", {}, 0});
 }
 
 bool WebTransfer::keepGoing() {
-    checkDeadline();
+    if (phase_.load(std::memory_order_acquire) == Phase::Running && deadlinePassed()) {
+        finish(WebResult::ConnectionError, "Request timeout");
+    }
     return !stopped();
 }
 
@@ -56,29 +68,28 @@ bool WebTransfer::stopped() const {
 }
 
 bool WebTransfer::finish(WebResult result, std::string error, std::vector<uint8_t> data, long responseCode) {
-    Phase phase = phase_.load(std::memory_order_acquire);
-    do {
-        if (phase == Phase::Finishing || phase == Phase::Done) return false;
-    } while (!phase_.compare_exchange_weak(phase, Phase::Finishing, std::memory_order_acq_rel));
-    result_ = result;
-    error_ = std::move(error);
-    data_ = std::move(data);
-    responseCode_ = responseCode;
-    phase_.store(Phase::Done, std::memory_order_release);
+    if (!claim()) return false;
+    Outcome outcome{result, std::move(error), std::move(data), responseCode};
+    if (!mainThread_) {  // never begun, so no transport runs it: this is the main thread
+        publish(std::move(outcome));
+        return true;
+    }
+    // The task owns a share of the transfer: the request may be gone by the time it runs. If the
+    // queue has closed, the engine is going away and nobody is left to read the outcome.
+    mainThread_->post([self = shared_from_this(), outcome = std::move(outcome)]() mutable {
+        self->publish(std::move(outcome));
+    });
     return true;
 }
 
 void WebTransfer::abort() {
     abortRequested_.store(true, std::memory_order_release);
-    finish(WebResult::ConnectionError, "Request aborted");
+    if (claim()) publish({WebResult::ConnectionError, "Request aborted", {}, 0});
 }
 
-const std::string& WebTransfer::error() const {
-    return done() ? error_ : emptyText;
-}
-
-const std::vector<uint8_t>& WebTransfer::data() const {
-    return done() ? data_ : emptyData;
+void WebTransfer::publish(Outcome outcome) {
+    outcome_ = std::move(outcome);
+    done_ = true;
 }
 
 }  // namespace engine

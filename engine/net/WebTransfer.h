@@ -3,12 +3,15 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace engine {
+
+class MainThreadQueue;
 
 enum class WebResult {
     InProgress,
@@ -22,9 +25,10 @@ std::string_view webResultName(WebResult result);
 
 // The part of a web request that its transport runs, on whatever thread the transport chooses.
 // It is finished exactly once: by the transport, by a time-out or by an abort, whichever comes
-// first. The winner writes the result and then publishes Done (release); the main thread reads
-// Done first (acquire) and only then the result, so the result needs no lock.
-class WebTransfer {
+// first (one atomic step decides). The outcome then reaches the main thread through the engine's
+// main-thread queue, in its next drain; an abort, and a time-out the main thread sees itself,
+// take effect there at once. The main thread's view is plain data that only it touches.
+class WebTransfer : public std::enable_shared_from_this<WebTransfer> {
 public:
     explicit WebTransfer(std::string url) : url_(std::move(url)) {}
     WebTransfer(const WebTransfer&) = delete;
@@ -32,44 +36,56 @@ public:
 
     const std::string& url() const { return url_; }
 
-    // Main thread, once: the transfer runs from now on; `timeoutSeconds` <= 0 means no time-out.
-    // False when it was aborted before it began.
-    bool begin(double timeoutSeconds);
+    // Main thread, once: the transfer runs from now on and hands its outcome over through
+    // `mainThread`; `timeoutSeconds` <= 0 means no time-out. False when it was aborted before.
+    bool begin(double timeoutSeconds, MainThreadQueue& mainThread);
 
-    // Finishes the transfer as timed out once its deadline has passed. Any thread.
+    // Main thread: finishes the transfer as timed out, at once, once its deadline has passed.
     void checkDeadline();
     // For transports, between steps of their work: checks the deadline and answers whether the
     // transport should go on.
     bool keepGoing();
-    // True once the transfer was aborted or finished; a transport stops then.
+    // True once the transfer was aborted or finished; a transport stops then. Any thread.
     bool stopped() const;
 
-    // The first call wins and returns true; later calls change nothing. Any thread.
+    // For transports, from any thread after begin(): the first finish wins and returns true;
+    // later calls change nothing. The outcome is visible from the next drain of the queue.
     bool finish(WebResult result, std::string error, std::vector<uint8_t> data = {}, long responseCode = 0);
     bool succeed(std::vector<uint8_t> data, long responseCode = 0) {
         return finish(WebResult::Success, {}, std::move(data), responseCode);
     }
+    // Main thread: finishes a transfer nothing has finished yet with "Request aborted", at once.
     void abort();
 
-    // The main thread's view: InProgress and empty values until done() is true.
-    bool done() const { return phase_.load(std::memory_order_acquire) == Phase::Done; }
-    WebResult result() const { return done() ? result_ : WebResult::InProgress; }
-    const std::string& error() const;
-    const std::vector<uint8_t>& data() const;
-    long responseCode() const { return done() ? responseCode_ : 0; }
+    // The main thread's view: InProgress and empty values until the outcome has arrived.
+    bool done() const { return done_; }
+    WebResult result() const { return outcome_.result; }
+    const std::string& error() const { return outcome_.error; }
+    const std::vector<uint8_t>& data() const { return outcome_.data; }
+    long responseCode() const { return outcome_.responseCode; }
 
 private:
-    enum class Phase { Created, Running, Finishing, Done };
+    enum class Phase { Created, Running, Finished };
+    struct Outcome {
+        WebResult result = WebResult::InProgress;
+        std::string error;
+        std::vector<uint8_t> data;
+        long responseCode = 0;
+    };
+
+    // Wins the transfer for its caller: true exactly once.
+    bool claim();
+    void publish(Outcome outcome);
+    bool deadlinePassed() const;
 
     const std::string url_;
     std::optional<std::chrono::steady_clock::time_point> deadline_;  // set before the transport starts
+    MainThreadQueue* mainThread_ = nullptr;                           // likewise
     std::atomic<bool> abortRequested_{false};
     std::atomic<Phase> phase_{Phase::Created};
-    // Written only by the winner of finish(), before it publishes Done.
-    WebResult result_ = WebResult::InProgress;
-    std::string error_;
-    std::vector<uint8_t> data_;
-    long responseCode_ = 0;
+    // Main thread only.
+    bool done_ = false;
+    Outcome outcome_;
 };
 
 }  // namespace engine

@@ -37,10 +37,12 @@ protected:
 
     // Steps frames until `done`, sleeping a little between frames so that workers get their
     // turn. Bounded, so a request that never finishes fails the test instead of hanging it.
-    bool stepUntil(const std::function<bool()>& done) {
+    bool stepUntil(const std::function<bool()>& done) { return stepUntil(engine, done); }
+    // The outcome of a request reaches the engine that was current when it was sent.
+    static bool stepUntil(Engine& stepped, const std::function<bool()>& done) {
         for (int frame = 0; frame < 5000; ++frame) {
             if (done()) return true;
-            engine.step();
+            stepped.step();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         return done();
@@ -123,7 +125,7 @@ TEST_F(WebRequestTest, StreamingAssetsOfTheAndroidKindAreReadableByRequest) {
     Engine android(o);
     auto request = WebRequest::get(android.application().streamingAssetsPath() + "/gamelua/Game.lua");
     request->send();
-    ASSERT_TRUE(stepUntil([&] { return request->isDone(); }));
+    ASSERT_TRUE(stepUntil(android, [&] { return request->isDone(); }));
     EXPECT_EQ(request->text(), apk.gameLua) << request->error();
 }
 
