@@ -199,6 +199,37 @@ TEST_F(WebRequestTest, RoutinesAwaitARequestAndGoOnInALaterFrame) {
     EXPECT_EQ(testutil::readFile(extractor->target), bytesOf(apk.gameConfig));
 }
 
+// The worker hands the outcome to the main thread through the engine's queue: nothing of it is
+// visible before the frame that drains the queue, and in that frame both a poll and an awaiting
+// routine see it.
+TEST_F(WebRequestTest, TheOutcomeArrivesWithTheFrameAfterTheBytes) {
+    struct Waiter : Behaviour {
+        WebRequest* request = nullptr;
+        int64_t wokeInFrame = -1;
+        Routine await() {
+            co_await request->wait();
+            wokeInFrame = Engine::current().time().frameCount();
+        }
+    };
+    auto request = sent(apk.url(TestApk::blobEntry));
+    auto* waiter = GameObject::create("waiter")->addComponent<Waiter>();
+    waiter->request = request.get();
+    waiter->startRoutine(waiter->await());
+    bool handedOver = false;
+    for (int i = 0; i < 5000 && !handedOver; ++i) {
+        handedOver = !engine.mainThread().empty();
+        if (!handedOver) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(handedOver) << "the worker finished and posted";
+    EXPECT_FALSE(request->isDone()) << "the outcome waits for the frame";
+    EXPECT_EQ(request->result(), WebResult::InProgress);
+    EXPECT_TRUE(request->data().empty());
+    engine.step();
+    EXPECT_TRUE(request->isDone());
+    EXPECT_EQ(request->data(), apk.blob);
+    EXPECT_EQ(waiter->wokeInFrame, engine.time().frameCount()) << "the routine woke in the same frame";
+}
+
 TEST_F(WebRequestTest, ARequestThatCannotFinishTimesOut) {
     std::string pipe = endlessPipe();
     if (pipe.empty()) GTEST_SKIP() << "no named pipes here";
