@@ -28,14 +28,16 @@ std::string_view webResultName(WebResult result) {
 }
 
 bool WebTransfer::begin(double timeoutSeconds, MainThreadQueue& mainThread) {
+    // Only the first begin writes: a second one may meet a transport that reads these already.
+    Phase expected = Phase::Created;
+    if (!phase_.compare_exchange_strong(expected, Phase::Running, std::memory_order_acq_rel)) return false;
     if (std::isfinite(timeoutSeconds) && timeoutSeconds > 0 && timeoutSeconds < kLongestTimeout) {
         deadline_ = std::chrono::steady_clock::now() +
                     std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                         std::chrono::duration<double>(timeoutSeconds));
     }
     mainThread_ = &mainThread;
-    Phase expected = Phase::Created;
-    return phase_.compare_exchange_strong(expected, Phase::Running, std::memory_order_acq_rel);
+    return true;
 }
 
 bool WebTransfer::deadlinePassed() const {
