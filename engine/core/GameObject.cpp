@@ -122,9 +122,8 @@ int GameObject::sendMessage(const std::string& name, const std::string& argument
         if (!b) continue;
         // A failing handler has still received the message; the others get it as well.
         bool received = true;
-        guardedCall(
-            world_.log(), [&] { return std::string(b->typeName()) + "." + name + " on \"" + this->name() + "\""; },
-            [&] { received = b->receiveMessage(name, argument); });
+        auto where = [&] { return std::string(b->typeName()) + "." + name + " on \"" + this->name() + "\""; };
+        guardedCall(world_.log(), where, [&] { received = b->receiveMessage(name, argument); });
         count += received;
     }
     return count;

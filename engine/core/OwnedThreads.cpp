@@ -32,7 +32,9 @@ void OwnedThreadState::stopAndJoin() {
 
 using detail::OwnedThreadState;
 
-bool OwnedThread::running() const { return state_ && !state_->finished.load(std::memory_order_acquire); }
+bool OwnedThread::running() const {
+    return state_ && !state_->finished.load(std::memory_order_acquire);
+}
 
 void OwnedThread::requestStop() {
     if (state_) state_->stop.request_stop();
@@ -44,7 +46,9 @@ void OwnedThread::stopAndJoin() {
 
 OwnedThreads::OwnedThreads(Log& log) : log_(log) {}
 
-OwnedThreads::~OwnedThreads() { stopAndJoinAll(); }
+OwnedThreads::~OwnedThreads() {
+    stopAndJoinAll();
+}
 
 OwnedThread OwnedThreads::start(std::string name, Body body) {
     joinFinished();
@@ -57,7 +61,8 @@ OwnedThread OwnedThreads::start(std::string name, Body body) {
     OwnedThreadState* raw = state.get();
     state->thread = std::jthread([raw, &log = log_, body = std::move(body)](std::stop_token stop) {
         detail::currentThread = raw;
-        guardedCall(log, [raw] { return "thread \"" + raw->name + "\""; }, [&] { body(stop); });
+        guardedCall(
+            log, [raw] { return "thread \"" + raw->name + "\""; }, [&] { body(stop); });
         raw->finished.store(true, std::memory_order_release);
     });
     state->stop = state->thread.get_stop_source();

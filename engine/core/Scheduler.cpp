@@ -117,12 +117,14 @@ void Scheduler::resumeFrameRoutines() {
             case RoutineWait::Kind::RealSeconds:
                 ready = time_.realtimeSinceStartup() >= entry.resumeAt;
                 break;
-            case RoutineWait::Kind::Until:
-                if (!guardedCall(log_, "routine condition failed", [&] { ready = !wait.until || wait.until(); })) {
+            case RoutineWait::Kind::Until: {
+                auto check = [&] { ready = !wait.until || wait.until(); };
+                if (!guardedCall(log_, "routine condition failed", check)) {
                     entry.stopped = true;
                     continue;
                 }
                 break;
+            }
             case RoutineWait::Kind::EndOfFrame:
                 break;
         }
@@ -213,10 +215,11 @@ void Scheduler::runInvokes() {
         // The call may destroy its owner at once; the owner's memory outlives this call.
         World::CallScope scope(owner->gameObject()->world());
         bool found = true;
-        guardedCall(
-            log_,
-            [&] { return std::string(owner->typeName()) + "." + name + " on \"" + owner->gameObject()->name() + "\""; },
-            [&] { found = owner->callMethod(name); });
+        auto where = [&] {
+            const std::string& object = owner->gameObject()->name();
+            return std::string(owner->typeName()) + "." + name + " on \"" + object + "\"";
+        };
+        guardedCall(log_, where, [&] { found = owner->callMethod(name); });
         if (!found) {
             log_.warning("Trying to invoke method " + std::string(owner->typeName()) + "." + name +
                          ", which does not exist");

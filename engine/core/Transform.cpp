@@ -58,7 +58,10 @@ void Transform::setParent(Transform* parent, bool worldPositionStays) {
     // nor take a living child with it when its memory goes.
     if (gameObject() && gameObject()->released_) return;
     if (parent && parent->gameObject() && parent->gameObject()->released_) {
-        if (gameObject()) gameObject()->world().log().error("Cannot set a destroyed object as parent of " + gameObject()->name());
+        if (gameObject()) {
+            gameObject()->world().log().error("Cannot set a destroyed object as parent of " +
+                                              gameObject()->name());
+        }
         return;
     }
     Vec3 pos = position();

@@ -8,7 +8,8 @@
 
 namespace engine {
 
-World::World(Engine& engine, Scheduler& scheduler, Log& log) : engine_(engine), scheduler_(scheduler), log_(log) {}
+World::World(Engine& engine, Scheduler& scheduler, Log& log)
+    : engine_(engine), scheduler_(scheduler), log_(log) {}
 
 World::~World() { destroyAll(); }
 

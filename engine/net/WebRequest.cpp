@@ -20,7 +20,9 @@ WebRequest::~WebRequest() {
 
 void WebRequest::send() {
     Engine& engine = Engine::current();
-    if (!transfer_->begin(timeout_, engine.mainThread())) throw std::logic_error("web request already sent or aborted: " + url());
+    if (!transfer_->begin(timeout_, engine.mainThread())) {
+        throw std::logic_error("web request already sent or aborted: " + url());
+    }
     WebTransport* transport = WebTransport::forUrl(url());
     if (!transport) {
         std::string scheme = urlScheme(url());

@@ -19,8 +19,9 @@ namespace engine {
 //     if (request->result() == WebResult::Success) use(request->data());
 //
 // Schemes: "file://" and "jar:file://…!/…" (entries of the application package). Any other
-// URL finishes with a connection error in the next frame. Drop or abort requests before their engine:
-// the engine waits for its workers, and a request without a time-out may wait on a slow pipe.
+// URL finishes with a connection error in the next frame. Drop or abort requests before their
+// engine: the engine waits for its workers, and a request without a time-out may wait on a slow
+// pipe.
 class WebRequest {
 public:
     static std::unique_ptr<WebRequest> get(std::string url);

@@ -12,7 +12,9 @@
 namespace engine::test {
 namespace {
 
-std::unique_ptr<Engine> makeEngine() { return std::make_unique<Engine>(EngineOptions::manual(1)); }
+std::unique_ptr<Engine> makeEngine() {
+    return std::make_unique<Engine>(EngineOptions::manual(1));
+}
 
 // Creates an object by the static convenience from inside its engine's frame.
 struct Spawner : Behaviour {

@@ -16,11 +16,16 @@ enum class When { Awake, OnEnable, Start, Update, LateUpdate };
 
 const char* nameOf(When when) {
     switch (when) {
-        case When::Awake: return "awake";
-        case When::OnEnable: return "onEnable";
-        case When::Start: return "start";
-        case When::Update: return "update";
-        case When::LateUpdate: return "lateUpdate";
+        case When::Awake:
+            return "awake";
+        case When::OnEnable:
+            return "onEnable";
+        case When::Start:
+            return "start";
+        case When::Update:
+            return "update";
+        case When::LateUpdate:
+            return "lateUpdate";
     }
     return "?";
 }
@@ -37,7 +42,8 @@ struct Seen {
 // reading its own members and its object, as game code does.
 class SelfDestroyer : public Behaviour {
 public:
-    SelfDestroyer(When when, bool wholeObject, Seen* seen) : when_(when), wholeObject_(wholeObject), seen_(seen) {}
+    SelfDestroyer(When when, bool wholeObject, Seen* seen)
+        : when_(when), wholeObject_(wholeObject), seen_(seen) {}
 
 protected:
     void awake() override { reached(When::Awake); }
@@ -109,7 +115,8 @@ TEST_P(DestroyFromInsideTest, TheCallGoesOnTheObjectReadsAbsentAndTheOthersRun) 
     EXPECT_EQ(seen.objectAliveAfter, !c.wholeObject);
     EXPECT_EQ(seen.objectNameAfter, "a");
     const bool duringCreation = c.when == When::Awake || c.when == When::OnEnable;
-    EXPECT_EQ(added == nullptr, duringCreation) << "addComponent answers nullptr for what its calls destroyed";
+    EXPECT_EQ(added == nullptr, duringCreation)
+        << "addComponent answers nullptr for what its calls destroyed";
     EXPECT_EQ(engine.world().objectCount(), c.wholeObject ? objectsBefore - 2 : objectsBefore);
     EXPECT_EQ(other->updates, 4) << "the phase went on with the next object";
     EXPECT_EQ(other->lates, 4);

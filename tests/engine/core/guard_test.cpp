@@ -1,5 +1,7 @@
 // Every call into code that is not the engine's goes through one guard: a call that throws is
 // reported as one line and the rest of the frame still runs.
+#include "engine/core/Guard.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -8,7 +10,6 @@
 #include "CoreFixture.h"
 #include "engine/core/FrameRenderer.h"
 #include "engine/core/GameObject.h"
-#include "engine/core/Guard.h"
 
 namespace engine::test {
 namespace {
@@ -93,8 +94,8 @@ TEST_F(GuardTest, AThrowingCallIsOneLineAndTheRestOfTheFrameRuns) {
     struct Case {
         const char* name;
         std::function<void()> arrange;  // makes one call of this frame throw
-        std::string reported;                     // the one exception line
-        std::string alsoRan;                      // what came after it in the same phase
+        std::string reported;           // the one exception line
+        std::string alsoRan;            // what came after it in the same phase
     } cases[] = {
         {"delayed call",
          [this] {
@@ -138,9 +139,8 @@ TEST_F(GuardTest, AThrowingCallIsOneLineAndTheRestOfTheFrameRuns) {
          "routine failed: boom", "lateUpdate"},
         {"routine condition",
          [this] {
-             invoked->startRoutine([]() -> Routine {
-                 co_await until([]() -> bool { throw std::runtime_error("boom"); });
-             }());
+             invoked->startRoutine(
+                 []() -> Routine { co_await until([]() -> bool { throw std::runtime_error("boom"); }); }());
          },
          "routine condition failed: boom", "lateUpdate"},
     };

@@ -23,7 +23,8 @@ TEST_F(CoreTest, TasksOfManyThreadsRunInTheFrameInTheirPostingOrder) {
         std::vector<std::jthread> posters;
         for (int t = 0; t < kThreads; ++t) {
             posters.emplace_back([&, t] {
-                for (int i = 0; i < kEach; ++i) engine.mainThread().post([&seen, t, i] { seen[t].push_back(i); });
+                for (int i = 0; i < kEach; ++i)
+                    engine.mainThread().post([&seen, t, i] { seen[t].push_back(i); });
             });
         }
         // Frames go on while the threads post.
@@ -90,14 +91,16 @@ TEST(OwnedThreads, JoinedAtShutdownBeforeTheQueueClosesSoTheirLastPostsRun) {
     {
         Engine engine(EngineOptions::manual(1));
         for (int i = 0; i < kThreads; ++i) {
-            engine.threads().start("socket " + std::to_string(i), [&engine, &ticks, farewells](std::stop_token stop) {
-                while (!stop.stop_requested()) {
-                    engine.mainThread().post([&ticks] { ++ticks; });
-                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                }
-                // Posted after the stop: still runs, on the main thread, before the engine is gone.
-                engine.mainThread().post([farewells] { ++*farewells; });
-            });
+            engine.threads().start("socket " + std::to_string(i),
+                                   [&engine, &ticks, farewells](std::stop_token stop) {
+                                       while (!stop.stop_requested()) {
+                                           engine.mainThread().post([&ticks] { ++ticks; });
+                                           std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                                       }
+                                       // Posted after the stop: still runs, on the main thread, before the
+                                       // engine is gone.
+                                       engine.mainThread().post([farewells] { ++*farewells; });
+                                   });
         }
         EXPECT_EQ(engine.threads().size(), size_t(kThreads));
         for (int f = 0; f < 20 && ticks.load() == 0; ++f) {

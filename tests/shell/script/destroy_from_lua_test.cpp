@@ -64,7 +64,8 @@ INSTANTIATE_TEST_SUITE_P(
     ComponentOrObject, DestroyFromLuaTest,
     ::testing::Values(
         LuaDestroyCase{"component", "Update,OnDisable,__destroy__,after,component absent,lookup nil"},
-        LuaDestroyCase{"object", "Update,OnDisable,__destroy__,after,component absent,object absent,child absent"}),
+        LuaDestroyCase{"object",
+                       "Update,OnDisable,__destroy__,after,component absent,object absent,child absent"}),
     [](const auto& info) { return std::string(info.param.target); });
 
 }  // namespace
