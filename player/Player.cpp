@@ -59,12 +59,14 @@ int Player::run() {
             if (int request = takePauseRequest(); request >= 0) engine.setPaused(request == 1);
             return stopRequested() || buildFailed();
         });
-        if (buildFailed()) return fatal(engine.scenes().buildError());
 
-        if (!options_.screenshot.empty()) engine::ImageCodec::writePngFile(display.frame(), options_.screenshot);
+        if (!options_.screenshot.empty() && !buildFailed()) {
+            engine::ImageCodec::writePngFile(display.frame(), options_.screenshot);
+        }
         engine.shutdown();
         engine.setRenderer(nullptr);
         engine::JavaPlayerClass::setCurrentActivity(nullptr);
+        if (buildFailed()) return fatal(engine.scenes().buildError());
         // A boot that stopped for good is a failed start, not a normal stop.
         if (const std::string& reason = LuaFramework::BootState::stopReason(); !reason.empty()) {
             return fatal("the boot stopped: " + reason);
