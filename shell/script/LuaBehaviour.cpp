@@ -1,6 +1,7 @@
 #include "shell/script/LuaBehaviour.h"
 
 #include "engine/core/GameObject.h"
+#include "engine/core/World.h"
 #include "engine/script/ScriptError.h"
 #include "shell/script/LuaBehaviourPump.h"
 #include "shell/script/LuaManager.h"
@@ -34,10 +35,13 @@ LuaBehaviour* LuaBehaviour::Create(engine::GameObject* go, ScriptTable luaTable)
     if (!go) throw ScriptError("LuaBehaviour.Create: no scene object given");
     if (!luaTable) throw ScriptError("LuaBehaviour.Create: no table given");
     pumpOf(luaTable);  // before the component is added
+    // Its own calls may destroy it at once; nil goes back to the script then.
+    engine::World::CallScope scope(go->world());
     // The engine runs the creation and enabling events in here, with the cache still empty.
     auto* behaviour = go->addComponent<LuaBehaviour>();
+    if (!behaviour) return nullptr;
     behaviour->Init(std::move(luaTable));
-    return behaviour;
+    return behaviour->alive() ? behaviour : nullptr;
 }
 
 void LuaBehaviour::Init(ScriptTable luaTable) {
@@ -49,9 +53,11 @@ void LuaBehaviour::Init(ScriptTable luaTable) {
     _luaTable = std::move(luaTable);
     joinPump();  // the batches call with the new table from now on, even if caching fails
     InitLuaFunctions();
+    // Its own life-cycle calls may destroy it at once: its memory must outlive them.
+    engine::World::CallScope scope(gameObject()->world());
     call(Slot::Init, this);
-    call(Slot::Awake);
-    call(Slot::OnEnable);
+    if (alive()) call(Slot::Awake);
+    if (alive()) call(Slot::OnEnable);
 }
 
 void LuaBehaviour::InitLuaFunctions() {

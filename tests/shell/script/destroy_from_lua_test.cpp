@@ -60,6 +60,29 @@ TEST_P(DestroyFromLuaTest, UpdateDestroysAtOnceAndTheScriptAndTheFrameGoOn) {
     EXPECT_EQ(engine::GameObject::find("Actor") == nullptr, std::string(GetParam().target) == "object");
 }
 
+// "Awake" and "OnEnable" run inside Create, which scripts may call outside any engine phase.
+TEST_P(DestroyFromLuaTest, AwakeOrOnEnableDestroysAtOnceFromInsideCreate) {
+    for (const char* phase : {"Awake", "OnEnable"}) {
+        SCOPED_TRACE(phase);
+        run(std::string("TARGET, PHASE = '") + GetParam().target + "', '" + phase + "'\n" + R"lua(
+            calls = {}
+            local go = Engine.GameObject.New("Actor")
+            local t = {
+                __init__ = function(self, component) self.component = component end,
+                OnEnable = function() calls[#calls + 1] = "OnEnable" end,
+            }
+            t[PHASE] = function(self)
+                Engine.Object.DestroyImmediate(TARGET == "component" and self.component or go)
+                calls[#calls + 1] = pcall(function() return self.component.gameObject end) and "alive" or "absent"
+            end
+            local made = LuaFramework.LuaBehaviour.Create(go, t)
+            calls[#calls + 1] = made == nil and "nil returned" or "returned"
+        )lua");
+        frames(1);
+        EXPECT_EQ(text("table.concat(calls, ',')"), "absent,nil returned") << "no OnEnable after Awake destroyed it";
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     ComponentOrObject, DestroyFromLuaTest,
     ::testing::Values(
