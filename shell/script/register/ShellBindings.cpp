@@ -10,6 +10,8 @@ void registerShellClasses(engine::script::ScriptState& state) {
     registerLuaBehaviour(state);
     registerLuaManager(state);
     registerSDKManager(state);
+    // GameLib.socket
+    registerByteArray(state);
     // GameLib.hostLua
     registerHostLuaDelegate(state);
 }
