@@ -69,20 +69,23 @@ function buildLua(i)
     }
 end
 
-function parseLua(body)
-    local p = 1
-    local function u8() local a = byte(body, p) p = p + 1 return a end
-    local function s8() local a = u8() return a >= 128 and a - 256 or a end
-    local function u16() local a, b = byte(body, p, p + 1) p = p + 2 return a + b * 256 end
-    local function s16() local v = u16() return v >= 32768 and v - 65536 or v end
-    local function u32()
-        local a, b, c, d = byte(body, p, p + 3)
-        p = p + 4
-        return a + b * 256 + c * 65536 + d * 16777216
-    end
-    local function s32() local v = u32() return v >= 2147483648 and v - 4294967296 or v end
-    local function s64() local lo = u32() return lo + s32() * 4294967296 end
-    local function text() local n = s16() local t = body:sub(p, p + n - 1) p = p + n return t end
+-- Readers made once, over a body and a position kept beside them.
+local body, p
+local function u8() local a = byte(body, p) p = p + 1 return a end
+local function s8() local a = u8() return a >= 128 and a - 256 or a end
+local function u16() local a, b = byte(body, p, p + 1) p = p + 2 return a + b * 256 end
+local function s16() local v = u16() return v >= 32768 and v - 65536 or v end
+local function u32()
+    local a, b, c, d = byte(body, p, p + 3)
+    p = p + 4
+    return a + b * 256 + c * 65536 + d * 16777216
+end
+local function s32() local v = u32() return v >= 2147483648 and v - 4294967296 or v end
+local function s64() local lo = u32() return lo + s32() * 4294967296 end
+local function text() local n = s16() local t = body:sub(p, p + n - 1) p = p + n return t end
+
+function parseLua(b)
+    body, p = b, 1
     local s = s8() + u8() + s8() + u8()
     if u8() ~= 0 then s = s + 1 end
     if u8() ~= 0 then s = s + 1 end
