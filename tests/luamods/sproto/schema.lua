@@ -3,7 +3,7 @@
 --   schema.bundle{ types = { {name = "P", fields = { {name = "a", tag = 0, type = "integer"} }} },
 --                  protocols = { {name = "foo", tag = 3, request = "P", confirm = true} } }
 -- A field type is integer, integer(n), boolean, string, binary, double or a type name;
--- array = true makes it *T, key = "field" a main index, map = true a *T() map.
+-- array = true makes it *T, key = "field" a main index *T(field), map = true a *T() map.
 local schema = {}
 
 local function u16(v) return string.char(v % 256, math.floor(v / 256) % 256) end
@@ -65,7 +65,7 @@ function schema.bundle(desc)
             else
                 values[#values + 1] = { 2, assert(index[f.type], f.type) }
             end
-            if f.array then values[#values + 1] = { 4, true } end
+            if f.array or f.map then values[#values + 1] = { 4, true } end
             if f.key then
                 for _, kf in ipairs(byname[f.type].fields) do
                     if kf.name == f.key then values[#values + 1] = { 5, kf.tag } end
