@@ -38,3 +38,7 @@ shell_game_test(sdk_answer PLATFORM android EXPECT "test game passed" REJECT "ch
 
 # On a phone the boot spends frames extracting; waits started in "Start" still count from then.
 shell_game_test(wait_after_boot PLATFORM android EXPECT "test game passed")
+
+# The game ships its own sproto wrapper and requires it through the player: a client and a
+# server exchange packed requests and responses over the client's sproto.core.
+shell_game_test(sproto_wrapper FRAMES 30 EXPECT "test game passed" REJECT "check failed")
