@@ -277,6 +277,21 @@ static int link_types(struct sproto* sp) {
     return 0;
 }
 
+/* Two types or two protocols of one name would make lookups by name ambiguous. */
+static int names_unique(const struct sproto* sp) {
+    for (int i = 0; i < sp->type_n; ++i) {
+        for (int j = 0; j < i; ++j) {
+            if (strcmp(sp->types[i].name, sp->types[j].name) == 0) return 0;
+        }
+    }
+    for (int i = 0; i < sp->protocol_n; ++i) {
+        for (int j = 0; j < i; ++j) {
+            if (strcmp(sp->protocols[i].name, sp->protocols[j].name) == 0) return 0;
+        }
+    }
+    return 1;
+}
+
 static pthread_mutex_t live_lock = PTHREAD_MUTEX_INITIALIZER;
 static struct sproto* live_list;
 static struct sproto* slots[SP_SLOTS];
@@ -316,7 +331,7 @@ struct sproto* sp_create(const void* bundle, size_t size) {
             return NULL;
         }
     }
-    if (link_types(sp) != 0) {
+    if (link_types(sp) != 0 || !names_unique(sp)) {
         free(block);
         return NULL;
     }

@@ -306,6 +306,11 @@ case("schemas: what loads and what does not", function()
         unhex("01 00 00 00 26 00 00 00 22 00 00 00 02 00 00 00 00 00 01 00 00 00 50 13 00 00 00 0f 00 00 00 04 00 00 00 0a 00 01 00 02 00 01 00 00 00 61"),
         -- a struct index past the type count
         unhex("01 00 00 00 26 00 00 00 22 00 00 00 02 00 00 00 00 00 01 00 00 00 50 13 00 00 00 0f 00 00 00 04 00 00 00 01 00 04 00 02 00 01 00 00 00 61"),
+        -- two types of one name, two protocols of one name
+        schema.struct { { 0, { schema.struct { { 0, "A" } }, schema.struct { { 0, "A" } } } } },
+        schema.bundle { types = { { name = "A" } }, protocols = { { name = "p", tag = 1 }, { name = "p", tag = 2 } } },
+        -- two protocols of one tag
+        schema.bundle { types = { { name = "A" } }, protocols = { { name = "p", tag = 1 }, { name = "q", tag = 1 } } },
         -- truncated
         unhex("01 00 00 00 26 00 00 00 22 00 00 00 02 00 00 00 00 00 01 00 00 00 50 13 00 00 00 0f 00 00"),
     }

@@ -1,0 +1,6 @@
+if(TARGET luamod_sproto)
+  shell_bench(bench_sproto SOURCES sproto.cpp DEPS luamod_sproto deps_luamodules)
+endif()
+if(TARGET bench_sproto)
+  target_compile_definitions(bench_sproto PRIVATE SHELL_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+endif()
