@@ -88,10 +88,18 @@ void runLoop(benchmark::State& state, const char* function) {
     state.SetItemsProcessed(state.iterations() * kOps);
 }
 
-void SprotoEncode(benchmark::State& s) { runLoop(s, "sprotoEncode"); }
-void CjsonEncode(benchmark::State& s) { runLoop(s, "cjsonEncode"); }
-void SprotoDecode(benchmark::State& s) { runLoop(s, "sprotoDecode"); }
-void CjsonDecode(benchmark::State& s) { runLoop(s, "cjsonDecode"); }
+void SprotoEncode(benchmark::State& s) {
+    runLoop(s, "sprotoEncode");
+}
+void CjsonEncode(benchmark::State& s) {
+    runLoop(s, "cjsonEncode");
+}
+void SprotoDecode(benchmark::State& s) {
+    runLoop(s, "sprotoDecode");
+}
+void CjsonDecode(benchmark::State& s) {
+    runLoop(s, "cjsonDecode");
+}
 
 BENCHMARK(SprotoEncode);
 BENCHMARK(CjsonEncode);

@@ -8,13 +8,19 @@ struct decoder {
     int depth;
 };
 
-static int fail(lua_State* L) { return luaL_error(L, "decode error"); }
+static int fail(lua_State* L) {
+    return luaL_error(L, "decode error");
+}
 
-static uint64_t get_u64(const uint8_t* p) { return (uint64_t)sp_u32(p) | (uint64_t)sp_u32(p + 4) << 32; }
+static uint64_t get_u64(const uint8_t* p) {
+    return (uint64_t)sp_u32(p) | (uint64_t)sp_u32(p + 4) << 32;
+}
 
 static void push_integer(lua_State* L, const struct sp_field* f, int64_t v) {
-    if (f->decimals > 0) lua_pushnumber(L, (lua_Number)v / f->scale);
-    else lua_pushnumber(L, (lua_Number)v);
+    if (f->decimals > 0)
+        lua_pushnumber(L, (lua_Number)v / f->scale);
+    else
+        lua_pushnumber(L, (lua_Number)v);
 }
 
 static void push_double(lua_State* L, const uint8_t* p) {
@@ -24,7 +30,8 @@ static void push_double(lua_State* L, const uint8_t* p) {
     lua_pushnumber(L, d);
 }
 
-static size_t decode_struct(struct decoder* d, const struct sp_type* st, const uint8_t* p, size_t size, int tbl);
+static size_t decode_struct(struct decoder* d, const struct sp_type* st, const uint8_t* p, size_t size,
+                            int tbl);
 
 /* A nested struct that must use exactly its bytes; pushes its table. */
 static void push_struct(struct decoder* d, const struct sp_type* st, const uint8_t* p, size_t size) {
@@ -56,21 +63,26 @@ static void decode_doubles(lua_State* L, const uint8_t* p, uint32_t n, int arr) 
 }
 
 /* Pushes the array table of field f from its data value. */
-static void push_array(struct decoder* d, const struct sp_type* st, const struct sp_field* f, const uint8_t* p,
-                       uint32_t n) {
+static void push_array(struct decoder* d, const struct sp_type* st, const struct sp_field* f,
+                       const uint8_t* p, uint32_t n) {
     lua_State* L = d->L;
     lua_newtable(L);
     int arr = lua_gettop(L);
     switch (f->type) {
-    case SP_INTEGER: decode_integers(L, f, p, n, arr); return;
-    case SP_DOUBLE: decode_doubles(L, p, n, arr); return;
-    case SP_BOOLEAN:
-        for (uint32_t i = 0; i < n; ++i) {
-            lua_pushboolean(L, p[i] != 0);
-            lua_rawseti(L, arr, (int)i + 1);
-        }
-        return;
-    default: break;
+        case SP_INTEGER:
+            decode_integers(L, f, p, n, arr);
+            return;
+        case SP_DOUBLE:
+            decode_doubles(L, p, n, arr);
+            return;
+        case SP_BOOLEAN:
+            for (uint32_t i = 0; i < n; ++i) {
+                lua_pushboolean(L, p[i] != 0);
+                lua_rawseti(L, arr, (int)i + 1);
+            }
+            return;
+        default:
+            break;
     }
     int index = 0;
     while (n > 0) {
@@ -108,7 +120,8 @@ static void push_array(struct decoder* d, const struct sp_type* st, const struct
 }
 
 /* Fills the table at tbl; returns the bytes the struct took. */
-static size_t decode_struct(struct decoder* d, const struct sp_type* st, const uint8_t* p, size_t size, int tbl) {
+static size_t decode_struct(struct decoder* d, const struct sp_type* st, const uint8_t* p, size_t size,
+                            int tbl) {
     lua_State* L = d->L;
     if (++d->depth > SP_MAX_DEPTH) luaL_error(L, "The table is too deep");
     luaL_checkstack(L, 8, "sproto.core.decode");
@@ -124,25 +137,36 @@ static size_t decode_struct(struct decoder* d, const struct sp_type* st, const u
         lua_pushstring(L, f->name);
         if (rec.is_inline) {
             if (f->array) fail(L);
-            if (f->type == SP_INTEGER) push_integer(L, f, rec.value);
-            else if (f->type == SP_BOOLEAN) lua_pushboolean(L, rec.value != 0);
-            else fail(L);
+            if (f->type == SP_INTEGER)
+                push_integer(L, f, rec.value);
+            else if (f->type == SP_BOOLEAN)
+                lua_pushboolean(L, rec.value != 0);
+            else
+                fail(L);
         } else if (f->array) {
             push_array(d, st, f, rec.data, rec.length);
         } else {
             switch (f->type) {
-            case SP_INTEGER:
-                if (rec.length == 4) push_integer(L, f, (int32_t)sp_u32(rec.data));
-                else if (rec.length == 8) push_integer(L, f, (int64_t)get_u64(rec.data));
-                else fail(L);
-                break;
-            case SP_DOUBLE:
-                if (rec.length != 8) fail(L);
-                push_double(L, rec.data);
-                break;
-            case SP_STRING: lua_pushlstring(L, (const char*)rec.data, rec.length); break;
-            case SP_STRUCT: push_struct(d, f->st, rec.data, rec.length); break;
-            default: fail(L);
+                case SP_INTEGER:
+                    if (rec.length == 4)
+                        push_integer(L, f, (int32_t)sp_u32(rec.data));
+                    else if (rec.length == 8)
+                        push_integer(L, f, (int64_t)get_u64(rec.data));
+                    else
+                        fail(L);
+                    break;
+                case SP_DOUBLE:
+                    if (rec.length != 8) fail(L);
+                    push_double(L, rec.data);
+                    break;
+                case SP_STRING:
+                    lua_pushlstring(L, (const char*)rec.data, rec.length);
+                    break;
+                case SP_STRUCT:
+                    push_struct(d, f->st, rec.data, rec.length);
+                    break;
+                default:
+                    fail(L);
             }
         }
         lua_settable(L, tbl);

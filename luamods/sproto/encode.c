@@ -37,38 +37,47 @@ static int64_t to_int64(lua_Number d) {
     return INT64_MIN;
 }
 
-static const char* type_of(lua_State* L, int index) { return lua_typename(L, lua_type(L, index)); }
+static const char* type_of(lua_State* L, int index) {
+    return lua_typename(L, lua_type(L, index));
+}
 
-static int64_t check_integer(struct encoder* e, const struct sp_type* st, const struct sp_field* f, int index) {
+static int64_t check_integer(struct encoder* e, const struct sp_type* st, const struct sp_field* f,
+                             int index) {
     lua_State* L = e->L;
     if (!lua_isnumber(L, -1)) {
         if (f->decimals > 0)
-            scratch_error(&e->buf, "%s.%s[%d] is not a number (Is a %s)", st->name, f->name, index, type_of(L, -1));
-        scratch_error(&e->buf, "%s.%s[%d] is not an integer (Is a %s)", st->name, f->name, index, type_of(L, -1));
+            scratch_error(&e->buf, "%s.%s[%d] is not a number (Is a %s)", st->name, f->name, index,
+                          type_of(L, -1));
+        scratch_error(&e->buf, "%s.%s[%d] is not an integer (Is a %s)", st->name, f->name, index,
+                      type_of(L, -1));
     }
     lua_Number d = lua_tonumber(L, -1);
     if (f->decimals > 0) d = round(d * f->scale);
     return to_int64(d);
 }
 
-static lua_Number check_double(struct encoder* e, const struct sp_type* st, const struct sp_field* f, int index) {
+static lua_Number check_double(struct encoder* e, const struct sp_type* st, const struct sp_field* f,
+                               int index) {
     lua_State* L = e->L;
     if (!lua_isnumber(L, -1))
-        scratch_error(&e->buf, "%s.%s[%d] is not a number (Is a %s)", st->name, f->name, index, type_of(L, -1));
+        scratch_error(&e->buf, "%s.%s[%d] is not a number (Is a %s)", st->name, f->name, index,
+                      type_of(L, -1));
     return lua_tonumber(L, -1);
 }
 
 static int check_boolean(struct encoder* e, const struct sp_type* st, const struct sp_field* f, int index) {
     lua_State* L = e->L;
     if (!lua_isboolean(L, -1))
-        scratch_error(&e->buf, "%s.%s[%d] is not a boolean (Is a %s)", st->name, f->name, index, type_of(L, -1));
+        scratch_error(&e->buf, "%s.%s[%d] is not a boolean (Is a %s)", st->name, f->name, index,
+                      type_of(L, -1));
     return lua_toboolean(L, -1);
 }
 
 static void write_string(struct encoder* e, const struct sp_type* st, const struct sp_field* f, int index) {
     lua_State* L = e->L;
     if (lua_type(L, -1) != LUA_TSTRING)
-        scratch_error(&e->buf, "%s.%s[%d] is not a string (Is a %s)", st->name, f->name, index, type_of(L, -1));
+        scratch_error(&e->buf, "%s.%s[%d] is not a string (Is a %s)", st->name, f->name, index,
+                      type_of(L, -1));
     size_t n;
     const char* s = lua_tolstring(L, -1, &n);
     if (n > SP_MAX_SIZE) scratch_error(&e->buf, "object is too large (>%d)", (int)SP_MAX_SIZE);
@@ -90,21 +99,24 @@ static void encode_struct(struct encoder* e, const struct sp_type* st, int tbl);
 static void write_struct(struct encoder* e, const struct sp_type* st, const struct sp_field* f, int index) {
     lua_State* L = e->L;
     if (!indexable(L, -1))
-        scratch_error(&e->buf, "%s.%s[%d] is not a table (Is a %s)", st->name, f->name, index, type_of(L, -1));
+        scratch_error(&e->buf, "%s.%s[%d] is not a table (Is a %s)", st->name, f->name, index,
+                      type_of(L, -1));
     size_t at = e->len;
     grow(e, 4);
     encode_struct(e, f->st, lua_gettop(L));
     put_u32(e->buf.p + at, (uint32_t)(e->len - at - 4));
 }
 
-static void write_integers(struct encoder* e, const struct sp_type* st, const struct sp_field* f, int tbl, int raw) {
+static void write_integers(struct encoder* e, const struct sp_type* st, const struct sp_field* f, int tbl,
+                           int raw) {
     lua_State* L = e->L;
     size_t start = e->len; /* the size byte goes here */
     grow(e, 1);
     int wide = 0;
     int n = 0;
     for (;;) {
-        if (raw) lua_rawgeti(L, tbl, n + 1);
+        if (raw)
+            lua_rawgeti(L, tbl, n + 1);
         else {
             lua_pushinteger(L, n + 1);
             lua_gettable(L, tbl);
@@ -134,12 +146,14 @@ static void write_integers(struct encoder* e, const struct sp_type* st, const st
     e->len = start + 1 + 4 * (size_t)n;
 }
 
-static void write_array_items(struct encoder* e, const struct sp_type* st, const struct sp_field* f, int tbl, int raw) {
+static void write_array_items(struct encoder* e, const struct sp_type* st, const struct sp_field* f, int tbl,
+                              int raw) {
     lua_State* L = e->L;
     size_t start = e->len;
     if (f->type == SP_DOUBLE) grow(e, 1)[0] = 8;
     for (int n = 1;; ++n) {
-        if (raw) lua_rawgeti(L, tbl, n);
+        if (raw)
+            lua_rawgeti(L, tbl, n);
         else {
             lua_pushinteger(L, n);
             lua_gettable(L, tbl);
@@ -150,16 +164,22 @@ static void write_array_items(struct encoder* e, const struct sp_type* st, const
             return;
         }
         switch (f->type) {
-        case SP_BOOLEAN: grow(e, 1)[0] = (unsigned char)check_boolean(e, st, f, n); break;
-        case SP_DOUBLE: {
-            lua_Number d = check_double(e, st, f, n);
-            uint64_t bits;
-            memcpy(&bits, &d, 8);
-            put_u64(grow(e, 8), bits);
-            break;
-        }
-        case SP_STRING: write_string(e, st, f, n); break;
-        default: write_struct(e, st, f, n); break;
+            case SP_BOOLEAN:
+                grow(e, 1)[0] = (unsigned char)check_boolean(e, st, f, n);
+                break;
+            case SP_DOUBLE: {
+                lua_Number d = check_double(e, st, f, n);
+                uint64_t bits;
+                memcpy(&bits, &d, 8);
+                put_u64(grow(e, 8), bits);
+                break;
+            }
+            case SP_STRING:
+                write_string(e, st, f, n);
+                break;
+            default:
+                write_struct(e, st, f, n);
+                break;
         }
         lua_pop(L, 1);
     }
@@ -215,16 +235,20 @@ static void write_array(struct encoder* e, const struct sp_type* st, const struc
     int raw = table && !lua_getmetatable(L, tbl);
     if (table && !raw) lua_pop(L, 1);
     if (!table) {
-        if (luaL_getmetafield(L, tbl, "__pairs")) lua_pop(L, 1);
+        if (luaL_getmetafield(L, tbl, "__pairs"))
+            lua_pop(L, 1);
         else
-            scratch_error(&e->buf, "%s.%s(1) should be a table or an userdata with metamethods (Is a %s)", st->name,
-                          f->name, type_of(L, tbl));
+            scratch_error(&e->buf, "%s.%s(1) should be a table or an userdata with metamethods (Is a %s)",
+                          st->name, f->name, type_of(L, tbl));
     }
     size_t at = e->len;
     grow(e, 4);
-    if (f->type == SP_STRUCT && (f->key >= 0 || f->map)) write_pairs(e, st, f, tbl);
-    else if (f->type == SP_INTEGER) write_integers(e, st, f, tbl, raw);
-    else write_array_items(e, st, f, tbl, raw);
+    if (f->type == SP_STRUCT && (f->key >= 0 || f->map))
+        write_pairs(e, st, f, tbl);
+    else if (f->type == SP_INTEGER)
+        write_integers(e, st, f, tbl, raw);
+    else
+        write_array_items(e, st, f, tbl, raw);
     put_u32(e->buf.p + at, (uint32_t)(e->len - at - 4));
 }
 
@@ -249,33 +273,39 @@ static void encode_struct(struct encoder* e, const struct sp_type* st, int tbl) 
             write_array(e, st, f);
         } else {
             switch (f->type) {
-            case SP_INTEGER: {
-                int64_t v = check_integer(e, st, f, 0);
-                if (v >= 0 && v < 0x7fff) {
-                    value = (unsigned)(v + 1) * 2;
-                } else if (v == (int32_t)v) {
-                    unsigned char* p = grow(e, 8);
-                    put_u32(p, 4);
-                    put_u32(p + 4, (uint32_t)v);
-                } else {
+                case SP_INTEGER: {
+                    int64_t v = check_integer(e, st, f, 0);
+                    if (v >= 0 && v < 0x7fff) {
+                        value = (unsigned)(v + 1) * 2;
+                    } else if (v == (int32_t)v) {
+                        unsigned char* p = grow(e, 8);
+                        put_u32(p, 4);
+                        put_u32(p + 4, (uint32_t)v);
+                    } else {
+                        unsigned char* p = grow(e, 12);
+                        put_u32(p, 8);
+                        put_u64(p + 4, (uint64_t)v);
+                    }
+                    break;
+                }
+                case SP_BOOLEAN:
+                    value = check_boolean(e, st, f, 0) ? 4 : 2;
+                    break;
+                case SP_DOUBLE: {
+                    lua_Number d = check_double(e, st, f, 0);
+                    uint64_t bits;
+                    memcpy(&bits, &d, 8);
                     unsigned char* p = grow(e, 12);
                     put_u32(p, 8);
-                    put_u64(p + 4, (uint64_t)v);
+                    put_u64(p + 4, bits);
+                    break;
                 }
-                break;
-            }
-            case SP_BOOLEAN: value = check_boolean(e, st, f, 0) ? 4 : 2; break;
-            case SP_DOUBLE: {
-                lua_Number d = check_double(e, st, f, 0);
-                uint64_t bits;
-                memcpy(&bits, &d, 8);
-                unsigned char* p = grow(e, 12);
-                put_u32(p, 8);
-                put_u64(p + 4, bits);
-                break;
-            }
-            case SP_STRING: write_string(e, st, f, 0); break;
-            default: write_struct(e, st, f, 0); break;
+                case SP_STRING:
+                    write_string(e, st, f, 0);
+                    break;
+                default:
+                    write_struct(e, st, f, 0);
+                    break;
             }
         }
         lua_pop(L, 1);

@@ -1,7 +1,8 @@
 /* The sproto.core module table: schema objects, protocols, defaults, slots and packing. */
+#include "lsproto.h"
+
 #include <string.h>
 
-#include "lsproto.h"
 #include "sproto_core.h"
 
 static struct sproto* check_sproto(lua_State* L, int index, const char* message) {
@@ -12,7 +13,8 @@ static struct sproto* check_sproto(lua_State* L, int index, const char* message)
 
 static struct sp_type* check_type(lua_State* L, int index) {
     struct sp_type* st = (struct sp_type*)lua_touserdata(L, index);
-    if (lua_type(L, index) != LUA_TLIGHTUSERDATA || !sp_is_live_type(st)) luaL_error(L, "Need a sproto_type object");
+    if (lua_type(L, index) != LUA_TLIGHTUSERDATA || !sp_is_live_type(st))
+        luaL_error(L, "Need a sproto_type object");
     return st;
 }
 
@@ -50,8 +52,10 @@ static int lquerytype(lua_State* L) {
 }
 
 static void push_type(lua_State* L, struct sp_type* st) {
-    if (st) lua_pushlightuserdata(L, st);
-    else lua_pushnil(L);
+    if (st)
+        lua_pushlightuserdata(L, st);
+    else
+        lua_pushnil(L);
 }
 
 static int lprotocol(lua_State* L) {
@@ -70,9 +74,12 @@ static int lprotocol(lua_State* L) {
         return luaL_error(L, "Should be number or string");
     }
     push_type(L, p->request);
-    if (p->response) lua_pushlightuserdata(L, p->response);
-    else if (p->confirm) lua_pushlightuserdata(L, NULL);
-    else lua_pushnil(L);
+    if (p->response)
+        lua_pushlightuserdata(L, p->response);
+    else if (p->confirm)
+        lua_pushlightuserdata(L, NULL);
+    else
+        lua_pushnil(L);
     return 3;
 }
 
@@ -96,18 +103,26 @@ static int lloadproto(lua_State* L) {
 /* Plain value defaults, and the element default of an array. */
 static void push_default(lua_State* L, const struct sp_field* f, int element) {
     switch (f->type) {
-    case SP_INTEGER: lua_pushnumber(L, 0); break;
-    case SP_BOOLEAN: lua_pushboolean(L, 0); break;
-    case SP_DOUBLE: lua_pushnumber(L, 0.0); break;
-    case SP_STRING: lua_pushliteral(L, ""); break;
-    default:
-        if (element) {
-            lua_pushstring(L, f->st->name);
-        } else {
-            lua_createtable(L, 0, 1);
-            lua_pushstring(L, f->st->name);
-            lua_setfield(L, -2, "__type");
-        }
+        case SP_INTEGER:
+            lua_pushnumber(L, 0);
+            break;
+        case SP_BOOLEAN:
+            lua_pushboolean(L, 0);
+            break;
+        case SP_DOUBLE:
+            lua_pushnumber(L, 0.0);
+            break;
+        case SP_STRING:
+            lua_pushliteral(L, "");
+            break;
+        default:
+            if (element) {
+                lua_pushstring(L, f->st->name);
+            } else {
+                lua_createtable(L, 0, 1);
+                lua_pushstring(L, f->st->name);
+                lua_setfield(L, -2, "__type");
+            }
     }
 }
 
@@ -175,10 +190,11 @@ static void set_buffered(lua_State* L, const char* name, lua_CFunction fn) {
 
 int luaopen_sproto_core(lua_State* L) {
     static const luaL_Reg functions[] = {
-        {"newproto", lnewproto},   {"deleteproto", ldeleteproto}, {"dumpproto", ldumpproto},
-        {"querytype", lquerytype}, {"decode", lsproto_decode},   {"protocol", lprotocol},
-        {"loadproto", lloadproto}, {"saveproto", lsaveproto},    {"default", lsproto_default},
-        {NULL, NULL},
+        {"newproto", lnewproto},      {"deleteproto", ldeleteproto},
+        {"dumpproto", ldumpproto},    {"querytype", lquerytype},
+        {"decode", lsproto_decode},   {"protocol", lprotocol},
+        {"loadproto", lloadproto},    {"saveproto", lsaveproto},
+        {"default", lsproto_default}, {NULL, NULL},
     };
     lua_newtable(L);
     luaL_register(L, NULL, functions);

@@ -12,11 +12,11 @@
    the buffer in use is always anchored on the stack, so growing never frees it under us. */
 struct scratch {
     lua_State* L;
-    int slot;       /* stack index anchoring the buffer */
-    int shared;     /* the buffer is the upvalue's */
+    int slot;   /* stack index anchoring the buffer */
+    int shared; /* the buffer is the upvalue's */
     unsigned char* p;
     size_t cap;
-    size_t limit;   /* largest size asked for; above it: "object is too large" */
+    size_t limit; /* largest size asked for; above it: "object is too large" */
 };
 
 void scratch_open(lua_State* L, struct scratch* s, size_t limit);

@@ -46,4 +46,6 @@ int sp_reader_next(struct sp_reader* r, struct sp_record* rec) {
     return 0;
 }
 
-size_t sp_reader_consumed(const struct sp_reader* r) { return r->size - r->data_left; }
+size_t sp_reader_consumed(const struct sp_reader* r) {
+    return r->size - r->data_left;
+}

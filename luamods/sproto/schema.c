@@ -101,25 +101,29 @@ static int field_record(struct loader* ld, const struct sp_record* rec, void* ar
     struct field_in* in = (struct field_in*)arg;
     long long v;
     switch (rec->tag) {
-    case 0:
-        if (!(in->f.name = keep_text(ld, rec))) return -1;
-        in->has_name = 1;
-        return 0;
-    case 1: return record_small_int(rec, 0, SP_DOUBLE, &in->buildin);
-    case 2: return record_small_int(rec, 0, 0x7fffffff, &in->type);
-    case 3:
-        in->has_tag = 1;
-        return record_small_int(rec, 0, 0x7fffffff, &in->f.tag);
-    case 4:
-        if (!rec->is_inline) return -1;
-        in->f.array = rec->value != 0;
-        return 0;
-    case 5: return record_small_int(rec, 0, 0x7fffffff, &in->f.key);
-    case 6:
-        if (!rec->is_inline) return -1;
-        in->f.map = rec->value != 0;
-        return 0;
-    default: return record_int(rec, &v); /* a later addition: skipped */
+        case 0:
+            if (!(in->f.name = keep_text(ld, rec))) return -1;
+            in->has_name = 1;
+            return 0;
+        case 1:
+            return record_small_int(rec, 0, SP_DOUBLE, &in->buildin);
+        case 2:
+            return record_small_int(rec, 0, 0x7fffffff, &in->type);
+        case 3:
+            in->has_tag = 1;
+            return record_small_int(rec, 0, 0x7fffffff, &in->f.tag);
+        case 4:
+            if (!rec->is_inline) return -1;
+            in->f.array = rec->value != 0;
+            return 0;
+        case 5:
+            return record_small_int(rec, 0, 0x7fffffff, &in->f.key);
+        case 6:
+            if (!rec->is_inline) return -1;
+            in->f.map = rec->value != 0;
+            return 0;
+        default:
+            return record_int(rec, &v); /* a later addition: skipped */
     }
 }
 
@@ -203,20 +207,23 @@ static int protocol_record(struct loader* ld, const struct sp_record* rec, void*
     struct protocol_in* in = (struct protocol_in*)arg;
     long long v;
     switch (rec->tag) {
-    case 0:
-        if (!(in->p.name = keep_text(ld, rec))) return -1;
-        in->has_name = 1;
-        return 0;
-    case 1:
-        in->has_tag = 1;
-        return record_small_int(rec, 0, 0x7fffffff, &in->p.tag);
-    case 2: return record_small_int(rec, 0, 0x7fffffff, &in->request);
-    case 3: return record_small_int(rec, 0, 0x7fffffff, &in->response);
-    case 4:
-        if (!rec->is_inline) return -1;
-        in->p.confirm = rec->value != 0;
-        return 0;
-    default: return record_int(rec, &v);
+        case 0:
+            if (!(in->p.name = keep_text(ld, rec))) return -1;
+            in->has_name = 1;
+            return 0;
+        case 1:
+            in->has_tag = 1;
+            return record_small_int(rec, 0, 0x7fffffff, &in->p.tag);
+        case 2:
+            return record_small_int(rec, 0, 0x7fffffff, &in->request);
+        case 3:
+            return record_small_int(rec, 0, 0x7fffffff, &in->response);
+        case 4:
+            if (!rec->is_inline) return -1;
+            in->p.confirm = rec->value != 0;
+            return 0;
+        default:
+            return record_int(rec, &v);
     }
 }
 
@@ -302,7 +309,8 @@ struct sproto* sp_create(const void* bundle, size_t size) {
     if (each_record(&ld, (const uint8_t*)bundle, size, group_record, NULL) != 0) return NULL;
 
     size_t bytes = sizeof(struct sproto) + sizeof(struct sp_type) * ld.type_n +
-                   sizeof(struct sp_field) * ld.field_n + sizeof(struct sp_protocol) * ld.protocol_n + ld.text;
+                   sizeof(struct sp_field) * ld.field_n + sizeof(struct sp_protocol) * ld.protocol_n +
+                   ld.text;
     char* block = (char*)calloc(1, bytes);
     if (!block) return NULL;
     struct sproto* sp = (struct sproto*)block;
@@ -401,8 +409,10 @@ struct sp_protocol* sp_find_protocol_by_tag(const struct sproto* sp, int tag) {
         int mid = (low + high) / 2;
         int t = sp->protocols[mid].tag;
         if (t == tag) return &sp->protocols[mid];
-        if (t < tag) low = mid + 1;
-        else high = mid - 1;
+        if (t < tag)
+            low = mid + 1;
+        else
+            high = mid - 1;
     }
     return NULL;
 }
@@ -420,8 +430,10 @@ struct sp_field* sp_find_field(const struct sp_type* st, int tag) {
         int mid = (low + high) / 2;
         int t = st->f[mid].tag;
         if (t == tag) return &st->f[mid];
-        if (t < tag) low = mid + 1;
-        else high = mid - 1;
+        if (t < tag)
+            low = mid + 1;
+        else
+            high = mid - 1;
     }
     return NULL;
 }

@@ -12,7 +12,9 @@ struct scratch_box {
     /* the bytes follow */
 };
 
-static unsigned char* box_bytes(struct scratch_box* box) { return (unsigned char*)(box + 1); }
+static unsigned char* box_bytes(struct scratch_box* box) {
+    return (unsigned char*)(box + 1);
+}
 
 static struct scratch_box* new_box(lua_State* L, size_t cap, int busy) {
     struct scratch_box* box = (struct scratch_box*)lua_newuserdata(L, sizeof(struct scratch_box) + cap);

@@ -20,22 +20,22 @@ struct sp_type;
 struct sp_field {
     const char* name;
     int tag;
-    int type;             /* SP_INTEGER .. SP_STRUCT */
-    int array;            /* *T */
-    int map;              /* *T(): read as key -> value */
-    int key;              /* main-index tag of *T(k), or -1 */
-    int decimals;         /* integer(n): n; 0 otherwise */
-    int binary;           /* string declared as binary */
-    double scale;         /* 10^decimals */
-    struct sp_type* st;   /* element or value type of a struct field */
-    int type_index;       /* while loading */
+    int type;           /* SP_INTEGER .. SP_STRUCT */
+    int array;          /* *T */
+    int map;            /* *T(): read as key -> value */
+    int key;            /* main-index tag of *T(k), or -1 */
+    int decimals;       /* integer(n): n; 0 otherwise */
+    int binary;         /* string declared as binary */
+    double scale;       /* 10^decimals */
+    struct sp_type* st; /* element or value type of a struct field */
+    int type_index;     /* while loading */
 };
 
 struct sp_type {
     const char* name;
-    int n;                /* fields, by ascending tag */
+    int n; /* fields, by ascending tag */
     struct sp_field* f;
-    int max_records;      /* header records when every field is present, skips included */
+    int max_records; /* header records when every field is present, skips included */
 };
 
 #define SP_MAX_SKIP 32768 /* tags one skip record can pass */
@@ -43,9 +43,9 @@ struct sp_type {
 struct sp_protocol {
     const char* name;
     int tag;
-    struct sp_type* request;   /* or NULL */
-    struct sp_type* response;  /* or NULL */
-    int confirm;               /* "response nil" */
+    struct sp_type* request;  /* or NULL */
+    struct sp_type* response; /* or NULL */
+    int confirm;              /* "response nil" */
 };
 
 struct sproto {
@@ -53,7 +53,7 @@ struct sproto {
     struct sp_type* types;
     int protocol_n;
     struct sp_protocol* protocols; /* by ascending tag */
-    void* memory;                   /* one block holding everything */
+    void* memory;                  /* one block holding everything */
     struct sproto* next_live;
 };
 
@@ -78,20 +78,20 @@ struct sproto* sp_load_slot(int slot);
 
 /* Reading one struct: its records in order. */
 struct sp_reader {
-    const uint8_t* records;  /* the u16 records */
+    const uint8_t* records; /* the u16 records */
     int record_n;
     int next_record;
-    int tag;                 /* last tag seen */
-    const uint8_t* data;     /* the data part still to read */
+    int tag;             /* last tag seen */
+    const uint8_t* data; /* the data part still to read */
     size_t data_left;
-    size_t size;             /* whole input */
+    size_t size; /* whole input */
 };
 
 struct sp_record {
     int tag;
     int is_inline;
-    uint32_t value;          /* inline value */
-    const uint8_t* data;     /* data part value */
+    uint32_t value;      /* inline value */
+    const uint8_t* data; /* data part value */
     uint32_t length;
 };
 
@@ -105,7 +105,9 @@ size_t sp_reader_consumed(const struct sp_reader* r);
 static inline uint32_t sp_u32(const uint8_t* p) {
     return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
 }
-static inline uint16_t sp_u16(const uint8_t* p) { return (uint16_t)(p[0] | p[1] << 8); }
+static inline uint16_t sp_u16(const uint8_t* p) {
+    return (uint16_t)(p[0] | p[1] << 8);
+}
 
 /* Zero-packing. sp_pack_bound gives the largest output of sp_pack for n input bytes. */
 size_t sp_pack_bound(size_t n);

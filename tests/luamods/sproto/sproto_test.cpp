@@ -21,7 +21,8 @@ struct State {
         luaL_openlibs(L);
         lua_pushcfunction(L, luaopen_sproto_core);
         lua_call(L, 0, 0);
-        std::string path = std::string("package.path = '") + SHELL_SOURCE_DIR "/tests/luamods/sproto/?.lua;' .. package.path";
+        std::string path = std::string("package.path = '") + SHELL_SOURCE_DIR
+                           "/tests/luamods/sproto/?.lua;' .. package.path";
         luaL_dostring(L, path.c_str());
     }
     ~State() { lua_close(L); }
@@ -58,8 +59,10 @@ TEST(SprotoCore, DecodesPacksAndUnpacksBytesAtAPointer) {
         local sp = core.newproto(schema.bundle { types = { { name = "Person", fields = {
             { name = "name", tag = 0, type = "string" }, { name = "age", tag = 1, type = "integer" } } } } })
         person = core.querytype(sp, "Person")
-    )"), "");
-    const unsigned char wire[] = {0x02, 0x00, 0x00, 0x00, 0x1c, 0x00, 0x05, 0x00, 0x00, 0x00, 'A', 'l', 'i', 'c', 'e', 0xee};
+    )"),
+              "");
+    const unsigned char wire[] = {0x02, 0x00, 0x00, 0x00, 0x1c, 0x00, 0x05, 0x00,
+                                  0x00, 0x00, 'A',  'l',  'i',  'c',  'e',  0xee};
     lua_pushlightuserdata(s.L, const_cast<unsigned char*>(wire));
     lua_setglobal(s.L, "wire");
     void* full = lua_newuserdata(s.L, sizeof wire);
@@ -78,7 +81,8 @@ TEST(SprotoCore, DecodesPacksAndUnpacksBytesAtAPointer) {
         assert(not ok and err:find("decode error"), "a short size is damage")
         ok, err = pcall(core.decode, person, wire, -1)
         assert(not ok, "a negative size is refused")
-    )"), "");
+    )"),
+              "");
     const unsigned char packed[] = {0x51, 0x08, 0x03, 0x02, 0x31, 0x19, 0xaa, 0x01};
     lua_pushlightuserdata(s.L, const_cast<unsigned char*>(packed));
     lua_setglobal(s.L, "packed");
@@ -86,7 +90,8 @@ TEST(SprotoCore, DecodesPacksAndUnpacksBytesAtAPointer) {
         local plain = core.unpack(packed, 8)
         assert(plain == "\8\0\0\0\3\0\2\0\25\0\0\0\170\1\0\0", "unpacked from a pointer")
         assert(core.pack(plain) == core.pack(packed, 0) .. "\81\8\3\2\49\25\170\1")
-    )"), "");
+    )"),
+              "");
 }
 
 // A metamethod that calls encode while encode runs gets a buffer of its own.
@@ -103,7 +108,8 @@ TEST(SprotoCore, EncodeCalledFromInsideEncode) {
         local lazy = setmetatable({ a = big }, { __index = function(_, k)
             if k == "b" then return core.encode(S, { a = big }) end end })
         assert(core.encode(S, lazy) == expected, "the outer buffer survives the inner call")
-    )"), "");
+    )"),
+              "");
 }
 
 }  // namespace
