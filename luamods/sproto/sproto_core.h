@@ -9,7 +9,7 @@ extern "C" {
 typedef struct lua_State lua_State;
 
 /* Registers the module as "sproto.core" in the loaded-modules table and returns it. */
-int luaopen_sproto_core(lua_State* L);
+__attribute__((visibility("default"))) int luaopen_sproto_core(lua_State* L);
 
 #ifdef __cplusplus
 }
