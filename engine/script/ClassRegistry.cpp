@@ -352,6 +352,10 @@ void setField(lua_State* L, int tableRef, const char* name) {  // value on top
 
 }  // namespace
 
+// A namespace table made here is sized for this many classes: a namespace holds
+// many, and growing it one class at a time would rehash it again and again.
+constexpr int kNamespaceSize = 32;
+
 ClassInfo& openClass(lua_State* L, TypeInfo* type, std::string_view name) {
     StateData* data = stateData(L);
     if (name.empty() || name.front() == '.' || name.back() == '.') {
@@ -367,7 +371,7 @@ ClassInfo& openClass(lua_State* L, TypeInfo* type, std::string_view name) {
         lua_gettable(L, -3);
         if (lua_isnil(L, -1)) {
             lua_pop(L, 1);
-            lua_newtable(L);
+            lua_createtable(L, 0, kNamespaceSize);
             lua_pushvalue(L, -1);
             lua_insert(L, -3);  // [namespace, table, part, table]
             lua_settable(L, -4);
