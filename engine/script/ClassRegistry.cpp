@@ -398,7 +398,6 @@ ClassInfo& openClass(lua_State* L, TypeInfo* type, std::string_view name) {
     type->name.assign(name);
     ClassInfo& cls = data->classes[type];
     cls.type = type;
-    cls.name.assign(name);
     cls.members.reserve(16);  // most classes have fewer: one allocation
     lua_newtable(L);
     keepClassTable(L, data, cls);
@@ -411,7 +410,7 @@ void addBase(lua_State* L, ClassInfo& cls, const TypeInfo* base) {
     StateData* data = stateData(L);
     auto it = data->classes.find(base);
     if (it == data->classes.end()) {
-        throw ScriptError("class " + cls.name + ": register its base " + base->name + " first");
+        throw ScriptError("class " + cls.type->name + ": register its base " + base->name + " first");
     }
     cls.bases.push_back(&it->second);
 }
@@ -457,9 +456,9 @@ void closeClass(lua_State* L, ClassInfo& cls) {
 
 void buildClass(lua_State* L, ClassInfo& cls) {
     if (cls.built) return;
-    if (!cls.closed) throw ScriptError("class " + cls.name + " is used before its registration ends");
+    if (!cls.closed) throw ScriptError("class " + cls.type->name + " is used before its registration ends");
     for (ClassInfo* b : cls.bases) buildClass(L, *b);
-    if (!lua_checkstack(L, 12)) throw ScriptError("no Lua stack left to build class " + cls.name);
+    if (!lua_checkstack(L, 12)) throw ScriptError("no Lua stack left to build class " + cls.type->name);
     cls.built = true;
     int base = lua_gettop(L);
 

@@ -61,8 +61,7 @@ const std::string* internName(const char* name);
 // (a read or write on the class table, an instance pushed, a derived class built),
 // as most classes are never touched by a given game.
 struct ClassInfo {
-    const TypeInfo* type = nullptr;
-    std::string name;  // full script name, "GameLib.socket.ByteArray"
+    const TypeInfo* type = nullptr;  // its name is the class's full script name, "GameLib.socket.ByteArray"
     int metatableRef = LUA_NOREF;
     int methodsRef = LUA_NOREF;
     int gettersRef = LUA_NOREF;
