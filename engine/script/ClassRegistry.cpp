@@ -178,25 +178,36 @@ int classNewindex(lua_State* L) {
     return 0;
 }
 
-int classToString(lua_State* L) {
-    auto* type = static_cast<const TypeInfo*>(lua_touserdata(L, lua_upvalueindex(1)));
-    lua_pushfstring(L, "class %s", type->name.c_str());
-    return 1;
+// The class of the class table at `index`, found through its metatable's __type;
+// null for any other value.
+ClassInfo* classOfTable(lua_State* L, int index) {
+    if (!lua_istable(L, index) || !lua_getmetatable(L, index)) return nullptr;
+    lua_pushliteral(L, "__type");
+    lua_rawget(L, -2);
+    auto* type =
+        lua_type(L, -1) == LUA_TLIGHTUSERDATA ? static_cast<const TypeInfo*>(lua_touserdata(L, -1)) : nullptr;
+    lua_pop(L, 2);
+    if (!type) return nullptr;
+    StateData* data = stateData(L);
+    auto it = data->classes.find(type);
+    return it == data->classes.end() ? nullptr : &it->second;  // null: not one of this state's classes
 }
 
-// The class table's metamethods until the class is built: build, then look again.
-ClassInfo& classOf(lua_State* L) {
-    auto* type = static_cast<const TypeInfo*>(lua_touserdata(L, lua_upvalueindex(1)));
-    return stateData(L)->classes.at(type);
+int classToString(lua_State* L) {
+    const ClassInfo* cls = classOfTable(L, 1);
+    lua_pushfstring(L, "class %s", cls ? cls->type->name.c_str() : "?");
+    return 1;
 }
 
 // Builds the class of the running metamethod; a failure becomes a Lua error, as no
 // C++ exception may cross the Lua frames above.
 void buildOrRaise(lua_State* L) {
+    ClassInfo* cls = classOfTable(L, 1);
+    if (!cls) luaL_error(L, "%s is not a class table of this state", luaL_typename(L, 1));
     {
         std::string message;
         try {
-            buildClass(L, classOf(L));
+            buildClass(L, *cls);
             return;
         } catch (const std::exception& e) {
             message = e.what();
@@ -206,6 +217,8 @@ void buildOrRaise(lua_State* L) {
     lua_error(L);
 }
 
+// The class table's metamethods until the class is built: build, then look again.
+// One set per state serves every class, which they find through the table itself.
 int lazyClassIndex(lua_State* L) {
     lua_settop(L, 2);
     buildOrRaise(L);
@@ -218,6 +231,54 @@ int lazyClassNewindex(lua_State* L) {
     buildOrRaise(L);
     lua_settable(L, 1);
     return 0;
+}
+
+// The per-state template of a class table's metatable: key and function pairs, then
+// the key of the class's type, so that closing a class interns no string and makes
+// no closure.
+constexpr struct {
+    const char* key;
+    lua_CFunction function;
+} kLazyMetamethods[] = {{"__index", lazyClassIndex}, {"__newindex", lazyClassNewindex}, {"__tostring", classToString}};
+constexpr int kLazyTypeKey = 2 * std::size(kLazyMetamethods) + 1;
+
+void pushLazyClassMeta(lua_State* L, StateData* data) {
+    if (data->lazyClassMetaRef != LUA_NOREF) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, data->lazyClassMetaRef);
+        return;
+    }
+    lua_createtable(L, kLazyTypeKey, 0);
+    int i = 0;
+    for (const auto& m : kLazyMetamethods) {
+        lua_pushstring(L, m.key);
+        lua_rawseti(L, -2, ++i);
+        lua_pushcfunction(L, m.function);
+        lua_rawseti(L, -2, ++i);
+    }
+    lua_pushliteral(L, "__type");
+    lua_rawseti(L, -2, kLazyTypeKey);
+    lua_pushvalue(L, -1);
+    data->lazyClassMetaRef = luaL_ref(L, LUA_REGISTRYINDEX);
+}
+
+// Class tables live in one registry table, indexed by slot: cheaper than a
+// registry reference each.
+void keepClassTable(lua_State* L, StateData* data, ClassInfo& cls) {  // the table on top stays
+    if (data->classTablesRef == LUA_NOREF) {
+        lua_createtable(L, 64, 0);
+        data->classTablesRef = luaL_ref(L, LUA_REGISTRYINDEX);
+    }
+    cls.classTableSlot = static_cast<int>(data->classes.size());
+    lua_rawgeti(L, LUA_REGISTRYINDEX, data->classTablesRef);
+    lua_pushvalue(L, -2);
+    lua_rawseti(L, -2, cls.classTableSlot);
+    lua_pop(L, 1);
+}
+
+void pushClassTable(lua_State* L, StateData* data, const ClassInfo& cls) {
+    lua_rawgeti(L, LUA_REGISTRYINDEX, data->classTablesRef);
+    lua_rawgeti(L, -1, cls.classTableSlot);
+    lua_remove(L, -2);
 }
 
 int& refOf(ClassInfo& cls, Table table) {
@@ -291,48 +352,56 @@ void setField(lua_State* L, int tableRef, const char* name) {  // value on top
 
 }  // namespace
 
-ClassInfo& openClass(lua_State* L, TypeInfo* type, std::string_view scriptName) {
+// A namespace table made here is sized for this many classes: a namespace holds
+// many, and growing it one class at a time would rehash it again and again.
+constexpr int kNamespaceSize = 32;
+
+ClassInfo& openClass(lua_State* L, TypeInfo* type, std::string_view name) {
     StateData* data = stateData(L);
-    std::string name(scriptName);
     if (name.empty() || name.front() == '.' || name.back() == '.') {
-        throw ScriptError("bad class name '" + name + "'");
+        throw ScriptError("bad class name '" + std::string(name) + "'");
     }
-    if (data->classes.count(type)) throw ScriptError("class " + name + " is registered twice");
+    if (data->classes.count(type)) throw ScriptError("class " + std::string(name) + " is registered twice");
     int base = lua_gettop(L);
     lua_pushvalue(L, LUA_GLOBALSINDEX);
     size_t start = 0;
-    for (size_t dot; (dot = name.find('.', start)) != std::string::npos; start = dot + 1) {
-        std::string part = name.substr(start, dot - start);
-        lua_getfield(L, -1, part.c_str());
+    for (size_t dot; (dot = name.find('.', start)) != std::string_view::npos; start = dot + 1) {
+        lua_pushlstring(L, name.data() + start, dot - start);  // [namespace, part]
+        lua_pushvalue(L, -1);
+        lua_gettable(L, -3);
         if (lua_isnil(L, -1)) {
             lua_pop(L, 1);
-            lua_newtable(L);
+            lua_createtable(L, 0, kNamespaceSize);
             lua_pushvalue(L, -1);
-            lua_setfield(L, -3, part.c_str());
+            lua_insert(L, -3);  // [namespace, table, part, table]
+            lua_settable(L, -4);
         } else if (!lua_istable(L, -1)) {
             lua_settop(L, base);
-            throw ScriptError("cannot register " + name + ": " + name.substr(0, dot) + " is not a table");
+            throw ScriptError("cannot register " + std::string(name) + ": " + std::string(name.substr(0, dot)) +
+                              " is not a table");
+        } else {
+            lua_remove(L, -2);
         }
         lua_remove(L, -2);
     }
-    std::string last = name.substr(start);
-    lua_getfield(L, -1, last.c_str());
+    lua_pushlstring(L, name.data() + start, name.size() - start);  // [namespace, last]
+    lua_pushvalue(L, -1);
+    lua_gettable(L, -3);
     bool taken = !lua_isnil(L, -1);
     lua_pop(L, 1);
     if (taken) {
         lua_settop(L, base);
-        throw ScriptError("cannot register " + name + ": the name is taken");
+        throw ScriptError("cannot register " + std::string(name) + ": the name is taken");
     }
 
-    type->name = name;
+    if (data->classes.empty()) data->classes.reserve(64);  // the engine's and the shell's, unrehashed
+    type->name.assign(name);
     ClassInfo& cls = data->classes[type];
     cls.type = type;
-    cls.name = name;
     cls.members.reserve(16);  // most classes have fewer: one allocation
     lua_newtable(L);
-    lua_pushvalue(L, -1);
-    cls.classTableRef = luaL_ref(L, LUA_REGISTRYINDEX);
-    lua_setfield(L, -2, last.c_str());
+    keepClassTable(L, data, cls);
+    lua_settable(L, -3);
     lua_settop(L, base);
     return cls;
 }
@@ -341,7 +410,7 @@ void addBase(lua_State* L, ClassInfo& cls, const TypeInfo* base) {
     StateData* data = stateData(L);
     auto it = data->classes.find(base);
     if (it == data->classes.end()) {
-        throw ScriptError("class " + cls.name + ": register its base " + base->name + " first");
+        throw ScriptError("class " + cls.type->name + ": register its base " + base->name + " first");
     }
     cls.bases.push_back(&it->second);
 }
@@ -368,29 +437,28 @@ void addValue(lua_State* L, ClassInfo& cls, Table table, const char* name) {
 
 void closeClass(lua_State* L, ClassInfo& cls) {
     cls.closed = true;
+    StateData* data = stateData(L);
     int base = lua_gettop(L);
-    lua_rawgeti(L, LUA_REGISTRYINDEX, cls.classTableRef);
-    lua_createtable(L, 0, 4);  // [class, meta]
+    pushClassTable(L, data, cls);
+    pushLazyClassMeta(L, data);
+    lua_createtable(L, 0, std::size(kLazyMetamethods) + 1);  // [class, template, meta]
+    for (int i = 1; i < kLazyTypeKey; i += 2) {
+        lua_rawgeti(L, -2, i);
+        lua_rawgeti(L, -3, i + 1);
+        lua_rawset(L, -3);
+    }
+    lua_rawgeti(L, -2, kLazyTypeKey);  // lets a class table stand for its class (GetComponent)
     lua_pushlightuserdata(L, const_cast<TypeInfo*>(cls.type));
-    lua_pushcclosure(L, lazyClassIndex, 1);
-    lua_setfield(L, -2, "__index");
-    lua_pushlightuserdata(L, const_cast<TypeInfo*>(cls.type));
-    lua_pushcclosure(L, lazyClassNewindex, 1);
-    lua_setfield(L, -2, "__newindex");
-    lua_pushlightuserdata(L, const_cast<TypeInfo*>(cls.type));
-    lua_pushcclosure(L, classToString, 1);
-    lua_setfield(L, -2, "__tostring");
-    lua_pushlightuserdata(L, const_cast<TypeInfo*>(cls.type));
-    lua_setfield(L, -2, "__type");  // lets a class table stand for its class (GetComponent)
-    lua_setmetatable(L, -2);
+    lua_rawset(L, -3);
+    lua_setmetatable(L, -3);
     lua_settop(L, base);
 }
 
 void buildClass(lua_State* L, ClassInfo& cls) {
     if (cls.built) return;
-    if (!cls.closed) throw ScriptError("class " + cls.name + " is used before its registration ends");
+    if (!cls.closed) throw ScriptError("class " + cls.type->name + " is used before its registration ends");
     for (ClassInfo* b : cls.bases) buildClass(L, *b);
-    if (!lua_checkstack(L, 12)) throw ScriptError("no Lua stack left to build class " + cls.name);
+    if (!lua_checkstack(L, 12)) throw ScriptError("no Lua stack left to build class " + cls.type->name);
     cls.built = true;
     int base = lua_gettop(L);
 
@@ -413,9 +481,7 @@ void buildClass(lua_State* L, ClassInfo& cls) {
         inherit(L, b->settersRef, cls.settersRef);
         inherit(L, b->metatableRef, cls.metatableRef);  // custom metamethods; the rest is set below
     }
-#if SHELL_LUAJIT
     StateData* data = stateData(L);
-#endif
     lua_rawgeti(L, LUA_REGISTRYINDEX, cls.metatableRef);  // [mt]
     if (isEmpty(L, cls.gettersRef)) {
         lua_rawgeti(L, LUA_REGISTRYINDEX, cls.methodsRef);
@@ -474,7 +540,7 @@ void buildClass(lua_State* L, ClassInfo& cls) {
     lua_settop(L, base);
 
     // The class table keeps its metatable; its lookups now go to the built tables.
-    lua_rawgeti(L, LUA_REGISTRYINDEX, cls.classTableRef);
+    pushClassTable(L, data, cls);
     if (!lua_getmetatable(L, -1)) {  // a script replaced it: nothing of ours to update
         lua_settop(L, base);
         return;
@@ -492,7 +558,7 @@ void buildClass(lua_State* L, ClassInfo& cls) {
     if (cls.bases.empty()) {
         lua_pushnil(L);
     } else {
-        lua_rawgeti(L, LUA_REGISTRYINDEX, cls.bases.front()->classTableRef);
+        pushClassTable(L, data, *cls.bases.front());
     }
 #if SHELL_LUAJIT
     lua_call(L, 4, 1);
@@ -510,13 +576,8 @@ void buildClass(lua_State* L, ClassInfo& cls) {
 }
 
 const TypeInfo* classTableType(lua_State* L, int index) {
-    if (!lua_istable(L, index) || !lua_getmetatable(L, index)) return nullptr;
-    lua_getfield(L, -1, "__type");
-    auto* type =
-        lua_type(L, -1) == LUA_TLIGHTUSERDATA ? static_cast<const TypeInfo*>(lua_touserdata(L, -1)) : nullptr;
-    lua_pop(L, 2);
-    if (type && !findClass(L, type)) return nullptr;  // not one of this state's classes
-    return type;
+    const ClassInfo* cls = classOfTable(L, index);
+    return cls ? cls->type : nullptr;
 }
 
 std::string describeArguments(lua_State* L, int base) {

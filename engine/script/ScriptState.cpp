@@ -164,6 +164,9 @@ ScriptState::ScriptState(engine::MainThreadQueue* mainThreadQueue) : data_(std::
     lua_State* L = luaL_newstate();
     if (!L) throw ScriptError("cannot create a Lua state (out of memory)");
     lua_atpanic(L, panic);
+    // Everything made while the state is set up stays reachable: a collection now
+    // would only walk it.
+    lua_gc(L, LUA_GCSTOP, 0);
     data_->life = std::make_shared<StateLife>();
     data_->life->L = L;
     if (mainThreadQueue) data_->life->mainThread = mainThreadQueue->handle();
@@ -207,6 +210,7 @@ ScriptState::ScriptState(engine::MainThreadQueue* mainThreadQueue) : data_(std::
     lua_pop(L, 1);
 
     detail::registerCallbackClasses(*this);
+    lua_gc(L, LUA_GCRESTART, 0);
 }
 
 ScriptState::~ScriptState() {

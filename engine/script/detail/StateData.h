@@ -61,13 +61,12 @@ const std::string* internName(const char* name);
 // (a read or write on the class table, an instance pushed, a derived class built),
 // as most classes are never touched by a given game.
 struct ClassInfo {
-    const TypeInfo* type = nullptr;
-    std::string name;  // full script name, "GameLib.socket.ByteArray"
+    const TypeInfo* type = nullptr;  // its name is the class's full script name, "GameLib.socket.ByteArray"
     int metatableRef = LUA_NOREF;
     int methodsRef = LUA_NOREF;
     int gettersRef = LUA_NOREF;
     int settersRef = LUA_NOREF;
-    int classTableRef = LUA_NOREF;
+    int classTableSlot = 0;  // its class table's index in StateData::classTablesRef
     int staticsRef = LUA_NOREF;  // static functions, "New" and constants, by name
     int staticGettersRef = LUA_NOREF;
     int staticSettersRef = LUA_NOREF;
@@ -88,6 +87,8 @@ struct StateData {
     int indexFactoryRef = LUA_NOREF;     // LuaJIT: builds the Lua __index of classes with properties
     int newindexFactoryRef = LUA_NOREF;  // LuaJIT: builds the Lua __newindex of every class
     int classIndexFactoryRef = LUA_NOREF;  // LuaJIT: builds the Lua __index of class tables
+    int classTablesRef = LUA_NOREF;        // every class table, by ClassInfo::classTableSlot
+    int lazyClassMetaRef = LUA_NOREF;      // the keys and metamethods of class tables not yet built
     std::unordered_map<const TypeInfo*, ClassInfo> classes;
     std::shared_ptr<FileLoader> loader;
 };

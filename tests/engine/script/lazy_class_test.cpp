@@ -85,6 +85,22 @@ TEST_F(LazyClassTest, ClassesUnusedSoFarStillShowAsRegistered) {
     expectClassesAsRegistered();
 }
 
+TEST_F(LazyClassTest, AClassTableMetamethodGivenAnotherTableRaisesAndLeavesTheClassesAlone) {
+    state.doString(R"lua(
+        local meta = getmetatable(Geo.Shape)
+        for _, call in ipairs({
+            function() return meta.__index({}, "sides") end,
+            function() meta.__newindex({}, "sides", 1) end,
+            function() return meta.__index(setmetatable({}, {__type = true}), "sides") end,
+        }) do
+            local ok, message = pcall(call)
+            assert(not ok and string.find(message, "is not a class table of this state", 1, true), message)
+        end
+    )lua",
+                   "t");
+    expectClassesAsRegistered();
+}
+
 TEST_F(LazyClassTest, FirstReachedThroughAPushedObject) {
     auto square = std::make_shared<Square>();
     state.setGlobal("pushed", std::shared_ptr<Shape>(square));  // as its base: the dynamic class is found
