@@ -1,7 +1,7 @@
 // Heap allocations per frame of a running game, counted on both heaps:
-//   - the C heap: malloc, calloc, realloc and the aligned forms are interposed in this
-//     executable (operator new goes through malloc), so native code, the C++ library and
-//     PUC Lua's default allocator are all seen;
+//   - the C heap: the blocks bench/support/HeapCount sees on the main thread (malloc,
+//     calloc, realloc and the aligned forms, operator new included), so native code, the
+//     C++ library and PUC Lua's default allocator are all seen;
 //   - the Lua heap: the state's lua_Alloc is wrapped (lua_getallocf / lua_setallocf),
 //     which sees LuaJIT's own allocator too; a check before the count proves the wrapper
 //     sees a table being made.
@@ -13,84 +13,24 @@
 // expected to read 0. The last benchmark is the control: the old per-frame lookup of
 // "gameTick" (a new reference every frame), which the counters must see.
 #include <benchmark/benchmark.h>
-#include <dlfcn.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
 
+#include "bench/support/HeapCount.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/script/Lua.h"
 #include "shell/script/HostLuaDelegate.h"
 #include "shell/script/LuaManager.h"
 
-// ---- the C heap ----------------------------------------------------------------------
-
-namespace {
-std::atomic<bool> gCounting{false};
-std::atomic<long> gMallocs{0};
-inline void noteMalloc() {
-    if (gCounting.load(std::memory_order_relaxed)) gMallocs.fetch_add(1, std::memory_order_relaxed);
-}
-}  // namespace
-
-// The sanitizers bring their own allocator; there only the Lua heap is counted.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define SHELL_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
-#define SHELL_SANITIZED 1
-#endif
-#endif
-#if !defined(SHELL_SANITIZED)
-#define SHELL_COUNTS_MALLOC 1
-extern "C" {
-void* __libc_malloc(size_t);
-void* __libc_calloc(size_t, size_t);
-void* __libc_realloc(void*, size_t);
-void* __libc_memalign(size_t, size_t);
-void __libc_free(void*);
-
-void* malloc(size_t size) {
-    noteMalloc();
-    return __libc_malloc(size);
-}
-void* calloc(size_t count, size_t size) {
-    noteMalloc();
-    return __libc_calloc(count, size);
-}
-void* realloc(void* p, size_t size) {
-    if (size > 0) noteMalloc();
-    return __libc_realloc(p, size);
-}
-void free(void* p) {
-    __libc_free(p);
-}
-void* aligned_alloc(size_t alignment, size_t size) {
-    noteMalloc();
-    return __libc_memalign(alignment, size);
-}
-void* memalign(size_t alignment, size_t size) {
-    noteMalloc();
-    return __libc_memalign(alignment, size);
-}
-int posix_memalign(void** out, size_t alignment, size_t size) {
-    noteMalloc();
-    void* p = __libc_memalign(alignment, size);
-    if (!p) return 12;  // ENOMEM
-    *out = p;
-    return 0;
-}
-}
-#else
-#define SHELL_COUNTS_MALLOC 0
-#endif
-
 namespace {
 
 // ---- the Lua heap --------------------------------------------------------------------
+
+// Counting only inside counted(): the state's set-up and the benchmark library are not frames.
+bool gCounting = false;
 
 struct LuaHeapCounter {
     lua_Alloc inner = nullptr;
@@ -99,7 +39,7 @@ struct LuaHeapCounter {
 
     static void* alloc(void* ud, void* p, size_t oldSize, size_t newSize) {
         auto* self = static_cast<LuaHeapCounter*>(ud);
-        if (newSize > 0 && (!p || newSize > oldSize) && gCounting.load(std::memory_order_relaxed)) {
+        if (newSize > 0 && (!p || newSize > oldSize) && gCounting) {
             ++self->allocations;
         }
         return self->inner(self->innerData, p, oldSize, newSize);
@@ -114,12 +54,12 @@ struct LuaHeapCounter {
 // Counts what `body` allocates on both heaps.
 template <class F>
 std::pair<long, long> counted(LuaHeapCounter& lua, F&& body) {
-    const long mallocs = gMallocs.load();
+    const auto before = heapcount::thisThread();
     const long luaAllocs = lua.allocations;
     gCounting = true;
     body();
     gCounting = false;
-    return {gMallocs.load() - mallocs, lua.allocations - luaAllocs};
+    return {static_cast<long>((heapcount::thisThread() - before).blocks), lua.allocations - luaAllocs};
 }
 
 // Driver's work every frame, without its boot: the hub's channels and "gameTick".
@@ -185,7 +125,7 @@ struct RunningGame {
         auto [mallocs, luaAllocs] =
             counted(heap, [&] { manager->lua->doString("local t = {1, 2, 3} t[10] = {}", "check"); });
         if (luaAllocs == 0) throw std::runtime_error("the Lua heap counter sees nothing");
-        if (SHELL_COUNTS_MALLOC && mallocs == 0) throw std::runtime_error("the malloc counter sees nothing");
+        if (heapcount::seesMalloc() && mallocs == 0) throw std::runtime_error("the malloc counter sees nothing");
     }
 };
 
@@ -194,7 +134,7 @@ void report(benchmark::State& bench, long mallocs, long luaAllocs, long frames) 
     bench.counters["lua_alloc_per_frame"] = static_cast<double>(luaAllocs) / static_cast<double>(frames);
     bench.counters["mallocs"] = static_cast<double>(mallocs);
     bench.counters["lua_allocs"] = static_cast<double>(luaAllocs);
-    bench.counters["counts_malloc"] = SHELL_COUNTS_MALLOC;
+    bench.counters["counts_malloc"] = heapcount::seesMalloc();
 }
 
 void BM_FrameAllocations(benchmark::State& bench) {

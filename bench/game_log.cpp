@@ -18,73 +18,9 @@
 #include <new>
 #include <string>
 
+#include "bench/support/HeapCount.h"
 #include "engine/core/Engine.h"
 #include "shell/log/GameLog.h"
-
-namespace {
-
-thread_local uint64_t threadAllocations = 0;
-
-void* countedAllocation(std::size_t size) {
-    ++threadAllocations;
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-
-void* countedAlignedAllocation(std::size_t size, std::align_val_t align) {
-    ++threadAllocations;
-    auto alignment = static_cast<std::size_t>(align);
-    std::size_t rounded = (size + alignment - 1) / alignment * alignment;
-    if (void* p = std::aligned_alloc(alignment, rounded ? rounded : alignment)) return p;
-    throw std::bad_alloc();
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-    return countedAllocation(size);
-}
-void* operator new[](std::size_t size) {
-    return countedAllocation(size);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    ++threadAllocations;
-    return std::malloc(size ? size : 1);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-    ++threadAllocations;
-    return std::malloc(size ? size : 1);
-}
-void* operator new(std::size_t size, std::align_val_t align) {
-    return countedAlignedAllocation(size, align);
-}
-void* operator new[](std::size_t size, std::align_val_t align) {
-    return countedAlignedAllocation(size, align);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::align_val_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::align_val_t) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
-    std::free(p);
-}
 
 namespace {
 
@@ -113,9 +49,9 @@ private:
 template <class WriteLine>
 void timeLines(benchmark::State& state, WriteLine writeLine) {
     writeLine();
-    uint64_t before = threadAllocations;
+    const auto before = heapcount::thisThread();
     for (auto _ : state) writeLine();
-    state.counters["allocs_per_line"] = benchmark::Counter(static_cast<double>(threadAllocations - before),
+    state.counters["allocs_per_line"] = benchmark::Counter(static_cast<double>((heapcount::thisThread() - before).news),
                                                            benchmark::Counter::kAvgIterations);
     state.SetItemsProcessed(state.iterations());
 }

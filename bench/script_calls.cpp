@@ -5,33 +5,12 @@
 // C++ heap allocations during the timed loop.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
+#include "bench/support/HeapCount.h"
 #include "engine/script/Binding.h"
-
-namespace {
-
-std::atomic<long> allocations{0};
-
-}  // namespace
-
-// Counting replacements of the global allocation functions. GCC takes free() on memory
-// from a replaced operator new for a mismatch; here the pair is ours and matches.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
 
 namespace {
 
@@ -146,7 +125,7 @@ void runLoop(benchmark::State& bench, lua_State* L, const char* body) {
         lua_call(L, 0, 1);
         lua_pop(L, 1);
     }
-    long before = allocations.load();
+    const auto before = heapcount::thisThread();
     for (auto _ : bench) {
         lua_rawgeti(L, LUA_REGISTRYINDEX, loop);
         if (lua_pcall(L, 0, 1, 0)) {
@@ -159,7 +138,7 @@ void runLoop(benchmark::State& bench, lua_State* L, const char* body) {
     bench.counters["ns_per_call"] = benchmark::Counter(
         static_cast<double>(calls), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     bench.counters["allocs_per_call"] =
-        static_cast<double>(allocations.load() - before) / (calls ? calls : 1);
+        static_cast<double>((heapcount::thisThread() - before).news) / (calls ? calls : 1);
     luaL_unref(L, LUA_REGISTRYINDEX, loop);
 }
 
@@ -190,7 +169,7 @@ void scriptFunctionLayer(benchmark::State& bench) {
     s.state.doString(kTarget, "bench");
     es::ScriptFunction f = *s.state.getFunction("target");
     for (int i = 0; i < 1000; ++i) f.call(0.5f);
-    long before = allocations.load();
+    const auto before = heapcount::thisThread();
     for (auto _ : bench) {
         for (int i = 0; i < kCallsPerIteration; ++i) f.call(0.5f);
     }
@@ -198,7 +177,7 @@ void scriptFunctionLayer(benchmark::State& bench) {
     bench.counters["ns_per_call"] = benchmark::Counter(
         static_cast<double>(calls), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     bench.counters["allocs_per_call"] =
-        static_cast<double>(allocations.load() - before) / (calls ? calls : 1);
+        static_cast<double>((heapcount::thisThread() - before).news) / (calls ? calls : 1);
 }
 
 void scriptFunctionRaw(benchmark::State& bench) {
@@ -217,7 +196,7 @@ void scriptFunctionRaw(benchmark::State& bench) {
         lua_settop(L, base);
     };
     for (int i = 0; i < 1000; ++i) call();
-    long before = allocations.load();
+    const auto before = heapcount::thisThread();
     for (auto _ : bench) {
         for (int i = 0; i < kCallsPerIteration; ++i) call();
     }
@@ -225,7 +204,7 @@ void scriptFunctionRaw(benchmark::State& bench) {
     bench.counters["ns_per_call"] = benchmark::Counter(
         static_cast<double>(calls), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     bench.counters["allocs_per_call"] =
-        static_cast<double>(allocations.load() - before) / (calls ? calls : 1);
+        static_cast<double>((heapcount::thisThread() - before).news) / (calls ? calls : 1);
     lua_close(L);
 }
 

@@ -6,53 +6,18 @@
 // side shows the userdata's own block there (LuaJIT keeps its heap off malloc).
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
 
+#include "bench/support/HeapCount.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Math.h"
 #include "engine/core/Transform.h"
 #include "engine/script/Binding.h"
 #include "engine/script/bind/EngineBindings.h"
-
-namespace {
-std::atomic<long> cppNews{0};
-std::atomic<long> heapBlocks{0};
-}  // namespace
-
-// glibc's own entry points behind counting wrappers: every heap block is seen.
-extern "C" void* __libc_malloc(std::size_t);
-extern "C" void* __libc_calloc(std::size_t, std::size_t);
-extern "C" void* __libc_realloc(void*, std::size_t);
-extern "C" void* malloc(std::size_t size) {
-    heapBlocks.fetch_add(1, std::memory_order_relaxed);
-    return __libc_malloc(size);
-}
-extern "C" void* calloc(std::size_t n, std::size_t size) {
-    heapBlocks.fetch_add(1, std::memory_order_relaxed);
-    return __libc_calloc(n, size);
-}
-extern "C" void* realloc(void* p, std::size_t size) {
-    if (!p) heapBlocks.fetch_add(1, std::memory_order_relaxed);
-    return __libc_realloc(p, size);
-}
-
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-    cppNews.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
 
 namespace {
 
@@ -146,7 +111,7 @@ void run(benchmark::State& bench, const char* body) {
         lua_call(L, 0, 1);
         lua_pop(L, 1);
     }
-    long news = cppNews.load(), blocks = heapBlocks.load();
+    const auto before = heapcount::thisThread();
     for (auto _ : bench) {
         lua_rawgeti(L, LUA_REGISTRYINDEX, loop);
         if (lua_pcall(L, 0, 1, 0)) {
@@ -157,8 +122,9 @@ void run(benchmark::State& bench, const char* body) {
     }
     double ops = static_cast<double>(bench.iterations()) * kOpsPerIteration;
     bench.counters["ns_per_op"] = benchmark::Counter(ops, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    bench.counters["cpp_new_per_op"] = static_cast<double>(cppNews.load() - news) / (ops ? ops : 1);
-    bench.counters["heap_blocks_per_op"] = static_cast<double>(heapBlocks.load() - blocks) / (ops ? ops : 1);
+    const auto used = heapcount::thisThread() - before;
+    bench.counters["cpp_new_per_op"] = static_cast<double>(used.news) / (ops ? ops : 1);
+    bench.counters["heap_blocks_per_op"] = static_cast<double>(used.blocks) / (ops ? ops : 1);
     luaL_unref(L, LUA_REGISTRYINDEX, loop);
 }
 
