@@ -3,6 +3,9 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
 #include <string>
 
 #include "tools/shelldev/TcpServer.h"
@@ -21,10 +24,22 @@ int number(const char* text, const char* option) {
     throw std::invalid_argument(std::string(option) + " expects a number, got " + text);
 }
 
+// Written whole and then renamed, so that a reader never sees half of it.
+void writePortFile(const std::string& path, uint16_t port) {
+    std::string temporary = path + ".tmp";
+    {
+        std::ofstream file(temporary, std::ios::trunc);
+        file << port << "\n";
+        if (!file) throw std::runtime_error("cannot write " + temporary);
+    }
+    std::filesystem::rename(temporary, path);
+}
+
 }  // namespace
 
 int runTcp(int argc, char** argv) {
     TcpServerOptions options;
+    std::string portFile;
     try {
         for (int i = 0; i < argc; ++i) {
             std::string a = argv[i];
@@ -64,6 +79,10 @@ int runTcp(int argc, char** argv) {
                 if (options.randomMaxSize < 1 || options.randomMaxSize > 32767) {
                     throw std::invalid_argument("--max-size expects 1 to 32767");
                 }
+            } else if (a == "--clients") {
+                options.clients = number(value(), "--clients");
+            } else if (a == "--port-file") {
+                portFile = value();
             } else if (a == "--seed") {
                 options.seed = static_cast<uint32_t>(number(value(), "--seed"));
             } else {
@@ -73,6 +92,7 @@ int runTcp(int argc, char** argv) {
         TcpServer server(options);
         std::printf("%u\n", static_cast<unsigned>(server.port()));
         std::fflush(stdout);
+        if (!portFile.empty()) writePortFile(portFile, server.port());
         server.serve();
         return 0;
     } catch (const std::exception& e) {

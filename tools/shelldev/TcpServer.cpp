@@ -81,7 +81,7 @@ void TcpServer::start() {
 void TcpServer::stop() { stop_ = true; }
 
 void TcpServer::serve() {
-    while (!stop_) {
+    while (!stop_ && (options_.clients < 0 || clients_ < options_.clients)) {
         pollfd waiting{listenFd_, POLLIN, 0};
         if (::poll(&waiting, 1, kStopCheckMs) <= 0) continue;
         int fd = ::accept(listenFd_, nullptr, nullptr);

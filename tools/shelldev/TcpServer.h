@@ -27,6 +27,7 @@ struct TcpServerOptions {
     int closeAfter = -1;          // the server closes a connection after sending this many frames
     Split split = Split::Frames;
     uint32_t seed = 1;
+    int clients = -1;  // serve() returns after this many clients; -1: until stop()
 };
 
 // A game-server simulator on 127.0.0.1 speaking the client's framing: a 2-byte little-endian

@@ -10,7 +10,8 @@ int usage() {
     std::fprintf(stderr,
                  "usage: shelldev tcp [--port N] [--echo | --script FILE] [--split bytes|frames|random]\n"
                  "                    [--close-after N] [--negative-length] [--burst N --size B]\n"
-                 "                    [--random-bodies N [--max-size B]] [--seed S]\n");
+                 "                    [--random-bodies N [--max-size B]] [--seed S]\n"
+                 "                    [--clients N] [--port-file FILE]\n");
     return 2;
 }
 
