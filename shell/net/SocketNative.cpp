@@ -90,11 +90,14 @@ void receiveLoop(std::stop_token stop, const std::shared_ptr<Inbox>& inbox, uint
                 }
             }
         }
-        pollfd readable{current->fd, POLLIN, 0};
-        int r = ::poll(&readable, 1, kReadinessWaitMs);
-        if (r == 0 || (r < 0 && errno == EINTR)) continue;
-        ssize_t got = r < 0 ? -1 : ::recv(current->fd, chunk.data(), chunk.size(), 0);
-        if (got < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+        // What has arrived, without waiting; else wait for readability, 10 ms at most.
+        ssize_t got = ::recv(current->fd, chunk.data(), chunk.size(), MSG_DONTWAIT);
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            pollfd readable{current->fd, POLLIN, 0};
+            ::poll(&readable, 1, kReadinessWaitMs);
+            continue;
+        }
+        if (got < 0 && errno == EINTR) continue;
         if (stop.stop_requested()) break;  // closed by its owner: nothing to report
         if (got < 0) {
             log.error(std::string("监听收包错误ERROR：") + std::strerror(errno));

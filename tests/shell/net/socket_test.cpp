@@ -64,13 +64,20 @@ TEST_F(SocketTest, SuccessComesFromTheFirstPumpAfterTheConnectOnly) {
 }
 
 TEST_F(SocketTest, ABatchHandsOverAtMostMaxBachNum) {
-    TcpServerOptions o;
-    for (int i = 0; i < 45; ++i) o.bodies.push_back(bytes("b" + std::to_string(i)));
-    TcpServer server(o);
-    server.start();
+    RawPeer peer;
     auto& s = client();
     EXPECT_EQ(s.maxBachNum, 30);
-    connectTo(s, server.port());
+    s.connect("127.0.0.1", peer.port());
+    ASSERT_TRUE(peer.accept());
+    ASSERT_TRUE(pumpUntil(s, [&] { return !statuses.empty(); }));
+    Body frames;  // all 45 in one segment, sent once the client reads
+    for (int i = 0; i < 45; ++i) {
+        std::string b = "b" + std::to_string(i);
+        frames.push_back(static_cast<uint8_t>(b.size()));
+        frames.push_back(0);
+        frames.insert(frames.end(), b.begin(), b.end());
+    }
+    peer.write(frames);
     ASSERT_TRUE(waitFor([&] { return s.queuedBodies() == 45; }));
     s.handlerRecivePack();
     EXPECT_EQ(received.size(), 30u);
@@ -275,10 +282,12 @@ TEST_F(SocketTest, IPv6OnlyWithDns) {
 }
 
 TEST_F(SocketTest, ABodyCallbackThatClosesDropsTheRestOfTheBatch) {
-    TcpServer server(scripted({"a", "b", "c"}));
-    server.start();
+    RawPeer peer;
     auto& s = client();
-    connectTo(s, server.port());
+    s.connect("127.0.0.1", peer.port());
+    ASSERT_TRUE(peer.accept());
+    ASSERT_TRUE(pumpUntil(s, [&] { return !statuses.empty(); }));
+    peer.write({1, 0, 'a', 1, 0, 'b', 1, 0, 'c'});
     ASSERT_TRUE(waitFor([&] { return s.queuedBodies() == 3; }));
     onBody = [&] { s.close(); };
     s.handlerRecivePack();
