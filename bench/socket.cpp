@@ -118,24 +118,6 @@ void BM_SocketBurstToLua(benchmark::State& bench) {
 }
 BENCHMARK(BM_SocketBurstToLua)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The same path into a C++ callback: the share of the Lua call.
-void BM_SocketBurstToNative(benchmark::State& bench) {
-    shelldev::TcpServer server(burstServer());
-    server.start();
-    LuaClient client;
-    auto& hub = GameLib::hostLua::HostLuaDelegate::instance();
-    int count = 0;
-    hub.setLuaToCSSocketReciveCallBack([&](std::span<const uint8_t>) { ++count; });
-    for (auto _ : bench) {
-        count = 0;
-        client.call("open", server.port());
-        while (count < kBurst) client.run("sock:handlerRecivePack()");
-        client.run("sock:close()");
-    }
-    bench.counters["bodies_per_s"] = benchmark::Counter(double(kBurst) * bench.iterations(), benchmark::Counter::kIsRate);
-}
-BENCHMARK(BM_SocketBurstToNative)->Unit(benchmark::kMillisecond)->UseRealTime();
-
 void BM_RawBurstReader(benchmark::State& bench) {
     shelldev::TcpServer server(burstServer());
     server.start();

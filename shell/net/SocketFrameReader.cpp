@@ -5,7 +5,7 @@
 
 namespace GameLib::socket {
 
-bool SocketFrameReader::feed(const uint8_t* data, size_t size, const std::function<void(Body&&)>& onBody) {
+bool SocketFrameReader::feed(const uint8_t* data, size_t size, const OnBody& onBody) {
     size_t at = 0;
     while (at < size) {
         if (msgLen == 0) {
@@ -19,9 +19,16 @@ bool SocketFrameReader::feed(const uint8_t* data, size_t size, const std::functi
             }
             msgLen = length;
             readNum = 0;
-            if (msgLen > 0) bodyBuffer_.resize(static_cast<size_t>(msgLen));
             continue;
         }
+        const auto length = static_cast<size_t>(msgLen);
+        if (readNum == 0 && size - at >= length) {  // all here: lent in place
+            onBody({data + at, length});
+            at += length;
+            msgLen = 0;
+            continue;
+        }
+        if (readNum == 0) bodyBuffer_.resize(length);
         size_t take = std::min(size - at, static_cast<size_t>(msgLen - readNum));
         std::memcpy(bodyBuffer_.data() + readNum, data + at, take);
         readNum += static_cast<int>(take);
@@ -29,8 +36,7 @@ bool SocketFrameReader::feed(const uint8_t* data, size_t size, const std::functi
         if (readNum == msgLen) {
             msgLen = 0;
             readNum = 0;
-            onBody(std::move(bodyBuffer_));
-            bodyBuffer_ = Body();
+            onBody(bodyBuffer_);
         }
     }
     return true;
@@ -40,7 +46,6 @@ void SocketFrameReader::reset() {
     readNum = 0;
     msgLen = 0;
     headRead_ = 0;
-    bodyBuffer_ = Body();
     badLength_ = 0;
 }
 

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <vector>
 
 namespace GameLib::socket {
@@ -12,11 +13,12 @@ namespace GameLib::socket {
 // is skipped. A negative length leaves the stream unframeable: feed stops and reports it.
 class SocketFrameReader {
 public:
-    using Body = std::vector<uint8_t>;
+    // A body is lent for the call only: it points into the fed bytes or into the reader.
+    using OnBody = std::function<void(std::span<const uint8_t>)>;
 
     // Calls `onBody` for every body completed by these bytes, in order. Returns false when a
     // negative length was read (the bytes after it are not looked at); `badLength` holds it.
-    bool feed(const uint8_t* data, size_t size, const std::function<void(Body&&)>& onBody);
+    bool feed(const uint8_t* data, size_t size, const OnBody& onBody);
     void reset();
 
     int16_t badLength() const { return badLength_; }
@@ -29,7 +31,7 @@ public:
 private:
     uint8_t headBuffer_[headerLen] = {};
     int headRead_ = 0;
-    Body bodyBuffer_;
+    std::vector<uint8_t> bodyBuffer_;  // a body that came in pieces
     int16_t badLength_ = 0;
 };
 

@@ -64,7 +64,7 @@ using ReadEnd = SocketNative::ReadEnd;
 void receiveLoop(std::stop_token stop, const std::shared_ptr<Inbox>& inbox, uint64_t generation, engine::Log& log) {
     SocketFrameReader reader;
     std::vector<uint8_t> chunk(kReceiveChunk);
-    std::vector<SocketFrameReader::Body> ready;
+    SocketBodyQueue ready;  // the bodies of one chunk, queued under one short lock
     std::shared_ptr<ReadEnd> current;   // being read
     std::shared_ptr<ReadEnd> finished;  // ended; not read again
     auto finish = [&] {
@@ -109,12 +109,10 @@ void receiveLoop(std::stop_token stop, const std::shared_ptr<Inbox>& inbox, uint
             continue;
         }
         bool framed = reader.feed(chunk.data(), static_cast<size_t>(got),
-                                  [&](SocketFrameReader::Body&& body) { ready.push_back(std::move(body)); });
+                                  [&](std::span<const uint8_t> body) { ready.push(body); });
         if (!ready.empty()) {
             std::lock_guard lock(SocketNative::locker);
-            if (inbox->generation == generation && !stop.stop_requested()) {
-                for (auto& body : ready) inbox->receiveQueue.push_back(std::move(body));
-            }
+            if (inbox->generation == generation && !stop.stop_requested()) inbox->receiveQueue.take(ready);
             ready.clear();
         }
         if (!framed) {
@@ -219,26 +217,27 @@ void SocketNative::handlerRecivePack() {
     // Read before counting: the reader queues a connection's last bodies before it ends it.
     auto ended = socket && socket->ended() && !socket->endReported ? socket : nullptr;
 
-    auto inbox = inbox_;
-    size_t n;
-    {
-        std::lock_guard lock(locker);
-        n = std::min(inbox->receiveQueue.size(), static_cast<size_t>(std::max(maxBachNum, 0)));
-    }
-    for (size_t i = 0; i < n; ++i) {
+    // A pump from a callback hands over nothing more, so that the order holds.
+    if (dispatching_) return;
+    auto& handing = inbox_->handing;
+    size_t n = std::min(queuedBodies(), static_cast<size_t>(std::max(maxBachNum, 0)));
+    dispatching_ = true;
+    const uint64_t closes = closes_;
+    for (size_t i = 0; i < n && closes_ == closes; ++i) {
         try {
-            Body body;
-            {
+            if (handing.empty()) {
                 std::lock_guard lock(locker);
-                if (inbox->receiveQueue.empty()) break;  // a callback closed the connection
-                body = std::move(inbox->receiveQueue.front());
-                inbox->receiveQueue.pop_front();
+                handing.swap(inbox_->receiveQueue);
             }
-            HostLuaDelegate::instance().setCSTOLuaSocketReciveCallBack(body);
+            if (handing.empty()) break;
+            HostLuaDelegate::instance().setCSTOLuaSocketReciveCallBack(handing.front());
         } catch (const std::exception& e) {
             logError(std::string("协议包回调出错") + e.what());
         }
+        // A close from the callback has dropped the queue already.
+        if (closes_ == closes && !handing.empty()) handing.pop();
     }
+    dispatching_ = false;
 
     if (ended && ended == socket && !ended->endReported && queuedBodies() == 0) {
         ended->endReported = true;
@@ -248,7 +247,7 @@ void SocketNative::handlerRecivePack() {
 
 size_t SocketNative::queuedBodies() const {
     std::lock_guard lock(locker);
-    return inbox_->receiveQueue.size();
+    return inbox_->handing.size() + inbox_->receiveQueue.size();
 }
 
 void SocketNative::send(std::span<const uint8_t> data) {
@@ -269,9 +268,11 @@ void SocketNative::send(std::span<const uint8_t> data) {
 }
 
 void SocketNative::close() {
+    ++closes_;
     {
         std::lock_guard lock(locker);
-        inbox_->receiveQueue = {};
+        inbox_->receiveQueue.clear();
+        inbox_->handing.clear();
         ++inbox_->generation;
     }
     stopReceive();

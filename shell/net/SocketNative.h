@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/core/OwnedThreads.h"
+#include "shell/net/SocketBodyQueue.h"
 
 namespace GameLib::socket {
 
@@ -51,10 +52,12 @@ public:
     static constexpr size_t maxBodySize = 32767;
 
     // The queue and what the receive thread reads, shared with that thread so that it may end
-    // after this object. `receiveQueue` is guarded by `locker`, one lock for every client.
+    // after this object. `receiveQueue` is guarded by `locker`, one lock for every client; the
+    // main thread swaps it with `handing`, empty, and hands the bodies over from there.
     struct ReadEnd;
     struct Inbox {
-        std::deque<Body> receiveQueue;
+        SocketBodyQueue receiveQueue;
+        SocketBodyQueue handing;  // main thread only
         uint64_t generation = 0;  // bumped by close: receivers of an older one append nothing
         std::mutex readEndMutex;
         std::condition_variable_any readEndChanged;
@@ -75,6 +78,8 @@ private:
     engine::OwnedThread thread;
     std::atomic<bool> isReceive{false};
     std::shared_ptr<Inbox> inbox_;
+    uint64_t closes_ = 0;       // main thread: a batch stops when a callback closes
+    bool dispatching_ = false;  // main thread: handing a batch over
 };
 
 }  // namespace GameLib::socket

@@ -47,7 +47,7 @@ TEST(SocketFrameReader, CutsTheStreamIntoBodiesWhateverThePieces) {
         size_t piece = c.piece ? c.piece : c.stream.size();
         for (size_t at = 0; at < c.stream.size(); at += piece) {
             size_t n = std::min(piece, c.stream.size() - at);
-            ASSERT_TRUE(reader.feed(c.stream.data() + at, n, [&](Body&& b) { got.emplace_back(b.begin(), b.end()); }))
+            ASSERT_TRUE(reader.feed(c.stream.data() + at, n, [&](std::span<const uint8_t> b) { got.emplace_back(b.begin(), b.end()); }))
                 << c.name;
         }
         EXPECT_EQ(got, c.bodies) << c.name;
@@ -60,7 +60,7 @@ TEST(SocketFrameReader, StopsAtANegativeLength) {
     SocketFrameReader reader;
     Body stream = concat({frame("ok"), Body{0x00, 0x80, 'x'}, frame("never")});
     std::vector<std::string> got;
-    EXPECT_FALSE(reader.feed(stream.data(), stream.size(), [&](Body&& b) { got.emplace_back(b.begin(), b.end()); }));
+    EXPECT_FALSE(reader.feed(stream.data(), stream.size(), [&](std::span<const uint8_t> b) { got.emplace_back(b.begin(), b.end()); }));
     EXPECT_EQ(got, std::vector<std::string>{"ok"});
     EXPECT_EQ(reader.badLength(), -32768);
 }
@@ -69,7 +69,7 @@ TEST(SocketFrameReader, ResetDropsTheFrameInProgress) {
     SocketFrameReader reader;
     Body half{10, 0, 'a', 'b'};
     std::vector<std::string> got;
-    auto keep = [&](Body&& b) { got.emplace_back(b.begin(), b.end()); };
+    auto keep = [&](std::span<const uint8_t> b) { got.emplace_back(b.begin(), b.end()); };
     reader.feed(half.data(), half.size(), keep);
     EXPECT_EQ(reader.msgLen, 10);
     EXPECT_EQ(reader.readNum, 2);
