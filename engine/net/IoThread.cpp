@@ -39,6 +39,8 @@ std::shared_ptr<IoThread> IoThread::of(Engine& engine) {
             });
         });
         io->context_.run();
+        std::lock_guard lock(io->usersMutex_);
+        io->ended_ = true;
     });
     running.push_back({&engine, io, std::move(thread)});
     return io;

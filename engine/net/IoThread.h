@@ -1,6 +1,7 @@
 #pragma once
 
 #include <asio/io_context.hpp>
+#include <asio/post.hpp>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -29,6 +30,13 @@ public:
 
     asio::io_context& context() { return context_; }
     void add(std::weak_ptr<User> user);  // any thread
+    // Runs `task` on the io thread; once the thread has ended the task is dropped at once, so
+    // that nothing it holds waits forever in a context that no longer runs. Any thread.
+    template <class F>
+    void post(F&& task) {
+        std::lock_guard lock(usersMutex_);
+        if (!ended_) asio::post(context_, std::forward<F>(task));
+    }
 
 private:
     void abortUsers();
@@ -36,6 +44,7 @@ private:
     asio::io_context context_{1};
     std::mutex usersMutex_;
     std::vector<std::weak_ptr<User>> users_;
+    bool ended_ = false;  // guarded by usersMutex_
 };
 
 }  // namespace engine

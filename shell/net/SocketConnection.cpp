@@ -3,7 +3,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <asio/post.hpp>
 #include <asio/write.hpp>
 
 #include "engine/core/Log.h"
@@ -22,7 +21,10 @@ void SocketConnection::begin(const asio::ip::tcp::endpoint& endpoint, std::strin
     socket_.set_option(asio::ip::tcp::no_delay(true));
     socket_.set_option(asio::socket_base::send_buffer_size(64000));
     socket_.set_option(asio::socket_base::receive_buffer_size(64000));
-    fd_ = socket_.native_handle();
+    {
+        std::lock_guard lock(fdMutex_);
+        fd_ = socket_.native_handle();
+    }
     io_->add(weak_from_this());
     socket_.async_connect(endpoint, [self = shared_from_this()](const std::error_code& error) {
         if (error) {
@@ -36,7 +38,7 @@ void SocketConnection::begin(const asio::ip::tcp::endpoint& endpoint, std::strin
 }
 
 void SocketConnection::write(std::vector<uint8_t> frame) {
-    asio::post(io_->context(), [self = shared_from_this(), frame = std::move(frame)]() mutable {
+    io_->post([self = shared_from_this(), frame = std::move(frame)]() mutable {
         self->outgoing_.push_back(std::move(frame));
         if (!self->writing_) self->writeNext();
     });
@@ -60,16 +62,23 @@ void SocketConnection::close() {
     connected_.store(false, std::memory_order_release);
     // Wakes the reader's descriptor and tells the server at once; the io thread may still be
     // writing through the socket, so only it closes it.
-    if (fd_ >= 0) ::shutdown(fd_, SHUT_RDWR);
-    asio::post(io_->context(), [self = shared_from_this()] { self->abort(); });
+    {
+        std::lock_guard lock(fdMutex_);
+        if (fd_ >= 0) ::shutdown(fd_, SHUT_RDWR);
+    }
+    io_->post([self = shared_from_this()] { self->abort(); });
 }
 
 void SocketConnection::abort() {
+    connected_.store(false, std::memory_order_release);
+    std::lock_guard lock(fdMutex_);
+    fd_ = -1;
     std::error_code ignored;
     socket_.close(ignored);
 }
 
 int SocketConnection::duplicateForReading() const {
+    std::lock_guard lock(fdMutex_);
     return fd_ >= 0 ? ::dup(fd_) : -1;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -57,7 +58,8 @@ private:
     std::shared_ptr<engine::IoThread> io_;
     engine::Log& log_;
     asio::ip::tcp::socket socket_;
-    int fd_ = -1;  // the socket's descriptor, until the io thread closes it
+    mutable std::mutex fdMutex_;  // the io thread closes the socket while the main thread may use fd_
+    int fd_ = -1;                 // the socket's descriptor; -1 once closed
     std::string address_;
     std::atomic<bool> connected_{false};
     std::atomic<bool> ended_{false};

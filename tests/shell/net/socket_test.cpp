@@ -305,7 +305,8 @@ TEST_F(SocketTest, EngineShutdownJoinsTheSocketThreads) {
     pending.connect("127.0.0.1", silent.port());
     engine.shutdown();
     EXPECT_EQ(engine.threads().size(), 0u);
-    s.send(bytes("after"));  // the io thread is gone: dropped, no crash
+    EXPECT_FALSE(s.isConnect());
+    s.send(bytes("after"));  // the io thread is gone: dropped, no crash, nothing kept
     s.close();
 }
 
