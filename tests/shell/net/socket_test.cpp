@@ -131,9 +131,12 @@ TEST_F(SocketTest, SendFramesEveryBodyAndKeepsTheirOrder) {
     Body big(300, 0x5A);
     s.send(big);
     s.send(bytes("x"));
-    Body expected{0x2C, 0x01};
-    expected.insert(expected.end(), big.begin(), big.end());
-    expected.insert(expected.end(), {1, 0, 'x'});
+    Body expected(2 + 300 + 3, 0x5A);  // 300 is 0x012C: the length goes out as 2C 01
+    expected[0] = 0x2C;
+    expected[1] = 0x01;
+    expected[302] = 1;
+    expected[303] = 0;
+    expected[304] = 'x';
     EXPECT_EQ(peer.read(expected.size()), expected);
 }
 
