@@ -5,14 +5,35 @@ if(SETUP)
   file(COPY ${SETUP}/ DESTINATION ${SAVE})
 endif()
 
+# TCP: arguments of a `shelldev tcp` started for the run; the game finds it through the
+# environment variable SHELL_GAME_SERVER ("127.0.0.1:port").
+set(run_env "")
+if(TCP)
+  set(port_file ${WORKDIR}/tcp-port)
+  execute_process(
+    COMMAND sh -c "\"$0\" tcp $1 --clients 1 --port-file \"$2\" >/dev/null 2>&1 & echo $!" ${SHELLDEV} "${TCP}" ${port_file}
+    OUTPUT_VARIABLE server_pid OUTPUT_STRIP_TRAILING_WHITESPACE)
+  foreach(i RANGE 100)
+    if(EXISTS ${port_file})
+      break()
+    endif()
+    execute_process(COMMAND sleep 0.05)
+  endforeach()
+  file(STRINGS ${port_file} server_port LIMIT_COUNT 1)
+  set(run_env ${CMAKE_COMMAND} -E env SHELL_GAME_SERVER=127.0.0.1:${server_port})
+endif()
+
 execute_process(
-  COMMAND ${PLAYER} --data ${DATA} --platform ${PLATFORM} --persistent ${SAVE} --frames ${FRAMES}
+  COMMAND ${run_env} ${PLAYER} --data ${DATA} --platform ${PLATFORM} --persistent ${SAVE} --frames ${FRAMES}
           --manual-clock --size 640x360
   WORKING_DIRECTORY ${WORKDIR}
   RESULT_VARIABLE code
   OUTPUT_VARIABLE out
   ERROR_VARIABLE out)
 message("${out}")
+if(TCP)
+  execute_process(COMMAND kill ${server_pid} ERROR_QUIET)
+endif()
 
 set(failures "")
 if(NOT EXIT)

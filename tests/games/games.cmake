@@ -18,7 +18,7 @@ add_test(NAME game.example
   COMMAND ${CMAKE_COMMAND}
     -DPLAYER=$<TARGET_FILE:shellplayer> -DDATA=${CMAKE_BINARY_DIR}/data/game -DPLATFORM=desktop -DFRAMES=45
     -DSAVE=${CMAKE_CURRENT_BINARY_DIR}/example-save -DWORKDIR=${CMAKE_CURRENT_BINARY_DIR}/example-work
-    "-DEXPECT=Game: Start on Driver;Game: loading view hidden;Game: screenshot 640x360 taken;Game: SDK says title=Vardenholm"
+    "-DEXPECT=Game: Start on Driver;Game: loading view hidden;Game: screenshot 640x360 taken;Game: SDK says title=Vardenholm;Game: server status Failed"
     -P ${CMAKE_CURRENT_SOURCE_DIR}/RunGame.cmake)
 
 # A phone whose application lacks a start-up file: one clear error line, the runtime
@@ -42,3 +42,15 @@ shell_game_test(wait_after_boot PLATFORM android EXPECT "test game passed")
 # The game ships its own sproto wrapper and requires it through the player: a client and a
 # server exchange packed requests and responses over the client's sproto.core.
 shell_game_test(sproto_wrapper FRAMES 30 EXPECT "test game passed" REJECT "check failed")
+
+# A real server: bodies built and parsed with ByteArray go out and come back, then the server
+# closes; the game sees Success and Closed once each, on a desktop and on a phone.
+shell_game_test(socket_echo TCP "--echo --close-after 2" FRAMES 100000
+  EXPECT "test game passed" REJECT "check failed")
+shell_game_test(socket_echo_android SOURCE socket_echo PLATFORM android TCP "--echo --close-after 2" FRAMES 100000
+  EXPECT "test game passed" REJECT "check failed")
+
+# The example game with a server: it logs in, shows the answer and closes.
+shell_game_test(example_server SOURCE ../../examples/game/gamelua TCP "--echo" FRAMES 60
+  EXPECT "Game: server status Success" "Game: server answered player1 1" "Game: server status Closed"
+  REJECT "check failed")

@@ -18,12 +18,14 @@ function Start(driverObject)
     GameSDK.init(driverObject)
     GameScene.build()
     LoadingView.hideAfter(GameConfig.loadingSeconds)
+    GameNet.start(GameScene.light)
     LuaFramework.LuaManager.instance:showFPS(true)
 end
 
 function gameTick(deltaTime)
     Game.frames = Game.frames + 1
     Game.time = Game.time + deltaTime
+    GameNet.tick()
     if Game.frames == GameConfig.screenshotFrame then
         Game.driver:startScreenShot(function(target, texture)
             Util.Log(string.format("Game: screenshot %dx%d taken for %s", texture.width, texture.height, target.name))

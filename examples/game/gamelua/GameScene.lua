@@ -39,4 +39,15 @@ function GameScene.build()
     square:AddComponent(UI.Image).color = Engine.Color.New(0.98, 0.62, 0.04, 1)
     LuaFramework.LuaBehaviour.Create(square, setmetatable({ rect = rect }, Square))
     GameScene.square = square
+
+    -- The server light: grey while connecting, green once the server answered, red without one.
+    local light = Engine.GameObject.NewUI("ServerLight")
+    light.transform:SetParent(canvasObject.transform, false)
+    local lightRect = light:GetComponent(Engine.RectTransform)
+    lightRect.anchorMin = Engine.Vector2.New(1, 1)
+    lightRect.anchorMax = Engine.Vector2.New(1, 1)
+    lightRect.anchoredPosition = Engine.Vector2.New(-60, -60)
+    lightRect.sizeDelta = Engine.Vector2.New(60, 60)
+    GameScene.light = light:AddComponent(UI.Image)
+    GameScene.light.color = Engine.Color.New(0.6, 0.6, 0.6, 1)
 end

@@ -11,6 +11,7 @@ void registerShellClasses(engine::script::ScriptState& state) {
     registerLuaManager(state);
     registerSDKManager(state);
     // GameLib.socket
+    registerSocketNative(state);
     registerByteArray(state);
     // GameLib.hostLua
     registerHostLuaDelegate(state);

@@ -15,6 +15,7 @@ void registerBootClasses(engine::script::ScriptState& state);      // LuaFramewo
 void registerLuaBehaviour(engine::script::ScriptState& state);     // LuaFramework.LuaBehaviour
 void registerLuaManager(engine::script::ScriptState& state);       // LuaFramework.LuaManager
 void registerSDKManager(engine::script::ScriptState& state);       // LuaFramework.SDKManager
+void registerSocketNative(engine::script::ScriptState& state);     // GameLib.socket.SocketNative, SocketStatus
 void registerByteArray(engine::script::ScriptState& state);        // GameLib.socket.ByteArray
 void registerHostLuaDelegate(engine::script::ScriptState& state);  // GameLib.hostLua.HostLuaDelegate
 

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "engine/core/OwnedThreads.h"
+#include "shell/net/SocketBodyQueue.h"
+
+namespace GameLib::socket {
+
+class SocketConnection;
+
+// The client's TCP connection to the game server. It connects asynchronously, sends
+// length-framed bodies, reassembles incoming frames on a receive thread of its own and hands
+// the bodies to the scripts, in batches, when they call handlerRecivePack on the main thread.
+// Status and bodies reach the scripts through the socket channels of the callback hub.
+class SocketNative {
+public:
+    using Body = std::vector<uint8_t>;
+
+    SocketNative();
+    ~SocketNative();
+    SocketNative(const SocketNative&) = delete;
+    SocketNative& operator=(const SocketNative&) = delete;
+
+    void connect(const std::string& ip, int port);
+    bool isConnect() const;
+    void startReceive();
+    void stopReceive();
+    void handlerRecivePack();
+    // An empty span stands for an absent body as well. Throws std::length_error for a body the
+    // 16-bit length cannot carry.
+    void send(std::span<const uint8_t> data);
+    void close();
+
+    // Bodies waiting for handlerRecivePack (takes the lock).
+    size_t queuedBodies() const;
+
+    std::string ip;
+    int port = 0;
+    bool isUseDns = false;
+    int maxBachNum = 30;
+    int closeTimeOut = 60000;  // for the scripts; the client never reads it
+    static constexpr int16_t headerLen = 2;
+    static constexpr size_t maxBodySize = 32767;
+
+    // The queue and what the receive thread reads, shared with that thread so that it may end
+    // after this object. `receiveQueue` is guarded by `locker`, one lock for every client; the
+    // main thread swaps it with `handing`, empty, and hands the bodies over from there.
+    struct ReadEnd;
+    struct Inbox {
+        SocketBodyQueue receiveQueue;
+        SocketBodyQueue handing;  // main thread only
+        uint64_t generation = 0;  // bumped by close: receivers of an older one append nothing
+        std::mutex readEndMutex;
+        std::condition_variable_any readEndChanged;
+        std::shared_ptr<ReadEnd> readEnd;  // the connection to read, once reported
+    };
+    // A reported connection and a descriptor of its own for the receive thread.
+    struct ReadEnd {
+        std::shared_ptr<SocketConnection> connection;
+        int fd = -1;  // closed by the receive thread once it is done with it, else here
+        ~ReadEnd();
+    };
+    static std::mutex locker;
+
+private:
+    void publishReadEnd(std::shared_ptr<SocketConnection> connection);
+
+    std::shared_ptr<SocketConnection> socket;
+    engine::OwnedThread thread;
+    std::atomic<bool> isReceive{false};
+    std::shared_ptr<Inbox> inbox_;
+    uint64_t closes_ = 0;       // main thread: a batch stops when a callback closes
+    bool dispatching_ = false;  // main thread: handing a batch over
+};
+
+}  // namespace GameLib::socket
