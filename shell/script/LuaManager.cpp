@@ -7,6 +7,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/script/BundledModules.h"
 #include "engine/script/bind/EngineBindings.h"
+#include "protobuf_c.h"
 #include "sproto_core.h"
 #include "shell/boot/AppConst.h"
 #include "shell/boot/StartupFiles.h"
@@ -30,6 +31,7 @@ void openModules(ScriptState& state) {
     // the first three places, in this order, as soon as they are built:
     //   luaopen_pb, luaopen_sproto_core, luaopen_protobuf_c
     state.openModule(luaopen_sproto_core);
+    state.openModule(luaopen_protobuf_c);
     state.openModule(luaopen_lpeg);
     state.openModule(luaopen_bit);
     state.openModule(luaopen_cjson, "cjson");

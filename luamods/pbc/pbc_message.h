@@ -1,0 +1,82 @@
+/* Decoded messages read field by field, and message trees written field by field.
+   No Lua here. */
+#ifndef PBC_MESSAGE_H
+#define PBC_MESSAGE_H
+
+#include "pbc_value.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct PbcRSlot {
+    PbcValue* vals;
+    size_t n;
+    size_t cap;
+    struct PbcRMsg** children; /* decoded sub-messages, made on first read */
+    size_t nchildren;
+} PbcRSlot;
+
+typedef struct PbcRMsg {
+    uint32_t magic;
+    PbcEnv* env;
+    const PbcType* type;
+    uint8_t* data; /* own copy for a top-level message; the parent's bytes otherwise */
+    size_t len;
+    int ownsData;
+    PbcRSlot* slots; /* one a field, by field index */
+    size_t nslots;
+} PbcRMsg;
+
+/* NULL when the bytes do not decode as the type (the reason is in env->lastError). */
+PbcRMsg* pbcRMsgNew(PbcEnv* env, const PbcType* type, const uint8_t* data, size_t len);
+/* The same over bytes the caller keeps alive for the message's life. */
+PbcRMsg* pbcRMsgView(PbcEnv* env, const PbcType* type, const uint8_t* data, size_t len);
+void pbcRMsgDelete(PbcRMsg* m);
+size_t pbcRMsgSize(const PbcRMsg* m, const PbcField* f);
+/* The value at index, or NULL when absent (the caller then uses the field's default). */
+const PbcValue* pbcRMsgValue(const PbcRMsg* m, const PbcField* f, size_t index);
+/* The sub-message at index; an absent one reads as an empty message. NULL when undecodable. */
+PbcRMsg* pbcRMsgChild(PbcRMsg* m, const PbcField* f, size_t index);
+int pbcIsRMsg(const void* p);
+
+typedef struct PbcWPacked {
+    const PbcField* f;
+    PbcBuffer buf;
+} PbcWPacked;
+
+typedef struct PbcWChild {
+    const PbcField* f;
+    struct PbcWMsg* m;
+} PbcWChild;
+
+typedef struct PbcWMsg {
+    uint32_t magic;
+    PbcEnv* env;
+    const PbcType* type;
+    int depth;
+    PbcBuffer main; /* scalars and unpacked elements, in the order written */
+    PbcWPacked* packed;
+    size_t npacked;
+    PbcWChild* children; /* written after everything else, in the order made */
+    size_t nchildren;
+    PbcBuffer flat; /* the last serialisation, kept for the pointer handed out */
+} PbcWMsg;
+
+enum { PBC_MAX_DEPTH = 1000 };
+
+PbcWMsg* pbcWMsgNew(PbcEnv* env, const PbcType* type);
+void pbcWMsgDelete(PbcWMsg* w);
+int pbcIsWMsg(const void* p);
+/* Each returns 0 when the field's type cannot take the value. */
+int pbcWriteNumber(PbcWMsg* w, const PbcField* f, const PbcOut* v);
+int pbcWriteBytes(PbcWMsg* w, const PbcField* f, const uint8_t* data, size_t len);
+/* NULL when the field is no message or the tree is already PBC_MAX_DEPTH deep. */
+PbcWMsg* pbcWMsgChild(PbcWMsg* w, const PbcField* f);
+/* The whole tree's bytes appended to out. */
+int pbcWMsgSerialize(const PbcWMsg* w, PbcBuffer* out);
+
+#ifdef __cplusplus
+}
+#endif
+#endif

@@ -1,0 +1,116 @@
+#include <stdlib.h>
+#include <string.h>
+
+#include "pbc_message.h"
+
+#define RMSG_MAGIC 0x70626352u
+
+int pbcIsRMsg(const void* p) { return p && ((const PbcRMsg*)p)->magic == RMSG_MAGIC; }
+
+static void freeTree(PbcRMsg* m, int ownsData);
+
+static int store(void* ud, const PbcField* f, const PbcValue* v) {
+    PbcRMsg* m = (PbcRMsg*)ud;
+    PbcRSlot* s = &m->slots[f->index];
+    if (f->label != LABEL_REPEATED) s->n = 0; /* the last one wins */
+    if (s->n == s->cap) {
+        s->cap = s->cap ? s->cap * 2 : 1;
+        s->vals = (PbcValue*)pbcRealloc(s->vals, s->cap * sizeof(PbcValue));
+    }
+    s->vals[s->n++] = *v;
+    return 0;
+}
+
+static PbcRMsg* parse(PbcEnv* env, const PbcType* type, uint8_t* data, size_t len) {
+    PbcRMsg* m = (PbcRMsg*)pbcAlloc(sizeof(PbcRMsg));
+    m->magic = RMSG_MAGIC;
+    m->env = env;
+    m->type = type;
+    m->data = data;
+    m->len = len;
+    m->nslots = type->nfields;
+    m->slots = (PbcRSlot*)pbcAlloc(m->nslots * sizeof(PbcRSlot));
+    PbcReader r = {data, data + len};
+    PbcRecord rec;
+    int st;
+    while ((st = pbcNextRecord(&r, &rec)) == 1) {
+        const PbcField* f = pbcFieldByNumber(type, rec.number);
+        if (!f || f->index >= m->nslots) continue;
+        int rc = pbcDecodeRecord(f, &rec, store, m);
+        if (rc == PBC_MISMATCH) {
+            pbcSetError(env, "wire type mismatch for field '%s'", f->name);
+            st = -2;
+            break;
+        }
+        if (rc != PBC_OK) {
+            st = -1;
+            break;
+        }
+    }
+    if (st == -1) pbcSetError(env, "decode context error");
+    if (st < 0) {
+        freeTree(m, 0);
+        return NULL;
+    }
+    return m;
+}
+
+PbcRMsg* pbcRMsgNew(PbcEnv* env, const PbcType* type, const uint8_t* data, size_t len) {
+    uint8_t* copy = (uint8_t*)pbcAlloc(len);
+    if (len) memcpy(copy, data, len);
+    PbcRMsg* m = parse(env, type, copy, len);
+    if (!m) free(copy);
+    else m->ownsData = 1;
+    return m;
+}
+
+PbcRMsg* pbcRMsgView(PbcEnv* env, const PbcType* type, const uint8_t* data, size_t len) {
+    static uint8_t empty[1];
+    return parse(env, type, len ? (uint8_t*)data : empty, len);
+}
+
+static void freeTree(PbcRMsg* m, int ownsData) {
+    for (size_t i = 0; i < m->nslots; ++i) {
+        for (size_t k = 0; k < m->slots[i].nchildren; ++k)
+            if (m->slots[i].children[k]) freeTree(m->slots[i].children[k], 0);
+        free(m->slots[i].children);
+        free(m->slots[i].vals);
+    }
+    free(m->slots);
+    if (ownsData) free(m->data);
+    m->magic = 0;
+    free(m);
+}
+
+void pbcRMsgDelete(PbcRMsg* m) {
+    if (m) freeTree(m, m->ownsData);
+}
+
+size_t pbcRMsgSize(const PbcRMsg* m, const PbcField* f) {
+    return f->index < m->nslots ? m->slots[f->index].n : 0;
+}
+
+const PbcValue* pbcRMsgValue(const PbcRMsg* m, const PbcField* f, size_t index) {
+    if (f->index >= m->nslots) return NULL;
+    const PbcRSlot* s = &m->slots[f->index];
+    if (f->label != LABEL_REPEATED) index = 0;
+    return index < s->n ? &s->vals[index] : NULL;
+}
+
+PbcRMsg* pbcRMsgChild(PbcRMsg* m, const PbcField* f, size_t index) {
+    if (f->type != PT_MESSAGE || !f->sub || f->index >= m->nslots) return NULL;
+    PbcRSlot* s = &m->slots[f->index];
+    if (f->label != LABEL_REPEATED) index = 0;
+    size_t at = index < s->n ? index : s->n; /* an absent one shares the slot past the end */
+    if (at >= s->nchildren) {
+        s->children = (PbcRMsg**)pbcRealloc(s->children, (at + 1) * sizeof(PbcRMsg*));
+        memset(s->children + s->nchildren, 0, (at + 1 - s->nchildren) * sizeof(PbcRMsg*));
+        s->nchildren = at + 1;
+    }
+    if (!s->children[at]) {
+        static uint8_t empty[1];
+        if (at < s->n) s->children[at] = parse(m->env, f->sub, (uint8_t*)s->vals[at].data, s->vals[at].len);
+        else s->children[at] = parse(m->env, f->sub, empty, 0);
+    }
+    return s->children[at];
+}

@@ -1,0 +1,108 @@
+/* The type database of one environment: messages, enums and their fields, filled from
+   FileDescriptorSet bytes. No Lua here. */
+#ifndef PBC_SCHEMA_H
+#define PBC_SCHEMA_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Field types as the descriptor numbers them. */
+enum {
+    PT_DOUBLE = 1, PT_FLOAT, PT_INT64, PT_UINT64, PT_INT32, PT_FIXED64, PT_FIXED32, PT_BOOL,
+    PT_STRING, PT_GROUP, PT_MESSAGE, PT_BYTES, PT_UINT32, PT_ENUM, PT_SFIXED32, PT_SFIXED64,
+    PT_SINT32, PT_SINT64
+};
+enum { LABEL_OPTIONAL = 1, LABEL_REQUIRED = 2, LABEL_REPEATED = 3 };
+
+/* The codes scripts see for a field's kind. */
+enum {
+    CODE_INTEGER = 1, CODE_REAL, CODE_BOOL, CODE_ENUM, CODE_STRING, CODE_MESSAGE, CODE_INT64,
+    CODE_INT32, CODE_BYTES, CODE_INT52, CODE_UINT52, CODE_REPEATED = 128
+};
+
+typedef struct PbcMap {
+    struct PbcMapSlot* slots;
+    size_t count;
+    size_t cap;
+} PbcMap;
+
+typedef struct PbcType PbcType;
+
+typedef struct PbcField {
+    char* name;
+    int32_t number;
+    uint8_t label;
+    uint8_t type; /* 0 when its type could not be resolved */
+    uint8_t packed;
+    uint8_t ready; /* its default is set */
+    uint32_t index; /* its place in the type's fields */
+    PbcType* sub; /* the message or enum type */
+    char* typeName;
+    char* scope;
+    /* The value an absent field reads as, and an optional field is not written for. */
+    uint64_t defInt; /* integers, bools, enums: the raw 64 bits */
+    double defReal;
+    char* defStr;
+    size_t defStrLen;
+    char* defEnumName;
+} PbcField;
+
+typedef struct PbcEnumValue {
+    char* name;
+    int32_t number;
+} PbcEnumValue;
+
+struct PbcType {
+    char* name;
+    int isEnum;
+    PbcField** fields; /* by declaration, extensions last */
+    size_t nfields;
+    PbcField** byNumber; /* sorted by number */
+    PbcMap byName;
+    PbcEnumValue* values;
+    size_t nvalues;
+};
+
+typedef struct PbcEnv {
+    uint32_t magic;
+    PbcMap types;
+    PbcMap files;
+    char lastError[256];
+} PbcEnv;
+
+PbcEnv* pbcEnvNew(void);
+int pbcIsEnv(const void* p);
+void pbcEnvDelete(PbcEnv* env);
+void pbcSetError(PbcEnv* env, const char* fmt, ...);
+
+/* 0 on success; otherwise the reason is in env->lastError and no file counts as registered
+   (types read before a damaged part of a file stay). */
+int pbcRegister(PbcEnv* env, const uint8_t* data, size_t len);
+
+PbcType* pbcFindType(const PbcEnv* env, const char* name);
+PbcField* pbcFindField(const PbcType* type, const char* name);
+PbcField* pbcFieldByNumber(const PbcType* type, uint32_t number);
+const PbcEnumValue* pbcEnumByName(const PbcType* e, const char* name, size_t len);
+const PbcEnumValue* pbcEnumByNumber(const PbcType* e, int32_t number);
+/* The script-visible code of a field (with CODE_REPEATED), 0 when unknown. */
+int pbcFieldCode(const PbcField* f);
+int pbcIsPackable(int type);
+int pbcNaturalWireType(int type);
+
+/* String-keyed map used throughout. */
+void* pbcMapGet(const PbcMap* m, const char* key, size_t len);
+void pbcMapPut(PbcMap* m, const char* key, void* value);
+void pbcMapFree(PbcMap* m);
+
+void* pbcAlloc(size_t size);
+void* pbcRealloc(void* p, size_t size);
+char* pbcStrndup(const char* s, size_t len);
+
+#ifdef __cplusplus
+}
+#endif
+#endif
