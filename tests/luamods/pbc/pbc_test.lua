@@ -1,8 +1,8 @@
 -- protobuf.c seen from Lua: byte examples, protoc and the python runtime as oracles both
 -- ways, a randomised round trip, error texts, and the sound handling of wire forms.
---   lua pbc_test.lua CPATH_DIR|"" WRAPPER_DIR PROTO_DIR WORK_DIR PYORACLE
+--   lua pbc_test.lua CPATH_DIR|- WRAPPER_DIR PROTO_DIR WORK_DIR PYORACLE
 local cdir, wrapperDir, protoDir, work, pyoracle = arg[1], arg[2], arg[3], arg[4], arg[5]
-if cdir ~= "" then package.cpath = cdir .. "/?.so;" .. package.cpath end
+if cdir ~= "-" then package.cpath = cdir .. "/?.so;" .. package.cpath end
 package.path = wrapperDir .. "/?.lua;" .. package.path
 
 local failures = 0
