@@ -362,6 +362,8 @@ static PbcField* parseField(const char* scope, const uint8_t* d, size_t n, char*
         free(f);
         return NULL;
     }
+    /* An absent type is the descriptor's default, double, unless a type name says more. */
+    if (f->type == 0 && !f->typeName) f->type = PT_DOUBLE;
     f->scope = pbcStrndup(scope ? scope : "", scope ? strlen(scope) : 0);
     f->defStr = def; /* interpreted once the type is known */
     if (f->label != LABEL_REPEATED || !pbcIsPackable(f->type)) f->packed = 0;

@@ -54,3 +54,7 @@ shell_game_test(socket_echo_android SOURCE socket_echo PLATFORM android TCP "--e
 shell_game_test(example_server SOURCE ../../examples/game/gamelua TCP "--echo" FRAMES 60
   EXPECT "Game: server status Success" "Game: server answered player1 1" "Game: server status Closed"
   REJECT "check failed")
+
+# The game requires its own protobuf wrapper through the player and runs a record through
+# protobuf.c, which the client opens in every Lua state.
+shell_game_test(pbc_wrapper FRAMES 60 EXPECT "test game passed" REJECT "check failed")
