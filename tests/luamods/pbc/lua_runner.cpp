@@ -11,14 +11,6 @@ extern "C" {
 
 #include "protobuf_c.h"
 
-namespace {
-int traceback(lua_State* L) {
-    const char* message = lua_tostring(L, 1);
-    luaL_traceback(L, L, message ? message : "(error object)", 1);
-    return 1;
-}
-}  // namespace
-
 int main(int argc, char** argv) {
     if (argc < 2) {
         std::fprintf(stderr, "usage: pbc_lua_runner SCRIPT ARGS...\n");
@@ -37,7 +29,9 @@ int main(int argc, char** argv) {
         lua_rawseti(L, -2, i - 1);
     }
     lua_setglobal(L, "arg");
-    lua_pushcfunction(L, traceback);
+    lua_getglobal(L, "debug");
+    lua_getfield(L, -1, "traceback");
+    lua_remove(L, -2);
     int rc = luaL_loadfile(L, argv[1]) || lua_pcall(L, 0, 0, -2);
     if (rc) std::fprintf(stderr, "%s\n", lua_tostring(L, -1));
     lua_close(L);

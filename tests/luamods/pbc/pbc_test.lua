@@ -250,6 +250,7 @@ end
 
 -- 4. Error texts ------------------------------------------------------------------------
 local env = c._env_new()
+local envOwner = c._gc(env) -- frees the environment when collected
 local function raises(f, text, what)
     local okf, err = pcall(f)
     check(not okf and tostring(err):find(text, 1, true), what .. ": " .. tostring(err))
@@ -283,10 +284,18 @@ raises(function() c._wmessage_integer(w2, "id", "x") end, "number expected, got 
 local wp = c._wmessage_message(w2, "phone")
 raises(function() c._wmessage_string(wp, "type", 2) end, "Write string error : 2", "enum from a number")
 raises(function() c._wmessage_string(wp, "type", "FOO") end, "Write string error : FOO", "unknown enum name")
+check(c._wmessage_message(w2, "name") == nil and c._last_error(env):find("name"), "a string field gives no child")
 c._wmessage_integer(w2, "nosuch", 1)
 check(c._last_error(env) == "wmessage_interger query key error", "unknown key write")
 c._wmessage_delete(w2)
-local pw = function(f) return function() local ww = assert(c._wmessage_new(env, "tutorial.Person")) f(ww) end end
+local function pw(f)
+    return function()
+        local ww = c._wmessage_new(env, "tutorial.Person")
+        local okw, err = pcall(f, ww)
+        c._wmessage_delete(ww)
+        if not okw then error(err, 0) end
+    end
+end
 raises(pw(function(ww) c._wmessage_int32(ww, "id", 1) end), "Need a lightuserdata for int32", "int32 writer")
 raises(pw(function(ww) c._wmessage_int64(ww, "id", "123") end), "Need an 8 length string for int64", "int64 string")
 raises(pw(function(ww) c._wmessage_int64(ww, "id", 1) end), "Need an int64 type", "int64 type")
@@ -355,6 +364,7 @@ check(c._rmessage_string(item, "name", 0) == "sword", "rmessage sub-message")
 check(c._rmessage_integer(c._rmessage_message(item, "kids", 1), "id", 0) == 5, "rmessage nested array")
 check(c._rmessage_integer(m, "nosuch", 0) == 0 and c._rmessage_string(m, "nosuch", 0) == "", "rmessage unknown key")
 check(select("#", c._rmessage_new(env, "tutorial.Person", "\10")) == 0, "undecodable bytes give nothing")
+envOwner = nil
 
 -- 7. descriptor.proto is in every environment ------------------------------------------
 local fds = protobuf.extract(assert(protobuf.decode("google.protobuf.FileDescriptorSet", readFile(work .. "/test.pb"))))
