@@ -32,7 +32,8 @@ int pbcDecodeRecord(const PbcField* f, const PbcRecord* rec, PbcEmit emit, void*
     PbcValue v;
     memset(&v, 0, sizeof v);
     int natural = pbcNaturalWireType(f->type);
-    if (f->type == 0 || f->type == PT_GROUP) return PBC_MISMATCH;
+    if (f->type == 0) return PBC_OK; /* its type was never registered: read past it */
+    if (f->type == PT_GROUP) return PBC_MISMATCH;
     if (rec->wiretype == natural) {
         if (natural == WT_BYTES) {
             v.data = rec->data;

@@ -377,12 +377,15 @@ local madeUp = protobuf.encode("google.protobuf.FileDescriptorSet", {file = {{
         {name = "n", number = 3, label = "LABEL_OPTIONAL", type = "TYPE_STRING", default_value = "dflt"},
         {name = "sub", number = 4, label = "LABEL_OPTIONAL", type = "TYPE_MESSAGE", type_name = ".made.M"},
         {name = "d", number = 5, label = "LABEL_OPTIONAL", type = "TYPE_DOUBLE"}, -- the type's default value
+        {name = "lost", number = 6, label = "LABEL_OPTIONAL", type = "TYPE_MESSAGE", type_name = ".nowhere.X"},
     }, extension_range = {{start = 100, ["end"] = -1}}}},
 }}})
 protobuf.register(madeUp)
 check(hex(protobuf.encode("made.M", {v = {1, 2}})) == "12 02 01 02", "a set built from tables registers")
 check(protobuf.decode("made.M", "").n == "dflt", "its default value")
 check(hex(protobuf.encode("made.M", {d = 0.5})) == "29 00 00 00 00 00 00 e0 3f", "a field of the default type double")
+local lost = protobuf.decode("made.M", unhex("32 02 08 01 08 05"))
+check(lost and lost.x == 5 and rawget(lost, "lost") == nil, "a field of an unregistered type is read past")
 
 -- 8. Collected environments free what they own -------------------------------------------
 do
