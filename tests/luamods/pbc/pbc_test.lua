@@ -165,6 +165,13 @@ checkSame(fromProtoc, handExpect, "protoc bytes")
 checkSame(fromPy, handExpect, "python bytes")
 check(fromProtoc.pf32[2] == fromProtoc.pf32[2] and tostring(fromProtoc.pf32[2]):find("ffffffff"), "fixed32 as light userdata")
 check(#fromProtoc.psf32 == 2, "sfixed32 packed")
+-- packed 32-bit integers: four bytes an element, and the python runtime agrees
+local fixedBytes = protobuf.encode("t.All", {pf32 = fromProtoc.pf32, psf32 = fromProtoc.psf32})
+check(hex(fixedBytes):find("ba 01 08 01 00 00 00 ff ff ff ff", 1, true), "packed fixed32 bytes: " .. hex(fixedBytes))
+local fixedText = py("t.All", "decode", protobuf.encode("t.All", {pf32 = fromProtoc.pf32, psf32 = fromProtoc.psf32, req = 1}))
+check(fixedText:find("pf32: 4294967295", 1, true) and fixedText:find("psf32: -1\npsf32: 2", 1, true),
+      "python reads packed fixed32 and sfixed32: " .. fixedText)
+-- bytes handed over as pointer and length
 -- an extension is written under its scoped name
 check(hex(protobuf.encode("t.All", {["t.Ext.extra"] = 9})) == "a0 06 09", "extension field")
 
@@ -285,6 +292,17 @@ local wp = c._wmessage_message(w2, "phone")
 raises(function() c._wmessage_string(wp, "type", 2) end, "Write string error : 2", "enum from a number")
 raises(function() c._wmessage_string(wp, "type", "FOO") end, "Write string error : FOO", "unknown enum name")
 check(c._wmessage_message(w2, "name") == nil and c._last_error(env):find("name"), "a string field gives no child")
+c._wmessage_string(w2, "name", "Bo")
+c._wmessage_integer(w2, "id", 7)
+local ptr, len = c._wmessage_buffer(w2)
+check(type(ptr) == "userdata" and len > 0, "the writer hands out pointer and length")
+local viaPtr = {}
+check(c._decode(env, function(tn) return tn end, viaPtr, "tutorial.Person", ptr, len) and viaPtr.name == "Bo" and viaPtr.id == 7 and viaPtr.phone[1] == "tutorial.Person.PhoneNumber",
+      "_decode from pointer and length")
+local rm = c._rmessage_new(env, "tutorial.Person", ptr, len)
+check(c._rmessage_string(rm, "name", 0) == "Bo" and c._rmessage_string(c._rmessage_message(rm, "phone", 0), "type", 0) == "HOME",
+      "a message object from pointer and length, with a default sub-message")
+c._rmessage_delete(rm)
 c._wmessage_integer(w2, "nosuch", 1)
 check(c._last_error(env) == "wmessage_interger query key error", "unknown key write")
 c._wmessage_delete(w2)
