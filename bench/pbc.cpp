@@ -102,11 +102,21 @@ void runLua(benchmark::State& state, const char* name) {
     lua_gc(L, LUA_GCCOLLECT, 0);
 }
 
-void BM_PbcEncode(benchmark::State& s) { runLua(s, "pbc_encode"); }
-void BM_CjsonEncode(benchmark::State& s) { runLua(s, "cjson_encode"); }
-void BM_PbcDecodeLazy(benchmark::State& s) { runLua(s, "pbc_decode_lazy"); }
-void BM_PbcDecodeFull(benchmark::State& s) { runLua(s, "pbc_decode_full"); }
-void BM_CjsonDecode(benchmark::State& s) { runLua(s, "cjson_decode"); }
+void BM_PbcEncode(benchmark::State& s) {
+    runLua(s, "pbc_encode");
+}
+void BM_CjsonEncode(benchmark::State& s) {
+    runLua(s, "cjson_encode");
+}
+void BM_PbcDecodeLazy(benchmark::State& s) {
+    runLua(s, "pbc_decode_lazy");
+}
+void BM_PbcDecodeFull(benchmark::State& s) {
+    runLua(s, "pbc_decode_full");
+}
+void BM_CjsonDecode(benchmark::State& s) {
+    runLua(s, "cjson_decode");
+}
 
 }  // namespace
 

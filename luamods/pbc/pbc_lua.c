@@ -1,11 +1,12 @@
 /* Lua glue of protobuf.c: environments, _decode, reading and writing message objects.
    Handles are light userdata; each object starts with a magic word so a handle of the
    wrong kind raises instead of being misread. */
+#include "pbc_lua.h"
+
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
-#include "pbc_lua.h"
 #include "protobuf_c.h"
 
 #define GC_META "protobuf.c.gc"
@@ -35,8 +36,12 @@ void pbcPushInt64String(lua_State* L, uint64_t u) {
     lua_pushlstring(L, bytes, 8);
 }
 
-static PbcEnv* checkEnv(lua_State* L, int idx) { return pbcCheckEnv(L, idx); }
-static PbcRMsg* checkRMsg(lua_State* L, int idx) { return (PbcRMsg*)pbcCheckHandle(L, idx, pbcIsRMsg, "a message"); }
+static PbcEnv* checkEnv(lua_State* L, int idx) {
+    return pbcCheckEnv(L, idx);
+}
+static PbcRMsg* checkRMsg(lua_State* L, int idx) {
+    return (PbcRMsg*)pbcCheckHandle(L, idx, pbcIsRMsg, "a message");
+}
 static PbcWMsg* checkWMsg(lua_State* L, int idx) {
     return (PbcWMsg*)pbcCheckHandle(L, idx, pbcIsWMsg, "a writing message");
 }
@@ -114,8 +119,10 @@ static int gcNew(lua_State* L) {
 static int gcCollect(lua_State* L) {
     GcBox* box = (GcBox*)luaL_checkudata(L, 1, GC_META);
     for (size_t i = 0; i < box->n; ++i) {
-        if (pbcIsRMsg(box->items[i])) pbcRMsgDelete((PbcRMsg*)box->items[i]);
-        else if (pbcIsPattern(box->items[i])) pbcPatternFree(box->items[i]);
+        if (pbcIsRMsg(box->items[i]))
+            pbcRMsgDelete((PbcRMsg*)box->items[i]);
+        else if (pbcIsPattern(box->items[i]))
+            pbcPatternFree(box->items[i]);
     }
     free(box->items);
     box->items = NULL;
@@ -145,16 +152,32 @@ static int addPattern(lua_State* L) {
 /* ---- values to Lua ---- */
 void pbcPushNumber(lua_State* L, const PbcField* f, uint64_t u, double d, int code) {
     switch (code) {
-    case CODE_INTEGER: lua_pushnumber(L, (lua_Number)(int32_t)(uint32_t)u); break;
-    case CODE_REAL: lua_pushnumber(L, d); break;
-    case CODE_BOOL: lua_pushboolean(L, u != 0); break;
-    case CODE_INT64: pbcPushInt64String(L, u); break;
-    case CODE_INT32: lua_pushlightuserdata(L, (void*)(uintptr_t)(uint32_t)u); break;
-    case CODE_INT52: lua_pushnumber(L, (lua_Number)(int64_t)u); break;
-    case CODE_UINT52: lua_pushnumber(L, (lua_Number)u); break;
-    default:
-        if (pbcIsReal(f->type)) lua_pushnumber(L, d);
-        else lua_pushnumber(L, pbcIsUnsigned(f->type) ? (lua_Number)u : (lua_Number)(int64_t)u);
+        case CODE_INTEGER:
+            lua_pushnumber(L, (lua_Number)(int32_t)(uint32_t)u);
+            break;
+        case CODE_REAL:
+            lua_pushnumber(L, d);
+            break;
+        case CODE_BOOL:
+            lua_pushboolean(L, u != 0);
+            break;
+        case CODE_INT64:
+            pbcPushInt64String(L, u);
+            break;
+        case CODE_INT32:
+            lua_pushlightuserdata(L, (void*)(uintptr_t)(uint32_t)u);
+            break;
+        case CODE_INT52:
+            lua_pushnumber(L, (lua_Number)(int64_t)u);
+            break;
+        case CODE_UINT52:
+            lua_pushnumber(L, (lua_Number)u);
+            break;
+        default:
+            if (pbcIsReal(f->type))
+                lua_pushnumber(L, d);
+            else
+                lua_pushnumber(L, pbcIsUnsigned(f->type) ? (lua_Number)u : (lua_Number)(int64_t)u);
     }
 }
 
@@ -183,26 +206,30 @@ static int decodeEmit(void* ud, const PbcField* f, const PbcValue* v) {
         /* [-2] key, [-1] array */
     }
     switch (code) {
-    case CODE_ENUM: {
-        const PbcEnumValue* e = f->sub ? pbcEnumByNumber(f->sub, (int32_t)v->u) : NULL;
-        if (e) lua_pushstring(L, e->name);
-        else if (repeated) {
-            lua_pop(L, 2);
-            return 0;
-        } else {
-            lua_pushnil(L);
+        case CODE_ENUM: {
+            const PbcEnumValue* e = f->sub ? pbcEnumByNumber(f->sub, (int32_t)v->u) : NULL;
+            if (e)
+                lua_pushstring(L, e->name);
+            else if (repeated) {
+                lua_pop(L, 2);
+                return 0;
+            } else {
+                lua_pushnil(L);
+            }
+            break;
         }
-        break;
-    }
-    case CODE_STRING:
-    case CODE_BYTES: lua_pushlstring(L, (const char*)v->data, v->len); break;
-    case CODE_MESSAGE:
-        lua_pushvalue(L, c->cb);
-        lua_pushstring(L, f->sub->name);
-        lua_pushlstring(L, (const char*)v->data, v->len);
-        lua_call(L, 2, 1);
-        break;
-    default: pbcPushNumber(L, f, v->u, v->d, code);
+        case CODE_STRING:
+        case CODE_BYTES:
+            lua_pushlstring(L, (const char*)v->data, v->len);
+            break;
+        case CODE_MESSAGE:
+            lua_pushvalue(L, c->cb);
+            lua_pushstring(L, f->sub->name);
+            lua_pushlstring(L, (const char*)v->data, v->len);
+            lua_call(L, 2, 1);
+            break;
+        default:
+            pbcPushNumber(L, f, v->u, v->d, code);
     }
     if (repeated) {
         lua_rawseti(L, -2, (int)lua_objlen(L, -2) + 1);
@@ -302,9 +329,12 @@ static int rmessageInteger(lua_State* L) {
     const PbcValue* v;
     size_t i;
     const PbcField* f = readArgs(L, &m, &v, &i);
-    if (!f || !pbcIsPackable(f->type)) lua_pushinteger(L, 0);
-    else if (pbcIsReal(f->type)) lua_pushnumber(L, (lua_Number)pbcDoubleToInt64(valueReal(f, v)));
-    else lua_pushnumber(L, valueReal(f, v));
+    if (!f || !pbcIsPackable(f->type))
+        lua_pushinteger(L, 0);
+    else if (pbcIsReal(f->type))
+        lua_pushnumber(L, (lua_Number)pbcDoubleToInt64(valueReal(f, v)));
+    else
+        lua_pushnumber(L, valueReal(f, v));
     return 1;
 }
 
@@ -362,13 +392,18 @@ static int rmessageString(lua_State* L) {
     if (!f) {
         lua_pushliteral(L, "");
     } else if (f->type == PT_STRING || f->type == PT_BYTES) {
-        if (v) lua_pushlstring(L, (const char*)v->data, v->len);
-        else lua_pushlstring(L, f->defStr ? f->defStr : "", f->defStrLen);
+        if (v)
+            lua_pushlstring(L, (const char*)v->data, v->len);
+        else
+            lua_pushlstring(L, f->defStr ? f->defStr : "", f->defStrLen);
     } else if (f->type == PT_ENUM) {
         const PbcEnumValue* e = v && f->sub ? pbcEnumByNumber(f->sub, (int32_t)v->u) : NULL;
-        if (e) lua_pushstring(L, e->name);
-        else if (v) lua_pushnumber(L, (lua_Number)(int32_t)v->u);
-        else lua_pushstring(L, f->defEnumName ? f->defEnumName : "");
+        if (e)
+            lua_pushstring(L, e->name);
+        else if (v)
+            lua_pushnumber(L, (lua_Number)(int32_t)v->u);
+        else
+            lua_pushstring(L, f->defEnumName ? f->defEnumName : "");
     } else {
         lua_pushliteral(L, "");
     }
@@ -472,7 +507,8 @@ static int wmessageMessage(lua_State* L) {
     if (!f) return 0;
     PbcWMsg* c = pbcWMsgChild(w, f);
     if (!c) {
-        if (w->depth + 1 >= PBC_MAX_DEPTH) return luaL_error(L, "message nested deeper than %d levels", PBC_MAX_DEPTH);
+        if (w->depth + 1 >= PBC_MAX_DEPTH)
+            return luaL_error(L, "message nested deeper than %d levels", PBC_MAX_DEPTH);
         pbcSetError(w->env, "wmessage_message type error for field '%s'", f->name);
         return 0;
     }

@@ -17,7 +17,9 @@ typedef struct PbcPattern {
     const PbcField** fields;
 } PbcPattern;
 
-int pbcIsPattern(const void* p) { return p && ((const PbcPattern*)p)->magic == PATTERN_MAGIC; }
+int pbcIsPattern(const void* p) {
+    return p && ((const PbcPattern*)p)->magic == PATTERN_MAGIC;
+}
 
 void pbcPatternFree(void* p) {
     PbcPattern* pat = (PbcPattern*)p;
@@ -31,11 +33,20 @@ void pbcPatternFree(void* p) {
 static char formatOf(const PbcField* f) {
     if (f->label == LABEL_REPEATED) return 'a';
     switch (pbcFieldCode(f)) {
-    case CODE_REAL: return 'F';
-    case CODE_STRING: case CODE_BYTES: case CODE_MESSAGE: return 's';
-    case CODE_INT64: case CODE_INT52: case CODE_UINT52: return 'D';
-    case 0: return 0;
-    default: return 'd';
+        case CODE_REAL:
+            return 'F';
+        case CODE_STRING:
+        case CODE_BYTES:
+        case CODE_MESSAGE:
+            return 's';
+        case CODE_INT64:
+        case CODE_INT52:
+        case CODE_UINT52:
+            return 'D';
+        case 0:
+            return 0;
+        default:
+            return 'd';
     }
 }
 
@@ -56,7 +67,8 @@ static PbcPattern* parsePattern(PbcEnv* env, const PbcType* t, const char* fmt) 
         const PbcField* f = pbcFindField(t, key);
         free(key);
         while (*s == ' ' || *s == '\t' || *s == '\n') ++s;
-        if (!f || s[0] != '%' || !s[1] || s[1] != formatOf(f) || (s[2] && s[2] != ' ' && s[2] != '\t' && s[2] != '\n')) {
+        if (!f || s[0] != '%' || !s[1] || s[1] != formatOf(f) ||
+            (s[2] && s[2] != ' ' && s[2] != '\t' && s[2] != '\n')) {
             pbcPatternFree(p);
             return NULL;
         }
@@ -107,13 +119,29 @@ static void checkValue(lua_State* L, int idx, char letter) {
     int t = lua_type(L, idx);
     int ok;
     switch (letter) {
-    case 'i': case 'r': case 'd': case 'u': ok = lua_isnumber(L, idx); break;
-    case 'b': ok = 1; break;
-    case 's': ok = t == LUA_TSTRING || t == LUA_TNUMBER; break;
-    case 'm': ok = t == LUA_TSTRING || t == LUA_TTABLE; break;
-    case 'x': ok = (t == LUA_TSTRING && lua_objlen(L, idx) == 8) || t == LUA_TLIGHTUSERDATA; break;
-    case 'p': ok = t == LUA_TLIGHTUSERDATA; break;
-    default: ok = 0;
+        case 'i':
+        case 'r':
+        case 'd':
+        case 'u':
+            ok = lua_isnumber(L, idx);
+            break;
+        case 'b':
+            ok = 1;
+            break;
+        case 's':
+            ok = t == LUA_TSTRING || t == LUA_TNUMBER;
+            break;
+        case 'm':
+            ok = t == LUA_TSTRING || t == LUA_TTABLE;
+            break;
+        case 'x':
+            ok = (t == LUA_TSTRING && lua_objlen(L, idx) == 8) || t == LUA_TLIGHTUSERDATA;
+            break;
+        case 'p':
+            ok = t == LUA_TLIGHTUSERDATA;
+            break;
+        default:
+            ok = 0;
     }
     if (!ok) luaL_error(L, "bad value for format %c (%s)", letter, luaL_typename(L, idx));
     if (letter == 'u' && lua_tonumber(L, idx) < 0)
@@ -133,26 +161,38 @@ static void toOut(lua_State* L, int idx, char letter, PbcOut* v) {
     v->d = 0;
     v->i = 0;
     switch (letter) {
-    case 'r': v->isReal = 1; v->d = lua_tonumber(L, idx); break;
-    case 'b': v->i = lua_toboolean(L, idx); break;
-    case 'u': v->i = (int64_t)pbcDoubleToUint64(lua_tonumber(L, idx)); break;
-    case 'p': v->i = (int64_t)(uintptr_t)lua_touserdata(L, idx); break;
-    case 'x':
-        if (lua_type(L, idx) == LUA_TSTRING) {
-            const char* s = lua_tostring(L, idx);
-            uint64_t u = 0;
-            for (int k = 0; k < 8; ++k) u |= (uint64_t)(uint8_t)s[k] << (8 * k);
-            v->i = (int64_t)u;
-        } else {
+        case 'r':
+            v->isReal = 1;
+            v->d = lua_tonumber(L, idx);
+            break;
+        case 'b':
+            v->i = lua_toboolean(L, idx);
+            break;
+        case 'u':
+            v->i = (int64_t)pbcDoubleToUint64(lua_tonumber(L, idx));
+            break;
+        case 'p':
             v->i = (int64_t)(uintptr_t)lua_touserdata(L, idx);
-        }
-        break;
-    default: v->i = pbcDoubleToInt64(lua_tonumber(L, idx)); break;
+            break;
+        case 'x':
+            if (lua_type(L, idx) == LUA_TSTRING) {
+                const char* s = lua_tostring(L, idx);
+                uint64_t u = 0;
+                for (int k = 0; k < 8; ++k) u |= (uint64_t)(uint8_t)s[k] << (8 * k);
+                v->i = (int64_t)u;
+            } else {
+                v->i = (int64_t)(uintptr_t)lua_touserdata(L, idx);
+            }
+            break;
+        default:
+            v->i = pbcDoubleToInt64(lua_tonumber(L, idx));
+            break;
     }
 }
 
 /* Writes one element; no Lua error can happen here. */
-static int packValue(lua_State* L, PbcBuffer* b, const PbcField* f, int idx, char letter, int single, PbcBuffer* packed) {
+static int packValue(lua_State* L, PbcBuffer* b, const PbcField* f, int idx, char letter, int single,
+                     PbcBuffer* packed) {
     if (f->type == PT_STRING || f->type == PT_BYTES || f->type == PT_MESSAGE) {
         size_t len = 0;
         const char* s;
@@ -275,13 +315,27 @@ static void pushElement(lua_State* L, const PbcField* f, const PbcValue* v, char
     tmp.u = u;
     tmp.d = d;
     switch (letter) {
-    case 'r': lua_pushnumber(L, pbcIsReal(f->type) ? d : pbcValueToDouble(f->type, &tmp)); break;
-    case 'b': lua_pushboolean(L, u != 0); break;
-    case 'x': pbcPushInt64String(L, u); break;
-    case 'p': lua_pushlightuserdata(L, (void*)(uintptr_t)(uint32_t)u); break;
-    case 'u': lua_pushnumber(L, (lua_Number)u); break;
-    case 'd': lua_pushnumber(L, (lua_Number)(int64_t)u); break;
-    default: lua_pushnumber(L, pbcIsReal(f->type) ? d : pbcValueToDouble(f->type, &tmp)); break;
+        case 'r':
+            lua_pushnumber(L, pbcIsReal(f->type) ? d : pbcValueToDouble(f->type, &tmp));
+            break;
+        case 'b':
+            lua_pushboolean(L, u != 0);
+            break;
+        case 'x':
+            pbcPushInt64String(L, u);
+            break;
+        case 'p':
+            lua_pushlightuserdata(L, (void*)(uintptr_t)(uint32_t)u);
+            break;
+        case 'u':
+            lua_pushnumber(L, (lua_Number)u);
+            break;
+        case 'd':
+            lua_pushnumber(L, (lua_Number)(int64_t)u);
+            break;
+        default:
+            lua_pushnumber(L, pbcIsReal(f->type) ? d : pbcValueToDouble(f->type, &tmp));
+            break;
     }
 }
 

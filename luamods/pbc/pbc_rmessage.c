@@ -5,7 +5,9 @@
 
 #define RMSG_MAGIC 0x70626352u
 
-int pbcIsRMsg(const void* p) { return p && ((const PbcRMsg*)p)->magic == RMSG_MAGIC; }
+int pbcIsRMsg(const void* p) {
+    return p && ((const PbcRMsg*)p)->magic == RMSG_MAGIC;
+}
 
 static void freeTree(PbcRMsg* m, int ownsData);
 
@@ -59,8 +61,10 @@ PbcRMsg* pbcRMsgNew(PbcEnv* env, const PbcType* type, const uint8_t* data, size_
     uint8_t* copy = (uint8_t*)pbcAlloc(len);
     if (len) memcpy(copy, data, len);
     PbcRMsg* m = parse(env, type, copy, len);
-    if (!m) free(copy);
-    else m->ownsData = 1;
+    if (!m)
+        free(copy);
+    else
+        m->ownsData = 1;
     return m;
 }
 
@@ -109,8 +113,10 @@ PbcRMsg* pbcRMsgChild(PbcRMsg* m, const PbcField* f, size_t index) {
     }
     if (!s->children[at]) {
         static uint8_t empty[1];
-        if (at < s->n) s->children[at] = parse(m->env, f->sub, (uint8_t*)s->vals[at].data, s->vals[at].len);
-        else s->children[at] = parse(m->env, f->sub, empty, 0);
+        if (at < s->n)
+            s->children[at] = parse(m->env, f->sub, (uint8_t*)s->vals[at].data, s->vals[at].len);
+        else
+            s->children[at] = parse(m->env, f->sub, empty, 0);
     }
     return s->children[at];
 }

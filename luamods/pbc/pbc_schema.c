@@ -116,15 +116,18 @@ PbcField* pbcFieldByNumber(const PbcType* type, uint32_t number) {
         size_t mid = (lo + hi) / 2;
         uint32_t n = (uint32_t)type->byNumber[mid]->number;
         if (n == number) return type->byNumber[mid];
-        if (n < number) lo = mid + 1;
-        else hi = mid;
+        if (n < number)
+            lo = mid + 1;
+        else
+            hi = mid;
     }
     return NULL;
 }
 
 const PbcEnumValue* pbcEnumByName(const PbcType* e, const char* name, size_t len) {
     for (size_t i = 0; i < e->nvalues; ++i)
-        if (strlen(e->values[i].name) == len && memcmp(e->values[i].name, name, len) == 0) return &e->values[i];
+        if (strlen(e->values[i].name) == len && memcmp(e->values[i].name, name, len) == 0)
+            return &e->values[i];
     return NULL;
 }
 
@@ -135,9 +138,10 @@ const PbcEnumValue* pbcEnumByNumber(const PbcType* e, int32_t number) {
 }
 
 int pbcFieldCode(const PbcField* f) {
-    static const uint8_t codes[19] = {0, CODE_REAL, CODE_REAL, CODE_INT52, CODE_UINT52, CODE_INTEGER,
-        CODE_INT64, CODE_INT32, CODE_BOOL, CODE_STRING, 0, CODE_MESSAGE, CODE_BYTES, CODE_UINT52,
-        CODE_ENUM, CODE_INT32, CODE_INT64, CODE_INTEGER, CODE_INT52};
+    static const uint8_t codes[19] = {
+        0,          CODE_REAL,    CODE_REAL, CODE_INT52,   CODE_UINT52, CODE_INTEGER, CODE_INT64, CODE_INT32,
+        CODE_BOOL,  CODE_STRING,  0,         CODE_MESSAGE, CODE_BYTES,  CODE_UINT52,  CODE_ENUM,  CODE_INT32,
+        CODE_INT64, CODE_INTEGER, CODE_INT52};
     int code = f->type <= 18 ? codes[f->type] : 0;
     if (code && f->label == LABEL_REPEATED) code |= CODE_REPEATED;
     return code;
@@ -149,11 +153,22 @@ int pbcIsPackable(int type) {
 
 int pbcNaturalWireType(int type) {
     switch (type) {
-    case PT_DOUBLE: case PT_FIXED64: case PT_SFIXED64: return WT_64BIT;
-    case PT_FLOAT: case PT_FIXED32: case PT_SFIXED32: return WT_32BIT;
-    case PT_STRING: case PT_BYTES: case PT_MESSAGE: return WT_BYTES;
-    case PT_GROUP: return WT_GSTART;
-    default: return WT_VARINT;
+        case PT_DOUBLE:
+        case PT_FIXED64:
+        case PT_SFIXED64:
+            return WT_64BIT;
+        case PT_FLOAT:
+        case PT_FIXED32:
+        case PT_SFIXED32:
+            return WT_32BIT;
+        case PT_STRING:
+        case PT_BYTES:
+        case PT_MESSAGE:
+            return WT_BYTES;
+        case PT_GROUP:
+            return WT_GSTART;
+        default:
+            return WT_VARINT;
     }
 }
 
@@ -177,7 +192,9 @@ static void freeType(PbcType* t) {
     free(t);
 }
 
-int pbcIsEnv(const void* p) { return p && ((const PbcEnv*)p)->magic == ENV_MAGIC; }
+int pbcIsEnv(const void* p) {
+    return p && ((const PbcEnv*)p)->magic == ENV_MAGIC;
+}
 
 PbcEnv* pbcEnvNew(void) {
     PbcEnv* env = (PbcEnv*)pbcAlloc(sizeof(PbcEnv));
@@ -370,7 +387,8 @@ static PbcField* parseField(const char* scope, const uint8_t* d, size_t n, char*
     return f;
 }
 
-static int parseMessage(PbcEnv* env, Pending* pend, const char* scope, const uint8_t* d, size_t n, int depth) {
+static int parseMessage(PbcEnv* env, Pending* pend, const char* scope, const uint8_t* d, size_t n,
+                        int depth) {
     PbcReader r = {d, d + n};
     PbcRecord rec;
     int st;
@@ -443,36 +461,41 @@ static void setDefault(PbcField* f) {
     f->defReal = 0;
     f->defStrLen = 0;
     switch (f->type) {
-    case PT_STRING:
-    case PT_BYTES:
-        f->defStr = def ? def : pbcStrndup("", 0);
-        f->defStrLen = strlen(f->defStr);
-        return;
-    case PT_DOUBLE:
-    case PT_FLOAT:
-        if (def) f->defReal = strtod(def, NULL);
-        break;
-    case PT_BOOL: f->defInt = def && strcmp(def, "true") == 0; break;
-    case PT_ENUM: {
-        const PbcEnumValue* v = NULL;
-        if (f->sub && def) v = pbcEnumByName(f->sub, def, strlen(def));
-        if (!v && f->sub && f->sub->nvalues) v = &f->sub->values[0];
-        f->defInt = v ? (uint64_t)(int64_t)v->number : 0;
-        f->defEnumName = pbcStrndup(v ? v->name : "", v ? strlen(v->name) : 0);
-        break;
-    }
-    case PT_UINT32: case PT_UINT64: case PT_FIXED32: case PT_FIXED64:
-        if (def) f->defInt = strtoull(def, NULL, 0);
-        break;
-    default:
-        if (def) f->defInt = (uint64_t)strtoll(def, NULL, 0);
-        break;
+        case PT_STRING:
+        case PT_BYTES:
+            f->defStr = def ? def : pbcStrndup("", 0);
+            f->defStrLen = strlen(f->defStr);
+            return;
+        case PT_DOUBLE:
+        case PT_FLOAT:
+            if (def) f->defReal = strtod(def, NULL);
+            break;
+        case PT_BOOL:
+            f->defInt = def && strcmp(def, "true") == 0;
+            break;
+        case PT_ENUM: {
+            const PbcEnumValue* v = NULL;
+            if (f->sub && def) v = pbcEnumByName(f->sub, def, strlen(def));
+            if (!v && f->sub && f->sub->nvalues) v = &f->sub->values[0];
+            f->defInt = v ? (uint64_t)(int64_t)v->number : 0;
+            f->defEnumName = pbcStrndup(v ? v->name : "", v ? strlen(v->name) : 0);
+            break;
+        }
+        case PT_UINT32:
+        case PT_UINT64:
+        case PT_FIXED32:
+        case PT_FIXED64:
+            if (def) f->defInt = strtoull(def, NULL, 0);
+            break;
+        default:
+            if (def) f->defInt = (uint64_t)strtoll(def, NULL, 0);
+            break;
     }
     free(def);
 }
 
 static int compareNumbers(const void* a, const void* b) {
-    int32_t x = (*(PbcField* const*)a)->number, y = (*(PbcField* const*)b)->number;
+    int32_t x = (*(PbcField*const*)a)->number, y = (*(PbcField*const*)b)->number;
     return x < y ? -1 : x > y;
 }
 
@@ -515,8 +538,10 @@ static int registerFile(PbcEnv* env, Pending* pend, FileDesc* fd) {
     while (pbcNextRecord(&r, &rec) == 1) {
         if (rec.wiretype != WT_BYTES) continue;
         int rc = 0;
-        if (rec.number == 4) rc = parseMessage(env, pend, scope, rec.data, rec.len, 0);
-        else if (rec.number == 5) rc = parseEnum(env, pend, scope, rec.data, rec.len);
+        if (rec.number == 4)
+            rc = parseMessage(env, pend, scope, rec.data, rec.len, 0);
+        else if (rec.number == 5)
+            rc = parseEnum(env, pend, scope, rec.data, rec.len);
         else if (rec.number == 7) {
             char* extendee = NULL;
             PbcField* f = parseField(scope, rec.data, rec.len, &extendee);
@@ -559,7 +584,8 @@ static void finish(PbcEnv* env, Pending* pend) {
             PbcField* f = t->fields[j];
             if (!f->typeName || f->sub) continue;
             f->sub = resolve(env, f->scope, f->typeName);
-            if (f->sub && (f->type == 0 || f->type == PT_MESSAGE || f->type == PT_ENUM || f->type == PT_GROUP))
+            if (f->sub &&
+                (f->type == 0 || f->type == PT_MESSAGE || f->type == PT_ENUM || f->type == PT_GROUP))
                 f->type = f->sub->isEnum ? PT_ENUM : (f->type == PT_GROUP ? PT_GROUP : PT_MESSAGE);
             else if (f->type == PT_MESSAGE || f->type == PT_ENUM || f->type == PT_GROUP)
                 f->type = 0;

@@ -12,16 +12,41 @@ extern "C" {
 
 /* Field types as the descriptor numbers them. */
 enum {
-    PT_DOUBLE = 1, PT_FLOAT, PT_INT64, PT_UINT64, PT_INT32, PT_FIXED64, PT_FIXED32, PT_BOOL,
-    PT_STRING, PT_GROUP, PT_MESSAGE, PT_BYTES, PT_UINT32, PT_ENUM, PT_SFIXED32, PT_SFIXED64,
-    PT_SINT32, PT_SINT64
+    PT_DOUBLE = 1,
+    PT_FLOAT,
+    PT_INT64,
+    PT_UINT64,
+    PT_INT32,
+    PT_FIXED64,
+    PT_FIXED32,
+    PT_BOOL,
+    PT_STRING,
+    PT_GROUP,
+    PT_MESSAGE,
+    PT_BYTES,
+    PT_UINT32,
+    PT_ENUM,
+    PT_SFIXED32,
+    PT_SFIXED64,
+    PT_SINT32,
+    PT_SINT64
 };
 enum { LABEL_OPTIONAL = 1, LABEL_REQUIRED = 2, LABEL_REPEATED = 3 };
 
 /* The codes scripts see for a field's kind. */
 enum {
-    CODE_INTEGER = 1, CODE_REAL, CODE_BOOL, CODE_ENUM, CODE_STRING, CODE_MESSAGE, CODE_INT64,
-    CODE_INT32, CODE_BYTES, CODE_INT52, CODE_UINT52, CODE_REPEATED = 128
+    CODE_INTEGER = 1,
+    CODE_REAL,
+    CODE_BOOL,
+    CODE_ENUM,
+    CODE_STRING,
+    CODE_MESSAGE,
+    CODE_INT64,
+    CODE_INT32,
+    CODE_BYTES,
+    CODE_INT52,
+    CODE_UINT52,
+    CODE_REPEATED = 128
 };
 
 typedef struct PbcMap {
@@ -38,9 +63,9 @@ typedef struct PbcField {
     uint8_t label;
     uint8_t type; /* 0 when its type could not be resolved */
     uint8_t packed;
-    uint8_t ready; /* its default is set */
+    uint8_t ready;  /* its default is set */
     uint32_t index; /* its place in the type's fields */
-    PbcType* sub; /* the message or enum type */
+    PbcType* sub;   /* the message or enum type */
     char* typeName;
     char* scope;
     /* The value an absent field reads as, and an optional field is not written for. */

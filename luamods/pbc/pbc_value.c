@@ -6,25 +6,44 @@ int pbcIsUnsigned(int type) {
     return type == PT_UINT32 || type == PT_UINT64 || type == PT_FIXED32 || type == PT_FIXED64;
 }
 
-int pbcIsReal(int type) { return type == PT_DOUBLE || type == PT_FLOAT; }
+int pbcIsReal(int type) {
+    return type == PT_DOUBLE || type == PT_FLOAT;
+}
 
 /* The natural value from the raw wire value. */
 static void naturalize(int type, uint64_t raw, PbcValue* v) {
     switch (type) {
-    case PT_INT32: case PT_ENUM: case PT_SFIXED32: v->u = (uint64_t)(int64_t)(int32_t)(uint32_t)raw; break;
-    case PT_UINT32: case PT_FIXED32: v->u = (uint32_t)raw; break;
-    case PT_SINT32: v->u = (uint64_t)(int64_t)pbcUnzigzag32((uint32_t)raw); break;
-    case PT_SINT64: v->u = (uint64_t)pbcUnzigzag64(raw); break;
-    case PT_BOOL: v->u = raw != 0; break;
-    case PT_DOUBLE: memcpy(&v->d, &raw, 8); break;
-    case PT_FLOAT: {
-        uint32_t bits = (uint32_t)raw;
-        float f;
-        memcpy(&f, &bits, 4);
-        v->d = f;
-        break;
-    }
-    default: v->u = raw; break;
+        case PT_INT32:
+        case PT_ENUM:
+        case PT_SFIXED32:
+            v->u = (uint64_t)(int64_t)(int32_t)(uint32_t)raw;
+            break;
+        case PT_UINT32:
+        case PT_FIXED32:
+            v->u = (uint32_t)raw;
+            break;
+        case PT_SINT32:
+            v->u = (uint64_t)(int64_t)pbcUnzigzag32((uint32_t)raw);
+            break;
+        case PT_SINT64:
+            v->u = (uint64_t)pbcUnzigzag64(raw);
+            break;
+        case PT_BOOL:
+            v->u = raw != 0;
+            break;
+        case PT_DOUBLE:
+            memcpy(&v->d, &raw, 8);
+            break;
+        case PT_FLOAT: {
+            uint32_t bits = (uint32_t)raw;
+            float f;
+            memcpy(&f, &bits, 4);
+            v->d = f;
+            break;
+        }
+        default:
+            v->u = raw;
+            break;
     }
 }
 
@@ -43,14 +62,17 @@ int pbcDecodeRecord(const PbcField* f, const PbcRecord* rec, PbcEmit emit, void*
         }
         return emit(ud, f, &v);
     }
-    if (rec->wiretype != WT_BYTES || f->label != LABEL_REPEATED || !pbcIsPackable(f->type)) return PBC_MISMATCH;
+    if (rec->wiretype != WT_BYTES || f->label != LABEL_REPEATED || !pbcIsPackable(f->type))
+        return PBC_MISMATCH;
     PbcReader r = {rec->data, rec->data + rec->len};
     while (r.p < r.end) {
         uint64_t raw;
         uint32_t raw32;
         int ok;
-        if (natural == WT_VARINT) ok = pbcReadVarint(&r, &raw);
-        else if (natural == WT_64BIT) ok = pbcReadFixed64(&r, &raw);
+        if (natural == WT_VARINT)
+            ok = pbcReadVarint(&r, &raw);
+        else if (natural == WT_64BIT)
+            ok = pbcReadFixed64(&r, &raw);
         else {
             ok = pbcReadFixed32(&r, &raw32);
             raw = raw32;
@@ -69,32 +91,45 @@ static uint64_t integerOf(int type, const PbcOut* v) {
     return pbcIsUnsigned(type) ? pbcDoubleToUint64(v->d) : (uint64_t)pbcDoubleToInt64(v->d);
 }
 
-static double realOf(const PbcOut* v) { return v->isReal ? v->d : (double)v->i; }
+static double realOf(const PbcOut* v) {
+    return v->isReal ? v->d : (double)v->i;
+}
 
 int pbcEncodeNumber(PbcBuffer* b, int type, const PbcOut* v) {
     uint64_t u = integerOf(type, v);
     switch (type) {
-    case PT_DOUBLE: {
-        double d = realOf(v);
-        uint64_t bits;
-        memcpy(&bits, &d, 8);
-        return pbcPutFixed64(b, bits);
-    }
-    case PT_FLOAT: {
-        float f = (float)realOf(v);
-        uint32_t bits;
-        memcpy(&bits, &f, 4);
-        return pbcPutFixed32(b, bits);
-    }
-    /* Negative int32 and enum values take the ten bytes every peer expects. */
-    case PT_INT32: case PT_ENUM: return pbcPutVarint(b, (uint64_t)(int64_t)(int32_t)(uint32_t)u);
-    case PT_UINT32: return pbcPutVarint(b, (uint32_t)u);
-    case PT_SINT32: return pbcPutVarint(b, pbcZigzag32((int32_t)(uint32_t)u));
-    case PT_SINT64: return pbcPutVarint(b, pbcZigzag64((int64_t)u));
-    case PT_BOOL: return pbcPutVarint(b, u != 0);
-    case PT_FIXED32: case PT_SFIXED32: return pbcPutFixed32(b, (uint32_t)u);
-    case PT_FIXED64: case PT_SFIXED64: return pbcPutFixed64(b, u);
-    default: return pbcPutVarint(b, u); /* int64, uint64 */
+        case PT_DOUBLE: {
+            double d = realOf(v);
+            uint64_t bits;
+            memcpy(&bits, &d, 8);
+            return pbcPutFixed64(b, bits);
+        }
+        case PT_FLOAT: {
+            float f = (float)realOf(v);
+            uint32_t bits;
+            memcpy(&bits, &f, 4);
+            return pbcPutFixed32(b, bits);
+        }
+        /* Negative int32 and enum values take the ten bytes every peer expects. */
+        case PT_INT32:
+        case PT_ENUM:
+            return pbcPutVarint(b, (uint64_t)(int64_t)(int32_t)(uint32_t)u);
+        case PT_UINT32:
+            return pbcPutVarint(b, (uint32_t)u);
+        case PT_SINT32:
+            return pbcPutVarint(b, pbcZigzag32((int32_t)(uint32_t)u));
+        case PT_SINT64:
+            return pbcPutVarint(b, pbcZigzag64((int64_t)u));
+        case PT_BOOL:
+            return pbcPutVarint(b, u != 0);
+        case PT_FIXED32:
+        case PT_SFIXED32:
+            return pbcPutFixed32(b, (uint32_t)u);
+        case PT_FIXED64:
+        case PT_SFIXED64:
+            return pbcPutFixed64(b, u);
+        default:
+            return pbcPutVarint(b, u); /* int64, uint64 */
     }
 }
 
@@ -107,11 +142,18 @@ int pbcIsDefaultNumber(const PbcField* f, const PbcOut* v) {
     }
     uint64_t u = integerOf(f->type, v);
     switch (f->type) {
-    case PT_INT32: case PT_ENUM: case PT_SINT32: case PT_SFIXED32:
-        return (int32_t)(uint32_t)u == (int32_t)(uint32_t)f->defInt;
-    case PT_UINT32: case PT_FIXED32: return (uint32_t)u == (uint32_t)f->defInt;
-    case PT_BOOL: return (u != 0) == (f->defInt != 0);
-    default: return u == f->defInt;
+        case PT_INT32:
+        case PT_ENUM:
+        case PT_SINT32:
+        case PT_SFIXED32:
+            return (int32_t)(uint32_t)u == (int32_t)(uint32_t)f->defInt;
+        case PT_UINT32:
+        case PT_FIXED32:
+            return (uint32_t)u == (uint32_t)f->defInt;
+        case PT_BOOL:
+            return (u != 0) == (f->defInt != 0);
+        default:
+            return u == f->defInt;
     }
 }
 

@@ -52,11 +52,16 @@ int pbcSkip(PbcReader* r, int wiretype) {
     const uint8_t* d;
     size_t n;
     switch (wiretype) {
-    case WT_VARINT: return pbcReadVarint(r, &v);
-    case WT_64BIT: return pbcReadFixed64(r, &v);
-    case WT_32BIT: return pbcReadFixed32(r, &v32);
-    case WT_BYTES: return pbcReadBytes(r, &d, &n);
-    default: return 0;
+        case WT_VARINT:
+            return pbcReadVarint(r, &v);
+        case WT_64BIT:
+            return pbcReadFixed64(r, &v);
+        case WT_32BIT:
+            return pbcReadFixed32(r, &v32);
+        case WT_BYTES:
+            return pbcReadBytes(r, &d, &n);
+        default:
+            return 0;
     }
 }
 
@@ -71,14 +76,18 @@ int pbcNextRecord(PbcReader* r, PbcRecord* rec) {
     rec->len = 0;
     rec->v = 0;
     switch (rec->wiretype) {
-    case WT_VARINT: return pbcReadVarint(r, &rec->v) ? 1 : -1;
-    case WT_64BIT: return pbcReadFixed64(r, &rec->v) ? 1 : -1;
-    case WT_32BIT:
-        if (!pbcReadFixed32(r, &v32)) return -1;
-        rec->v = v32;
-        return 1;
-    case WT_BYTES: return pbcReadBytes(r, &rec->data, &rec->len) ? 1 : -1;
-    default: return -1;
+        case WT_VARINT:
+            return pbcReadVarint(r, &rec->v) ? 1 : -1;
+        case WT_64BIT:
+            return pbcReadFixed64(r, &rec->v) ? 1 : -1;
+        case WT_32BIT:
+            if (!pbcReadFixed32(r, &v32)) return -1;
+            rec->v = v32;
+            return 1;
+        case WT_BYTES:
+            return pbcReadBytes(r, &rec->data, &rec->len) ? 1 : -1;
+        default:
+            return -1;
     }
 }
 

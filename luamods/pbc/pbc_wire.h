@@ -51,10 +51,18 @@ int pbcPutFixed32(PbcBuffer* b, uint32_t v);
 int pbcPutFixed64(PbcBuffer* b, uint64_t v);
 size_t pbcVarintSize(uint64_t v);
 
-static inline uint32_t pbcZigzag32(int32_t v) { return ((uint32_t)v << 1) ^ (uint32_t)(v >> 31); }
-static inline uint64_t pbcZigzag64(int64_t v) { return ((uint64_t)v << 1) ^ (uint64_t)(v >> 63); }
-static inline int32_t pbcUnzigzag32(uint32_t v) { return (int32_t)((v >> 1) ^ (0u - (v & 1))); }
-static inline int64_t pbcUnzigzag64(uint64_t v) { return (int64_t)((v >> 1) ^ (0ull - (v & 1))); }
+static inline uint32_t pbcZigzag32(int32_t v) {
+    return ((uint32_t)v << 1) ^ (uint32_t)(v >> 31);
+}
+static inline uint64_t pbcZigzag64(int64_t v) {
+    return ((uint64_t)v << 1) ^ (uint64_t)(v >> 63);
+}
+static inline int32_t pbcUnzigzag32(uint32_t v) {
+    return (int32_t)((v >> 1) ^ (0u - (v & 1)));
+}
+static inline int64_t pbcUnzigzag64(uint64_t v) {
+    return (int64_t)((v >> 1) ^ (0ull - (v & 1)));
+}
 
 /* A double to a 64-bit integer without undefined behaviour: truncated toward zero,
    saturated at the ends of the range, NaN gives 0. */

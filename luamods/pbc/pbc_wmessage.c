@@ -5,7 +5,9 @@
 
 #define WMSG_MAGIC 0x70626357u
 
-int pbcIsWMsg(const void* p) { return p && ((const PbcWMsg*)p)->magic == WMSG_MAGIC; }
+int pbcIsWMsg(const void* p) {
+    return p && ((const PbcWMsg*)p)->magic == WMSG_MAGIC;
+}
 
 PbcWMsg* pbcWMsgNew(PbcEnv* env, const PbcType* type) {
     PbcWMsg* w = (PbcWMsg*)pbcAlloc(sizeof(PbcWMsg));
@@ -41,14 +43,16 @@ int pbcWriteNumber(PbcWMsg* w, const PbcField* f, const PbcOut* v) {
     if (!pbcIsPackable(f->type)) return 0;
     if (pbcIsDefaultNumber(f, v)) return 1;
     if (f->packed) return pbcEncodeNumber(packedBuffer(w, f), f->type, v);
-    return pbcPutTag(&w->main, f->number, pbcNaturalWireType(f->type)) && pbcEncodeNumber(&w->main, f->type, v);
+    return pbcPutTag(&w->main, f->number, pbcNaturalWireType(f->type)) &&
+           pbcEncodeNumber(&w->main, f->type, v);
 }
 
 int pbcWriteBytes(PbcWMsg* w, const PbcField* f, const uint8_t* data, size_t len) {
     if (f->type != PT_STRING && f->type != PT_BYTES) return 0;
     if (f->label == LABEL_OPTIONAL && len == f->defStrLen && (len == 0 || memcmp(data, f->defStr, len) == 0))
         return 1;
-    return pbcPutTag(&w->main, f->number, WT_BYTES) && pbcPutVarint(&w->main, len) && pbcPutBytes(&w->main, data, len);
+    return pbcPutTag(&w->main, f->number, WT_BYTES) && pbcPutVarint(&w->main, len) &&
+           pbcPutBytes(&w->main, data, len);
 }
 
 PbcWMsg* pbcWMsgChild(PbcWMsg* w, const PbcField* f) {
