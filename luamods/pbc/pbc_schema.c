@@ -173,16 +173,17 @@ int pbcNaturalWireType(int type) {
 }
 
 /* ---- environment ---- */
+static void freeField(PbcField* f) {
+    free(f->name);
+    free(f->typeName);
+    free(f->scope);
+    free(f->defStr);
+    free(f->defEnumName);
+    free(f);
+}
+
 static void freeType(PbcType* t) {
-    for (size_t i = 0; i < t->nfields; ++i) {
-        PbcField* f = t->fields[i];
-        free(f->name);
-        free(f->typeName);
-        free(f->scope);
-        free(f->defStr);
-        free(f->defEnumName);
-        free(f);
-    }
+    for (size_t i = 0; i < t->nfields; ++i) freeField(t->fields[i]);
     free(t->fields);
     free(t->byNumber);
     pbcMapFree(&t->byName);
@@ -233,8 +234,6 @@ typedef struct FileDesc {
 } FileDesc;
 
 typedef struct Pending {
-    PbcField** fields; /* fields whose types are resolved at the end */
-    size_t nfields;
     PbcField** extensions; /* with typeName holding the extendee while pending */
     char** extendees;
     size_t nextensions;
@@ -322,12 +321,7 @@ static void addField(PbcType* t, PbcField* f) {
             PbcField tmp = *old;
             *old = *f;
             *f = tmp;
-            free(f->name);
-            free(f->typeName);
-            free(f->scope);
-            free(f->defStr);
-            free(f->defEnumName);
-            free(f);
+            freeField(f);
             return;
         }
     }
@@ -387,6 +381,21 @@ static PbcField* parseField(const char* scope, const uint8_t* d, size_t n, char*
     return f;
 }
 
+/* An extension waits, with its extended message's name, until every file is read. */
+static int readExtension(Pending* pend, const char* scope, const uint8_t* d, size_t n) {
+    char* extendee = NULL;
+    PbcField* f = parseField(scope, d, n, &extendee);
+    if (!f || !extendee) {
+        free(extendee);
+        if (f) freeField(f);
+        return -1;
+    }
+    size_t count = pend->nextensions;
+    pushPtr((void***)&pend->extensions, &count, f);
+    pushPtr((void***)&pend->extendees, &pend->nextensions, extendee);
+    return 0;
+}
+
 static int parseMessage(PbcEnv* env, Pending* pend, const char* scope, const uint8_t* d, size_t n,
                         int depth) {
     PbcReader r = {d, d + n};
@@ -419,17 +428,7 @@ static int parseMessage(PbcEnv* env, Pending* pend, const char* scope, const uin
         } else if (rec.number == 4) {
             rc = parseEnum(env, pend, full, rec.data, rec.len);
         } else if (rec.number == 6) {
-            char* extendee = NULL;
-            PbcField* f = parseField(full, rec.data, rec.len, &extendee);
-            if (!f || !extendee) {
-                free(extendee);
-                if (f) free(f->name), free(f->typeName), free(f->scope), free(f->defStr), free(f);
-                rc = -1;
-                break;
-            }
-            pushPtr((void***)&pend->extensions, &pend->nextensions, f);
-            pend->nextensions--;
-            pushPtr((void***)&pend->extendees, &pend->nextensions, extendee);
+            rc = readExtension(pend, full, rec.data, rec.len);
         }
     }
     free(full);
@@ -543,16 +542,7 @@ static int registerFile(PbcEnv* env, Pending* pend, FileDesc* fd) {
         else if (rec.number == 5)
             rc = parseEnum(env, pend, scope, rec.data, rec.len);
         else if (rec.number == 7) {
-            char* extendee = NULL;
-            PbcField* f = parseField(scope, rec.data, rec.len, &extendee);
-            if (!f || !extendee) {
-                free(extendee);
-                if (f) free(f->name), free(f->typeName), free(f->scope), free(f->defStr), free(f);
-                return -1;
-            }
-            pushPtr((void***)&pend->extensions, &pend->nextensions, f);
-            pend->nextensions--;
-            pushPtr((void***)&pend->extendees, &pend->nextensions, extendee);
+            rc = readExtension(pend, scope, rec.data, rec.len);
         }
         if (rc < 0) return -1;
     }
@@ -565,7 +555,7 @@ static void finish(PbcEnv* env, Pending* pend) {
         PbcField* f = pend->extensions[i];
         PbcType* target = resolve(env, f->scope, pend->extendees[i]);
         if (!target || target->isEnum) {
-            free(f->name), free(f->typeName), free(f->scope), free(f->defStr), free(f);
+            freeField(f);
             continue;
         }
         if (f->scope[0]) {
@@ -678,7 +668,6 @@ int pbcRegister(PbcEnv* env, const uint8_t* data, size_t len) {
         free(pend.extensions);
         free(pend.extendees);
         free(pend.touched);
-        free(pend.fields);
     }
     pbcMapFree(&seen);
     free(order);
