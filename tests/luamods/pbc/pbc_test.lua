@@ -1,7 +1,7 @@
 -- protobuf.c seen from Lua: byte examples, protoc and the python runtime as oracles both
 -- ways, a randomised round trip, error texts, and the sound handling of wire forms.
 --   lua pbc_test.lua CPATH_DIR|- WRAPPER_DIR PROTO_DIR WORK_DIR PYORACLE
-local cdir, wrapperDir, protoDir, work, pyoracle = arg[1], arg[2], arg[3], arg[4], arg[5]
+local cdir, wrapperDir, protoDir, work, oracle = arg[1], arg[2], arg[3], arg[4], arg[5]
 if cdir ~= "-" then package.cpath = cdir .. "/?.so;" .. package.cpath end
 package.path = wrapperDir .. "/?.lua;" .. package.path
 
@@ -57,7 +57,7 @@ local function protocEncode(typename, text)
     return run(protoc .. "--encode=" .. typename .. " " .. protoDir .. "/test.proto", text)
 end
 local function py(typename, way, input)
-    return run("/usr/bin/python3 " .. pyoracle .. " " .. work .. "/test.pb " .. typename .. " " .. way, input)
+    return run("/usr/bin/python3 " .. oracle .. " " .. work .. "/test.pb " .. typename .. " " .. way, input)
 end
 
 -- Deep comparison of decoded values against expected plain tables.
