@@ -7,6 +7,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/script/BundledModules.h"
 #include "engine/script/bind/EngineBindings.h"
+#include "luamods/pb/pb.h"
 #include "sproto_core.h"
 #include "shell/boot/AppConst.h"
 #include "shell/boot/StartupFiles.h"
@@ -29,6 +30,7 @@ void openModules(ScriptState& state) {
     // The three protocol codecs are the project's own modules (luamods/) and take
     // the first three places, in this order, as soon as they are built:
     //   luaopen_pb, luaopen_sproto_core, luaopen_protobuf_c
+    state.openModule(luaopen_pb, "pb");
     state.openModule(luaopen_sproto_core);
     state.openModule(luaopen_lpeg);
     state.openModule(luaopen_bit);
