@@ -208,6 +208,13 @@ static int typesiter(lua_State *L) {
 }
 
 static int safetypesiter(lua_State *L) {
+  lua_settop(L, 2);
+  if (!lua_istable(L, 1)) {
+    pb_pushstate_env(L);
+    lua_getfield(L, -1, "types");
+    lua_replace(L, 1);
+    lua_pop(L, 1);
+  }
   /* a name that is not a key would make next() raise; report the end instead */
   if (!lua_isnil(L, 2)) {
     lua_pushvalue(L, 2);
