@@ -131,8 +131,10 @@ PbType *pb_gettype(lua_State *L, PbState *S, const char *name, size_t len) {
   size_t full;
   const char *s = lua_tolstring(L, -1, &full);
   t->name = xstrndup(s, full);
-  const char *dot = strrchr(t->name, '.');
-  t->basename = dot ? dot + 1 : t->name;
+  t->namelen = full;
+  t->basename = t->name;
+  for (size_t i = 0; i < full; ++i)
+    if (t->name[i] == '.') t->basename = t->name + i + 1;
   t->dirty = 1;
   t->next = S->types;
   S->types = t;

@@ -45,9 +45,10 @@ static int number_to_bits(lua_State *L, double d, uint64_t *out) {
     *out = (uint64_t)(int64_t)d;
     return 1;
   }
-  /* unsigned values up to 2^64 are representable on the wire */
-  if (d >= 9223372036854775808.0 && d < 18446744073709551616.0) {
-    *out = (uint64_t)d;
+  /* unsigned values are representable on the wire; 2^64 is what the largest ones become
+   * as a double, so it stands for the largest */
+  if (d >= 9223372036854775808.0 && d <= 18446744073709551616.0) {
+    *out = d < 18446744073709551616.0 ? (uint64_t)d : UINT64_MAX;
     return 1;
   }
   return luaL_error(L, "number has no integer representation");

@@ -37,6 +37,7 @@ typedef struct PbField {
 
 struct PbType {
   char *name;            /* full name with the leading dot */
+  size_t namelen;        /* names may hold any byte */
   const char *basename;  /* points into name */
   int kind;
   int proto3;

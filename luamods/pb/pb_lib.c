@@ -183,8 +183,8 @@ static const char *kindname(int kind) {
 }
 
 static int pushtypeinfo(lua_State *L, PbType *t) {
-  lua_pushstring(L, t->name);
-  lua_pushstring(L, t->basename);
+  lua_pushlstring(L, t->name, t->namelen);
+  lua_pushlstring(L, t->basename, t->namelen - (size_t)(t->basename - t->name));
   lua_pushstring(L, kindname(t->kind));
   return 3;
 }
@@ -250,7 +250,7 @@ static int Lfield(lua_State *L) {
   if (!f) return 0;
   lua_pushlstring(L, f->name, f->namelen);
   lua_pushnumber(L, (lua_Number)f->number);
-  if (f->ftype) lua_pushstring(L, f->ftype->name);
+  if (f->ftype) lua_pushlstring(L, f->ftype->name, f->ftype->namelen);
   else lua_pushstring(L, pb_typename(f->type));
   if (f->default_value) lua_pushstring(L, f->default_value);
   else lua_pushnil(L);
@@ -276,7 +276,7 @@ static int fieldsiter(lua_State *L) {
     return 2;
   }
   lua_settop(L, 0);
-  lua_pushstring(L, t->name);
+  lua_pushlstring(L, t->name, t->namelen);
   lua_pushinteger(L, (lua_Integer)t->fields[i]->number);
   return Lfield(L);
 }

@@ -350,6 +350,7 @@ section("wire rules and defaults", function()
   d = pb.decode("t3.All", u)
   check(d.f_uint64 == 18446744073709551615 and d.f_uint64 > 0, "uint64 max stays positive as a number")
   check(d.f_int64 == -1099511627776, "int64 as number")
+  check(pb.tohex(pb.encode("t3.All", {f_uint64 = d.f_uint64})) == "20 FF FF FF FF FF FF FF FF FF 01", "uint64 max as a number encodes back")
   pb.option "int64_as_string"
   check(pb.decode("t3.All", pb.encode("t3.All", {f_uint64 = 2^63})).f_uint64 == "#9223372036854775808", "2^63 as a number encodes as uint64")
   -- encode_order gives repeatable bytes in field order
@@ -378,7 +379,8 @@ section("errors", function()
   has(err(pb.encode, "t3.All", {f_item = 1}), "table expected at field 'f_item', got number")
   has(err(pb.encode, "t3.All", {r_int32 = true}), "table expected at field 'r_int32', got boolean")
   has(err(pb.encode, "t3.All", {m_str_int = {[1] = 1}}), "string expected for field 'key', got number")
-  has(err(pb.encode, "t3.All", {f_int64 = 2^64}), "number has no integer representation")
+  has(err(pb.encode, "t3.All", {f_int64 = 2^65}), "number has no integer representation")
+  has(err(pb.encode, "t3.All", {f_int64 = -2^64}), "number has no integer representation")
   local P = "t2.Person"
   has(err(pb.decode, P, "\8\1"), "type mismatch for field 'name' at offset 2, bytes expected for type string, got varint")
   has(err(pb.decode, P, "\13\1\1\1\1"), "type mismatch for field 'name' at offset 2, bytes expected for type string, got 32bit")
@@ -454,6 +456,11 @@ section("merging, placeholders and clear", function()
   pb.clear "q.N"
   check(pb.type "q.N" == nil, "type cleared")
   check(pb.tohex(pb.encode("q.M", {n = {v = 2}})) == "", "fields of a dead type are skipped")
+  -- names may hold any byte
+  assert(pb.load(str(1, str(2, "q") .. str(4, str(1, "a\0b") .. str(2, fieldV)))))
+  local found
+  for name in pb.types() do if name == ".q.a\0b" then found = pb.fields(name) ~= nil end end
+  check(found and select(2, pb.type "q.a\0b") == "a\0b", "type name with a zero byte")
   pb.clear()
   check(pb.type "q.M" == nil, "clear everything")
   pb.state(saved)
