@@ -46,6 +46,14 @@ static int state_gc(lua_State *L) {
   return 0;
 }
 
+void pb_resetenv(lua_State *L, int env) {
+  static const char *const subs[] = {"types", "defaults", "hooks", "enchooks", "names"};
+  for (int i = 0; i < 5; ++i) {
+    lua_newtable(L);
+    lua_setfield(L, env, subs[i]);
+  }
+}
+
 /* Creates a state userdata with its env table { types = {}, defaults = {}, hooks = {},
  * enchooks = {} } and leaves it on the stack. */
 static PbState *newstate(lua_State *L) {
@@ -57,11 +65,7 @@ static PbState *newstate(lua_State *L) {
   }
   lua_setmetatable(L, -2);
   lua_createtable(L, 0, 6);
-  static const char *const subs[] = {"types", "defaults", "hooks", "enchooks"};
-  for (int i = 0; i < 4; ++i) {
-    lua_newtable(L);
-    lua_setfield(L, -2, subs[i]);
-  }
+  pb_resetenv(L, lua_gettop(L));
   lua_setfenv(L, -2);
   return S;
 }
@@ -222,7 +226,17 @@ void pb_removefield(PbType *t, PbField *f) {
 
 /* Takes ownership of f; a field of the same name, or (for messages) the same number,
  * is replaced. */
-void pb_addfield(PbType *t, PbField *f) {
+void pb_pushname(lua_State *L, int names, PbField *f) {
+  lua_rawgeti(L, names, f->id);
+  if (!lua_isnil(L, -1)) return;
+  lua_pop(L, 1);
+  lua_pushlstring(L, f->name, f->namelen);
+  lua_pushvalue(L, -1);
+  lua_rawseti(L, names, f->id);
+}
+
+void pb_addfield(PbState *S, PbType *t, PbField *f) {
+  f->id = ++S->nextid;
   PbField *old = pb_fieldbyname(t, f->name, f->namelen);
   if (old) pb_removefield(t, old);
   if (t->kind != PB_ENUM) {

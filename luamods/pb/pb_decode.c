@@ -10,7 +10,11 @@ typedef struct Dec {
   PbState *S;
   const uint8_t *start;
   int level;
+  int names;     /* stack index of the name cache */
+  int defaults;  /* stack index of the defaults cache */
 } Dec;
+
+static void applydefaults(Dec *D, PbType *t, int tbl);
 
 static int offset(Dec *D, const uint8_t *p) {
   return (int)(p - D->start) + 1;
@@ -43,7 +47,7 @@ static void pushenum(Dec *D, PbType *et, int32_t v) {
   if (!D->S->enum_as_value && et) {
     PbField *ev = pb_fieldbynumber(et, v);
     if (ev) {
-      lua_pushlstring(D->L, ev->name, ev->namelen);
+      pb_pushname(D->L, D->names, ev);
       return;
     }
   }
@@ -121,7 +125,7 @@ static const uint8_t *readvalue(Dec *D, PbField *f, const uint8_t *p, const uint
       size_t len;
       p = readbytes(D, p, e, &len);
       if (f->type == T_MESSAGE) {
-        lua_createtable(L, 0, 4);
+        lua_createtable(L, 0, f->ftype->nfields);
         decodemessage(D, f->ftype, p, p + len, lua_gettop(L));
       } else {
         lua_pushlstring(L, (const char *)p, len);
@@ -151,7 +155,9 @@ static int pushzero(Dec *D, PbField *f) {
     case T_BOOL: lua_pushboolean(L, 0); return 1;
     case T_MESSAGE: case T_GROUP:
       lua_newtable(L);
-      pb_applydefaults(L, D->S, f->ftype, lua_gettop(L), D->level + 1);
+      ++D->level;
+      applydefaults(D, f->ftype, lua_gettop(L));
+      --D->level;
       return 1;
     case T_ENUM: pushenum(D, f->ftype, 0); return 1;
     case 0: return 0;
@@ -195,12 +201,12 @@ static void decodemapentry(Dec *D, PbField *mf, const uint8_t *p, const uint8_t 
 /* Pushes tbl[name] as a table, creating and storing it when absent. */
 static int subtable(Dec *D, PbField *f, int tbl) {
   lua_State *L = D->L;
-  lua_pushlstring(L, f->name, f->namelen);
+  pb_pushname(L, D->names, f);
   lua_rawget(L, tbl);
   if (lua_istable(L, -1)) return lua_gettop(L);
   lua_pop(L, 1);
   lua_newtable(L);
-  lua_pushlstring(L, f->name, f->namelen);
+  pb_pushname(L, D->names, f);
   lua_pushvalue(L, -2);
   lua_rawset(L, tbl);
   return lua_gettop(L);
@@ -240,7 +246,7 @@ static const uint8_t *decodefield(Dec *D, PbType *t, PbField *f, int wt, const u
     return p;
   }
   if (wt != expect) mismatch(D, f, wt, p);
-  lua_pushlstring(L, f->name, f->namelen);
+  pb_pushname(L, D->names, f);
   if (f->type == T_MESSAGE) {
     /* a message that arrives twice is merged, as protobuf does */
     size_t len;
@@ -249,7 +255,7 @@ static const uint8_t *decodefield(Dec *D, PbType *t, PbField *f, int wt, const u
     lua_rawget(L, tbl);
     if (!lua_istable(L, -1)) {
       lua_pop(L, 1);
-      lua_createtable(L, 0, 4);
+      lua_createtable(L, 0, f->ftype->nfields);
     }
     decodemessage(D, f->ftype, p, p + len, lua_gettop(L));
     p += len;
@@ -259,7 +265,7 @@ static const uint8_t *decodefield(Dec *D, PbType *t, PbField *f, int wt, const u
   lua_rawset(L, tbl);
   if (f->oneof && f->oneof <= t->noneofs) {
     lua_pushstring(L, t->oneofs[f->oneof - 1]);
-    lua_pushlstring(L, f->name, f->namelen);
+    pb_pushname(L, D->names, f);
     lua_rawset(L, tbl);
   }
   return p;
@@ -280,7 +286,7 @@ static void decodemessage(Dec *D, PbType *t, const uint8_t *p, const uint8_t *e,
       const uint8_t *q = pb_skipvalue(p, e, wt, (int)(tag >> 3), 0);
       if (!q) break;
       if (f) {
-        lua_pushlstring(L, f->name, f->namelen);
+        pb_pushname(L, D->names, f);
         lua_pushnil(L);
         lua_rawset(L, tbl);
       }
@@ -289,7 +295,7 @@ static void decodemessage(Dec *D, PbType *t, const uint8_t *p, const uint8_t *e,
     }
     p = decodefield(D, t, f, wt, p, e, tbl);
   }
-  pb_applydefaults(L, D->S, t, tbl, D->level);
+  applydefaults(D, t, tbl);
   if (D->S->hooks) {
     lua_pushvalue(L, tbl);
     runhook(D, t);
@@ -299,8 +305,13 @@ static void decodemessage(Dec *D, PbType *t, const uint8_t *p, const uint8_t *e,
 }
 
 void pb_decode(lua_State *L, PbState *S, PbType *t, const char *data, size_t len, int tbl) {
-  Dec D = {L, S, (const uint8_t *)data, 0};
+  int top = lua_gettop(L);
+  pb_pushstate_env(L);
+  lua_getfield(L, -1, "names");
+  lua_getfield(L, -2, "defaults");
+  Dec D = {L, S, (const uint8_t *)data, 0, top + 2, top + 3};
   decodemessage(&D, t, (const uint8_t *)data, (const uint8_t *)data + len, tbl);
+  lua_settop(L, top);
 }
 
 /* --- defaults ------------------------------------------------------------------ */
@@ -354,17 +365,13 @@ static int pushdefault(lua_State *L, PbState *S, PbType *t, PbField *f) {
   }
 }
 
-void pb_pushdefaults(lua_State *L, PbState *S, PbType *t) {
-  pb_pushstate_env(L);
-  lua_getfield(L, -1, "defaults");
-  lua_remove(L, -2);
+/* Pushes t's defaults table from the cache at index cache, making it on first use. */
+static void pushdefaults(lua_State *L, PbState *S, PbType *t, int cache) {
   lua_pushlightuserdata(L, t);
-  lua_rawget(L, -2);
-  if (lua_istable(L, -1)) {
-    lua_remove(L, -2);
-    return;
-  }
-  lua_pop(L, 1);
+  lua_rawget(L, cache);
+  if (lua_istable(L, -1)) return;
+  lua_pushvalue(L, cache);
+  lua_replace(L, -2);
   lua_newtable(L);
   for (int i = 0; i < t->nfields; ++i) {
     PbField *f = t->fields[i];
@@ -381,21 +388,33 @@ void pb_pushdefaults(lua_State *L, PbState *S, PbType *t) {
   lua_remove(L, -2);
 }
 
-static int absent(lua_State *L, PbField *f, int tbl) {
-  lua_pushlstring(L, f->name, f->namelen);
+void pb_pushdefaults(lua_State *L, PbState *S, PbType *t) {
+  pb_pushstate_env(L);
+  lua_getfield(L, -1, "defaults");
+  pushdefaults(L, S, t, lua_gettop(L));
+  lua_replace(L, -3);
+  lua_pop(L, 1);
+}
+
+static int absent(Dec *D, PbField *f, int tbl) {
+  lua_State *L = D->L;
+  pb_pushname(L, D->names, f);
   lua_rawget(L, tbl);
   int r = lua_isnil(L, -1);
   lua_pop(L, 1);
   return r;
 }
 
-void pb_applydefaults(lua_State *L, PbState *S, PbType *t, int tbl, int level) {
+static void applydefaults(Dec *D, PbType *t, int tbl) {
+  lua_State *L = D->L;
+  PbState *S = D->S;
+  int level = D->level;
   if (!t || t->kind != PB_MESSAGE) return;
   int mode = S->default_mode;
   int values = mode == 2 || (mode == 0 && t->proto3);
   int arrays = values || S->decode_default_array;
   if (values || mode == 3) {
-    pb_pushdefaults(L, S, t);
+    pushdefaults(L, S, t, D->defaults);
     int d = lua_gettop(L);
     if (values) {
       lua_pushnil(L);
@@ -428,10 +447,14 @@ void pb_applydefaults(lua_State *L, PbState *S, PbType *t, int tbl, int level) {
       continue;
     if (f->ftype && f->ftype->dead) continue;
     if (!f->repeated && (f->ftype == t || level >= PB_MAX_LEVEL)) continue;
-    if (!absent(L, f, tbl)) continue;
-    lua_pushlstring(L, f->name, f->namelen);
+    if (!absent(D, f, tbl)) continue;
+    pb_pushname(L, D->names, f);
     lua_newtable(L);
-    if (!f->repeated) pb_applydefaults(L, S, f->ftype, lua_gettop(L), level + 1);
+    if (!f->repeated) {
+      ++D->level;
+      applydefaults(D, f->ftype, lua_gettop(L));
+      --D->level;
+    }
     lua_rawset(L, tbl);
   }
 }

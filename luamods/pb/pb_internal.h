@@ -33,6 +33,7 @@ typedef struct PbField {
   int oneof;            /* oneof index + 1; 0 when not in a oneof */
   char *default_value;  /* as the descriptor wrote it, or NULL */
   PbType *ftype;        /* message or enum type of the field */
+  int id;               /* slot of its name string in the state's name cache */
 } PbField;
 
 struct PbType {
@@ -72,6 +73,7 @@ typedef struct PbState {
   int decode_default_message;
   int hooks;
   int enchooks;
+  int nextid;           /* last field id handed out */
 } PbState;
 
 /* state and database (pb_db.c) */
@@ -82,7 +84,10 @@ PbType *pb_gettype(lua_State *L, PbState *S, const char *name, size_t len); /* c
 PbField *pb_fieldbyname(PbType *t, const char *name, size_t len);
 PbField *pb_fieldbynumber(PbType *t, int64_t number);
 PbField **pb_sortedfields(PbType *t);
-void pb_addfield(PbType *t, PbField *f);
+void pb_addfield(PbState *S, PbType *t, PbField *f);
+/* pushes the field's name from the name cache table at index names */
+void pb_pushname(lua_State *L, int names, PbField *f);
+void pb_resetenv(lua_State *L, int env); /* fresh sub-tables of a state's env table */
 void pb_removefield(PbType *t, PbField *f);
 void pb_freetypes(PbState *S);
 const char *pb_typename(int type);
@@ -117,7 +122,6 @@ int pb_parseint(const char *s, size_t len, uint64_t *out);
 void pb_encode(lua_State *L, PbState *S, PbType *t, int idx, PbBuffer *b);
 void pb_decode(lua_State *L, PbState *S, PbType *t, const char *data, size_t len, int tbl);
 void pb_pushdefaults(lua_State *L, PbState *S, PbType *t); /* pushes the defaults table */
-void pb_applydefaults(lua_State *L, PbState *S, PbType *t, int tbl, int level);
 
 /* the objects and sub-modules (pb_buffer.c, pb_submodules.c) */
 PbBuffer *pb_testbuffer(lua_State *L, int idx);

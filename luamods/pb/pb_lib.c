@@ -145,12 +145,9 @@ static int Lclear(lua_State *L) {
   PbState *S = pb_state(L);
   if (lua_isnoneornil(L, 1)) {
     pb_freetypes(S);
+    S->nextid = 0;
     pb_pushstate_env(L);
-    static const char *const subs[] = {"types", "defaults", "hooks", "enchooks"};
-    for (int i = 0; i < 4; ++i) {
-      lua_newtable(L);
-      lua_setfield(L, -2, subs[i]);
-    }
+    pb_resetenv(L, lua_gettop(L));
     return 0;
   }
   size_t len;

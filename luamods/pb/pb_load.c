@@ -128,7 +128,7 @@ static int loadenum(Loader *ld, Slice s, const char *prefix, size_t plen) {
     f->name = dupslice(vname);
     f->namelen = (size_t)(vname.e - vname.p);
     f->number = (int32_t)(uint32_t)number; /* negative values: the low 32 bits */
-    pb_addfield(t, f);
+    pb_addfield(ld->S, t, f);
   }
   return rc == 0;
 }
@@ -191,7 +191,7 @@ static int loadfield(Loader *ld, Slice s, PbType *owner, int extension, int oneo
       !f->repeated)
     packed = 0;
   f->packed = packed;
-  pb_addfield(owner, f);
+  pb_addfield(ld->S, owner, f);
   return 1;
 }
 
