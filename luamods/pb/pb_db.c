@@ -175,6 +175,7 @@ static void reindex(PbType *t) {
   t->sorted = (PbField **)xcalloc((size_t)t->nfields + 1, sizeof(PbField *));
   if (t->nfields) memcpy(t->sorted, t->fields, sizeof(PbField *) * (size_t)t->nfields);
   qsort(t->sorted, (size_t)t->nfields, sizeof(PbField *), cmpnumber);
+  for (int i = 0; i < t->nfields; ++i) t->sorted[i]->slot = i;
   t->dirty = 0;
 }
 

@@ -14,7 +14,7 @@ typedef struct Dec {
   int defaults;  /* stack index of the defaults cache */
 } Dec;
 
-static void applydefaults(Dec *D, PbType *t, int tbl);
+static void applydefaults(Dec *D, PbType *t, int tbl, uint64_t seen);
 
 static int offset(Dec *D, const uint8_t *p) {
   return (int)(p - D->start) + 1;
@@ -156,7 +156,7 @@ static int pushzero(Dec *D, PbField *f) {
     case T_MESSAGE: case T_GROUP:
       lua_newtable(L);
       ++D->level;
-      applydefaults(D, f->ftype, lua_gettop(L));
+      applydefaults(D, f->ftype, lua_gettop(L), 0);
       --D->level;
       return 1;
     case T_ENUM: pushenum(D, f->ftype, 0); return 1;
@@ -275,6 +275,7 @@ static void decodemessage(Dec *D, PbType *t, const uint8_t *p, const uint8_t *e,
   lua_State *L = D->L;
   if (++D->level > PB_MAX_LEVEL) luaL_error(L, "too many levels");
   if (!lua_checkstack(L, 10)) luaL_error(L, "not enough stack space for fields");
+  uint64_t seen = 0; /* fields decoded here, by slot; they need no default */
   while (p < e) {
     uint64_t tag;
     size_t n = pb_readvarint(p, e, &tag);
@@ -294,8 +295,9 @@ static void decodemessage(Dec *D, PbType *t, const uint8_t *p, const uint8_t *e,
       continue;
     }
     p = decodefield(D, t, f, wt, p, e, tbl);
+    if (f->slot < 64) seen |= (uint64_t)1 << f->slot;
   }
-  applydefaults(D, t, tbl);
+  applydefaults(D, t, tbl, seen);
   if (D->S->hooks) {
     lua_pushvalue(L, tbl);
     runhook(D, t);
@@ -396,65 +398,58 @@ void pb_pushdefaults(lua_State *L, PbState *S, PbType *t) {
   lua_pop(L, 1);
 }
 
-static int absent(Dec *D, PbField *f, int tbl) {
-  lua_State *L = D->L;
-  pb_pushname(L, D->names, f);
-  lua_rawget(L, tbl);
-  int r = lua_isnil(L, -1);
-  lua_pop(L, 1);
-  return r;
-}
 
-static void applydefaults(Dec *D, PbType *t, int tbl) {
+static void applydefaults(Dec *D, PbType *t, int tbl, uint64_t seen) {
   lua_State *L = D->L;
   PbState *S = D->S;
-  int level = D->level;
   if (!t || t->kind != PB_MESSAGE) return;
   int mode = S->default_mode;
   int values = mode == 2 || (mode == 0 && t->proto3);
   int arrays = values || S->decode_default_array;
+  int messages = S->decode_default_message;
+  if (!values && mode != 3 && !arrays && !messages) return;
+  PbField **fields = pb_sortedfields(t);
+  int d = 0;
   if (values || mode == 3) {
     pushdefaults(L, S, t, D->defaults);
-    int d = lua_gettop(L);
-    if (values) {
-      lua_pushnil(L);
-      while (lua_next(L, d)) {
-        size_t len;
-        const char *k = lua_tolstring(L, -2, &len);
-        if (!(len == 7 && memcmp(k, "__index", 7) == 0)) {
-          lua_pushvalue(L, -2);
-          lua_rawget(L, tbl);
-          if (lua_isnil(L, -1)) {
-            lua_pushvalue(L, -3);
-            lua_pushvalue(L, -3);
-            lua_rawset(L, tbl);
-          }
-          lua_pop(L, 1);
-        }
-        lua_pop(L, 1);
-      }
-    }
-    if (mode == 3) {
-      lua_pushvalue(L, d);
-      lua_setmetatable(L, tbl);
+    d = lua_gettop(L);
+  }
+  for (int i = 0; i < t->nfields; ++i) {
+    if (i < 64 && (seen >> i & 1)) continue;
+    PbField *f = fields[i];
+    int scalar = !f->repeated && !f->oneof && f->type != T_MESSAGE && f->type != T_GROUP;
+    int wanted = scalar ? values
+               : f->repeated ? arrays
+               : messages && f->type == T_MESSAGE && !f->oneof && f->ftype != t && D->level < PB_MAX_LEVEL;
+    if (!wanted || (f->ftype && f->ftype->dead)) continue;
+    pb_pushname(L, D->names, f);
+    lua_pushvalue(L, -1);
+    lua_rawget(L, tbl);
+    if (!lua_isnil(L, -1)) {
+      lua_pop(L, 2);
+      continue;
     }
     lua_pop(L, 1);
-  }
-  if (!arrays && !S->decode_default_message) return;
-  for (int i = 0; i < t->nfields; ++i) {
-    PbField *f = t->fields[i];
-    if (f->repeated ? !arrays : !(S->decode_default_message && f->type == T_MESSAGE && !f->oneof))
-      continue;
-    if (f->ftype && f->ftype->dead) continue;
-    if (!f->repeated && (f->ftype == t || level >= PB_MAX_LEVEL)) continue;
-    if (!absent(D, f, tbl)) continue;
-    pb_pushname(L, D->names, f);
-    lua_newtable(L);
-    if (!f->repeated) {
-      ++D->level;
-      applydefaults(D, f->ftype, lua_gettop(L));
-      --D->level;
+    if (scalar) {
+      lua_pushvalue(L, -1);
+      lua_rawget(L, d);
+      if (lua_isnil(L, -1)) {
+        lua_pop(L, 2);
+        continue;
+      }
+    } else {
+      lua_newtable(L);
+      if (!f->repeated) {
+        ++D->level;
+        applydefaults(D, f->ftype, lua_gettop(L), 0);
+        --D->level;
+      }
     }
     lua_rawset(L, tbl);
   }
+  if (mode == 3) {
+    lua_pushvalue(L, d);
+    lua_setmetatable(L, tbl);
+  }
+  if (d) lua_settop(L, d - 1);
 }

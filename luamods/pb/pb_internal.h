@@ -34,6 +34,7 @@ typedef struct PbField {
   char *default_value;  /* as the descriptor wrote it, or NULL */
   PbType *ftype;        /* message or enum type of the field */
   int id;               /* slot of its name string in the state's name cache */
+  int slot;             /* position in the type's fields by number */
 } PbField;
 
 struct PbType {
