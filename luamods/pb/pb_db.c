@@ -31,6 +31,7 @@ void pb_freetypes(PbState *S) {
     free(t->oneofs);
     free(t->fields);
     free(t->byname);
+    free(t->byptr);
     free(t->sorted);
     free(t->name);
     free(t);
@@ -163,7 +164,9 @@ static void reindex(PbType *t) {
   int size = 8;
   while (size < t->nfields * 2) size *= 2;
   free(t->byname);
+  free(t->byptr);
   t->byname = (int *)xcalloc((size_t)size, sizeof(int));
+  t->byptr = (PbField **)xcalloc((size_t)size, sizeof(PbField *));
   t->hashsize = size;
   for (int i = 0; i < size; ++i) t->byname[i] = -1;
   for (int i = 0; i < t->nfields; ++i) {
@@ -175,7 +178,10 @@ static void reindex(PbType *t) {
   t->sorted = (PbField **)xcalloc((size_t)t->nfields + 1, sizeof(PbField *));
   if (t->nfields) memcpy(t->sorted, t->fields, sizeof(PbField *) * (size_t)t->nfields);
   qsort(t->sorted, (size_t)t->nfields, sizeof(PbField *), cmpnumber);
-  for (int i = 0; i < t->nfields; ++i) t->sorted[i]->slot = i;
+  for (int i = 0; i < t->nfields; ++i) {
+    t->sorted[i]->slot = i;
+    t->sorted[i]->cachedname = NULL;
+  }
   t->dirty = 0;
 }
 
@@ -188,6 +194,38 @@ PbField *pb_fieldbyname(PbType *t, const char *name, size_t len) {
     PbField *f = t->fields[i];
     if (f->namelen == len && memcmp(f->name, name, len) == 0) return f;
   }
+}
+
+/* Lua interns every string and the name cache keeps each field's name alive, so a key
+ * string whose address was seen for a field is that field's name. */
+static unsigned hashptr(const char *p) {
+  uintptr_t v = (uintptr_t)p;
+  return (unsigned)((v >> 4) ^ (v >> 13));
+}
+
+PbField *pb_fieldbykey(lua_State *L, PbType *t, int idx, int names) {
+  if (t->dirty) reindex(t);
+  size_t len;
+  const char *key = lua_tolstring(L, idx, &len);
+  unsigned mask = (unsigned)(t->hashsize - 1);
+  unsigned h = hashptr(key) & mask;
+  for (unsigned n = 0; n <= mask && t->byptr[h]; ++n, h = (h + 1) & mask) {
+    PbField *f = t->byptr[h];
+    if (f->namelen == len && f->cachedname == key) return f;
+  }
+  PbField *f = pb_fieldbyname(t, key, len);
+  if (!f || f->cachedname) return f;
+  pb_pushname(L, names, f);
+  f->cachedname = lua_tostring(L, -1);
+  lua_pop(L, 1);
+  if (f->cachedname != key) return f; /* not interned with the name: leave the index alone */
+  for (unsigned n = 0; n <= mask; ++n, h = (h + 1) & mask) {
+    if (!t->byptr[h]) {
+      t->byptr[h] = f;
+      break;
+    }
+  }
+  return f;
 }
 
 PbField *pb_fieldbynumber(PbType *t, int64_t number) {

@@ -9,6 +9,7 @@ typedef struct Enc {
   PbState *S;
   PbBuffer *b;
   int level;
+  int names; /* stack index of the name cache */
 } Enc;
 
 static int fielderror(Enc *E, const char *fmt, ...) {
@@ -271,7 +272,7 @@ static void encodemessage(Enc *E, PbType *t, int idx) {
     PbField **fields = pb_sortedfields(t);
     for (int i = 0; i < t->nfields; ++i) {
       PbField *f = fields[i];
-      lua_pushlstring(L, f->name, f->namelen);
+      pb_pushname(L, E->names, f);
       lua_rawget(L, idx);
       if (!lua_isnil(L, -1)) encodefield(E, f, lua_gettop(L), t->proto3);
       lua_pop(L, 1);
@@ -280,9 +281,7 @@ static void encodemessage(Enc *E, PbType *t, int idx) {
     lua_pushnil(L);
     while (lua_next(L, idx)) {
       if (lua_type(L, -2) == LUA_TSTRING) {
-        size_t len;
-        const char *name = lua_tolstring(L, -2, &len);
-        PbField *f = pb_fieldbyname(t, name, len);
+        PbField *f = pb_fieldbykey(L, t, -2, E->names);
         if (f) encodefield(E, f, lua_gettop(L), t->proto3);
       }
       lua_pop(L, 1);
@@ -292,8 +291,12 @@ static void encodemessage(Enc *E, PbType *t, int idx) {
 }
 
 void pb_encode(lua_State *L, PbState *S, PbType *t, int idx, PbBuffer *b) {
-  Enc E = {L, S, b, 0};
+  int top = lua_gettop(L);
+  pb_pushstate_env(L);
+  lua_getfield(L, -1, "names");
+  Enc E = {L, S, b, 0, top + 2};
   if (S->enchooks) runhook(&E, t, idx);
   luaL_checktype(L, idx, LUA_TTABLE);
   encodemessage(&E, t, idx);
+  lua_settop(L, top);
 }

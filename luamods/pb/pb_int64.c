@@ -40,7 +40,7 @@ int pb_parseint(const char *s, size_t len, uint64_t *out) {
 }
 
 static int number_to_bits(lua_State *L, double d, uint64_t *out) {
-  d = trunc(d);
+  /* the conversion truncates toward zero */
   if (d >= -9223372036854775808.0 && d < 9223372036854775808.0) {
     *out = (uint64_t)(int64_t)d;
     return 1;

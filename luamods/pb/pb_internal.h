@@ -35,6 +35,7 @@ typedef struct PbField {
   PbType *ftype;        /* message or enum type of the field */
   int id;               /* slot of its name string in the state's name cache */
   int slot;             /* position in the type's fields by number */
+  const char *cachedname; /* address of the interned name, once indexed by it */
 } PbField;
 
 struct PbType {
@@ -52,6 +53,7 @@ struct PbType {
   /* lookup indexes, rebuilt on demand after a change */
   int dirty;
   int *byname;           /* open addressing, size hashsize, -1 empty */
+  PbField **byptr;       /* same size: fields by the address of their interned name */
   int hashsize;
   PbField **sorted;      /* by number */
   PbType *next;          /* every type of the state, for freeing */
@@ -83,6 +85,8 @@ void pb_pushstate_env(lua_State *L);          /* pushes the current state's env 
 PbType *pb_findtype(lua_State *L, const char *name, size_t len); /* live types only */
 PbType *pb_gettype(lua_State *L, PbState *S, const char *name, size_t len); /* creates */
 PbField *pb_fieldbyname(PbType *t, const char *name, size_t len);
+/* the field named by the Lua string at idx (names: the state's name cache) */
+PbField *pb_fieldbykey(lua_State *L, PbType *t, int idx, int names);
 PbField *pb_fieldbynumber(PbType *t, int64_t number);
 PbField **pb_sortedfields(PbType *t);
 void pb_addfield(PbState *S, PbType *t, PbField *f);
@@ -99,8 +103,20 @@ const char *pb_wirename(int wt);
 int pb_loaddata(lua_State *L, PbState *S, const char *data, size_t len, size_t *pos);
 
 /* wire helpers (pb_wire.c) */
-void pb_bufreserve(PbBuffer *b, size_t n);
-void pb_bufvarint(PbBuffer *b, uint64_t v);
+void pb_bufgrow(PbBuffer *b, size_t n);
+static inline void pb_bufreserve(PbBuffer *b, size_t n) {
+  if (b->cap - b->size < n) pb_bufgrow(b, n);
+}
+static inline void pb_bufvarint(PbBuffer *b, uint64_t v) {
+  pb_bufreserve(b, 10);
+  uint8_t *p = (uint8_t *)b->data + b->size;
+  while (v >= 0x80) {
+    *p++ = (uint8_t)(v | 0x80);
+    v >>= 7;
+  }
+  *p++ = (uint8_t)v;
+  b->size = (size_t)((char *)p - b->data);
+}
 void pb_bufbytes(PbBuffer *b, const void *p, size_t n);
 void pb_buffixed32(PbBuffer *b, uint32_t v);
 void pb_buffixed64(PbBuffer *b, uint64_t v);

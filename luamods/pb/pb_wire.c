@@ -4,7 +4,7 @@
 
 #include "pb_internal.h"
 
-void pb_bufreserve(PbBuffer *b, size_t n) {
+void pb_bufgrow(PbBuffer *b, size_t n) {
   size_t need = b->size + n;
   if (need <= b->cap) return;
   size_t cap = b->cap ? b->cap : 256;
@@ -19,17 +19,6 @@ void pb_buffree(PbBuffer *b) {
   free(b->data);
   b->data = NULL;
   b->size = b->cap = 0;
-}
-
-void pb_bufvarint(PbBuffer *b, uint64_t v) {
-  pb_bufreserve(b, 10);
-  uint8_t *p = (uint8_t *)b->data + b->size;
-  while (v >= 0x80) {
-    *p++ = (uint8_t)(v | 0x80);
-    v >>= 7;
-  }
-  *p++ = (uint8_t)v;
-  b->size = (size_t)((char *)p - b->data);
 }
 
 void pb_bufbytes(PbBuffer *b, const void *src, size_t n) {
