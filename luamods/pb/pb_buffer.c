@@ -4,8 +4,12 @@
 
 #include "pb_internal.h"
 
+/* A cursor over a copy of the bytes, which follow the struct. Entering a length-delimited
+ * value narrows the window [start, len) and saves the outer one. */
 typedef struct PbSlice {
-  size_t pos, len; /* the bytes follow the struct */
+  size_t start, pos, len;
+  int level; /* 1 at the top */
+  size_t saved[PB_MAX_LEVEL][3];
 } PbSlice;
 
 static const char *slicedata(PbSlice *s) {
@@ -285,8 +289,9 @@ static int Snew(lua_State *L) {
   if (j > (lua_Integer)len) j = (lua_Integer)len;
   size_t n = i > j ? 0 : (size_t)(j - i + 1);
   PbSlice *sl = (PbSlice *)lua_newuserdata(L, sizeof(PbSlice) + n);
-  sl->pos = 0;
+  sl->start = sl->pos = 0;
   sl->len = n;
+  sl->level = 1;
   memcpy((char *)(sl + 1), s + i - 1, n);
   luaL_getmetatable(L, PB_SLICE_MT);
   lua_setmetatable(L, -2);
@@ -306,6 +311,95 @@ static int Sdelete(lua_State *L) {
   return 0;
 }
 
+static int Slevel(lua_State *L) {
+  PbSlice *s = checkslice(L, 1);
+  if (lua_isnoneornil(L, 2)) {
+    lua_pushinteger(L, s->level);
+    return 1;
+  }
+  lua_Integer n = luaL_checkinteger(L, 2);
+  if (n < 0) n += s->level + 1;
+  if (n < 1 || n > s->level) return 0;
+  size_t start = s->start, pos = s->pos, end = s->len;
+  if (n < s->level) {
+    start = s->saved[n - 1][0];
+    pos = s->saved[n - 1][1];
+    end = s->saved[n - 1][2];
+  }
+  lua_pushinteger(L, (lua_Integer)pos + 1);
+  lua_pushinteger(L, (lua_Integer)start + 1);
+  lua_pushinteger(L, (lua_Integer)end);
+  return 3;
+}
+
+static void pushlevel(lua_State *L, PbSlice *s, size_t start, size_t end, size_t outerpos) {
+  if (s->level >= PB_MAX_LEVEL) luaL_error(L, "level overflow");
+  size_t *saved = s->saved[s->level - 1];
+  saved[0] = s->start;
+  saved[1] = outerpos;
+  saved[2] = s->len;
+  ++s->level;
+  s->start = s->pos = start;
+  s->len = end;
+}
+
+static int Senter(lua_State *L) {
+  PbSlice *s = checkslice(L, 1);
+  if (lua_isnoneornil(L, 2)) {
+    const uint8_t *base = (const uint8_t *)slicedata(s);
+    uint64_t v;
+    size_t n = pb_readvarint(base + s->pos, base + s->len, &v);
+    if (!n || v > (uint64_t)(s->len - s->pos - n))
+      return luaL_error(L, "bytes wireformat expected at offset %d", (int)s->pos + 1);
+    size_t start = s->pos + n;
+    pushlevel(L, s, start, start + (size_t)v, start + (size_t)v);
+  } else {
+    lua_Integer i = luaL_checkinteger(L, 2), j = luaL_optinteger(L, 3, (lua_Integer)s->len);
+    if (i < 0) i += (lua_Integer)s->len + 1;
+    if (j < 0) j += (lua_Integer)s->len + 1;
+    if (i < (lua_Integer)s->start + 1) i = (lua_Integer)s->start + 1;
+    if (j > (lua_Integer)s->len) j = (lua_Integer)s->len;
+    if (j < i - 1) j = i - 1;
+    pushlevel(L, s, (size_t)i - 1, (size_t)j, s->pos);
+  }
+  lua_settop(L, 1);
+  return 1;
+}
+
+static int Sleave(lua_State *L) {
+  PbSlice *s = checkslice(L, 1);
+  lua_Integer n = luaL_optinteger(L, 2, 1);
+  if (n > s->level - 1)
+    return luaL_error(L, "level (%d) exceed max level %d", (int)n, s->level - 1 > 0 ? s->level - 1 : 0);
+  for (; n > 0; --n) {
+    --s->level;
+    size_t *saved = s->saved[s->level - 1];
+    s->start = saved[0];
+    s->pos = saved[1];
+    s->len = saved[2];
+  }
+  lua_settop(L, 1);
+  lua_pushinteger(L, s->level);
+  return 2;
+}
+
+static int Sreset(lua_State *L) {
+  PbSlice *s = checkslice(L, 1);
+  if (lua_isnoneornil(L, 2)) {
+    /* back to the start of the whole data */
+    if (s->level > 1) {
+      s->len = s->saved[0][2];
+      s->level = 1;
+    }
+    s->start = s->pos = 0;
+    lua_settop(L, 1);
+    return 1;
+  }
+  /* new data: a new slice object of the right size */
+  lua_remove(L, 1);
+  return Snew(L);
+}
+
 static int Stostring(lua_State *L) {
   lua_pushfstring(L, "pb.Slice: %p", lua_touserdata(L, 1));
   return 1;
@@ -323,8 +417,8 @@ static int Sunpack(lua_State *L) {
     if (c == '@') { lua_pushinteger(L, (lua_Integer)sl->pos + 1); ++pushed; continue; }
     if (c == '*' || c == '+') {
       lua_Integer n = luaL_checkinteger(L, arg++);
-      lua_Integer to = c == '*' ? n - 1 : (lua_Integer)sl->pos + n;
-      if (to < 0) to = 0;
+      lua_Integer to = c == '*' ? (lua_Integer)sl->start + n - 1 : (lua_Integer)sl->pos + n;
+      if (to < (lua_Integer)sl->start) to = (lua_Integer)sl->start;
       if (to > (lua_Integer)sl->len) to = (lua_Integer)sl->len;
       sl->pos = (size_t)to;
       continue;
@@ -387,7 +481,8 @@ static int Sunpack(lua_State *L) {
 
 int luaopen_pb_slice(lua_State *L) {
   static const luaL_Reg methods[] = {
-    {"new", Snew}, {"delete", Sdelete}, {"len", Slen}, {"unpack", Sunpack}, {NULL, NULL}};
+    {"new", Snew}, {"delete", Sdelete}, {"len", Slen}, {"unpack", Sunpack}, {"level", Slevel},
+    {"enter", Senter}, {"leave", Sleave}, {"reset", Sreset}, {NULL, NULL}};
   if (luaL_newmetatable(L, PB_SLICE_MT)) {
     luaL_register(L, NULL, methods);
     lua_pushcfunction(L, Slen);

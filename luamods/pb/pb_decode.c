@@ -12,6 +12,8 @@ typedef struct Dec {
   int level;
   int names;     /* stack index of the name cache */
   int defaults;  /* stack index of the defaults cache */
+  int arraymt;   /* stack index of the metatable of decoded arrays (or nil) */
+  int mapmt;     /* and of decoded maps */
 } Dec;
 
 static void applydefaults(Dec *D, PbType *t, int tbl, uint64_t seen);
@@ -199,6 +201,13 @@ static void decodemapentry(Dec *D, PbField *mf, const uint8_t *p, const uint8_t 
 }
 
 /* Pushes tbl[name] as a table, creating and storing it when absent. */
+static void setcontainermt(Dec *D, PbField *f) {
+  int mt = f->ftype && f->ftype->kind == PB_MAP ? D->mapmt : D->arraymt;
+  if (lua_isnil(D->L, mt)) return;
+  lua_pushvalue(D->L, mt);
+  lua_setmetatable(D->L, -2);
+}
+
 static int subtable(Dec *D, PbField *f, int tbl) {
   lua_State *L = D->L;
   pb_pushname(L, D->names, f);
@@ -206,14 +215,21 @@ static int subtable(Dec *D, PbField *f, int tbl) {
   if (lua_istable(L, -1)) return lua_gettop(L);
   lua_pop(L, 1);
   lua_newtable(L);
+  setcontainermt(D, f);
   pb_pushname(L, D->names, f);
   lua_pushvalue(L, -2);
   lua_rawset(L, tbl);
   return lua_gettop(L);
 }
 
+/* The array of the last repeated field, kept on the stack while its records follow. */
+typedef struct Run {
+  PbField *f;
+  int base, arr, n;
+} Run;
+
 static const uint8_t *decodefield(Dec *D, PbType *t, PbField *f, int wt, const uint8_t *p,
-                                  const uint8_t *e, int tbl) {
+                                  const uint8_t *e, int tbl, Run *run) {
   lua_State *L = D->L;
   int expect = pb_wiretype(f->type);
   if (f->repeated && f->ftype && f->ftype->kind == PB_MAP) {
@@ -226,8 +242,13 @@ static const uint8_t *decodefield(Dec *D, PbType *t, PbField *f, int wt, const u
     return p + len;
   }
   if (f->repeated) {
-    int arr = subtable(D, f, tbl);
-    int n = (int)lua_objlen(L, arr);
+    if (run->f != f) {
+      lua_settop(L, run->base);
+      run->arr = subtable(D, f, tbl);
+      run->n = (int)lua_objlen(L, run->arr);
+      run->f = f;
+    }
+    int arr = run->arr, n = run->n;
     if (wt == WT_BYTES && expect != WT_BYTES && expect >= 0) {
       size_t len;
       p = readbytes(D, p, e, &len);
@@ -238,11 +259,11 @@ static const uint8_t *decodefield(Dec *D, PbType *t, PbField *f, int wt, const u
       }
     } else if (wt == expect) {
       p = readvalue(D, f, p, e);
-      lua_rawseti(L, arr, n + 1);
+      lua_rawseti(L, arr, ++n);
     } else {
       mismatch(D, f, wt, p);
     }
-    lua_settop(L, arr - 1);
+    run->n = n;
     return p;
   }
   if (wt != expect) mismatch(D, f, wt, p);
@@ -276,6 +297,7 @@ static void decodemessage(Dec *D, PbType *t, const uint8_t *p, const uint8_t *e,
   if (++D->level > PB_MAX_LEVEL) luaL_error(L, "too many levels");
   if (!lua_checkstack(L, 10)) luaL_error(L, "not enough stack space for fields");
   uint64_t seen = 0; /* fields decoded here, by slot; they need no default */
+  Run run = {NULL, lua_gettop(L), 0, 0};
   while (p < e) {
     uint64_t tag;
     size_t n = pb_readvarint(p, e, &tag);
@@ -294,9 +316,10 @@ static void decodemessage(Dec *D, PbType *t, const uint8_t *p, const uint8_t *e,
       p = q;
       continue;
     }
-    p = decodefield(D, t, f, wt, p, e, tbl);
+    p = decodefield(D, t, f, wt, p, e, tbl, &run);
     if (f->slot < 64) seen |= (uint64_t)1 << f->slot;
   }
+  lua_settop(L, run.base);
   applydefaults(D, t, tbl, seen);
   if (D->S->hooks) {
     lua_pushvalue(L, tbl);
@@ -311,7 +334,9 @@ void pb_decode(lua_State *L, PbState *S, PbType *t, const char *data, size_t len
   pb_pushstate_env(L);
   lua_getfield(L, -1, "names");
   lua_getfield(L, -2, "defaults");
-  Dec D = {L, S, (const uint8_t *)data, 0, top + 2, top + 3};
+  lua_getfield(L, -3, "arraymt");
+  lua_getfield(L, -4, "mapmt");
+  Dec D = {L, S, (const uint8_t *)data, 0, top + 2, top + 3, top + 4, top + 5};
   decodemessage(&D, t, (const uint8_t *)data, (const uint8_t *)data + len, tbl);
   lua_settop(L, top);
 }
@@ -439,6 +464,7 @@ static void applydefaults(Dec *D, PbType *t, int tbl, uint64_t seen) {
       }
     } else {
       lua_newtable(L);
+      if (f->repeated) setcontainermt(D, f);
       if (!f->repeated) {
         ++D->level;
         applydefaults(D, f->ftype, lua_gettop(L), 0);

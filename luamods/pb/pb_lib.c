@@ -313,6 +313,23 @@ static int Ldefaults(lua_State *L) {
   PbState *S = pb_state(L);
   size_t len;
   const char *name = luaL_checklstring(L, 1, &len);
+  if (len >= 2 && name[0] == '*' && (name[1] == 'a' || name[1] == 'm')) {
+    /* the metatable of decoded arrays or maps: on without a 2nd argument, off with nil */
+    const char *key = name[1] == 'a' ? "arraymt" : "mapmt";
+    int on = lua_gettop(L) == 1;
+    pb_pushstate_env(L);
+    lua_getfield(L, -1, key);
+    if (on && lua_isnil(L, -1)) {
+      lua_pop(L, 1);
+      lua_newtable(L);
+      lua_pushvalue(L, -1);
+      lua_setfield(L, -3, key);
+    } else if (!on) {
+      lua_pushnil(L);
+      lua_setfield(L, -3, key);
+    }
+    return 1;
+  }
   PbType *t = pb_findtype(L, name, len);
   if (!t) return luaL_argerror(L, 1, "type not found");
   if (lua_gettop(L) == 1) {

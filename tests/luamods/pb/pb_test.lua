@@ -332,6 +332,14 @@ section("wire rules and defaults", function()
   pb.option "decode_default_array"
   check(type(pb.decode("t2.P2", "").plain) == "table", "decode_default_array")
   pb.option "no_decode_default_array"
+  local amt = pb.defaults "*array"
+  d = pb.decode("t3.All", "\162\1\1\1\242\1\0")
+  check(getmetatable(d.r_int32) == amt and getmetatable(d.m_str_int) == nil, "metatable of decoded arrays")
+  pb.defaults("*array", nil)
+  check(getmetatable(pb.decode("t3.All", "\162\1\1\1").r_int32) == nil, "array metatable off")
+  local mmt = pb.defaults "*map"
+  check(getmetatable(pb.decode("t3.All", "\242\1\0").m_str_int) == mmt, "metatable of decoded maps")
+  pb.defaults("*map", nil)
   -- decode into a given table appends to its arrays
   local into = {r_int32 = {9}}
   check(pb.decode("t3.All", "\162\1\1\1", into) == into and same({9, 1}, into.r_int32), "decode into a table")
@@ -492,6 +500,23 @@ section("pack, unpack and the sub-modules", function()
   local s = slice.new("\8\150\1")
   local v1, v2 = s:unpack("vv")
   check(v1 == 8 and v2 == 150, "slice unpack")
+  -- nested records: enter a length-delimited value, read inside it, leave again
+  pb.option "encode_order"
+  s = slice.new(pb.encode("t3.All", {f_item = {id = 5, name = "n"}, f_bool = true, f_uint32 = 3}))
+  pb.option "no_encode_order"
+  local tb, vb, tag = s:unpack("vvv")
+  check(tb == 8 * 8 and vb == 1 and tag == 13 * 8 and s:level() == 1, "slice at the top")
+  s:unpack("v")
+  check(s:unpack("v") == 19 * 8 + 2, "record tag")
+  s:enter()
+  local t1, id, t2, name = s:unpack("vvvs")
+  check(s:level() == 2 and id == 5 and name == "n" and s:unpack("v") == nil, "inside the record")
+  s:leave()
+  check(s:level() == 1 and s:unpack("v") == nil, "after the record")
+  local ok, e = pcall(s.leave, s, 3)
+  check(not ok and tostring(e):find("level (3) exceed max level 0", 1, true), "leave too far: " .. tostring(e))
+  ok, e = pcall(slice.new("\255").enter, slice.new("\255"))
+  check(not ok and tostring(e):find("bytes wireformat expected at offset 1", 1, true), "enter a non-record: " .. tostring(e))
   check(conv.encode_sint32(-1) == 1 and conv.decode_sint32(245) == -123 and conv.encode_uint32(-1) == 4294967295, "conv")
   check(conv.encode_int32(-1) == "#18446744073709551615", "conv int32 in string mode")
   check(conv.decode_double(conv.encode_double(1.25)) == 1.25, "conv double")
