@@ -284,7 +284,7 @@ static const uint8_t *decodefield(Dec *D, PbType *t, PbField *f, int wt, const u
     p = readvalue(D, f, p, e);
   }
   lua_rawset(L, tbl);
-  if (f->oneof && f->oneof <= t->noneofs) {
+  if (f->oneof > 0 && f->oneof <= t->noneofs) {
     lua_pushstring(L, t->oneofs[f->oneof - 1]);
     pb_pushname(L, D->names, f);
     lua_rawset(L, tbl);

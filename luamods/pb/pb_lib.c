@@ -252,7 +252,7 @@ static int Lfield(lua_State *L) {
   if (f->default_value) lua_pushstring(L, f->default_value);
   else lua_pushnil(L);
   lua_pushstring(L, f->packed ? "packed" : f->repeated ? "repeated" : "optional");
-  if (f->oneof && f->oneof <= t->noneofs) {
+  if (f->oneof > 0 && f->oneof <= t->noneofs) {
     lua_pushstring(L, t->oneofs[f->oneof - 1]);
     lua_pushinteger(L, f->oneof - 1);
     return 7;

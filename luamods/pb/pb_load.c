@@ -159,7 +159,7 @@ static int loadfield(Loader *ld, Slice s, PbType *owner, int extension, int oneo
           if (orc < 0) return 0;
         }
         break;
-      case 9: if (r.wt == WT_VARINT) oneof = (int)r.v + 1; break;
+      case 9: if (r.wt == WT_VARINT && r.v < 0x7FFFFFF) oneof = (int)r.v + 1; break;
       default: break;
     }
   }

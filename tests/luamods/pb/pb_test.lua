@@ -464,6 +464,11 @@ section("merging, placeholders and clear", function()
   pb.clear "q.N"
   check(pb.type "q.N" == nil, "type cleared")
   check(pb.tohex(pb.encode("q.M", {n = {v = 2}})) == "", "fields of a dead type are skipped")
+  -- a oneof index beyond the declared oneofs is no oneof
+  local fieldO = str(1, "o") .. var(3, 3) .. var(4, 1) .. var(5, 5) .. B.pack("vv", 9 * 8, "#0xFFFFFFFFFFFFFFF0")
+  assert(pb.load(str(1, str(2, "q") .. str(4, str(1, "N") .. str(2, fieldO)))))
+  check(select("#", pb.field("q.N", "o")) == 5, "bad oneof index ignored")
+  check(pb.tohex(pb.encode("q.N", {o = 1})) == "18 01", "field with a bad oneof index encodes")
   -- names may hold any byte
   assert(pb.load(str(1, str(2, "q") .. str(4, str(1, "a\0b") .. str(2, fieldV)))))
   local found
