@@ -75,6 +75,10 @@ typedef struct Scalar {
 
 static uint64_t checkint(Enc *E, PbField *f, int idx) {
   uint64_t v;
+  if (lua_type(E->L, idx) == LUA_TNUMBER) {
+    double d = lua_tonumber(E->L, idx);
+    if (d >= -9223372036854775808.0 && d < 9223372036854775808.0) return (uint64_t)(int64_t)d;
+  }
   if (!pb_toint64(E->L, idx, &v))
     fielderror(E, "number/'#number' expected for field '%s', got %s", f->name, tname(E, idx));
   return v;

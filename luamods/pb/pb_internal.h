@@ -96,7 +96,16 @@ void pb_resetenv(lua_State *L, int env); /* fresh sub-tables of a state's env ta
 void pb_removefield(PbType *t, PbField *f);
 void pb_freetypes(PbState *S);
 const char *pb_typename(int type);
-int pb_wiretype(int type);
+static inline int pb_wiretype(int type) {
+  switch (type) {
+    case T_DOUBLE: case T_FIXED64: case T_SFIXED64: return WT_64BIT;
+    case T_FLOAT: case T_FIXED32: case T_SFIXED32: return WT_32BIT;
+    case T_STRING: case T_MESSAGE: case T_BYTES: return WT_BYTES;
+    case T_GROUP: return WT_GSTART;
+    case 0: return -1;
+    default: return WT_VARINT;
+  }
+}
 const char *pb_wirename(int wt);
 
 /* descriptor loading (pb_load.c): returns 1 on success; *pos is the 1-based stop offset */

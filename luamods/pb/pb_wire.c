@@ -100,17 +100,6 @@ const char *pb_typename(int type) {
   return type >= 1 && type <= 18 ? kTypeNames[type] : kTypeNames[0];
 }
 
-int pb_wiretype(int type) {
-  switch (type) {
-    case T_DOUBLE: case T_FIXED64: case T_SFIXED64: return WT_64BIT;
-    case T_FLOAT: case T_FIXED32: case T_SFIXED32: return WT_32BIT;
-    case T_STRING: case T_MESSAGE: case T_BYTES: return WT_BYTES;
-    case T_GROUP: return WT_GSTART;
-    case 0: return -1;
-    default: return WT_VARINT;
-  }
-}
-
 const char *pb_wirename(int wt) {
   static const char *const names[] = {"varint", "64bit", "bytes", "gstart", "gend", "32bit"};
   return wt >= 0 && wt <= 5 ? names[wt] : "<unknown>";
