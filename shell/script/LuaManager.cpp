@@ -7,8 +7,9 @@
 #include "engine/core/GameObject.h"
 #include "engine/script/BundledModules.h"
 #include "engine/script/bind/EngineBindings.h"
-#include "protobuf_c.h"
-#include "sproto_core.h"
+#include "luamods/pb/pb.h"
+#include "luamods/pbc/protobuf_c.h"
+#include "luamods/sproto/sproto_core.h"
 #include "shell/boot/AppConst.h"
 #include "shell/boot/StartupFiles.h"
 #include "shell/boot/Util.h"
@@ -27,9 +28,8 @@ namespace {
 // The Lua C modules, in the order they are opened. Each registers itself except
 // cjson, whose two tables go into the loaded-modules table for require.
 void openModules(ScriptState& state) {
-    // The three protocol codecs are the project's own modules (luamods/) and take
-    // the first three places, in this order, as soon as they are built:
-    //   luaopen_pb, luaopen_sproto_core, luaopen_protobuf_c
+    // The three protocol codecs are the project's own modules (luamods/).
+    state.openModule(luaopen_pb, "pb");
     state.openModule(luaopen_sproto_core);
     state.openModule(luaopen_protobuf_c);
     state.openModule(luaopen_lpeg);

@@ -58,3 +58,15 @@ shell_game_test(example_server SOURCE ../../examples/game/gamelua TCP "--echo" F
 # The game requires its own protobuf wrapper through the player and runs a record through
 # protobuf.c, which the client opens in every Lua state.
 shell_game_test(pbc_wrapper FRAMES 60 EXPECT "test game passed" REJECT "check failed")
+
+# The game's scripts open pb, load a descriptor set shipped in the data folder (made by
+# protoc here) and encode and decode a message.
+shell_game_test(pb_codec EXPECT "test game passed" REJECT "check failed")
+find_program(PROTOC protoc REQUIRED)
+set(_pb_codec_set ${CMAKE_BINARY_DIR}/data/tests/pb_codec/StreamingAssets/pb/game.pb)
+add_custom_command(OUTPUT ${_pb_codec_set}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/data/tests/pb_codec/StreamingAssets/pb
+  COMMAND ${PROTOC} -I ${CMAKE_CURRENT_SOURCE_DIR}/pb_codec -o ${_pb_codec_set} --include_imports game.proto
+  DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/pb_codec/game.proto)
+add_custom_target(game_pb_codec_set ALL DEPENDS ${_pb_codec_set})
+add_dependencies(game_pb_codec game_pb_codec_set)

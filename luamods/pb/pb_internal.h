@@ -1,0 +1,192 @@
+/* Shared declarations of the pb module: the type database, the wire helpers and the
+ * Lua glue. Plain C so that no C++ unwinding ever meets lua_error. */
+#ifndef PB_INTERNAL_H
+#define PB_INTERNAL_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "lauxlib.h"
+#include "lua.h"
+
+#define PB_STATE_MT "pb.State"
+#define PB_BUFFER_MT "pb.Buffer"
+#define PB_SLICE_MT "pb.Slice"
+#define PB_MAX_LEVEL 100
+
+enum { PB_MESSAGE = 0, PB_ENUM = 1, PB_MAP = 2 };
+enum { WT_VARINT = 0, WT_64BIT = 1, WT_BYTES = 2, WT_GSTART = 3, WT_GEND = 4, WT_32BIT = 5 };
+enum {
+    T_DOUBLE = 1,
+    T_FLOAT,
+    T_INT64,
+    T_UINT64,
+    T_INT32,
+    T_FIXED64,
+    T_FIXED32,
+    T_BOOL,
+    T_STRING,
+    T_GROUP,
+    T_MESSAGE,
+    T_BYTES,
+    T_UINT32,
+    T_ENUM,
+    T_SFIXED32,
+    T_SFIXED64,
+    T_SINT32,
+    T_SINT64
+};
+
+typedef struct PbType PbType;
+
+typedef struct PbField {
+    char* name;
+    size_t namelen;
+    int64_t number; /* field number, or the enum value */
+    int type;       /* T_* id; 0 for a corrupt descriptor */
+    int repeated;
+    int packed;
+    int oneof;              /* oneof index + 1; 0 when not in a oneof */
+    char* default_value;    /* as the descriptor wrote it, or NULL */
+    PbType* ftype;          /* message or enum type of the field */
+    int id;                 /* slot of its name string in the state's name cache */
+    int slot;               /* position in the type's fields by number */
+    const char* cachedname; /* address of the interned name, once indexed by it */
+} PbField;
+
+struct PbType {
+    char* name;           /* full name with the leading dot */
+    size_t namelen;       /* names may hold any byte */
+    const char* basename; /* points into name */
+    int kind;
+    int proto3;
+    int dead;
+    int loaded; /* 0 while only a placeholder */
+    PbField** fields;
+    int nfields, capfields;
+    char** oneofs;
+    int noneofs;
+    /* lookup indexes, rebuilt on demand after a change */
+    int dirty;
+    int* byname;     /* open addressing, size hashsize, -1 empty */
+    PbField** byptr; /* same size: fields by the address of their interned name */
+    int hashsize;
+    PbField** sorted; /* by number */
+    PbType* next;     /* every type of the state, for freeing */
+};
+
+typedef struct PbBuffer {
+    char* data;
+    size_t size, cap;
+} PbBuffer;
+
+typedef struct PbState {
+    PbType* types;
+    PbBuffer buf; /* reused by encode when no encode hook can run */
+    int enum_as_value;
+    int int64_mode; /* 0 number, 1 string, 2 hex string */
+    int encode_order;
+    int encode_default_values;
+    int default_mode; /* 0 auto, 1 none, 2 use values, 3 use metatable */
+    int decode_default_array;
+    int decode_default_message;
+    int hooks;
+    int enchooks;
+    int nextid; /* last field id handed out */
+} PbState;
+
+/* state and database (pb_db.c) */
+PbState* pb_state(lua_State* L);                                 /* current state; creates one on first use */
+void pb_pushstate_env(lua_State* L);                             /* pushes the current state's env table */
+PbType* pb_findtype(lua_State* L, const char* name, size_t len); /* live types only */
+PbType* pb_gettype(lua_State* L, PbState* S, const char* name, size_t len); /* creates */
+PbField* pb_fieldbyname(PbType* t, const char* name, size_t len);
+/* the field named by the Lua string at idx (names: the state's name cache) */
+PbField* pb_fieldbykey(lua_State* L, PbType* t, int idx, int names);
+PbField* pb_fieldbynumber(PbType* t, int64_t number);
+PbField** pb_sortedfields(PbType* t);
+void pb_addfield(PbState* S, PbType* t, PbField* f);
+/* pushes the field's name from the name cache table at index names */
+void pb_pushname(lua_State* L, int names, PbField* f);
+void pb_resetenv(lua_State* L, int env); /* fresh sub-tables of a state's env table */
+void pb_removefield(PbType* t, PbField* f);
+void pb_freetypes(PbState* S);
+const char* pb_typename(int type);
+static inline int pb_wiretype(int type) {
+    switch (type) {
+        case T_DOUBLE:
+        case T_FIXED64:
+        case T_SFIXED64:
+            return WT_64BIT;
+        case T_FLOAT:
+        case T_FIXED32:
+        case T_SFIXED32:
+            return WT_32BIT;
+        case T_STRING:
+        case T_MESSAGE:
+        case T_BYTES:
+            return WT_BYTES;
+        case T_GROUP:
+            return WT_GSTART;
+        case 0:
+            return -1;
+        default:
+            return WT_VARINT;
+    }
+}
+const char* pb_wirename(int wt);
+
+/* descriptor loading (pb_load.c): returns 1 on success; *pos is the 1-based stop offset */
+int pb_loaddata(lua_State* L, PbState* S, const char* data, size_t len, size_t* pos);
+
+/* wire helpers (pb_wire.c) */
+void pb_bufgrow(PbBuffer* b, size_t n);
+static inline void pb_bufreserve(PbBuffer* b, size_t n) {
+    if (b->cap - b->size < n) pb_bufgrow(b, n);
+}
+static inline void pb_bufvarint(PbBuffer* b, uint64_t v) {
+    pb_bufreserve(b, 10);
+    uint8_t* p = (uint8_t*)b->data + b->size;
+    while (v >= 0x80) {
+        *p++ = (uint8_t)(v | 0x80);
+        v >>= 7;
+    }
+    *p++ = (uint8_t)v;
+    b->size = (size_t)((char*)p - b->data);
+}
+void pb_bufbytes(PbBuffer* b, const void* p, size_t n);
+void pb_buffixed32(PbBuffer* b, uint32_t v);
+void pb_buffixed64(PbBuffer* b, uint64_t v);
+void pb_buffree(PbBuffer* b);
+int pb_varintsize(uint64_t v);
+/* reads a varint; returns the bytes used or 0 (truncated or longer than 10 bytes) */
+size_t pb_readvarint(const uint8_t* p, const uint8_t* e, uint64_t* v);
+/* skips one value of a wire type; returns the new position or NULL */
+const uint8_t* pb_skipvalue(const uint8_t* p, const uint8_t* e, int wt, int number, int level);
+
+/* 64-bit values and Lua (pb_int64.c) */
+void pb_pushint64(lua_State* L, PbState* S, int64_t v, int is_unsigned);
+/* converts the value at idx to a 64-bit pattern; returns 0 when it is not a number or
+ * integer string (the caller raises its own message), raises for values out of range */
+int pb_toint64(lua_State* L, int idx, uint64_t* out);
+int pb_tonumber(lua_State* L, int idx, double* out);
+int pb_parseint(const char* s, size_t len, uint64_t* out);
+
+/* codec (pb_encode.c, pb_decode.c) */
+void pb_encode(lua_State* L, PbState* S, PbType* t, int idx, PbBuffer* b);
+void pb_decode(lua_State* L, PbState* S, PbType* t, const char* data, size_t len, int tbl);
+void pb_pushdefaults(lua_State* L, PbState* S, PbType* t); /* pushes the defaults table */
+
+/* the objects and sub-modules (pb_buffer.c, pb_submodules.c) */
+PbBuffer* pb_testbuffer(lua_State* L, int idx);
+const char* pb_tobytes(lua_State* L, int idx, size_t* len); /* string, buffer or slice */
+const char* pb_checkbytes(lua_State* L, int idx, size_t* len);
+
+int luaopen_pb(lua_State* L);
+int luaopen_pb_io(lua_State* L);
+int luaopen_pb_conv(lua_State* L);
+int luaopen_pb_buffer(lua_State* L);
+int luaopen_pb_slice(lua_State* L);
+int luaopen_pb_unsafe(lua_State* L);
+
+#endif
