@@ -60,8 +60,8 @@ shell_game_test(example_server SOURCE ../../examples/game/gamelua TCP "--echo" F
 shell_game_test(pbc_wrapper FRAMES 60 EXPECT "test game passed" REJECT "check failed")
 
 # The game's scripts open pb, load a descriptor set shipped in the data folder (made by
-# protoc here) and encode and decode a message.
-shell_game_test(pb_codec EXPECT "test game passed" REJECT "check failed")
+# protoc here), encode and decode a message, and exchange one with shelldev tcp.
+shell_game_test(pb_codec TCP "--echo" FRAMES 100000 EXPECT "test game passed" REJECT "check failed")
 find_program(PROTOC protoc REQUIRED)
 set(_pb_codec_set ${CMAKE_BINARY_DIR}/data/tests/pb_codec/StreamingAssets/pb/game.pb)
 add_custom_command(OUTPUT ${_pb_codec_set}

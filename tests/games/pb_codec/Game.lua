@@ -1,11 +1,28 @@
 -- The game's protocol code: require "pb" through the player, load the descriptor set shipped
--- in the data folder, and encode and decode a message.
+-- in the data folder, encode and decode a message, and send one through `shelldev tcp --echo`
+-- to decode what comes back.
 local function check(ok, what)
     if not ok then
         print("check failed: " .. what)
         Engine.Application.Quit(1)
     end
     return ok
+end
+
+local sock, answer, deadline
+local function exchange(pb, bytes)
+    local address = os.getenv("SHELL_GAME_SERVER")
+    if not check(address ~= nil, "the harness names a server") then return end
+    local host, port = address:match("^(.+):(%d+)$")
+    local S = GameLib.socket
+    local hub = GameLib.hostLua.HostLuaDelegate.initstance
+    hub:setLuaToCSSocketStatusCallBack(function(status)
+        if status == S.SocketStatus.Success then sock:send(bytes) end
+    end)
+    hub:setLuaToCSSocketReciveCallBack(function(body) answer = pb.decode("game.Login", body) end)
+    sock = S.SocketNative.New()
+    sock:connect(host, tonumber(port))
+    deadline = os.time() + 20
 end
 
 function Start(driverObject)
@@ -24,13 +41,19 @@ function Start(driverObject)
     check(pb.tohex(pb.encode("game.Login", {items = {1, 2}})) == "1A 02 01 02", "packed bytes")
     local buffer = require "pb.buffer"
     check(tostring(buffer.new()):find("pb.Buffer", 1, true) ~= nil, "sub-modules are found")
+    exchange(pb, bytes)
 end
 
-local ticks = 0
 function gameTick()
-    ticks = ticks + 1
-    if ticks == 3 then
+    if not sock then return end
+    sock:handlerRecivePack()
+    if answer then
+        check(answer.uid == "#9007199254740993" and answer.nick == "勇者" and answer.stats.hp == 10,
+              "the echoed message decodes to what was sent")
+        sock:close()
         print("test game passed")
         Engine.Application.Quit(0)
+    elseif os.time() > deadline then
+        check(false, "no echo in time")
     end
 end
