@@ -3,7 +3,8 @@
 //   encode  — a Lua table through the writing message object (the test game's wrapper)
 //   decode  — _decode of the top level (sub-messages stay lazy), and the same with every
 //             sub-message expanded, which builds what cjson.decode builds
-// "ns_per_op" is the figure to compare.
+// and the client's other protobuf module, pb, on the same schema (the same descriptor set) and
+// record. "ns_per_op" is the figure to compare.
 #include <benchmark/benchmark.h>
 
 extern "C" {
@@ -15,7 +16,9 @@ int luaopen_cjson(lua_State* L);
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
+#include "luamods/pb/pb.h"
 #include "luamods/pbc/protobuf_c.h"
 
 namespace {
@@ -29,7 +32,7 @@ local function field(name, number, label, type, extra)
   for k, v in pairs(extra or {}) do f[k] = v end
   return f
 end
-protobuf.register(protobuf.encode("google.protobuf.FileDescriptorSet", {file = {{
+local set = protobuf.encode("google.protobuf.FileDescriptorSet", {file = {{
   name = "bench.proto", package = "bench",
   message_type = {
     {name = "Item", field = {field("id", 1, "OPTIONAL", "INT32"), field("count", 2, "OPTIONAL", "INT32"),
@@ -40,7 +43,11 @@ protobuf.register(protobuf.encode("google.protobuf.FileDescriptorSet", {file = {
       field("items", 4, "REPEATED", "MESSAGE", {type_name = ".bench.Item"}),
       field("scores", 5, "REPEATED", "INT32"), field("online", 6, "OPTIONAL", "BOOL"),
       field("x", 7, "OPTIONAL", "DOUBLE"), field("y", 8, "OPTIONAL", "DOUBLE")}},
-  }}}}))
+  }}}})
+protobuf.register(set)
+-- the other protobuf module of the client, on the same schema and record
+local pb = PB
+assert(pb.load(set))
 local player = {id = 1234567, account = 98765432101, name = "勇者アリス 玩家名字 Alice", items = {}, scores = {},
                 online = true, x = 123.456, y = -987.125}
 for i = 1, 20 do player.items[i] = {id = 1000 + i, count = i * 3, name = "道具" .. i} end
@@ -51,14 +58,17 @@ local json = cjson.encode(player)
 local back = protobuf.extract(protobuf.decode("bench.Player", pbBytes))
 assert(back.name == player.name and #back.items == 20 and back.items[20].name == "道具20" and #back.scores == 30)
 assert(cjson.decode(json).items[20].name == "道具20")
+assert(pb.decode("bench.Player", pbBytes).items[20].name == "道具20")
 BENCH = {
   pbc_encode = function() return protobuf.encode("bench.Player", player) end,
   pbc_decode_lazy = function() return protobuf.decode("bench.Player", pbBytes) end,
   pbc_decode_full = function() return protobuf.extract(protobuf.decode("bench.Player", pbBytes)) end,
+  pb_encode = function() return pb.encode("bench.Player", player) end,
+  pb_decode = function() return pb.decode("bench.Player", pbBytes) end,
   cjson_encode = function() return cjson.encode(player) end,
   cjson_decode = function() return cjson.decode(json) end,
 }
-BYTES = {pbc = #pbBytes, cjson = #json}
+BYTES = {pbc = #pbBytes, pb = #pb.encode("bench.Player", player), cjson = #json}
 )";
 
 lua_State* benchState() {
@@ -67,6 +77,9 @@ lua_State* benchState() {
         luaL_openlibs(s);
         lua_pushcfunction(s, luaopen_protobuf_c);
         lua_call(s, 0, 0);
+        lua_pushcfunction(s, luaopen_pb);
+        lua_call(s, 0, 1);
+        lua_setglobal(s, "PB");
         lua_pushcfunction(s, luaopen_cjson);
         lua_call(s, 0, 1);
         lua_setglobal(s, "CJSON");
@@ -96,7 +109,7 @@ void runLua(benchmark::State& state, const char* name) {
     }
     lua_settop(L, 0);
     lua_getglobal(L, "BYTES");
-    lua_getfield(L, -1, name[0] == 'p' ? "pbc" : "cjson");
+    lua_getfield(L, -1, std::string(name).substr(0, std::string(name).find('_')).c_str());
     state.counters["bytes"] = lua_tonumber(L, -1);
     lua_settop(L, 0);
     lua_gc(L, LUA_GCCOLLECT, 0);
@@ -114,6 +127,12 @@ void BM_PbcDecodeLazy(benchmark::State& s) {
 void BM_PbcDecodeFull(benchmark::State& s) {
     runLua(s, "pbc_decode_full");
 }
+void BM_PbEncode(benchmark::State& s) {
+    runLua(s, "pb_encode");
+}
+void BM_PbDecode(benchmark::State& s) {
+    runLua(s, "pb_decode");
+}
 void BM_CjsonDecode(benchmark::State& s) {
     runLua(s, "cjson_decode");
 }
@@ -124,5 +143,7 @@ BENCHMARK(BM_PbcEncode);
 BENCHMARK(BM_CjsonEncode);
 BENCHMARK(BM_PbcDecodeLazy);
 BENCHMARK(BM_PbcDecodeFull);
+BENCHMARK(BM_PbEncode);
+BENCHMARK(BM_PbDecode);
 BENCHMARK(BM_CjsonDecode);
 BENCHMARK_MAIN();

@@ -140,7 +140,7 @@ static int loadfield(Loader* ld, Slice s, PbType* owner, int extension, int oneo
     int rc;
     Slice name = {0, 0}, extendee = {0, 0}, type_name = {0, 0}, defval = {0, 0};
     int64_t number = 0;
-    int label = 1, type = 0, packed = -1, oneof = 0;
+    int label = 1, type = 0, packed = -1, oneof = 0, has_type = 0;
     const uint8_t* begin = s.p;
     while ((rc = nextrecord(ld, &s, &r, 0)) > 0) {
         switch (r.number) {
@@ -157,7 +157,7 @@ static int loadfield(Loader* ld, Slice s, PbType* owner, int extension, int oneo
                 if (r.wt == WT_VARINT) label = (int)r.v;
                 break;
             case 5:
-                if (r.wt == WT_VARINT) type = (int)r.v;
+                if (r.wt == WT_VARINT) type = (int)r.v, has_type = 1;
                 break;
             case 6:
                 if (isbytes(ld, &r)) type_name = r.bytes;
@@ -184,6 +184,10 @@ static int loadfield(Loader* ld, Slice s, PbType* owner, int extension, int oneo
     }
     if (rc < 0) return 0;
     if (type < 0 || type > 18) type = 0;
+    // An absent type is descriptor.proto's default, TYPE_DOUBLE, as every protobuf reader takes
+    // it: writers that skip default values (protobuf.c among them) leave it out. With a type
+    // name the kind comes from the named type instead.
+    if (!has_type && !type_name.p) type = T_DOUBLE;
     if (!name.p || ((type == T_MESSAGE || type == T_ENUM || type == T_GROUP) && !type_name.p) ||
         (extension && !extendee.p)) {
         ld->fail = begin;

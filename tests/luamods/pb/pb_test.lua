@@ -464,6 +464,11 @@ section("merging, placeholders and clear", function()
   pb.clear "q.N"
   check(pb.type "q.N" == nil, "type cleared")
   check(pb.tohex(pb.encode("q.M", {n = {v = 2}})) == "", "fields of a dead type are skipped")
+  -- label and type left out, as writers that skip default values do: optional, and a double
+  local fieldD = str(1, "d") .. var(3, 1)
+  assert(pb.load(str(1, str(2, "q") .. str(4, str(1, "D") .. str(2, fieldD)))))
+  check(pb.tohex(pb.encode("q.D", {d = 0.5})) == "09 00 00 00 00 00 00 E0 3F", "an absent type is a double")
+  check(same({d = 0.5}, pb.decode("q.D", pb.encode("q.D", {d = 0.5}))), "an absent label is optional")
   -- a oneof index beyond the declared oneofs is no oneof
   local fieldO = str(1, "o") .. var(3, 3) .. var(4, 1) .. var(5, 5) .. B.pack("vv", 9 * 8, "#0xFFFFFFFFFFFFFFF0")
   assert(pb.load(str(1, str(2, "q") .. str(4, str(1, "N") .. str(2, fieldO)))))
