@@ -9,10 +9,16 @@ bool SocketFrameReader::feed(const uint8_t* data, size_t size, const OnBody& onB
     size_t at = 0;
     while (at < size) {
         if (msgLen == 0) {
-            headBuffer_[headRead_++] = data[at++];
-            if (headRead_ < headerLen) continue;
-            headRead_ = 0;
-            auto length = static_cast<int16_t>(static_cast<uint16_t>(headBuffer_[0] | (headBuffer_[1] << 8)));
+            int16_t length;
+            if (headRead_ == 0 && size - at >= headerLen) {  // the whole length here: read in place
+                length = static_cast<int16_t>(static_cast<uint16_t>(data[at] | (data[at + 1] << 8)));
+                at += headerLen;
+            } else {
+                headBuffer_[headRead_++] = data[at++];
+                if (headRead_ < headerLen) continue;
+                headRead_ = 0;
+                length = static_cast<int16_t>(static_cast<uint16_t>(headBuffer_[0] | (headBuffer_[1] << 8)));
+            }
             if (length < 0) {
                 badLength_ = length;
                 return false;

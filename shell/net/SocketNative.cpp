@@ -112,7 +112,10 @@ void receiveLoop(std::stop_token stop, const std::shared_ptr<Inbox>& inbox, uint
                                   [&](std::span<const uint8_t> body) { ready.push(body); });
         if (!ready.empty()) {
             std::lock_guard lock(SocketNative::locker);
-            if (inbox->generation == generation && !stop.stop_requested()) inbox->receiveQueue.take(ready);
+            if (inbox->generation == generation && !stop.stop_requested()) {
+                inbox->receiveQueue.take(ready);
+                inbox->arrived.store(inbox->receiveQueue.size(), std::memory_order_release);
+            }
             ready.clear();
         }
         if (!framed) {
@@ -221,23 +224,27 @@ void SocketNative::handlerRecivePack() {
     if (dispatching_) return;
     auto& handing = inbox_->handing;
     size_t n = std::min(queuedBodies(), static_cast<size_t>(std::max(maxBachNum, 0)));
-    dispatching_ = true;
-    const uint64_t closes = closes_;
-    for (size_t i = 0; i < n && closes_ == closes; ++i) {
-        try {
-            if (handing.empty()) {
-                std::lock_guard lock(locker);
-                handing.swap(inbox_->receiveQueue);
+    if (n > 0) {
+        dispatching_ = true;
+        const uint64_t closes = closes_;
+        HostLuaDelegate::SocketReciveBatch deliver;
+        for (size_t i = 0; i < n && closes_ == closes; ++i) {
+            try {
+                if (handing.empty()) {
+                    std::lock_guard lock(locker);
+                    handing.swap(inbox_->receiveQueue);
+                    inbox_->arrived.store(0, std::memory_order_release);
+                }
+                if (handing.empty()) break;
+                deliver(handing.front());
+            } catch (const std::exception& e) {
+                logError(std::string("协议包回调出错") + e.what());
             }
-            if (handing.empty()) break;
-            HostLuaDelegate::instance().setCSTOLuaSocketReciveCallBack(handing.front());
-        } catch (const std::exception& e) {
-            logError(std::string("协议包回调出错") + e.what());
+            // A close from the callback has dropped the queue already.
+            if (closes_ == closes && !handing.empty()) handing.pop();
         }
-        // A close from the callback has dropped the queue already.
-        if (closes_ == closes && !handing.empty()) handing.pop();
+        dispatching_ = false;
     }
-    dispatching_ = false;
 
     if (ended && ended == socket && !ended->endReported && queuedBodies() == 0) {
         ended->endReported = true;
@@ -246,8 +253,7 @@ void SocketNative::handlerRecivePack() {
 }
 
 size_t SocketNative::queuedBodies() const {
-    std::lock_guard lock(locker);
-    return inbox_->handing.size() + inbox_->receiveQueue.size();
+    return inbox_->handing.size() + inbox_->arrived.load(std::memory_order_acquire);
 }
 
 void SocketNative::send(std::span<const uint8_t> data) {
@@ -272,6 +278,7 @@ void SocketNative::close() {
     {
         std::lock_guard lock(locker);
         inbox_->receiveQueue.clear();
+        inbox_->arrived.store(0, std::memory_order_release);
         inbox_->handing.clear();
         ++inbox_->generation;
     }

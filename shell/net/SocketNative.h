@@ -40,7 +40,7 @@ public:
     void send(std::span<const uint8_t> data);
     void close();
 
-    // Bodies waiting for handlerRecivePack (takes the lock).
+    // Bodies waiting for handlerRecivePack (main thread).
     size_t queuedBodies() const;
 
     std::string ip;
@@ -57,6 +57,8 @@ public:
     struct ReadEnd;
     struct Inbox {
         SocketBodyQueue receiveQueue;
+        // receiveQueue.size(), written under `locker`: a pump that finds nothing takes no lock.
+        std::atomic<size_t> arrived{0};
         SocketBodyQueue handing;  // main thread only
         uint64_t generation = 0;  // bumped by close: receivers of an older one append nothing
         std::mutex readEndMutex;

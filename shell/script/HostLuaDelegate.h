@@ -3,9 +3,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
+
+#include "engine/script/ScriptFunction.h"
+#include "engine/script/detail/BatchCall.h"
 
 namespace GameLib::hostLua {
 
@@ -41,7 +45,29 @@ public:
     void setLuaToCSActionEventCallBack(TextCallback actionEvent);
     void setCSTOLuaActionCallBack(const std::string& actionEvent);
 
+    // Many bodies for the socket receive channel in a row, as one setCSTOLuaSocketReciveCallBack
+    // each: the callback and hub current at each body are called and an error is reported the
+    // same way. A Lua callback is called on a message handler pushed once for the batch, with
+    // the body pushed straight from the caller's bytes.
+    class SocketReciveBatch {
+    public:
+        SocketReciveBatch() = default;
+        SocketReciveBatch(const SocketReciveBatch&) = delete;
+        SocketReciveBatch& operator=(const SocketReciveBatch&) = delete;
+        void operator()(std::span<const uint8_t> bytes);
+
+    private:
+        void bind(HostLuaDelegate& hub);
+
+        const HostLuaDelegate* hub_ = nullptr;
+        uint64_t version_ = 0;
+        engine::script::ScriptFunction function_;  // kept for the batch; calls_ names its slot
+        std::optional<engine::script::detail::BatchCall> calls_;
+    };
+
 private:
+    static uint64_t lastSocketReciveVersion;
+    uint64_t _socketReciveVersion = 0;  // changes with every registered receive callback
     FloatCallback _tickCallBack;
     FloatCallback _tickFixedCallBack;
     FloatCallback _tickLateCallBack;

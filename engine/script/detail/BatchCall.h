@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+#include <span>
+
 #include "engine/script/Lua.h"
 #include "engine/script/detail/Call.h"
 #include "engine/script/detail/StateData.h"
@@ -27,6 +30,15 @@ public:
         if (!life_->pendingUnrefs.empty()) life_->flushUnrefs();
         lua_rawgeti(L_, LUA_REGISTRYINDEX, functionRef);
         lua_rawgeti(L_, LUA_REGISTRYINDEX, selfRef);
+        if (int status = lua_pcall(L_, 1, 0, handler_)) fail(status);
+        checkBalance(L_, "script batch call", handler_);
+    }
+
+    // The same with one byte string as the argument, pushed straight from `bytes`.
+    void call(int functionRef, std::span<const std::uint8_t> bytes) {
+        if (!life_->pendingUnrefs.empty()) life_->flushUnrefs();
+        lua_rawgeti(L_, LUA_REGISTRYINDEX, functionRef);
+        lua_pushlstring(L_, reinterpret_cast<const char*>(bytes.data()), bytes.size());
         if (int status = lua_pcall(L_, 1, 0, handler_)) fail(status);
         checkBalance(L_, "script batch call", handler_);
     }
