@@ -62,11 +62,12 @@ protected:
         while (!done() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         return done();
     }
-    // Connects and pumps until Success.
+    // Connects and pumps until Success. The same pump may already report a quick end after it.
     void connectTo(GameLib::socket::SocketNative& s, uint16_t port) {
+        const size_t before = statuses.size();
         s.connect("127.0.0.1", port);
-        ASSERT_TRUE(pumpUntil(s, [&] { return !statuses.empty(); })) << "no status";
-        ASSERT_EQ(statuses.back(), 1);
+        ASSERT_TRUE(pumpUntil(s, [&] { return statuses.size() > before; })) << "no status";
+        ASSERT_EQ(statuses[before], 1);
     }
     int countLines(const std::string& part) {
         std::lock_guard lock(linesMutex);
