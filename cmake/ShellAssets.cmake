@@ -37,11 +37,13 @@ endfunction()
 #                   [STREAMING <folder name>]   StreamingAssets by default; Raw for iOS
 #                   [VIEW <loading view folder>])   the shipped loading view by default
 function(shell_game_data target)
-  cmake_parse_arguments(ARG "" "SOURCE;DATA;APK;STREAMING;VIEW" "" ${ARGN})
+  cmake_parse_arguments(ARG "" "SOURCE;DATA;APK;STREAMING;VIEW" "LUA" ${ARGN})
   if(NOT ARG_STREAMING)
     set(ARG_STREAMING StreamingAssets)
   endif()
+  # The game's own Lua files, and LUA files it shares with other code (tests' helpers).
   file(GLOB lua_files CONFIGURE_DEPENDS ${ARG_SOURCE}/*.lua)
+  list(APPEND lua_files ${ARG_LUA})
   set(startup ${PROJECT_SOURCE_DIR}/engine/script/lua/ScriptStartup.lua)
   set(streaming ${ARG_DATA}/${ARG_STREAMING})
   shell_boot_packages(${target}_packages ${streaming} ${ARG_VIEW})

@@ -41,7 +41,7 @@ shell_game_test(wait_after_boot PLATFORM android EXPECT "test game passed")
 
 # The game ships its own sproto wrapper and requires it through the player: a client and a
 # server exchange packed requests and responses over the client's sproto.core.
-shell_game_test(sproto_wrapper FRAMES 30 EXPECT "test game passed" REJECT "check failed")
+shell_game_test(sproto_wrapper LUA ../luamods/sproto/schema.lua FRAMES 30 EXPECT "test game passed" REJECT "check failed")
 
 # A real server: bodies built and parsed with ByteArray go out and come back, then the server
 # closes; the game sees Success and Closed once each, on a desktop and on a phone.
