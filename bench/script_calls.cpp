@@ -9,7 +9,7 @@
 #include <cstring>
 #include <new>
 
-#include "bench/support/HeapCount.h"
+#include "bench/support/LuaLoop.h"
 #include "engine/script/Binding.h"
 
 namespace {
@@ -115,31 +115,11 @@ void runLoop(benchmark::State& bench, lua_State* L, const char* body) {
                            "local raw, rawProp, thing, plain = raw, rawProp, thing, plain\n"
                            "return function() local s = 0 for i = 1, ") +
                        std::to_string(kCallsPerIteration) + " do " + body + " end return s end";
-    if (luaL_loadstring(L, code.c_str()) || lua_pcall(L, 0, 1, 0)) {
-        bench.SkipWithError(lua_tostring(L, -1));
-        return;
-    }
-    int loop = luaL_ref(L, LUA_REGISTRYINDEX);
-    for (int warm = 0; warm < 3000; ++warm) {  // lets traces form and the clock settle
-        lua_rawgeti(L, LUA_REGISTRYINDEX, loop);
-        lua_call(L, 0, 1);
-        lua_pop(L, 1);
-    }
-    const auto before = heapcount::thisThread();
-    for (auto _ : bench) {
-        lua_rawgeti(L, LUA_REGISTRYINDEX, loop);
-        if (lua_pcall(L, 0, 1, 0)) {
-            bench.SkipWithError(lua_tostring(L, -1));
-            break;
-        }
-        lua_pop(L, 1);
-    }
+    const auto used = timeLuaLoop(bench, L, code, 3000);  // a long warm-up lets traces form
     long calls = static_cast<long>(bench.iterations()) * kCallsPerIteration;
     bench.counters["ns_per_call"] = benchmark::Counter(
         static_cast<double>(calls), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    bench.counters["allocs_per_call"] =
-        static_cast<double>((heapcount::thisThread() - before).news) / (calls ? calls : 1);
-    luaL_unref(L, LUA_REGISTRYINDEX, loop);
+    bench.counters["allocs_per_call"] = static_cast<double>(used.news) / (calls ? calls : 1);
 }
 
 // The same loop through the layer and through the hand-written raw binding.

@@ -11,7 +11,7 @@
 #include <new>
 #include <string>
 
-#include "bench/support/HeapCount.h"
+#include "bench/support/LuaLoop.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Math.h"
@@ -101,31 +101,11 @@ void run(benchmark::State& bench, const char* body) {
                            "a, b, rawA, rawB, transform, rawTransform, Engine.Vector3, RawVec3New\n"
                            "return function() local v for i = 1, ") +
                        std::to_string(kOpsPerIteration) + " do " + body + " end return v end";
-    if (luaL_loadstring(L, code.c_str()) || lua_pcall(L, 0, 1, 0)) {
-        bench.SkipWithError(lua_tostring(L, -1));
-        return;
-    }
-    int loop = luaL_ref(L, LUA_REGISTRYINDEX);
-    for (int warm = 0; warm < 2000; ++warm) {
-        lua_rawgeti(L, LUA_REGISTRYINDEX, loop);
-        lua_call(L, 0, 1);
-        lua_pop(L, 1);
-    }
-    const auto before = heapcount::thisThread();
-    for (auto _ : bench) {
-        lua_rawgeti(L, LUA_REGISTRYINDEX, loop);
-        if (lua_pcall(L, 0, 1, 0)) {
-            bench.SkipWithError(lua_tostring(L, -1));
-            break;
-        }
-        lua_pop(L, 1);
-    }
+    const auto used = timeLuaLoop(bench, L, code, 2000);
     double ops = static_cast<double>(bench.iterations()) * kOpsPerIteration;
     bench.counters["ns_per_op"] = benchmark::Counter(ops, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    const auto used = heapcount::thisThread() - before;
     bench.counters["cpp_new_per_op"] = static_cast<double>(used.news) / (ops ? ops : 1);
     bench.counters["heap_blocks_per_op"] = static_cast<double>(used.blocks) / (ops ? ops : 1);
-    luaL_unref(L, LUA_REGISTRYINDEX, loop);
 }
 
 void vectorAddLayer(benchmark::State& b) { run(b, "v = a + b"); }

@@ -283,17 +283,19 @@ static int Bpack(lua_State* L) {
     return 1;
 }
 
-int luaopen_pb_buffer(lua_State* L) {
-    static const luaL_Reg methods[] = {{"new", Bnew},       {"delete", Bdelete}, {"reset", Breset},
-                                       {"len", Blen},       {"tohex", Btohex},   {"fromhex", Bfromhex},
-                                       {"result", Bresult}, {"pack", Bpack},     {NULL, NULL}};
-    if (luaL_newmetatable(L, PB_BUFFER_MT)) {
+/* The buffer and slice objects: a metatable holding the methods (with __len, __tostring and, where
+ * given, __gc), and a module table of the same methods that makes a new object when called. */
+static int openclass(lua_State* L, const char* mt, const luaL_Reg* methods, lua_CFunction gc,
+                     lua_CFunction len, lua_CFunction tostr, lua_CFunction make) {
+    if (luaL_newmetatable(L, mt)) {
         luaL_register(L, NULL, methods);
-        lua_pushcfunction(L, Bdelete);
-        lua_setfield(L, -2, "__gc");
-        lua_pushcfunction(L, Blen);
+        if (gc) {
+            lua_pushcfunction(L, gc);
+            lua_setfield(L, -2, "__gc");
+        }
+        lua_pushcfunction(L, len);
         lua_setfield(L, -2, "__len");
-        lua_pushcfunction(L, Btostring);
+        lua_pushcfunction(L, tostr);
         lua_setfield(L, -2, "__tostring");
         lua_pushvalue(L, -1);
         lua_setfield(L, -2, "__index");
@@ -302,10 +304,17 @@ int luaopen_pb_buffer(lua_State* L) {
     lua_newtable(L);
     luaL_register(L, NULL, methods);
     lua_createtable(L, 0, 1);
-    lua_pushcfunction(L, Bnew);
+    lua_pushcfunction(L, make);
     lua_setfield(L, -2, "__call");
     lua_setmetatable(L, -2);
     return 1;
+}
+
+int luaopen_pb_buffer(lua_State* L) {
+    static const luaL_Reg methods[] = {{"new", Bnew},       {"delete", Bdelete}, {"reset", Breset},
+                                       {"len", Blen},       {"tohex", Btohex},   {"fromhex", Bfromhex},
+                                       {"result", Bresult}, {"pack", Bpack},     {NULL, NULL}};
+    return openclass(L, PB_BUFFER_MT, methods, Bdelete, Blen, Btostring, Bnew);
 }
 
 /* --- slice ------------------------------------------------------------------------ */
@@ -561,21 +570,5 @@ int luaopen_pb_slice(lua_State* L) {
     static const luaL_Reg methods[] = {{"new", Snew},       {"delete", Sdelete}, {"len", Slen},
                                        {"unpack", Sunpack}, {"level", Slevel},   {"enter", Senter},
                                        {"leave", Sleave},   {"reset", Sreset},   {NULL, NULL}};
-    if (luaL_newmetatable(L, PB_SLICE_MT)) {
-        luaL_register(L, NULL, methods);
-        lua_pushcfunction(L, Slen);
-        lua_setfield(L, -2, "__len");
-        lua_pushcfunction(L, Stostring);
-        lua_setfield(L, -2, "__tostring");
-        lua_pushvalue(L, -1);
-        lua_setfield(L, -2, "__index");
-    }
-    lua_pop(L, 1);
-    lua_newtable(L);
-    luaL_register(L, NULL, methods);
-    lua_createtable(L, 0, 1);
-    lua_pushcfunction(L, Snew);
-    lua_setfield(L, -2, "__call");
-    lua_setmetatable(L, -2);
-    return 1;
+    return openclass(L, PB_SLICE_MT, methods, NULL, Slen, Stostring, Snew);
 }

@@ -254,25 +254,7 @@ static int decode(lua_State* L) {
         return 1;
     }
     DecodeCtx ctx = {L, 2, 3};
-    PbcReader r = {data, data + len};
-    PbcRecord rec;
-    int st;
-    while ((st = pbcNextRecord(&r, &rec)) == 1) {
-        const PbcField* f = pbcFieldByNumber(t, rec.number);
-        if (!f) continue;
-        int rc = pbcDecodeRecord(f, &rec, decodeEmit, &ctx);
-        if (rc == PBC_MISMATCH) {
-            pbcSetError(env, "wire type mismatch for field '%s'", f->name);
-            st = -2;
-            break;
-        }
-        if (rc != PBC_OK) {
-            st = -1;
-            break;
-        }
-    }
-    if (st == -1) pbcSetError(env, "decode context error");
-    lua_pushboolean(L, st == 0);
+    lua_pushboolean(L, pbcDecodeMessage(env, t, data, len, decodeEmit, &ctx));
     return 1;
 }
 

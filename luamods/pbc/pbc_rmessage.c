@@ -13,6 +13,7 @@ static void freeTree(PbcRMsg* m, int ownsData);
 
 static int store(void* ud, const PbcField* f, const PbcValue* v) {
     PbcRMsg* m = (PbcRMsg*)ud;
+    if (f->index >= m->nslots) return 0; /* a field the type gained after this message was made */
     PbcRSlot* s = &m->slots[f->index];
     if (f->label != LABEL_REPEATED) s->n = 0; /* the last one wins */
     if (s->n == s->cap) {
@@ -32,25 +33,7 @@ static PbcRMsg* parse(PbcEnv* env, const PbcType* type, uint8_t* data, size_t le
     m->len = len;
     m->nslots = type->nfields;
     m->slots = (PbcRSlot*)pbcAlloc(m->nslots * sizeof(PbcRSlot));
-    PbcReader r = {data, data + len};
-    PbcRecord rec;
-    int st;
-    while ((st = pbcNextRecord(&r, &rec)) == 1) {
-        const PbcField* f = pbcFieldByNumber(type, rec.number);
-        if (!f || f->index >= m->nslots) continue;
-        int rc = pbcDecodeRecord(f, &rec, store, m);
-        if (rc == PBC_MISMATCH) {
-            pbcSetError(env, "wire type mismatch for field '%s'", f->name);
-            st = -2;
-            break;
-        }
-        if (rc != PBC_OK) {
-            st = -1;
-            break;
-        }
-    }
-    if (st == -1) pbcSetError(env, "decode context error");
-    if (st < 0) {
+    if (!pbcDecodeMessage(env, type, data, len, store, m)) {
         freeTree(m, 0);
         return NULL;
     }

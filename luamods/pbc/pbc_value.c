@@ -166,3 +166,25 @@ double pbcValueToDouble(int type, const PbcValue* v) {
     if (pbcIsUnsigned(type)) return (double)v->u;
     return (double)(int64_t)v->u;
 }
+
+int pbcDecodeMessage(PbcEnv* env, const PbcType* type, const uint8_t* data, size_t len, PbcEmit emit,
+                     void* ud) {
+    PbcReader r = {data, data + len};
+    PbcRecord rec;
+    int st;
+    while ((st = pbcNextRecord(&r, &rec)) == 1) {
+        const PbcField* f = pbcFieldByNumber(type, rec.number);
+        if (!f) continue;
+        int rc = pbcDecodeRecord(f, &rec, emit, ud);
+        if (rc == PBC_MISMATCH) {
+            pbcSetError(env, "wire type mismatch for field '%s'", f->name);
+            return 0;
+        }
+        if (rc != PBC_OK) {
+            st = -1;
+            break;
+        }
+    }
+    if (st == -1) pbcSetError(env, "decode context error");
+    return st == 0;
+}

@@ -27,6 +27,10 @@ enum { PBC_OK = 0, PBC_MALFORMED = -1, PBC_MISMATCH = -2 };
    several). Repeated scalars accept the packed and the unpacked form alike. Returns PBC_OK,
    PBC_MALFORMED, PBC_MISMATCH, or what emit returned when that was not 0. */
 int pbcDecodeRecord(const PbcField* f, const PbcRecord* rec, PbcEmit emit, void* ud);
+/* Every known field of one message of `type`, in wire order, through `emit`; unknown fields are
+   skipped. 1 on success; 0 with the environment's last error set. */
+int pbcDecodeMessage(PbcEnv* env, const PbcType* type, const uint8_t* data, size_t len, PbcEmit emit,
+                     void* ud);
 
 /* A value to write: an integer or a real, converted to the field's type. */
 typedef struct PbcOut {
