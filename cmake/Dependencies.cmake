@@ -12,6 +12,11 @@ pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
 pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
 pkg_check_modules(PCRE2 REQUIRED IMPORTED_TARGET libpcre2-16)
 
+# OpenGL ES 3.0: EGL makes the headless context, SDL2 the window's.
+pkg_check_modules(EGL REQUIRED IMPORTED_TARGET egl)
+pkg_check_modules(GLESV2 REQUIRED IMPORTED_TARGET glesv2)
+pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
+
 # Images from packages and downloads are decoded by libpng and libjpeg-turbo, which are made
 # for untrusted input; stb only encodes (screenshots, test fixtures).
 pkg_check_modules(LIBPNG REQUIRED IMPORTED_TARGET libpng)
