@@ -221,6 +221,29 @@ void World::broadcastQuit() {
     }
 }
 
+void World::sendToObject(GameObject& object, ObjectCall call) {
+    CallScope scope(*this);
+    if (!object.alive()) return;
+    // The calls may add, remove or destroy components of the object.
+    std::vector<Ref<Behaviour>> targets;
+    for (const auto& c : object.components()) {
+        auto* b = dynamic_cast<Behaviour*>(c.get());
+        if (b && b->alive() && b->enabledCalled_) targets.emplace_back(b);
+    }
+    for (auto& ref : targets) {
+        Behaviour* b = ref.get();
+        if (!b || !b->enabledCalled_) continue;
+        guarded(*b, [call](Behaviour& x) {
+            switch (call) {
+                case ObjectCall::BecameVisible: x.onBecameVisible(); break;
+                case ObjectCall::BecameInvisible: x.onBecameInvisible(); break;
+                case ObjectCall::PreRender: x.onPreRender(); break;
+                case ObjectCall::PostRender: x.onPostRender(); break;
+            }
+        });
+    }
+}
+
 // ---- destruction -----------------------------------------------------------
 
 void World::destroy(Object* object) {
