@@ -28,7 +28,9 @@ class Camera : public Behaviour {
 public:
     const char* typeName() const override { return "Camera"; }
 
-    float depth = 0;            // cameras draw in ascending depth
+    // Cameras draw in ascending depth; equal depths in the order they were enabled.
+    float depth() const { return depth_; }
+    void setDepth(float depth);
     int cullingMask = -1;       // layers seen, one bit per layer
     CameraClearFlags clearFlags = CameraClearFlags::Skybox;
     Color backgroundColor{0.19f, 0.30f, 0.47f, 0};
@@ -43,7 +45,7 @@ public:
 
     // The first enabled camera tagged "MainCamera" in the current engine, or nullptr.
     static Camera* main();
-    // Every enabled camera of the current engine, in ascending depth.
+    // Every enabled camera of the current engine, in drawing order.
     static std::vector<Camera*> allCameras();
 
     // The size of what the camera draws into: its target texture, or the screen.
@@ -64,7 +66,14 @@ public:
     // x and y from 0 to 1 across the viewport, z the distance in front of the camera.
     Vec3 worldToViewportPoint(Vec3 world) const;
 
+protected:
+    // Enabling and disabling keep the engine's camera order.
+    void onEnable() final;
+    void onDisable() final;
+
 private:
+    float depth_ = 0;
+    bool registered_ = false;
     std::optional<float> aspect_;
 };
 
