@@ -24,8 +24,8 @@ enum class CullMode : uint8_t { Off, Front, Back };
 // The fixed-function state a shader pass declares.
 struct PassState {
     bool blend = false;
-    BlendFactor srcFactor = BlendFactor::One;
-    BlendFactor dstFactor = BlendFactor::Zero;
+    BlendFactor srcBlend = BlendFactor::One;
+    BlendFactor dstBlend = BlendFactor::Zero;
     CompareFunction depthTest = CompareFunction::LessEqual;
     bool depthWrite = true;
     CullMode cull = CullMode::Back;

@@ -300,14 +300,14 @@ private:
         if (key == "blend") {
             if (words_.size() == 2 && lower(words_[1]) == "off") {
                 s.blend = false;
-                s.srcFactor = BlendFactor::One;
-                s.dstFactor = BlendFactor::Zero;
+                s.srcBlend = BlendFactor::One;
+                s.dstBlend = BlendFactor::Zero;
                 return;
             }
             expectCount(3, "blend off | blend <source factor> <destination factor>");
             s.blend = true;
-            s.srcFactor = lookup(blendFactors, words_[1], "blend factor");
-            s.dstFactor = lookup(blendFactors, words_[2], "blend factor");
+            s.srcBlend = lookup(blendFactors, words_[1], "blend factor");
+            s.dstBlend = lookup(blendFactors, words_[2], "blend factor");
         } else if (key == "ztest") {
             expectCount(2, "ztest <function>");
             s.depthTest = lookup(compareFunctions, words_[1], "depth function");

@@ -74,8 +74,8 @@ TEST(ShaderSource, ReadsEveryDirective) {
     const auto& p = s.passes[0];
     EXPECT_EQ(p.name, "FORWARD");
     EXPECT_TRUE(p.state.blend);
-    EXPECT_EQ(p.state.srcFactor, BlendFactor::SrcAlpha);
-    EXPECT_EQ(p.state.dstFactor, BlendFactor::OneMinusSrcAlpha);
+    EXPECT_EQ(p.state.srcBlend, BlendFactor::SrcAlpha);
+    EXPECT_EQ(p.state.dstBlend, BlendFactor::OneMinusSrcAlpha);
     EXPECT_EQ(p.state.depthTest, CompareFunction::Always);
     EXPECT_FALSE(p.state.depthWrite);
     EXPECT_EQ(p.state.cull, CullMode::Off);
