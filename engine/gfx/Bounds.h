@@ -27,7 +27,7 @@ struct Bounds {
     // The box around this box after `m` (an affine matrix): its centre moved, its half sizes
     // summed over the absolute axes of `m`.
     Bounds transformed(const Matrix4x4& m) const {
-        Vec3 c = m.multiplyPoint3x4(center);
+        Vec3 c = m.multiplyPoint(center);
         Vec3 e;
         for (int row = 0; row < 3; ++row) {
             float v = std::abs(m(row, 0)) * extents.x + std::abs(m(row, 1)) * extents.y +

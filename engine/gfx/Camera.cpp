@@ -75,13 +75,13 @@ Matrix4x4 Camera::projectionMatrix() const {
     const float a = aspect();
     if (orthographic) {
         const float h = orthographicSize;
-        return Matrix4x4::orthographic(-h * a, h * a, -h, h, nearClipPlane, farClipPlane);
+        return Matrix4x4::ortho(-h * a, h * a, -h, h, nearClipPlane, farClipPlane);
     }
     return Matrix4x4::perspective(fieldOfView, a, nearClipPlane, farClipPlane);
 }
 
 Vec3 Camera::worldToViewportPoint(Vec3 world) const {
-    Vec3 view = worldToCameraMatrix().multiplyPoint3x4(world);
+    Vec3 view = worldToCameraMatrix().multiplyPoint(world);
     Vec4 clip = projectionMatrix() * Vec4{view.x, view.y, view.z, 1};
     const float w = clip.w != 0 ? clip.w : 1;
     return {(clip.x / w + 1) * 0.5f, (clip.y / w + 1) * 0.5f, -view.z};

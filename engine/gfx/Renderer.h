@@ -8,11 +8,11 @@
 
 namespace engine {
 
+class Engine;
 class Material;
-class World;
 
 // What draws an object: its materials (one per submesh) and the box it fills. Cameras find the
-// enabled renderers of their world through enabledRenderers(), without walking the scene.
+// enabled renderers through Engine::renderers(), without walking the scene.
 //
 // The materials are shared assets: changing one changes every renderer that uses it.
 class Renderer : public Behaviour {
@@ -32,12 +32,10 @@ public:
     // Whether some camera saw it in the last rendered frame.
     bool isVisible() const { return visible_; }
 
-    // Enabled renderers on active objects of `world`, in the order they were enabled.
-    static const std::vector<Renderer*>& enabledRenderers(const World& world);
-
 protected:
-    void onEnable() override;
-    void onDisable() override;
+    // Enabling and disabling keep the engine's list of renderers.
+    void onEnable() final;
+    void onDisable() final;
 
 private:
     friend class SceneCulling;
@@ -45,7 +43,6 @@ private:
     bool visible_ = false;
     bool seen_ = false;        // by a camera of the frame being rendered
     bool registered_ = false;
-    const World* world_ = nullptr;  // where it registered
 };
 
 }  // namespace engine

@@ -1,5 +1,6 @@
 #include "engine/gfx/SceneCulling.h"
 
+#include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Object.h"
 #include "engine/core/World.h"
@@ -11,7 +12,7 @@ namespace engine {
 
 void SceneCulling::beginFrame(const World& world) {
     renderers_.clear();
-    for (Renderer* r : Renderer::enabledRenderers(world)) {
+    for (Renderer* r : world.engine().renderers()) {
         VisibleRenderer v;
         v.renderer = r;
         v.localToWorld = r->transform()->localToWorldMatrix();

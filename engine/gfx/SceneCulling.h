@@ -15,7 +15,7 @@ class World;
 // One renderer as the cameras of a frame see it: taken once per frame, shared by all cameras.
 struct VisibleRenderer {
     Renderer* renderer = nullptr;
-    Matrix4x4 localToWorld;
+    Matrix4x4 localToWorld = Matrix4x4::identity();
     Bounds bounds;  // in the world
     int layer = 0;
 };

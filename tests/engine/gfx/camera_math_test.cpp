@@ -45,9 +45,9 @@ TEST(Matrix4x4, ProjectionsMapTheirVolumeOntoClipSpace) {
         {"perspective far centre", Matrix4x4::perspective(60, 2, 1, 10), {0, 0, -10}, {0, 0, 1}},
         {"perspective top right near", Matrix4x4::perspective(60, 2, 1, 10), {2 * t, t, -1}, {1, 1, -1}},
         {"perspective bottom left far", Matrix4x4::perspective(60, 2, 1, 10), {-20 * t, -10 * t, -10}, {-1, -1, 1}},
-        {"ortho corner", Matrix4x4::orthographic(-4, 4, -2, 2, 1, 11), {4, -2, -1}, {1, -1, -1}},
-        {"ortho far", Matrix4x4::orthographic(-4, 4, -2, 2, 1, 11), {0, 0, -11}, {0, 0, 1}},
-        {"ortho off-centre", Matrix4x4::orthographic(0, 10, 0, 5, 0, 1), {5, 2.5f, -0.5f}, {0, 0, 0}},
+        {"ortho corner", Matrix4x4::ortho(-4, 4, -2, 2, 1, 11), {4, -2, -1}, {1, -1, -1}},
+        {"ortho far", Matrix4x4::ortho(-4, 4, -2, 2, 1, 11), {0, 0, -11}, {0, 0, 1}},
+        {"ortho off-centre", Matrix4x4::ortho(0, 10, 0, 5, 0, 1), {5, 2.5f, -0.5f}, {0, 0, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

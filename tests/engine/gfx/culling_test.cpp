@@ -121,16 +121,16 @@ TEST_F(CullingTest, ADisabledRendererBecomesInvisibleAndADestroyedOneIsForgotten
     a->setEnabled(false);
     EXPECT_EQ(calls, Calls{"a:invisible"}) << "told at once";
     EXPECT_FALSE(a->isVisible());
-    EXPECT_EQ(Renderer::enabledRenderers(engine.world()).size(), 1u);
+    EXPECT_EQ(engine.renderers().size(), 1u);
     EXPECT_EQ(frame(), Calls{});
     a->setEnabled(true);
     EXPECT_EQ(frame(), Calls{"a:visible"});
 
     GameObject::destroyImmediate(b->gameObject());
     EXPECT_EQ(frame(), Calls{});
-    EXPECT_EQ(Renderer::enabledRenderers(engine.world()).size(), 1u);
+    EXPECT_EQ(engine.renderers().size(), 1u);
     a->gameObject()->setActive(false);
-    EXPECT_EQ(Renderer::enabledRenderers(engine.world()).size(), 0u);
+    EXPECT_EQ(engine.renderers().size(), 0u);
 }
 
 TEST_F(CullingTest, ACallThatDestroysAnotherRendererIsSafe) {
@@ -140,7 +140,7 @@ TEST_F(CullingTest, ACallThatDestroysAnotherRendererIsSafe) {
     a->getComponent<Watcher>()->onVisible = [bObject] { GameObject::destroyImmediate(bObject); };
     EXPECT_EQ(frame(), Calls{"a:visible"}) << "b went before its own call";
     EXPECT_EQ(frame(), Calls{});
-    EXPECT_EQ(Renderer::enabledRenderers(engine.world()).size(), 1u);
+    EXPECT_EQ(engine.renderers().size(), 1u);
 }
 
 TEST_F(CullingTest, ChildBoundsFollowTheParentsTransform) {
