@@ -7,6 +7,7 @@
 #include "engine/core/Behaviour.h"
 #include "engine/core/Math.h"
 #include "engine/core/Matrix4x4.h"
+#include "engine/gfx/GraphicsDevice.h"
 #include "engine/gfx/RenderTexture.h"
 
 namespace engine {
@@ -15,12 +16,6 @@ enum class CameraClearFlags { Skybox, SolidColor, Depth, Nothing };
 
 // Extra images a camera renders besides its colour, as bit flags.
 enum DepthTextureMode : int { DepthTextureNone = 0, DepthTextureDepth = 1 };
-
-// A rectangle in whole pixels, origin at the bottom left as viewports count.
-struct PixelRect {
-    int x = 0, y = 0, width = 0, height = 0;
-    constexpr bool operator==(const PixelRect&) const = default;
-};
 
 // A camera: what part of the scene it sees and where its image goes. It looks along its
 // transform's +Z with +Y up; the view matrix turns that into GL's view space (looking down -Z).
