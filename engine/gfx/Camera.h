@@ -7,6 +7,7 @@
 #include "engine/core/Behaviour.h"
 #include "engine/core/Math.h"
 #include "engine/core/Matrix4x4.h"
+#include "engine/gfx/CameraHooks.h"
 #include "engine/gfx/GraphicsDevice.h"
 #include "engine/gfx/RenderTexture.h"
 
@@ -37,6 +38,7 @@ public:
     Rect rect{0, 0, 1, 1};       // the viewport, as fractions of the target
     int depthTextureMode = DepthTextureNone;
     std::shared_ptr<RenderTexture> targetTexture;  // null: the screen
+    CameraHooks hooks;  // run at points of every frame of this camera
 
     // The first enabled camera tagged "MainCamera" in the current engine, or nullptr.
     static Camera* main();

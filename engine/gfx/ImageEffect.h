@@ -1,0 +1,18 @@
+#pragma once
+
+namespace engine {
+
+class RenderTexture;
+
+// A component on a camera's object that works on the camera's finished image: the camera hands
+// every enabled one, in component order, the image so far as `source` and a target of the same
+// size as `destination`, which the effect must fill (Graphics::blit, typically). What the last
+// effect writes is what the camera shows. Both textures are the camera's temporaries, valid for
+// the call only.
+class ImageEffect {
+public:
+    virtual ~ImageEffect() = default;
+    virtual void onRenderImage(RenderTexture& source, RenderTexture& destination) = 0;
+};
+
+}  // namespace engine
