@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "engine/gfx/GraphicsDevice.h"
 #include "engine/gfx/ShaderIds.h"
 
 namespace engine {
@@ -121,9 +122,20 @@ std::unique_ptr<ShaderProgram> ShaderProgram::build(const ShaderSource& shader, 
     return built;
 }
 
-ShaderProgram::ShaderProgram(unsigned program) : program_(program) {}
+ShaderProgram::ShaderProgram(unsigned program) : program_(program) {
+    if (GraphicsDevice* device = GraphicsDevice::current()) generation_ = device->generation();
+}
 
-ShaderProgram::~ShaderProgram() { glDeleteProgram(program_); }
+ShaderProgram::~ShaderProgram() {
+    GraphicsDevice* device = GraphicsDevice::current();
+    if (generation_ == 0) {
+        glDeleteProgram(program_);
+    } else if (device && device->generation() == generation_) {
+        device->forgetProgram(program_);
+        glDeleteProgram(program_);
+    }
+    // Otherwise the context that made it is gone, and the name with it.
+}
 
 void ShaderProgram::readUniforms() {
     GLint count = 0, longest = 0;

@@ -44,6 +44,7 @@ private:
     void readUniforms();
 
     unsigned program_ = 0;
+    uint64_t generation_ = 0;  // of the device it was built on; 0 without one
     std::vector<ActiveUniform> uniforms_;
 };
 

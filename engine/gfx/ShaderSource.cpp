@@ -296,7 +296,7 @@ private:
     }
 
     void parseState(const std::string& key) {
-        PassState& s = pass_->state;
+        RenderState& s = pass_->state;
         if (key == "blend") {
             if (words_.size() == 2 && lower(words_[1]) == "off") {
                 s.blend = false;

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/gfx/PassState.h"
+#include "engine/gfx/RenderState.h"
 
 namespace engine {
 
@@ -39,7 +39,7 @@ struct ShaderStageSource {
 
 struct ShaderPassSource {
     std::string name;
-    PassState state;
+    RenderState state;
     ShaderStageSource vertex;
     ShaderStageSource fragment;
 };

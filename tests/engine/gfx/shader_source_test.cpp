@@ -82,7 +82,7 @@ TEST(ShaderSource, ReadsEveryDirective) {
     EXPECT_EQ(p.state.colorMask, 0x7);
     EXPECT_EQ(p.vertex.firstLine, 23);
     EXPECT_EQ(p.fragment.code, "out vec4 fragColor;\nvoid main() { fragColor = _Color; }\n");
-    EXPECT_EQ(s.passes[1].state, PassState{}) << "a pass without state lines takes the defaults";
+    EXPECT_EQ(s.passes[1].state, RenderState{}) << "a pass without state lines takes the defaults";
 }
 
 TEST(ShaderSource, RejectsBadFilesWithFileAndLine) {
