@@ -8,6 +8,7 @@ void registerEngineClasses(ScriptState& state) {
     registerAppClasses(state);
     registerAssetClasses(state);
     registerUiClasses(state);
+    registerShaderClasses(state);
     registerRenderingClasses(state);
 }
 
