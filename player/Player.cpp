@@ -9,6 +9,7 @@
 #include "engine/gfx/ImageCodec.h"
 #include "engine/platform/JavaBridge.h"
 #include "engine/ui/UiCompositor.h"
+#include "player/BuiltinShaders.h"
 #include "player/Scenes.h"
 #include "player/Signals.h"
 #include "player/StandInActivity.h"
@@ -41,6 +42,7 @@ int Player::run() {
         engine::Engine engine(eo);
         // The Java side's way back into the game; on android the player is that side too.
         engine::JavaPlayerClass::Attachment javaPlayer(engine);
+        loadBuiltinShaders(engine);
         if (options_.platform == engine::PlatformKind::Android) {
             engine::JavaPlayerClass::setCurrentActivity(std::make_shared<StandInActivity>());
         }

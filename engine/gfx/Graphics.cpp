@@ -1,0 +1,105 @@
+#include "engine/gfx/Graphics.h"
+
+#include <GLES3/gl3.h>
+
+#include "engine/gfx/GraphicsDevice.h"
+#include "engine/gfx/Material.h"
+#include "engine/gfx/RenderTexture.h"
+#include "engine/gfx/ShaderIds.h"
+#include "engine/gfx/ShaderLibrary.h"
+#include "engine/gfx/ShaderVariant.h"
+
+namespace engine {
+
+namespace {
+
+Graphics::Counters counters;
+
+// One triangle that covers the target: clip-space positions with uvs that are 0..1 on screen.
+class FullScreenTriangle {
+public:
+    void draw(GraphicsDevice& device) {
+        if (generation_ != device.generation()) make(device);
+        glBindVertexArray(vao_);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        glBindVertexArray(0);
+    }
+
+private:
+    void make(GraphicsDevice& device) {
+        // position x, y, z, then uv
+        const float vertices[] = {-1, -1, 0, 0, 0, 3, -1, 0, 2, 0, -1, 3, 0, 0, 2};
+        glGenVertexArrays(1, &vao_);
+        glGenBuffers(1, &vbo_);
+        glBindVertexArray(vao_);
+        glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+        glBufferData(GL_ARRAY_BUFFER, sizeof vertices, vertices, GL_STATIC_DRAW);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 5 * sizeof(float), nullptr);
+        glEnableVertexAttribArray(2);
+        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, 5 * sizeof(float),
+                              reinterpret_cast<const void*>(3 * sizeof(float)));
+        glBindVertexArray(0);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        generation_ = device.generation();
+    }
+
+    uint64_t generation_ = 0;
+    unsigned vao_ = 0, vbo_ = 0;
+};
+
+FullScreenTriangle triangle;
+
+// The variant a material's pass draws with, or the error shader's when there is none.
+ShaderVariant* variantFor(Material* material, int pass, const RenderState*& state) {
+    if (material && material->shader()) {
+        Shader& shader = *material->shader();
+        if (ShaderVariant* v = shader.variant(pass, material->variantIndex())) {
+            state = &shader.source().passes[static_cast<size_t>(pass)].state;
+            return v;
+        }
+    }
+    ++counters.errorDraws;
+    Shader& error = *ShaderLibrary::instance().errorShader();
+    state = &error.source().passes[0].state;
+    return error.variant(0, 0);
+}
+
+template <class Draw>
+void drawPasses(GraphicsDevice& device, Material* material, int pass, const Matrix4x4& objectToWorld, Draw&& draw) {
+    int passes = material && material->shader() ? material->shader()->passCount() : 1;
+    int first = pass < 0 ? 0 : pass, last = pass < 0 ? passes - 1 : pass;
+    if (first >= passes) return;
+    for (int p = first; p <= last; ++p) {
+        const RenderState* state = nullptr;
+        ShaderVariant* variant = variantFor(material, p, state);
+        if (!variant) return;
+        device.setRenderState(*state);
+        variant->apply(device, material, objectToWorld);
+        draw();
+        ++counters.draws;
+    }
+}
+
+}  // namespace
+
+const Graphics::Counters& Graphics::counters() { return engine::counters; }
+
+void Graphics::blit(const std::shared_ptr<Texture>& source, RenderTexture* destination, Material* material,
+                    int pass) {
+    GraphicsDevice* device = GraphicsDevice::current();
+    if (!device) return;
+    static const int mainTex = shaderPropertyId("_MainTex");
+    if (destination) return;  // render-texture targets arrive with their GPU side
+    device->setFrameTarget();
+    std::shared_ptr<Material> copy;
+    if (!material) {
+        static std::shared_ptr<Material> copyMaterial;
+        if (!copyMaterial) copyMaterial = std::make_shared<Material>(ShaderLibrary::instance().find("Hidden/BlitCopy"));
+        material = copyMaterial.get();
+    }
+    if (source) material->setTexture(mainTex, source);
+    drawPasses(*device, material, pass, Matrix4x4::identity(), [&] { triangle.draw(*device); });
+}
+
+}  // namespace engine

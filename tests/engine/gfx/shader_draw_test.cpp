@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+
+#include "ShaderTestKit.h"
+#include "engine/core/Engine.h"
+#include "engine/gfx/Graphics.h"
+#include "engine/gfx/Material.h"
+#include "engine/gfx/ShaderLibrary.h"
+
+using namespace engine;
+
+namespace {
+
+constexpr Color32 red{255, 0, 0, 255}, green{0, 255, 0, 255}, blue{0, 0, 255, 255};
+constexpr Color32 magenta{255, 0, 255, 255};
+
+}  // namespace
+
+TEST_F(ShaderDrawTest, BlitThroughAMaterialInvertsTheSource) {
+    auto invert = blitShader("Test/Invert", "property _MainTex texture white\n", "uniform sampler2D _MainTex;",
+                             "vec4 c = texture(_MainTex, v_uv); fragColor = vec4(1.0 - c.rgb, 1.0);");
+    Material material(invert);
+    // Left column red, right column blue: the inverse is cyan on the left, yellow on the right.
+    auto source = std::make_shared<Texture>(2, 1, std::vector<Color32>{red, blue});
+    Graphics::blit(source, nullptr, &material);
+    EXPECT_EQ(pixel(0, 4), (Color32{0, 255, 255, 255}));
+    EXPECT_EQ(pixel(7, 4), (Color32{255, 255, 0, 255}));
+    EXPECT_EQ(material.mainTexture(), source) << "the source is the material's _MainTex";
+}
+
+TEST_F(ShaderDrawTest, KeywordsSelectTheVariant) {
+    auto shader = blitShader("Test/Keywords", "keywords _ RED GREEN\nkeywords BLUE\n", "",
+                             "fragColor = vec4(0.0, 0.0, 0.0, 1.0);\n"
+                             "#ifdef RED\nfragColor.r = 1.0;\n#endif\n"
+                             "#ifdef GREEN\nfragColor.g = 1.0;\n#endif\n"
+                             "#ifdef BLUE\nfragColor.b = 1.0;\n#endif");
+    Material material(shader);
+    struct Case {
+        std::vector<const char*> own, global;
+        Color32 expected;
+    };
+    const Case cases[] = {
+        {{}, {}, {0, 0, 0, 255}},
+        {{"GREEN"}, {}, green},
+        {{}, {"RED"}, red},
+        {{"GREEN", "BLUE"}, {}, {0, 255, 255, 255}},
+        {{"GREEN"}, {"BLUE"}, {0, 255, 255, 255}},
+        {{}, {}, {0, 0, 0, 255}},  // switching back finds the first variant again
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.own) + " / " + ::testing::PrintToString(c.global));
+        for (const char* k : {"RED", "GREEN", "BLUE"}) {
+            material.disableKeyword(k);
+            Shader::disableKeyword(k);
+        }
+        for (const char* k : c.own) material.enableKeyword(k);
+        for (const char* k : c.global) Shader::enableKeyword(k);
+        Graphics::blit(nullptr, nullptr, &material);
+        EXPECT_EQ(pixel(3, 3), c.expected);
+    }
+}
+
+TEST_F(ShaderDrawTest, MaterialValuesOverGlobalsOverShaderDefaults) {
+    auto shader = blitShader("Test/Tint", "property _Tint color 0 1 0 1\n",
+                             "uniform vec4 _Tint;\nuniform vec4 _Extra;\nuniform float _Scale;",
+                             "fragColor = vec4(_Tint.rgb * _Scale + _Extra.rgb, 1.0);");
+    Material material(shader);
+    Material other(shader);
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        Material* drawn;
+        Color32 expected;
+    };
+    const Step steps[] = {
+        {"nothing set: the default, and zero for undeclared values", [] {}, &material, {0, 0, 0, 255}},
+        {"a global scale", [] { Shader::setGlobalFloat("_Scale", 1); }, &material, green},
+        {"a global tint over the default", [] { Shader::setGlobalColor("_Tint", {0, 0, 1, 1}); }, &material, blue},
+        {"the material's own over the global", [&] { material.setColor(Shader::propertyToID("_Tint"), {1, 0, 0, 1}); },
+         &material, red},
+        {"another material still sees the global", [] {}, &other, blue},
+        {"a global change reaches both",
+         [] { Shader::setGlobalVector("_Extra", {0, 1, 0, 0}); }, &material, {255, 255, 0, 255}},
+        {"and the other", [] {}, &other, {0, 255, 255, 255}},
+        {"the material's own float over the global", [&] { material.setFloat(Shader::propertyToID("_Scale"), 0); },
+         &material, green},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.what);
+        s.change();
+        Graphics::blit(nullptr, nullptr, s.drawn);
+        EXPECT_EQ(pixel(1, 6), s.expected);
+    }
+}
+
+TEST_F(ShaderDrawTest, MissingAndBrokenShadersDrawMagentaAndAreReportedOnce) {
+    Engine engine(EngineOptions::manual());
+    std::vector<std::string> messages;
+    engine.log().subscribeThreaded([&](const std::string& m, const std::string&, LogType) { messages.push_back(m); });
+
+    EXPECT_EQ(Shader::find("Test/NoSuchShader"), nullptr);
+    EXPECT_EQ(Shader::find("Test/NoSuchShader"), nullptr);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("'Test/NoSuchShader'"), std::string::npos) << messages[0];
+
+    Material missing(Shader::find("Test/NoSuchShader"));
+    uint64_t before = Graphics::counters().errorDraws;
+    Graphics::blit(nullptr, nullptr, &missing);
+    EXPECT_EQ(pixel(4, 4), magenta);
+    EXPECT_EQ(Graphics::counters().errorDraws, before + 1);
+
+    device->clear(true, true, {0, 0, 0, 1});
+    auto broken = blitShader("Test/Broken", "", "", "fragColor = notDeclared;");
+    Material brokenMaterial(broken);
+    Graphics::blit(nullptr, nullptr, &brokenMaterial);
+    Graphics::blit(nullptr, nullptr, &brokenMaterial);
+    EXPECT_EQ(pixel(4, 4), magenta);
+    ASSERT_EQ(messages.size(), 2u) << "a shader that does not compile is reported once";
+    EXPECT_NE(messages[1].find("shader 'Test/Broken' pass 0: the fragment code does not compile"), std::string::npos)
+        << messages[1];
+    EXPECT_EQ(messages.size(), 2u);
+}
