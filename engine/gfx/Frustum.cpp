@@ -17,6 +17,16 @@ Plane planeFrom(const Matrix4x4& m, int row, float sign) {
 
 }  // namespace
 
+Bounds transformBounds(const Bounds& box, const Matrix4x4& m) {
+    const Vec3 c = m.multiplyPoint(box.center);
+    float e[3];
+    for (int row = 0; row < 3; ++row) {
+        e[row] = std::abs(m(row, 0)) * box.extents.x + std::abs(m(row, 1)) * box.extents.y +
+                 std::abs(m(row, 2)) * box.extents.z;
+    }
+    return {c, {e[0], e[1], e[2]}};
+}
+
 Frustum::Frustum(const Matrix4x4& m)
     : planes_{planeFrom(m, 0, 1), planeFrom(m, 0, -1), planeFrom(m, 1, 1),
               planeFrom(m, 1, -1), planeFrom(m, 2, 1), planeFrom(m, 2, -1)} {}

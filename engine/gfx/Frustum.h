@@ -8,6 +8,10 @@
 
 namespace engine {
 
+// The box around `box` after `m` (an affine matrix): its centre moved, its half sizes summed over
+// the absolute axes of `m`.
+Bounds transformBounds(const Bounds& box, const Matrix4x4& m);
+
 // A plane as n . p + d = 0, with n of unit length; points on the side n points to are in front.
 struct Plane {
     Vec3 normal{0, 1, 0};

@@ -4,6 +4,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
+#include "engine/gfx/Frustum.h"
 
 namespace engine {
 
@@ -20,7 +21,7 @@ void Renderer::setSharedMaterial(std::shared_ptr<Material> material) {
     }
 }
 
-Bounds Renderer::bounds() const { return localBounds().transformed(transform()->localToWorldMatrix()); }
+Bounds Renderer::bounds() const { return transformBounds(localBounds(), transform()->localToWorldMatrix()); }
 
 void Renderer::onEnable() {
     if (registered_) return;

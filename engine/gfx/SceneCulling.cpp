@@ -16,7 +16,7 @@ void SceneCulling::beginFrame(const World& world) {
         VisibleRenderer v;
         v.renderer = r;
         v.localToWorld = r->transform()->localToWorldMatrix();
-        v.bounds = r->localBounds().transformed(v.localToWorld);
+        v.bounds = transformBounds(r->localBounds(), v.localToWorld);
         v.layer = r->gameObject()->layer();
         r->seen_ = false;
         renderers_.push_back(v);

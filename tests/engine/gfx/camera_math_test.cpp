@@ -135,7 +135,7 @@ TEST_F(CameraTest, FrustumKeepsWhatTheCameraSeesAndDropsTheRest) {
 TEST(Bounds, TransformedBoxEnclosesTheTransformedCorners) {
     const Bounds box{{1, 0, 0}, {1, 2, 0.5f}};
     const Matrix4x4 m = Matrix4x4::trs({0, 5, 0}, Quat::angleAxis(90, {0, 0, 1}), {2, 2, 2});
-    const Bounds out = box.transformed(m);
+    const Bounds out = transformBounds(box, m);
     expectNear(out.center, {0, 7, 0});
     expectNear(out.extents, {4, 2, 1});
     EXPECT_TRUE(out.contains({-4, 5, 1}));
