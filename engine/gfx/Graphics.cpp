@@ -85,21 +85,28 @@ void drawPasses(GraphicsDevice& device, Material* material, int pass, const Matr
 
 const Graphics::Counters& Graphics::counters() { return engine::counters; }
 
-void Graphics::blit(const std::shared_ptr<Texture>& source, RenderTexture* destination, Material* material,
-                    int pass) {
+void Graphics::blit(const ShaderTexture& source, RenderTexture* destination, Material* material, int pass) {
     GraphicsDevice* device = GraphicsDevice::current();
     if (!device) return;
     static const int mainTex = shaderPropertyId("_MainTex");
-    if (destination) return;  // render-texture targets arrive with their GPU side
-    device->setFrameTarget();
-    std::shared_ptr<Material> copy;
-    if (!material) {
-        static std::shared_ptr<Material> copyMaterial;
-        if (!copyMaterial) copyMaterial = std::make_shared<Material>(ShaderLibrary::instance().find("Hidden/BlitCopy"));
+    if (!material && source.renderTexture && !source.depth) {
+        FilterMode filter = source.renderTexture->filterMode() == FilterMode::Point ? FilterMode::Point
+                                                                                    : FilterMode::Bilinear;
+        device->copy(source.renderTexture.get(), destination, filter);
+        device->setRenderTarget(destination);
+        return;
+    }
+    static std::shared_ptr<Material> copyMaterial = std::make_shared<Material>(nullptr);
+    bool copying = !material;
+    if (copying) {
+        if (!copyMaterial->shader()) copyMaterial->setShader(ShaderLibrary::instance().find("Hidden/BlitCopy"));
         material = copyMaterial.get();
     }
+    device->setRenderTarget(destination);
     if (source) material->setTexture(mainTex, source);
     drawPasses(*device, material, pass, Matrix4x4::identity(), [&] { triangle.draw(*device); });
+    // The engine's own material must not keep a caller's texture alive.
+    if (copying) copyMaterial->setTexture(mainTex, nullptr);
 }
 
 }  // namespace engine

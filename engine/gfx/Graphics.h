@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "engine/core/Matrix4x4.h"
+#include "engine/gfx/ShaderPropertyBlock.h"
 
 namespace engine {
 
@@ -15,12 +16,13 @@ class Texture;
 // values that shaders read come from FrameShaderState. Main thread.
 class Graphics {
 public:
-    // Draws a full-screen triangle into `destination` (null: the frame) with `material`'s pass
-    // (every pass in order when pass < 0), `source` bound as the material's _MainTex. Without a
-    // material the source is copied: by the device when both are render targets, else through
-    // the built-in copy shader. A pass index out of range draws nothing.
-    static void blit(const std::shared_ptr<Texture>& source, RenderTexture* destination,
-                     Material* material = nullptr, int pass = -1);
+    // Draws a full-screen triangle into `destination` (null: the frame), which stays bound, with
+    // `material`'s pass (every pass in order when pass < 0) and `source` set as the material's
+    // _MainTex. Without a material the source is copied: by the device when it is a render
+    // texture (scaled by its filter mode when the sizes differ), else through the built-in copy
+    // shader. A pass index out of range draws nothing.
+    static void blit(const ShaderTexture& source, RenderTexture* destination, Material* material = nullptr,
+                     int pass = -1);
 
     // What was drawn since the process started, for tests and benchmarks.
     struct Counters {

@@ -11,6 +11,7 @@
 #include "engine/gfx/FrameShaderState.h"
 #include "engine/gfx/GraphicsDevice.h"
 #include "engine/gfx/Material.h"
+#include "engine/gfx/RenderTexture.h"
 #include "engine/gfx/Shader.h"
 #include "engine/gfx/ShaderGlobals.h"
 #include "engine/gfx/ShaderIds.h"
@@ -76,7 +77,7 @@ ShaderVariant::ShaderVariant(const Shader& shader, int pass, std::unique_ptr<Sha
         if (unit >= GraphicsDevice::maxTextureUnits) continue;
         samplers_.push_back({u.propertyId, u.location, unit,
                              builtinTexture(decl && decl->type == ShaderPropertyType::Texture ? decl->texture : "white"),
-                             nullptr});
+                             nullptr, nullptr, false});
         glUniform1i(u.location, unit);
     }
     for (const auto& u : program_->uniforms()) {
@@ -163,7 +164,18 @@ void ShaderVariant::resolve(const Material* material) {
     for (auto& s : samplers_) {
         const ShaderPropertyBlock::Value* v = own ? own->find(s.propertyId) : nullptr;
         if (!v || !v->texture) v = globals.find(s.propertyId);
-        s.bound = v && v->texture ? v->texture.get() : s.fallback.get();
+        s.image = s.fallback.get();
+        s.target = nullptr;
+        s.depth = false;
+        // A depth asked of a target without a depth texture samples as the default instead.
+        if (v && v->texture.renderTexture &&
+            (!v->texture.depth || v->texture.renderTexture->descriptor().depthTexture)) {
+            s.image = nullptr;
+            s.target = v->texture.renderTexture.get();
+            s.depth = v->texture.depth;
+        } else if (v && v->texture.texture) {
+            s.image = v->texture.texture.get();
+        }
     }
     for (const auto& s : slots_) {
         float value[16];
@@ -176,8 +188,9 @@ void ShaderVariant::resolve(const Material* material) {
                 break;
             }
             case Source::TexelSize: {
-                const Texture* t = samplers_[static_cast<size_t>(s.sampler)].bound;
-                float w = static_cast<float>(t->width()), h = static_cast<float>(t->height());
+                const Sampler& t = samplers_[static_cast<size_t>(s.sampler)];
+                float w = static_cast<float>(t.image ? t.image->width() : t.target->width());
+                float h = static_cast<float>(t.image ? t.image->height() : t.target->height());
                 value[0] = 1 / w, value[1] = 1 / h, value[2] = w, value[3] = h;
                 source = value;
                 break;
@@ -228,7 +241,14 @@ void ShaderVariant::apply(GraphicsDevice& device, const Material* material, cons
         globalVersion_ = global;
         frameVersion_ = frame;
     }
-    for (const auto& s : samplers_) device.bindTexture(s.unit, *s.bound);
+    for (const auto& s : samplers_) {
+        if (s.image)
+            device.bindTexture(s.unit, *s.image);
+        else if (s.depth)
+            device.bindDepthTexture(s.unit, *s.target);
+        else
+            device.bindTexture(s.unit, *s.target);
+    }
     if (std::memcmp(lastObject_.data(), objectToWorld.data(), sizeof lastObject_) != 0) {
         lastObject_ = objectToWorld.m;
         if (objectToWorld_ >= 0) upload(UniformKind::Mat4, objectToWorld_, objectToWorldShadow_, objectToWorld.data());

@@ -12,6 +12,7 @@ namespace engine {
 
 class GraphicsDevice;
 class Material;
+class RenderTexture;
 class Shader;
 class Texture;
 
@@ -45,7 +46,10 @@ private:
         int location;
         int unit;
         std::shared_ptr<Texture> fallback;
-        const Texture* bound;  // resolved with the values; valid while the cache key holds
+        // Resolved with the values; valid while the cache key holds.
+        const Texture* image;
+        RenderTexture* target;
+        bool depth;
     };
     void upload(UniformKind kind, int location, uint32_t shadow, const float* value);
     void resolve(const Material* material);

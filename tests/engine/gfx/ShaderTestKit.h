@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/assets/AssetPackage.h"
 #include "engine/gfx/FrameShaderState.h"
 #include "engine/gfx/GraphicsDevice.h"
 #include "engine/gfx/Shader.h"
@@ -22,8 +23,15 @@ protected:
         device = std::make_unique<engine::GraphicsDevice>(engine::gl::createHeadlessContext(), 8, 8);
         device->beginFrame();
         device->clear(true, true, {0, 0, 0, 1});
+        ASSERT_TRUE(builtinShaders()) << builtinShaders().error;
     }
     void TearDown() override { engine::ShaderGlobals::instance().reset(); }
+
+    // The package the player ships, as the build packed it; registers its shaders once.
+    static const engine::PackageLoad& builtinShaders() {
+        static engine::PackageLoad load = engine::AssetPackage::loadFromFile(SHELL_BINARY_DIR "/player/BuiltinShaders.pak");
+        return load;
+    }
 
     // A blit shader: `declarations` before main, `body` sets fragColor from v_uv.
     static std::shared_ptr<engine::Shader> blitShader(const std::string& name, const std::string& head,
@@ -51,6 +59,9 @@ protected:
     std::unique_ptr<engine::GraphicsDevice> device;
 };
 
-inline std::ostream& operator<<(std::ostream& out, const engine::Color32& c) {
-    return out << "(" << int(c.r) << ", " << int(c.g) << ", " << int(c.b) << ", " << int(c.a) << ")";
+namespace engine {
+// Found by gtest through the argument's namespace.
+inline void PrintTo(const Color32& c, std::ostream* out) {
+    *out << "(" << int(c.r) << ", " << int(c.g) << ", " << int(c.b) << ", " << int(c.a) << ")";
 }
+}  // namespace engine

@@ -119,3 +119,44 @@ TEST_F(ShaderDrawTest, MissingAndBrokenShadersDrawMagentaAndAreReportedOnce) {
         << messages[1];
     EXPECT_EQ(messages.size(), 2u);
 }
+
+TEST_F(ShaderDrawTest, BlitChainsBetweenPooledTemporariesAndCopiesWithoutAMaterial) {
+    auto shader = blitShader("Test/AddRed", "property _MainTex texture white\n", "uniform sampler2D _MainTex;",
+                             "fragColor = texture(_MainTex, v_uv) + vec4(0.25, 0.0, 0.0, 0.0);");
+    Material addRed(shader);
+    RenderTextureDescriptor d;
+    d.width = 4;
+    d.height = 4;
+    auto a = device->temporaries().get(d);
+    auto b = device->temporaries().get(d);
+    // Top row green, the rest black: the image must not turn over on its way through targets.
+    std::vector<Color32> pixels(16, Color32{0, 0, 0, 255});
+    for (int x = 0; x < 4; ++x) pixels[static_cast<size_t>(x)] = green;
+    auto source = std::make_shared<Texture>(4, 4, pixels);
+    source->setFilterMode(FilterMode::Point);
+    Graphics::blit(source, a.get(), &addRed);
+    Graphics::blit(a, b.get(), &addRed);
+    Graphics::blit(b, a.get(), &addRed);
+    EXPECT_EQ(device->renderTarget(), a.get()) << "the destination stays bound";
+    Texture out(4, 4);
+    device->readPixels(*a, out);
+    EXPECT_EQ(out.getPixel(0, 0), (Color32{192, 255, 0, 255}));
+    EXPECT_EQ(out.getPixel(3, 3), (Color32{192, 0, 0, 255}));
+    // No material: render textures are copied by the device, images through the copy shader.
+    Graphics::blit(a, nullptr);
+    EXPECT_EQ(device->renderTarget(), nullptr);
+    EXPECT_EQ(pixel(0, 0), (Color32{192, 255, 0, 255}));
+    EXPECT_EQ(pixel(7, 7), (Color32{192, 0, 0, 255}));
+    device->clear(true, true, {0, 0, 0, 1});
+    uint64_t errors = Graphics::counters().errorDraws;
+    Graphics::blit(source, nullptr);
+    EXPECT_EQ(Graphics::counters().errorDraws, errors) << "the built-in copy shader is found";
+    EXPECT_EQ(pixel(0, 0), green);
+    EXPECT_EQ(pixel(0, 7), (Color32{0, 0, 0, 255}));
+    // A pass that the shader does not have draws nothing.
+    uint64_t draws = Graphics::counters().draws;
+    Graphics::blit(source, nullptr, &addRed, 3);
+    EXPECT_EQ(Graphics::counters().draws, draws);
+    device->temporaries().release(a);
+    device->temporaries().release(b);
+}
