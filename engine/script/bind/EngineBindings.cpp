@@ -8,6 +8,7 @@ void registerEngineClasses(ScriptState& state) {
     registerAppClasses(state);
     registerAssetClasses(state);
     registerUiClasses(state);
+    registerRenderTextureClasses(state);
     registerShaderClasses(state);
     registerRenderingClasses(state);
 }

@@ -14,6 +14,7 @@ void registerSceneClasses(
 void registerAppClasses(ScriptState& state);    // Time, Debug, Application, Screen, SceneManager, Input
 void registerAssetClasses(ScriptState& state);  // AssetPackage, Texture2D, Sprite
 void registerUiClasses(ScriptState& state);
+void registerRenderTextureClasses(ScriptState& state);  // RenderTexture, RenderTextureDescriptor
 void registerShaderClasses(ScriptState& state);  // Shader, Material
 void registerRenderingClasses(ScriptState& state);  // Camera, Rendering.RenderPipelineAsset, ...     // UI.Canvas, UI.CanvasScaler, UI.Graphic, UI.Image
 

@@ -40,6 +40,7 @@ void registerRenderingClasses(ScriptState& state) {
         .var<&Camera::farClipPlane>("farClipPlane")
         .property<[](const Camera& c) { return static_cast<int>(c.clearFlags); },
                   [](Camera& c, CameraClearFlags flags) { c.clearFlags = flags; }>("clearFlags")
+        .var<&Camera::targetTexture>("targetTexture")
         .var<&Camera::rect>("rect")
         .var<&Camera::depthTextureMode>("depthTextureMode")
         .property<&Camera::aspect, &Camera::setAspect>("aspect")

@@ -7,6 +7,7 @@
 #include "engine/gfx/Texture.h"
 #include "engine/script/Binding.h"
 #include "engine/script/bind/EngineBindings.h"
+#include "engine/script/bind/ShaderTextureStack.h"
 
 namespace engine::script {
 
@@ -33,8 +34,8 @@ void registerShaderClasses(ScriptState& state) {
         .staticMethod<[](int id, const Matrix4x4& v) { Shader::setGlobalMatrix(id, v); },
                       [](std::string_view name, const Matrix4x4& v) { Shader::setGlobalMatrix(name, v); }>(
             "SetGlobalMatrix")
-        .staticMethod<[](int id, TexturePtr t) { Shader::setGlobalTexture(id, std::move(t)); },
-                      [](std::string_view name, TexturePtr t) { Shader::setGlobalTexture(name, std::move(t)); }>(
+        .staticMethod<[](int id, ShaderTexture t) { Shader::setGlobalTexture(id, std::move(t)); },
+                      [](std::string_view name, ShaderTexture t) { Shader::setGlobalTexture(name, std::move(t)); }>(
             "SetGlobalTexture")
         .staticMethod<[](std::string_view name) { return Shader::getGlobalFloat(name); }>("GetGlobalFloat")
         .staticMethod<[](std::string_view name) { return Shader::getGlobalVector(name); }>("GetGlobalVector")
@@ -53,7 +54,9 @@ void registerShaderClasses(ScriptState& state) {
                       [](const Material& other) { return std::make_shared<Material>(other); }>("New")
         .property<&Material::shader, [](Material& m, ShaderPtr s) { m.setShader(std::move(s)); }>("shader")
         .property<[](const Material& m) { return m.color(); }, [](Material& m, Color c) { m.setColor(c); }>("color")
-        .property<&Material::mainTexture, &Material::setMainTexture>("mainTexture")
+        .property<[](const Material& m) { return m.getShaderTexture(Shader::propertyToID("_MainTex")); },
+                  [](Material& m, ShaderTexture t) { m.setTexture(Shader::propertyToID("_MainTex"), std::move(t)); }>(
+            "mainTexture")
         .property<&Material::renderQueue, &Material::setRenderQueue>("renderQueue")
         .readonly<&Material::passCount>("passCount")
         .method<[](Material& m, int id, float v) { m.setFloat(id, v); },
@@ -67,8 +70,8 @@ void registerShaderClasses(ScriptState& state) {
         .method<[](Material& m, int id, const Matrix4x4& v) { m.setMatrix(id, v); },
                 [](Material& m, std::string_view name, const Matrix4x4& v) { m.setMatrix(idOf(name), v); }>(
             "SetMatrix")
-        .method<[](Material& m, int id, TexturePtr t) { m.setTexture(id, std::move(t)); },
-                [](Material& m, std::string_view name, TexturePtr t) { m.setTexture(idOf(name), std::move(t)); }>(
+        .method<[](Material& m, int id, ShaderTexture t) { m.setTexture(id, std::move(t)); },
+                [](Material& m, std::string_view name, ShaderTexture t) { m.setTexture(idOf(name), std::move(t)); }>(
             "SetTexture")
         .method<[](Material& m, int id, Vec2 v) { m.setTextureScale(id, v); },
                 [](Material& m, std::string_view name, Vec2 v) { m.setTextureScale(idOf(name), v); }>(
@@ -86,8 +89,8 @@ void registerShaderClasses(ScriptState& state) {
                 [](const Material& m, std::string_view name) { return m.getColor(idOf(name)); }>("GetColor")
         .method<[](const Material& m, int id) { return m.getMatrix(id); },
                 [](const Material& m, std::string_view name) { return m.getMatrix(idOf(name)); }>("GetMatrix")
-        .method<[](const Material& m, int id) { return m.getTexture(id); },
-                [](const Material& m, std::string_view name) { return m.getTexture(idOf(name)); }>("GetTexture")
+        .method<[](const Material& m, int id) { return m.getShaderTexture(id); },
+                [](const Material& m, std::string_view name) { return m.getShaderTexture(idOf(name)); }>("GetTexture")
         .method<[](const Material& m, int id) { return m.getTextureScale(id); },
                 [](const Material& m, std::string_view name) { return m.getTextureScale(idOf(name)); }>(
             "GetTextureScale")
