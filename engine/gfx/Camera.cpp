@@ -5,6 +5,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
+#include "engine/gfx/SceneRenderer.h"
 
 namespace engine {
 
@@ -59,10 +60,16 @@ PixelRect Camera::pixelRect(int width, int height) const {
     return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
 }
 
-float Camera::aspect() const {
+float Camera::aspect() const { return aspect(pixelRect()); }
+
+float Camera::aspect(PixelRect r) const {
     if (aspect_) return *aspect_;
-    PixelRect r = pixelRect();
     return r.width > 0 && r.height > 0 ? static_cast<float>(r.width) / static_cast<float>(r.height) : 1.0f;
+}
+
+void Camera::render() {
+    if (!alive() || !gameObject() || !GraphicsDevice::current()) return;
+    SceneRenderer(engine()).render(*this);
 }
 
 Matrix4x4 Camera::worldToCameraMatrix() const {
@@ -71,8 +78,7 @@ Matrix4x4 Camera::worldToCameraMatrix() const {
     return Matrix4x4::scale({1, 1, -1}) * cameraToWorld.inverse();
 }
 
-Matrix4x4 Camera::projectionMatrix() const {
-    const float a = aspect();
+Matrix4x4 Camera::projectionMatrix(float a) const {
     if (orthographic) {
         const float h = orthographicSize;
         return Matrix4x4::ortho(-h * a, h * a, -h, h, nearClipPlane, farClipPlane);

@@ -54,14 +54,20 @@ public:
 
     // Width over height of the viewport, unless set.
     float aspect() const;
+    float aspect(PixelRect viewport) const;
     void setAspect(float aspect) { aspect_ = aspect; }
     void resetAspect() { aspect_.reset(); }
 
     Matrix4x4 worldToCameraMatrix() const;
-    Matrix4x4 projectionMatrix() const;
+    Matrix4x4 projectionMatrix() const { return projectionMatrix(aspect()); }
+    Matrix4x4 projectionMatrix(float aspect) const;
     Matrix4x4 worldToClipMatrix() const { return projectionMatrix() * worldToCameraMatrix(); }
     // x and y from 0 to 1 across the viewport, z the distance in front of the camera.
     Vec3 worldToViewportPoint(Vec3 world) const;
+
+    // Draws this camera now, into its target, outside the frame's order (a snapshot into a
+    // texture, say). Does nothing without a graphics device; does not count for visibility.
+    void render();
 
 protected:
     // Enabling and disabling keep the engine's camera order.

@@ -29,8 +29,8 @@ struct CameraFrame {
     // The camera's image while it is drawn: a temporary of the viewport's size that hooks may
     // read and write (copy it out through a material, copy the result back). After the image
     // effects it holds the final image; the frame then copies it into the camera's target.
-    RenderTexture& color;
-    RenderTexture* depthTexture;  // the published depth texture, or null
+    std::shared_ptr<RenderTexture> color;
+    std::shared_ptr<RenderTexture> depthTexture;  // the published depth texture, or null
     PixelRect viewport;           // where the image lands in the camera's target
     Matrix4x4 view;
     Matrix4x4 projection;

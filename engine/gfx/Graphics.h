@@ -8,6 +8,7 @@
 namespace engine {
 
 class Material;
+class Mesh;
 class RenderTexture;
 class Texture;
 
@@ -23,6 +24,11 @@ public:
     // shader. A pass index out of range draws nothing.
     static void blit(const ShaderTexture& source, RenderTexture* destination, Material* material = nullptr,
                      int pass = -1);
+
+    // Draws a submesh into the bound target with `material`'s pass (every pass in order when
+    // pass < 0), `matrix` placing it in the world.
+    static void drawMesh(const Mesh& mesh, const Matrix4x4& matrix, Material* material, int submesh = 0,
+                         int pass = -1);
 
     // What was drawn since the process started, for tests and benchmarks.
     struct Counters {

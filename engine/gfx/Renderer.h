@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/core/Behaviour.h"
+#include "engine/core/Matrix4x4.h"
 #include "engine/gfx/Bounds.h"
 
 namespace engine {
@@ -28,6 +29,11 @@ public:
 
     // The box in its object's space, and around it in the world.
     virtual Bounds localBounds() const = 0;
+    // The parts drawn one by one, each with the material of the same index (the last material
+    // for parts beyond the list).
+    virtual int submeshCount() const { return 0; }
+    // Draws one part into the bound target, every pass of `material` in order.
+    virtual void drawSubmesh(const Matrix4x4& /*localToWorld*/, Material* /*material*/, int /*submesh*/) const {}
     Bounds bounds() const;
     // Whether some camera saw it in the last rendered frame.
     bool isVisible() const { return visible_; }

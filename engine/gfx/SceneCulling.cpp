@@ -10,7 +10,8 @@
 
 namespace engine {
 
-void SceneCulling::beginFrame(const World& world) {
+void SceneCulling::beginFrame(const World& world, bool trackVisibility) {
+    tracking_ = trackVisibility;
     renderers_.clear();
     for (Renderer* r : world.engine().renderers()) {
         VisibleRenderer v;
@@ -18,7 +19,7 @@ void SceneCulling::beginFrame(const World& world) {
         v.localToWorld = r->transform()->localToWorldMatrix();
         v.bounds = transformBounds(r->localBounds(), v.localToWorld);
         v.layer = r->gameObject()->layer();
-        r->seen_ = false;
+        if (tracking_) r->seen_ = false;
         renderers_.push_back(v);
     }
 }
@@ -34,7 +35,7 @@ void SceneCulling::cull(const Matrix4x4& worldToClip, int cullingMask, std::vect
     for (const VisibleRenderer& v : renderers_) {
         if (v.layer < 0 || v.layer > 31 || !(mask & (1u << v.layer))) continue;
         if (!v.renderer->alive() || !frustum.intersects(v.bounds)) continue;
-        v.renderer->seen_ = true;
+        if (tracking_) v.renderer->seen_ = true;
         out.push_back(&v);
     }
 }
@@ -43,6 +44,10 @@ void SceneCulling::endFrame(World& world) {
     // Destroyed renderers keep their memory until the outermost call ends.
     World::CallScope scope(world);
     changed_.clear();
+    if (!tracking_) {
+        renderers_.clear();
+        return;
+    }
     for (const VisibleRenderer& v : renderers_) {
         Renderer* r = v.renderer;
         if (r->alive() && r->isActiveAndEnabled() && r->seen_ != r->visible_) changed_.emplace_back(r);

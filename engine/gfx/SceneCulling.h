@@ -31,7 +31,9 @@ struct VisibleRenderer {
 // the camera's culling mask. The vectors are reused from frame to frame.
 class SceneCulling {
 public:
-    void beginFrame(const World& world);
+    // Without `trackVisibility` the culls leave the renderers' visibility alone (a camera drawn
+    // on its own, outside the frame).
+    void beginFrame(const World& world, bool trackVisibility = true);
     // Appends to `out` (cleared first) the renderers `camera` sees, in registration order.
     void cull(const Camera& camera, std::vector<const VisibleRenderer*>& out);
     void cull(const Matrix4x4& worldToClip, int cullingMask, std::vector<const VisibleRenderer*>& out);
@@ -42,6 +44,7 @@ public:
 
 private:
     std::vector<VisibleRenderer> renderers_;
+    bool tracking_ = true;
     std::vector<Ref<Renderer>> changed_;
 };
 

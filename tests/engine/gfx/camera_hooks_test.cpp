@@ -28,7 +28,7 @@ protected:
     std::vector<std::string> calls, logged;
     Engine engine;
     Camera* camera = nullptr;
-    RenderTexture image{4, 4};
+    std::shared_ptr<RenderTexture> image = std::make_shared<RenderTexture>(4, 4);
 };
 
 TEST_F(CameraHooksTest, HooksRunPerEventInTheOrderTheyWereAdded) {
@@ -63,7 +63,7 @@ TEST_F(CameraHooksTest, HooksChangingTheListAndThrowingLeaveTheOthersRunning) {
     });
     hooks.add(CameraEvent::AfterTransparent, [](CameraFrame&) { throw std::runtime_error("hook failed"); });
     hooks.add(CameraEvent::AfterTransparent, [&](CameraFrame& f) {
-        calls.push_back("sees " + std::to_string(f.color.width()));
+        calls.push_back("sees " + std::to_string(f.color->width()));
     });
     run(CameraEvent::AfterTransparent);
     EXPECT_EQ(calls, (std::vector<std::string>{"once", "sees 4"})) << "an added hook waits for the next run";
