@@ -2,13 +2,16 @@
 
 #include <GLES3/gl3.h>
 
+#include <cmath>
 #include <cstring>
 #include <stdexcept>
 #include <vector>
 
 #include "engine/gfx/Texture.h"
 #include "engine/gfx/gl/GlContext.h"
+#include "engine/gfx/Mesh.h"
 #include "engine/gfx/RenderTexture.h"
+#include "engine/gfx/gl/GpuMesh.h"
 #include "engine/gfx/gl/GpuRenderTexture.h"
 #include "engine/gfx/gl/GpuTexture.h"
 
@@ -84,6 +87,8 @@ GraphicsDevice::GraphicsDevice(std::unique_ptr<gl::GlContext> context, int frame
     // Rows of any width upload and read back without padding.
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    // Fronts wind clockwise in the engine's left-handed world (see Mesh.h).
+    glFrontFace(GL_CW);
     makeFrameBuffer();
     currentDevice = this;
     applyFullState();
@@ -319,6 +324,7 @@ void GraphicsDevice::invalidateStateCache() {
     activeUnit_ = -1;
     for (unsigned& t : boundTextures_) t = ~0u;
     program_ = ~0u;
+    vertexArray_ = ~0u;
     applyFullState();
     restoreTarget();
     PixelRect viewport = {0, 0, targetWidth_, targetHeight_};
@@ -406,7 +412,7 @@ unsigned GraphicsDevice::textureName(const Texture& texture) {
         }
         if (texture.mipmaps()) glGenerateMipmap(GL_TEXTURE_2D);
         gpu->version = texture.version();
-        ++counters_.uploads;
+        ++counters_.textureUploads;
     }
     GLint wrap = texture.wrapMode() == WrapMode::Repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, glMinFilter(texture.filterMode(), texture.mipmaps()));
@@ -434,6 +440,42 @@ void GraphicsDevice::forgetFramebuffer(unsigned name) {
 
 void GraphicsDevice::forgetProgram(unsigned name) {
     if (program_ == name) program_ = 0;
+}
+
+void GraphicsDevice::forgetVertexArray(unsigned name) {
+    if (vertexArray_ == name) vertexArray_ = 0;
+}
+
+void GraphicsDevice::drawMesh(const Mesh& mesh, int submesh) {
+    auto& part = const_cast<GpuPart<GpuMesh>&>(mesh.gpu_);
+    GpuMesh* gpu = part.get();
+    if (gpu && gpu->generation != generation_) {
+        part.reset();
+        gpu = nullptr;
+    }
+    if (!gpu) {
+        gpu = gl::createMesh(generation_);
+        part.reset(gpu, gl::deleteMesh);
+        vertexArray_ = gpu->vao;
+    }
+    if (gpu->version != mesh.version()) {
+        gl::uploadMesh(*gpu, mesh);
+        vertexArray_ = gpu->vao;
+        ++counters_.meshUploads;
+    }
+    if (submesh < 0 || submesh >= static_cast<int>(gpu->submeshes.size())) {
+        throw std::out_of_range("submesh " + std::to_string(submesh) + " of mesh '" + mesh.name() + "' with " +
+                                std::to_string(gpu->submeshes.size()));
+    }
+    if (vertexArray_ != gpu->vao) {
+        glBindVertexArray(gpu->vao);
+        vertexArray_ = gpu->vao;
+    }
+    const GpuMesh::Range& range = gpu->submeshes[static_cast<size_t>(submesh)];
+    if (range.count == 0) return;
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(range.count), gpu->indexType,
+                   reinterpret_cast<const void*>(static_cast<uintptr_t>(range.first) * gpu->indexSize));
+    ++counters_.draws;
 }
 
 void GraphicsDevice::useProgram(unsigned program) {
@@ -482,7 +524,8 @@ void GraphicsDevice::readFramebuffer(unsigned framebuffer, RenderTexture* format
         glReadPixels(rect.x, rect.y, rect.width, rect.height, GL_RGBA, GL_FLOAT, values.data());
         Color32* p = out.data();
         for (size_t i = 0; i < values.size(); i += 4) {
-            *p++ = Color32::from({values[i], values[i + 1], values[i + 2], values[i + 3]});
+            auto finite = [](float v) { return std::isnan(v) ? 0.0f : v; };
+            *p++ = Color32::from({finite(values[i]), finite(values[i + 1]), finite(values[i + 2]), finite(values[i + 3])});
         }
     } else {
         glReadPixels(rect.x, rect.y, rect.width, rect.height, GL_RGBA, GL_UNSIGNED_BYTE, out.data());

@@ -17,6 +17,7 @@ class GlContext;
 
 class Texture;
 class RenderTexture;
+class Mesh;
 struct GpuRenderTexture;
 
 // A rectangle of whole pixels in a render target, with GL's origin: (0, 0) is the bottom-left.
@@ -99,6 +100,10 @@ public:
     // Binds a GL texture name directly; 0 unbinds.
     void bindTextureName(int unit, unsigned name);
     void useProgram(unsigned program);
+    // Draws one submesh's triangles with the program and state in use, uploading the mesh first
+    // when it changed. Throws std::out_of_range for a missing submesh and std::logic_error for a
+    // mesh whose arrays disagree.
+    void drawMesh(const Mesh& mesh, int submesh = 0);
     unsigned program() const { return program_; }
     // Forgets what the cache believes about GL state, after raw GL calls.
     void invalidateStateCache();
@@ -125,12 +130,15 @@ public:
     void forgetTextureName(unsigned name);
     void forgetFramebuffer(unsigned name);
     void forgetProgram(unsigned name);
+    void forgetVertexArray(unsigned name);
 
-    // Draw calls and state changes since the device was made, for tests and benchmarks.
+    // Uploads, state changes, resolves and draws since the device was made, for tests and benchmarks.
     struct Counters {
-        uint64_t uploads = 0;
+        uint64_t textureUploads = 0;
+        uint64_t meshUploads = 0;
         uint64_t stateChanges = 0;
         uint64_t resolves = 0;
+        uint64_t draws = 0;
     };
     const Counters& counters() const { return counters_; }
 
@@ -160,6 +168,7 @@ private:
     int activeUnit_ = -1;
     unsigned boundTextures_[maxTextureUnits] = {};
     unsigned program_ = ~0u;
+    unsigned vertexArray_ = ~0u;
     Counters counters_;
     RenderTexturePool temporaries_;
 };

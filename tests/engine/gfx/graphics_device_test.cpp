@@ -71,17 +71,17 @@ TEST_F(DeviceTest, TexturesUploadUprightAndReuploadOnlyWhenTheyChange) {
     device->bindTexture(0, *texture);
     quad.textured(*device);
     EXPECT_EQ(read(*device), texture->pixels());
-    EXPECT_EQ(device->counters().uploads, 1u);
+    EXPECT_EQ(device->counters().textureUploads, 1u);
 
     device->bindTexture(0, *texture);
     quad.textured(*device);
-    EXPECT_EQ(device->counters().uploads, 1u) << "unchanged pixels stay on the GPU";
+    EXPECT_EQ(device->counters().textureUploads, 1u) << "unchanged pixels stay on the GPU";
 
     texture->setPixel(1, 1, red);
     device->bindTexture(0, *texture);
     quad.textured(*device);
     EXPECT_EQ(read(*device), (std::vector<Color32>{red, green, blue, red}));
-    EXPECT_EQ(device->counters().uploads, 2u);
+    EXPECT_EQ(device->counters().textureUploads, 2u);
 
     Texture copy(*texture);  // a copy makes its own GPU texture
     copy.fill(green);
@@ -120,7 +120,7 @@ TEST_F(DeviceTest, FilterAndWrapModesSampleAsSet) {
         for (Color32 p : read(*device)) reds.push_back(p.r);
         for (size_t i = 0; i < reds.size(); ++i) EXPECT_NEAR(reds[i], c.reds[i], 2) << "pixel " << i;
     }
-    EXPECT_EQ(device->counters().uploads, 1u) << "changing modes does not upload pixels again";
+    EXPECT_EQ(device->counters().textureUploads, 1u) << "changing modes does not upload pixels again";
 }
 
 // A 4 x 4 checkerboard drawn into one pixel: point sampling picks one texel of the image itself,
