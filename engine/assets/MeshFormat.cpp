@@ -119,6 +119,7 @@ std::shared_ptr<Mesh> decodeMesh(const std::vector<uint8_t>& bytes, const std::s
     auto mesh = std::make_shared<Mesh>(name);
     std::vector<Vec3> vertices(vertexCount);
     for (auto& v : vertices) v = {r.f32(), r.f32(), r.f32()};
+    mesh->setVertices(std::move(vertices));
     if (streams & Normals) {
         std::vector<Vec3> normals(vertexCount);
         for (auto& n : normals) n = {r.f32(), r.f32(), r.f32()};
@@ -134,7 +135,6 @@ std::shared_ptr<Mesh> decodeMesh(const std::vector<uint8_t>& bytes, const std::s
         for (auto& c : colors) c = {r.f32(), r.f32(), r.f32(), r.f32()};
         mesh->setColors(std::move(colors));
     }
-    mesh->setVertices(std::move(vertices));
     mesh->setIndexFormat(IndexFormat::UInt32);
     mesh->setSubMeshCount(static_cast<int>(submeshes));
     for (uint32_t s = 0; s < submeshes; ++s) {

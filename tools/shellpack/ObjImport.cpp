@@ -39,15 +39,23 @@ std::shared_ptr<engine::Mesh> importObj(std::string_view text, const std::string
     for (const auto& shape : reader.GetShapes()) {
         std::vector<uint32_t> triangles;
         for (const auto& index : shape.mesh.indices) {
-            if (index.vertex_index < 0) throw std::runtime_error("'" + origin + "': a face names no position");
             int n = hasNormals ? index.normal_index : -1;
             int t = hasUvs ? index.texcoord_index : -1;
+            // The reader takes indices as written: a face may name corners the file lacks.
+            auto missing = [&](int i, size_t available, const char* what) {
+                if (i >= 0 && static_cast<size_t>(i) < available) return;
+                throw std::runtime_error("'" + origin + "': a face names " + what + " " + std::to_string(i + 1) +
+                                         " of " + std::to_string(available));
+            };
+            missing(index.vertex_index, attrib.vertices.size() / 3, "position");
+            if (n >= 0) missing(n, attrib.normals.size() / 3, "normal");
+            if (t >= 0) missing(t, attrib.texcoords.size() / 2, "texture coordinate");
             auto [at, fresh] = corners.emplace(std::make_tuple(index.vertex_index, n, t),
                                                static_cast<uint32_t>(positions.size()));
             if (fresh) {
                 size_t v = static_cast<size_t>(index.vertex_index) * 3;
                 positions.push_back({-attrib.vertices[v], attrib.vertices[v + 1], attrib.vertices[v + 2]});
-                if (hasColors) colors.push_back({attrib.colors[v], attrib.colors[v + 1], attrib.colors[v + 2], 1});
+                if (hasColors && v + 2 < attrib.colors.size()) colors.push_back({attrib.colors[v], attrib.colors[v + 1], attrib.colors[v + 2], 1});
                 if (hasNormals) {
                     size_t k = static_cast<size_t>(std::max(n, 0)) * 3;
                     normals.push_back(n < 0 ? engine::Vec3{0, 1, 0}
@@ -59,6 +67,8 @@ std::shared_ptr<engine::Mesh> importObj(std::string_view text, const std::string
                 }
             }
             triangles.push_back(at->second);
+            // Mirroring turns the picture's windings around: reverse each triangle to keep its front.
+            if (triangles.size() % 3 == 0) std::swap(triangles[triangles.size() - 1], triangles[triangles.size() - 2]);
         }
         if (!triangles.empty()) submeshes.push_back(std::move(triangles));
     }
