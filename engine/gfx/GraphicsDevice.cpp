@@ -362,6 +362,14 @@ void GraphicsDevice::bindTexture(int unit, RenderTexture& texture) {
     gpu.sampled = true;
 }
 
+void GraphicsDevice::bindTexture(int unit, TextureBase& texture) {
+    if (texture.kind() == TextureBase::Kind::Render) {
+        bindTexture(unit, static_cast<RenderTexture&>(texture));
+    } else {
+        bindTexture(unit, static_cast<const Texture&>(texture));
+    }
+}
+
 void GraphicsDevice::bindDepthTexture(int unit, RenderTexture& texture) {
     if (!texture.descriptor().depthTexture) {
         throw std::logic_error("render texture '" + texture.name() + "' has no depth texture to sample");

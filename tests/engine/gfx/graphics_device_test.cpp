@@ -85,7 +85,8 @@ TEST_F(DeviceTest, TexturesUploadUprightAndReuploadOnlyWhenTheyChange) {
 
     Texture copy(*texture);  // a copy makes its own GPU texture
     copy.fill(green);
-    device->bindTexture(0, copy);
+    engine::TextureBase& sampled = copy;  // as a material holds it
+    device->bindTexture(0, sampled);
     quad.textured(*device);
     EXPECT_EQ(read(*device), std::vector<Color32>(4, green));
     device->bindTexture(0, *texture);
