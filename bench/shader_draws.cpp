@@ -17,6 +17,8 @@
 #include "engine/gfx/GraphicsDevice.h"
 #include "engine/gfx/Graphics.h"
 #include "engine/gfx/Material.h"
+#include "engine/gfx/Mesh.h"
+#include "engine/gfx/FrameShaderState.h"
 #include "engine/gfx/RenderTexture.h"
 #include "engine/gfx/Shader.h"
 #include "engine/gfx/gl/GlContext.h"
@@ -146,10 +148,12 @@ void blitChainEngine(benchmark::State& state) {
         glFinish();
     };
     frame(1);  // uploads and compiles happen once, before timing
+    uint64_t errors = Graphics::counters().errorDraws;
     auto before = heapcount::thisThread();
     float shade = 0;
     for (auto _ : state) frame(shade = shade > 0.5f ? 0.0f : 1.0f);
     auto used = heapcount::thisThread() - before;
+    if (Graphics::counters().errorDraws != errors) state.SkipWithError("a blit drew with the error shader");
     state.counters["allocs_per_draw"] = double(used.news) / double(state.iterations() * 6);
     state.counters["mallocs_per_iteration"] = double(used.blocks) / double(state.iterations());
 }
@@ -209,6 +213,181 @@ void blitChainRaw(benchmark::State& state) {
     device->invalidateStateCache();
 }
 BENCHMARK(blitChainRaw)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// ---- 10,000 small textured quads with 100 materials ----
+
+constexpr int quadCount = 10000, materialCount = 100;
+constexpr int frameW = 1920, frameH = 1080;
+
+const char* quadVertex = R"(in vec3 a_position;
+in vec2 a_uv;
+uniform mat4 _ObjectToWorld;
+uniform mat4 _MatrixVP;
+uniform vec4 _MainTex_ST;
+out vec2 v_uv;
+void main() {
+    v_uv = a_uv * _MainTex_ST.xy + _MainTex_ST.zw;
+    gl_Position = _MatrixVP * (_ObjectToWorld * vec4(a_position, 1.0));
+}
+)";
+const char* quadFragment = R"(in vec2 v_uv;
+uniform sampler2D _MainTex;
+uniform vec4 _Color;
+out vec4 fragColor;
+void main() { fragColor = texture(_MainTex, v_uv) * _Color; }
+)";
+
+std::string quadShaderText() {
+    return std::string("shader \"Bench/Quad\"\nproperty _MainTex texture white\nproperty _Color color 1 1 1 1\n"
+                       "pass\ncull off\nvertex\n") +
+           quadVertex + "end\nfragment\n" + quadFragment + "end\n";
+}
+
+// 100 rows of 100 quads of 10 x 10 pixels; quad i uses material i / 100 when grouped (as sorted
+// queues draw them) and i % 100 when interleaved (a material change at every draw).
+struct QuadScene {
+    std::vector<Matrix4x4> matrices;
+    std::vector<std::shared_ptr<Texture>> textures;
+    std::vector<Color> colors;
+    Matrix4x4 viewProjection = Matrix4x4::ortho(0, frameW, 0, frameH, -1, 1);
+
+    QuadScene() {
+        for (int i = 0; i < quadCount; ++i) {
+            float x = 12.0f * static_cast<float>(i % 100) + 10, y = 10.0f * static_cast<float>(i / 100) + 5;
+            matrices.push_back(Matrix4x4::translate({x, y, 0}) * Matrix4x4::scale({10, 10, 1}));
+        }
+        for (int m = 0; m < materialCount; ++m) {
+            textures.push_back(pattern(16, 16));
+            colors.push_back({static_cast<float>(m) / materialCount, 1, 1, 1});
+        }
+    }
+    static int materialOf(int quad, bool interleaved) {
+        return interleaved ? quad % materialCount : quad / (quadCount / materialCount);
+    }
+};
+
+void quadsEngine(benchmark::State& state) {
+    bool interleaved = state.range(0) != 0;
+    auto device = makeDevice(frameW, frameH);
+    QuadScene scene;
+    auto shader = Shader::fromText(quadShaderText(), "bench");
+    std::vector<std::shared_ptr<Material>> materials;
+    for (int m = 0; m < materialCount; ++m) {
+        materials.push_back(std::make_shared<Material>(shader));
+        materials.back()->setMainTexture(scene.textures[static_cast<size_t>(m)]);
+        materials.back()->setColor(scene.colors[static_cast<size_t>(m)]);
+    }
+    auto quad = Mesh::createQuad();
+    FrameShaderState::instance().setCamera(Matrix4x4::identity(), scene.viewProjection, {});
+    auto frame = [&] {
+        device->beginFrame();
+        device->clear(true, true, {0, 0, 0, 1});
+        for (int i = 0; i < quadCount; ++i)
+            Graphics::drawMesh(*quad, scene.matrices[static_cast<size_t>(i)],
+                               materials[static_cast<size_t>(QuadScene::materialOf(i, interleaved))].get());
+        device->endFrame();
+        glFinish();
+    };
+    frame();
+    uint64_t errors = Graphics::counters().errorDraws, draws = Graphics::counters().draws;
+    auto before = heapcount::thisThread();
+    for (auto _ : state) frame();
+    auto used = heapcount::thisThread() - before;
+    if (Graphics::counters().errorDraws != errors ||
+        Graphics::counters().draws - draws != static_cast<uint64_t>(state.iterations()) * quadCount)
+        state.SkipWithError("the quads did not all draw with their shader");
+    state.counters["allocs_per_draw"] = double(used.news) / double(state.iterations() * quadCount);
+    state.counters["mallocs_per_iteration"] = double(used.blocks) / double(state.iterations());
+    state.counters["ns_per_draw"] = benchmark::Counter(double(state.iterations() * quadCount),
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(quadsEngine)->ArgName("interleaved")->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void quadsRaw(benchmark::State& state) {
+    bool interleaved = state.range(0) != 0;
+    auto device = makeDevice(frameW, frameH);
+    QuadScene scene;
+    std::vector<GLuint> names;
+    for (const auto& t : scene.textures) names.push_back(device->textureName(*t));
+    GLuint program = rawProgram(quadVertex, quadFragment);
+    GLint objectAt = glGetUniformLocation(program, "_ObjectToWorld");
+    GLint vpAt = glGetUniformLocation(program, "_MatrixVP");
+    GLint stAt = glGetUniformLocation(program, "_MainTex_ST");
+    GLint colorAt = glGetUniformLocation(program, "_Color");
+    GLint texAt = glGetUniformLocation(program, "_MainTex");
+    // The same quad the engine draws, in buffers of our own.
+    auto quad = Mesh::createQuad();
+    GLuint vao = 0, buffers[2] = {};
+    glGenVertexArrays(1, &vao);
+    glGenBuffers(2, buffers);
+    glBindVertexArray(vao);
+    std::vector<float> vertices;
+    for (int v = 0; v < quad->vertexCount(); ++v) {
+        Vec3 p = quad->vertices()[static_cast<size_t>(v)];
+        Vec2 t = quad->uv()[static_cast<size_t>(v)];
+        vertices.insert(vertices.end(), {p.x, p.y, p.z, t.x, t.y});
+    }
+    std::vector<uint16_t> indices(quad->triangles().begin(), quad->triangles().end());
+    glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * 4), vertices.data(), GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * 2), indices.data(), GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 20, nullptr);
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, 20, reinterpret_cast<const void*>(12));
+    auto count = static_cast<GLsizei>(indices.size());
+    device->invalidateStateCache();
+    auto frame = [&] {
+        glBindFramebuffer(GL_FRAMEBUFFER, device->frameFramebuffer());
+        glViewport(0, 0, frameW, frameH);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glDepthMask(GL_TRUE);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        glDisable(GL_CULL_FACE);
+        glDisable(GL_BLEND);
+        glUseProgram(program);
+        glUniformMatrix4fv(vpAt, 1, GL_FALSE, scene.viewProjection.data());
+        glUniform4f(stAt, 1, 1, 0, 0);
+        glUniform1i(texAt, 0);
+        glActiveTexture(GL_TEXTURE0);
+        glBindVertexArray(vao);
+        int current = -1;
+        for (int i = 0; i < quadCount; ++i) {
+            int m = QuadScene::materialOf(i, interleaved);
+            if (m != current) {
+                glBindTexture(GL_TEXTURE_2D, names[static_cast<size_t>(m)]);
+                Color c = scene.colors[static_cast<size_t>(m)];
+                glUniform4f(colorAt, c.r, c.g, c.b, c.a);
+                current = m;
+            }
+            glUniformMatrix4fv(objectAt, 1, GL_FALSE, scene.matrices[static_cast<size_t>(i)].data());
+            glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_SHORT, nullptr);
+        }
+        glFinish();
+    };
+    frame();
+    uint64_t errors = Graphics::counters().errorDraws, draws = Graphics::counters().draws;
+    auto before = heapcount::thisThread();
+    for (auto _ : state) frame();
+    auto used = heapcount::thisThread() - before;
+    if (Graphics::counters().errorDraws != errors ||
+        Graphics::counters().draws - draws != static_cast<uint64_t>(state.iterations()) * quadCount)
+        state.SkipWithError("the quads did not all draw with their shader");
+    state.counters["allocs_per_draw"] = double(used.news) / double(state.iterations() * quadCount);
+    state.counters["mallocs_per_iteration"] = double(used.blocks) / double(state.iterations());
+    state.counters["ns_per_draw"] = benchmark::Counter(double(state.iterations() * quadCount),
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    glBindVertexArray(0);
+    glDeleteVertexArrays(1, &vao);
+    glDeleteBuffers(2, buffers);
+    glDeleteProgram(program);
+    device->invalidateStateCache();
+}
+BENCHMARK(quadsRaw)->ArgName("interleaved")->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

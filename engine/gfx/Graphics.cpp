@@ -1,9 +1,8 @@
 #include "engine/gfx/Graphics.h"
 
-#include <GLES3/gl3.h>
-
 #include "engine/gfx/GraphicsDevice.h"
 #include "engine/gfx/Material.h"
+#include "engine/gfx/Mesh.h"
 #include "engine/gfx/RenderTexture.h"
 #include "engine/gfx/ShaderIds.h"
 #include "engine/gfx/ShaderLibrary.h"
@@ -16,39 +15,16 @@ namespace {
 Graphics::Counters counters;
 
 // One triangle that covers the target: clip-space positions with uvs that are 0..1 on screen.
-class FullScreenTriangle {
-public:
-    void draw(GraphicsDevice& device) {
-        if (generation_ != device.generation()) make(device);
-        glBindVertexArray(vao_);
-        glDrawArrays(GL_TRIANGLES, 0, 3);
-        glBindVertexArray(0);
-    }
-
-private:
-    void make(GraphicsDevice& device) {
-        // position x, y, z, then uv
-        const float vertices[] = {-1, -1, 0, 0, 0, 3, -1, 0, 2, 0, -1, 3, 0, 0, 2};
-        glGenVertexArrays(1, &vao_);
-        glGenBuffers(1, &vbo_);
-        glBindVertexArray(vao_);
-        glBindBuffer(GL_ARRAY_BUFFER, vbo_);
-        glBufferData(GL_ARRAY_BUFFER, sizeof vertices, vertices, GL_STATIC_DRAW);
-        glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 5 * sizeof(float), nullptr);
-        glEnableVertexAttribArray(2);
-        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, 5 * sizeof(float),
-                              reinterpret_cast<const void*>(3 * sizeof(float)));
-        glBindVertexArray(0);
-        glBindBuffer(GL_ARRAY_BUFFER, 0);
-        generation_ = device.generation();
-    }
-
-    uint64_t generation_ = 0;
-    unsigned vao_ = 0, vbo_ = 0;
-};
-
-FullScreenTriangle triangle;
+const Mesh& fullScreenTriangle() {
+    static const std::shared_ptr<Mesh> mesh = [] {
+        auto m = std::make_shared<Mesh>("full-screen triangle");
+        m->setVertices({{-1, -1, 0}, {3, -1, 0}, {-1, 3, 0}});
+        m->setUV({{0, 0}, {2, 0}, {0, 2}});
+        m->setTriangles({0, 2, 1});  // clockwise on screen: a front face
+        return m;
+    }();
+    return *mesh;
+}
 
 // The variant a material's pass draws with, or the error shader's when there is none.
 ShaderVariant* variantFor(Material* material, int pass, const RenderState*& state) {
@@ -83,6 +59,12 @@ void drawPasses(GraphicsDevice& device, Material* material, int pass, const Matr
 
 }  // namespace
 
+void Graphics::drawMesh(const Mesh& mesh, const Matrix4x4& matrix, Material* material, int submesh, int pass) {
+    GraphicsDevice* device = GraphicsDevice::current();
+    if (!device) return;
+    drawPasses(*device, material, pass, matrix, [&] { device->drawMesh(mesh, submesh); });
+}
+
 const Graphics::Counters& Graphics::counters() { return engine::counters; }
 
 void Graphics::drawMesh(const Mesh& mesh, const Matrix4x4& matrix, Material* material, int submesh, int pass) {
@@ -110,7 +92,7 @@ void Graphics::blit(const ShaderTexture& source, RenderTexture* destination, Mat
     }
     device->setRenderTarget(destination);
     if (source) material->setTexture(mainTex, source);
-    drawPasses(*device, material, pass, Matrix4x4::identity(), [&] { triangle.draw(*device); });
+    drawPasses(*device, material, pass, Matrix4x4::identity(), [&] { device->drawMesh(fullScreenTriangle()); });
     // The engine's own material must not keep a caller's texture alive.
     if (copying) copyMaterial->setTexture(mainTex, nullptr);
 }

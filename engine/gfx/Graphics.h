@@ -17,6 +17,12 @@ class Texture;
 // values that shaders read come from FrameShaderState. Main thread.
 class Graphics {
 public:
+    // Draws a submesh with `material`'s pass (every pass in order when pass < 0) into the bound
+    // target, `matrix` as _ObjectToWorld. A missing submesh throws std::out_of_range; a pass
+    // index out of range draws nothing.
+    static void drawMesh(const Mesh& mesh, const Matrix4x4& matrix, Material* material, int submesh = 0,
+                         int pass = -1);
+
     // Draws a full-screen triangle into `destination` (null: the frame), which stays bound, with
     // `material`'s pass (every pass in order when pass < 0) and `source` set as the material's
     // _MainTex. Without a material the source is copied: by the device when it is a render

@@ -59,25 +59,6 @@ void checkFrameSize(int width, int height) {
     }
 }
 
-void deleteGpuTexture(GpuTexture* gpu) {
-    GraphicsDevice* device = GraphicsDevice::current();
-    if (device && device->generation() == gpu->generation) {
-        device->forgetTextureName(gpu->name);
-        glDeleteTextures(1, &gpu->name);
-    }
-    delete gpu;
-}
-
-GLint glMinFilter(FilterMode filter, bool mipmaps) {
-    if (!mipmaps) return filter == FilterMode::Point ? GL_NEAREST : GL_LINEAR;
-    switch (filter) {
-        case FilterMode::Point: return GL_NEAREST_MIPMAP_NEAREST;
-        case FilterMode::Bilinear: return GL_LINEAR_MIPMAP_NEAREST;
-        case FilterMode::Trilinear: return GL_LINEAR_MIPMAP_LINEAR;
-    }
-    return GL_LINEAR;
-}
-
 }  // namespace
 
 GraphicsDevice::GraphicsDevice(std::unique_ptr<gl::GlContext> context, int frameWidth, int frameHeight)
@@ -351,15 +332,18 @@ void GraphicsDevice::bindTexture(int unit, RenderTexture& texture) {
     bool resample = !gpu.sampled || gpu.filter != texture.filterMode() || gpu.wrap != texture.wrapMode();
     bindTextureName(unit, gpu.color);
     if (!resample) return;
-    GLint wrap = texture.wrapMode() == WrapMode::Repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
-    GLint filter = texture.filterMode() == FilterMode::Point ? GL_NEAREST : GL_LINEAR;
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+    gl::applySampling(texture.filterMode(), texture.wrapMode(), false);
     gpu.filter = texture.filterMode();
     gpu.wrap = texture.wrapMode();
     gpu.sampled = true;
+}
+
+void GraphicsDevice::bindTexture(int unit, TextureBase& texture) {
+    if (texture.kind() == TextureBase::Kind::Render) {
+        bindTexture(unit, static_cast<RenderTexture&>(texture));
+    } else {
+        bindTexture(unit, static_cast<const Texture&>(texture));
+    }
 }
 
 void GraphicsDevice::bindDepthTexture(int unit, RenderTexture& texture) {
@@ -384,42 +368,21 @@ unsigned GraphicsDevice::textureName(const Texture& texture) {
         gpu = nullptr;
     }
     if (!gpu) {
-        gpu = new GpuTexture;
-        gpu->generation = generation_;
-        glGenTextures(1, &gpu->name);
-        part.reset(gpu, deleteGpuTexture);
+        gpu = gl::createTexture(generation_);
+        part.reset(gpu, gl::deleteTexture);
     }
-    bool upload = gpu->version != texture.version();
+    bool upload = gpu->version != texture.version() || gpu->mipmaps != texture.mipmaps();
     bool resample = !gpu->sampled || gpu->filter != texture.filterMode() || gpu->wrap != texture.wrapMode() ||
                     gpu->mipmaps != texture.mipmaps();
     if (!upload && !resample) return gpu->name;
 
     // Uploads go through a scratch unit so that the cached bindings stay true.
     bindTextureName(maxTextureUnits - 1, gpu->name);
-    if (upload || gpu->mipmaps != texture.mipmaps()) {
-        // GL's rows run bottom-up: the image's last row goes first, so that v = 0 is its bottom.
-        int w = texture.width(), h = texture.height();
-        std::vector<Color32> flipped(static_cast<size_t>(w) * h);
-        for (int y = 0; y < h; ++y) {
-            std::memcpy(flipped.data() + static_cast<size_t>(h - 1 - y) * w, texture.row(y), sizeof(Color32) * w);
-        }
-        if (w != gpu->width || h != gpu->height) {
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, flipped.data());
-            gpu->width = w;
-            gpu->height = h;
-        } else {
-            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, flipped.data());
-        }
-        if (texture.mipmaps()) glGenerateMipmap(GL_TEXTURE_2D);
-        gpu->version = texture.version();
+    if (upload) {
+        gl::uploadTexture(*gpu, texture);
         ++counters_.textureUploads;
     }
-    GLint wrap = texture.wrapMode() == WrapMode::Repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, glMinFilter(texture.filterMode(), texture.mipmaps()));
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER,
-                    texture.filterMode() == FilterMode::Point ? GL_NEAREST : GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+    gl::applySampling(texture.filterMode(), texture.wrapMode(), texture.mipmaps());
     gpu->filter = texture.filterMode();
     gpu->wrap = texture.wrapMode();
     gpu->mipmaps = texture.mipmaps();

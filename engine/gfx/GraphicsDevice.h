@@ -16,6 +16,7 @@ class GlContext;
 }
 
 class Texture;
+class TextureBase;
 class RenderTexture;
 class Mesh;
 struct GpuRenderTexture;
@@ -94,6 +95,8 @@ public:
     void bindTexture(int unit, const Texture& texture);
     // Binds a render texture's colour, resolved first, with its filter and wrap modes.
     void bindTexture(int unit, RenderTexture& texture);
+    // Either kind, as above.
+    void bindTexture(int unit, TextureBase& texture);
     // Binds a render texture's depth texture, resolved first; std::logic_error unless its descriptor
     // asks for a depth texture.
     void bindDepthTexture(int unit, RenderTexture& texture);

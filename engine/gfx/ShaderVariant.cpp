@@ -98,12 +98,9 @@ ShaderVariant::ShaderVariant(const Shader& shader, int pass, std::unique_ptr<Sha
         for (const auto& b : builtins)
             if (b.id == u.propertyId) slot.source = b.source;
         if (slot.source == Source::Property && endsWith(u.name, "_TexelSize")) {
-            int base = shaderPropertyId(std::string_view(u.name).substr(0, u.name.size() - 10));
-            for (size_t i = 0; i < samplers_.size(); ++i)
-                if (samplers_[i].propertyId == base) {
-                    slot.source = Source::TexelSize;
-                    slot.sampler = static_cast<int>(i);
-                }
+            // By the texture's property, whether or not this program samples it.
+            slot.source = Source::TexelSize;
+            slot.textureId = shaderPropertyId(std::string_view(u.name).substr(0, u.name.size() - 10));
         }
         if (const ShaderPropertyDecl* decl = shader.findProperty(u.propertyId)) {
             slot.fallback = decl->value;
@@ -188,10 +185,20 @@ void ShaderVariant::resolve(const Material* material) {
                 break;
             }
             case Source::TexelSize: {
-                const Sampler& t = samplers_[static_cast<size_t>(s.sampler)];
-                float w = static_cast<float>(t.image ? t.image->width() : t.target->width());
-                float h = static_cast<float>(t.image ? t.image->height() : t.target->height());
-                value[0] = 1 / w, value[1] = 1 / h, value[2] = w, value[3] = h;
+                const ShaderPropertyBlock::Value* v = own ? own->find(s.textureId) : nullptr;
+                if (!v || !v->texture) v = globals.find(s.textureId);
+                int w = 0, h = 0;
+                if (v && v->texture) {
+                    w = v->texture.width();
+                    h = v->texture.height();
+                } else {
+                    const ShaderPropertyDecl* decl = shader_.findProperty(s.textureId);
+                    auto t = builtinTexture(decl ? decl->texture : "white");
+                    w = t->width();
+                    h = t->height();
+                }
+                value[0] = 1.0f / static_cast<float>(w), value[1] = 1.0f / static_cast<float>(h);
+                value[2] = static_cast<float>(w), value[3] = static_cast<float>(h);
                 source = value;
                 break;
             }

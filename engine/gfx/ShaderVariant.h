@@ -37,7 +37,7 @@ private:
         int location;
         UniformKind kind;
         Source source;
-        int sampler;  // TexelSize: which sampler's texture
+        int textureId;  // TexelSize: the property id of its texture
         uint32_t shadow;
         std::array<float, 16> fallback;
     };

@@ -7,17 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/Asset.h"
 #include "engine/core/Math.h"
 #include "engine/gfx/GpuPart.h"
+#include "engine/gfx/TextureBase.h"
 
 namespace engine {
 
 struct GpuTexture;
-
-// Trilinear also blends between mipmap levels on the GPU; the CPU sampler reads it as Bilinear.
-enum class FilterMode { Point, Bilinear, Trilinear };
-enum class WrapMode { Clamp, Repeat };
 
 // An RGBA8 image in main memory with straight (not premultiplied) alpha.
 //
@@ -36,7 +32,7 @@ enum class WrapMode { Clamp, Repeat };
 //
 // version() grows with every change of the pixels (every non-const access to them counts), so that
 // a copy of them elsewhere, such as on the GPU, knows when to refresh.
-class Texture : public Asset {
+class Texture : public TextureBase {
 public:
     static constexpr int maxSize = 16384;
 
@@ -50,12 +46,6 @@ public:
 
     const char* typeName() const override { return "Texture2D"; }
 
-    int width() const { return width_; }
-    int height() const { return height_; }
-    FilterMode filterMode() const { return filter_; }
-    void setFilterMode(FilterMode mode) { filter_ = mode; }
-    WrapMode wrapMode() const { return wrap_; }
-    void setWrapMode(WrapMode mode) { wrap_ = mode; }
 
     // Whether the GPU copy carries a full mipmap chain, rebuilt at every upload.
     bool mipmaps() const { return mipmaps_; }
@@ -102,10 +92,7 @@ private:
     float foldFarCoord(float x, int size) const;
     int wrapIndex(int i, int size) const;
 
-    int width_ = 0, height_ = 0;
     std::vector<Color32> pixels_;
-    FilterMode filter_ = FilterMode::Bilinear;
-    WrapMode wrap_ = WrapMode::Clamp;
     bool mipmaps_ = false;
     uint64_t version_ = 1;
 

@@ -18,4 +18,15 @@ struct GpuTexture {
     bool sampled = false;  // filter and wrap applied at least once
 };
 
+namespace gl {
+
+GpuTexture* createTexture(uint64_t generation);
+void deleteTexture(GpuTexture* gpu);
+// Into the texture bound on the active unit, bottom row first, with its mipmaps when it has them.
+void uploadTexture(GpuTexture& gpu, const Texture& texture);
+// Filter and wrap of the texture bound on the active unit.
+void applySampling(FilterMode filter, WrapMode wrap, bool mipmaps);
+
+}  // namespace gl
+
 }  // namespace engine

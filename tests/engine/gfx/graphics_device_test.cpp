@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "AllocationCounter.h"
 #include "GlTestDraw.h"
 #include "engine/gfx/Texture.h"
 #include "engine/gfx/gl/GlContext.h"
@@ -85,7 +86,8 @@ TEST_F(DeviceTest, TexturesUploadUprightAndReuploadOnlyWhenTheyChange) {
 
     Texture copy(*texture);  // a copy makes its own GPU texture
     copy.fill(green);
-    device->bindTexture(0, copy);
+    engine::TextureBase& sampled = copy;  // as a material holds it
+    device->bindTexture(0, sampled);
     quad.textured(*device);
     EXPECT_EQ(read(*device), std::vector<Color32>(4, green));
     device->bindTexture(0, *texture);
@@ -215,6 +217,43 @@ TEST_F(DeviceTest, TexturesOutliveTheirDevice) {
     device->bindTexture(0, texture);
     quad.textured(*device);
     EXPECT_EQ(read(*device)[0], green);
+}
+
+}  // namespace
+
+namespace {
+
+// Once textures, meshes and temporaries exist, frames of draws, state changes, bindings and pool
+// traffic make no heap allocation of ours.
+TEST_F(DeviceTest, SteadyFramesDoNotAllocate) {
+    auto device = makeDevice(16, 16);
+    gltest::QuadDrawer quad;
+    Texture texture(4, 4);
+    texture.fill(green);
+    engine::RenderTextureDescriptor scratch{16, 16, engine::RenderTextureFormat::ARGB32, 24, 4};
+    RenderState blended = RenderState::alphaBlended();
+    RenderState opaque;
+    auto frame = [&] {
+        device->beginFrame();
+        engine::RenderTexturePtr target = device->temporaries().get(scratch);
+        device->setRenderTarget(target.get());
+        device->clear(true, true, {0, 0, 0, 1});
+        for (int i = 0; i < 10; ++i) {
+            device->setRenderState(i % 2 ? blended : opaque);
+            device->bindTexture(0, texture);
+            quad.textured(*device);
+        }
+        device->setFrameTarget();
+        device->bindTexture(0, *target);
+        quad.textured(*device);
+        device->copy(target.get(), nullptr);
+        device->temporaries().release(target);
+        device->endFrame();
+    };
+    for (int i = 0; i < 3; ++i) frame();
+    AllocationCounter counter;
+    for (int i = 0; i < 5; ++i) frame();
+    EXPECT_EQ(counter.count(), 0u);
 }
 
 }  // namespace

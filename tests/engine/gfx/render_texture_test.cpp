@@ -74,7 +74,9 @@ TEST_F(RenderTextureTest, ReadsBackAndSamplesUpright) {
     EXPECT_EQ(device.renderTarget(), nullptr);
     rt.setFilterMode(FilterMode::Point);
     device.setRenderState(RenderState::opaqueCopy());
-    device.bindTexture(0, rt);
+    TextureBase& sampled = rt;  // as a material holds it
+    EXPECT_EQ(sampled.kind(), TextureBase::Kind::Render);
+    device.bindTexture(0, sampled);
     quad.textured(device);
     std::vector<Color32> frame = readFrame();
     EXPECT_EQ(frame[0], green);

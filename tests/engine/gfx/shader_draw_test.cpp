@@ -160,3 +160,55 @@ TEST_F(ShaderDrawTest, BlitChainsBetweenPooledTemporariesAndCopiesWithoutAMateri
     device->temporaries().release(a);
     device->temporaries().release(b);
 }
+
+TEST_F(ShaderDrawTest, EngineSetValuesReachTheShaders) {
+    // Each case writes one value as a colour: x to red, y to green (scaled to 0..1 by the case).
+    auto texture = std::make_shared<Texture>(4, 2);
+    struct Case {
+        const char* what;
+        const char* declarations;
+        const char* expression;
+        std::function<void(Material&)> set;
+        Color32 expected;
+    };
+    const Case cases[] = {
+        {"_Time is (t/20, t, 2t, 3t)", "uniform vec4 _Time;", "vec2(_Time.x, _Time.w / 10.0)",
+         [](Material&) { FrameShaderState::instance().setTime(2); }, {26, 153, 0, 255}},
+        {"_ScreenParams follows the screen size", "uniform vec4 _ScreenParams;",
+         "vec2(_ScreenParams.x / 255.0, (_ScreenParams.z - 1.0) * 8.0)",
+         [](Material&) { FrameShaderState::instance().setScreenSize(100, 50); }, {100, 20, 0, 255}},
+        {"a texture's texel size", "uniform sampler2D _MainTex;\nuniform vec4 _MainTex_TexelSize;",
+         "vec2(_MainTex_TexelSize.x, _MainTex_TexelSize.w / 10.0)",
+         [&](Material& m) { m.setMainTexture(texture); }, {64, 51, 0, 255}},
+        {"a texture's scale and offset", "uniform vec4 _MainTex_ST;", "vec2(_MainTex_ST.x / 4.0, _MainTex_ST.w)",
+         [](Material& m) {
+             m.setTextureScale(Shader::propertyToID("_MainTex"), {2, 1});
+             m.setTextureOffset(Shader::propertyToID("_MainTex"), {0, 0.5f});
+         },
+         {128, 128, 0, 255}},
+        {"_ST without a value is (1, 1, 0, 0)", "uniform vec4 _BumpMap_ST;", "vec2(_BumpMap_ST.x, _BumpMap_ST.z)",
+         [](Material&) {}, {255, 0, 0, 255}},
+        {"the camera's matrices and position",
+         "uniform mat4 _MatrixVP;\nuniform mat4 _MatrixV;\nuniform vec4 _WorldSpaceCameraPos;",
+         "vec2(_MatrixVP[3][0] / 4.0, _MatrixV[3][1] + _WorldSpaceCameraPos.z / 10.0)",
+         [](Material&) {
+             FrameShaderState::instance().setCamera(Matrix4x4::translate({0, 0.25f, 0}),
+                                                    Matrix4x4::translate({1, 0, 0}), {0, 0, 5});
+         },
+         {64, 191, 0, 255}},
+        {"an int property rounds down", "uniform int _Steps;", "vec2(float(_Steps) / 4.0, 0.0)",
+         [](Material& m) { m.setFloat(Shader::propertyToID("_Steps"), 2.7f); }, {128, 0, 0, 255}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto shader = blitShader(std::string("Test/Builtin/") + c.what, "", c.declarations,
+                                 std::string("fragColor = vec4(") + c.expression + ", 0.0, 1.0);");
+        Material material(shader);
+        c.set(material);
+        Graphics::blit(nullptr, nullptr, &material);
+        Color32 p = pixel(2, 2);
+        EXPECT_NEAR(p.r, c.expected.r, 1);
+        EXPECT_NEAR(p.g, c.expected.g, 1);
+        EXPECT_EQ(p.b, 0);
+    }
+}
