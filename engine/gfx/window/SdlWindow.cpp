@@ -3,7 +3,9 @@
 #include <GLES3/gl3.h>
 #include <SDL2/SDL.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "engine/core/Engine.h"
 
@@ -13,6 +15,18 @@ namespace {
 
 [[noreturn]] void fail(const std::string& what) {
     throw gl::ContextError("cannot open the window: " + what);
+}
+
+// The desktop the environment names, unless SDL_VIDEODRIVER already says which: SDL would
+// otherwise fall back to drivers with nothing on screen when the named display is not there.
+void chooseVideoDriver() {
+    if (const char* chosen = std::getenv("SDL_VIDEODRIVER"); chosen && *chosen) return;
+    std::string drivers;
+    for (auto [variable, driver] : {std::pair{"WAYLAND_DISPLAY", "wayland"}, std::pair{"DISPLAY", "x11"}}) {
+        const char* value = std::getenv(variable);
+        if (value && *value) drivers += std::string(drivers.empty() ? "" : ",") + driver;
+    }
+    if (!drivers.empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
 }
 
 std::string sdlError() {
@@ -28,7 +42,8 @@ SdlWindow::SdlWindow(const WindowSettings& settings) {
     // EGL on X11 as on Wayland and headless: one GL stack, one driver path.
     SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
     SDL_SetHint(SDL_HINT_OPENGL_ES_DRIVER, "1");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) fail("no display (" + sdlError() + ")");
+    chooseVideoDriver();
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) fail("no display (" + sdlError() + "); --headless runs without one");
 
     SDL_GL_ResetAttributes();
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);

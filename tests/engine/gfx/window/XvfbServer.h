@@ -66,6 +66,7 @@ private:
         waitpid(pid_, nullptr, 0);
         pid_ = -1;
         unsetenv("DISPLAY");
+        unsetenv("SDL_VIDEODRIVER");
     }
 
     pid_t pid_ = -1;
