@@ -126,13 +126,10 @@ TEST_F(PlayerWindow, TheWindowShowsTheFrameAndItsCloseButtonQuits) {
 }
 
 TEST_F(PlayerWindow, AWindowThatCannotOpenIsOneLineAndExitOne) {
-    // A display that is named but not there.
-    const char* old = std::getenv("DISPLAY");
-    std::string saved = old ? old : "";
-    setenv("DISPLAY", ":4093", 1);
-    unsetenv("WAYLAND_DISPLAY");
+    engine::test::XvfbServer server;  // the test desktop (no session bus...), but
+    setenv("DISPLAY", ":4093", 1);     // a display that is named and not there
     PlayerResult r = runPlayer({"--data", data("hello"), "--persistent", path("p"), "--frames", "3"}, false);
-    old ? setenv("DISPLAY", saved.c_str(), 1) : unsetenv("DISPLAY");
+    setenv("DISPLAY", server.display().c_str(), 1);
     EXPECT_EQ(r.exitCode, 1) << r.output;
     EXPECT_EQ(r.output.rfind("shellplayer: cannot open the window: ", 0), 0u) << r.output;
     EXPECT_EQ(r.output.find('\n'), r.output.size() - 1) << "one line: " << r.output;
