@@ -6,10 +6,15 @@
 
 #include "engine/core/Engine.h"
 #include "engine/gfx/Display.h"
+#include "engine/gfx/GraphicsDevice.h"
 #include "engine/gfx/ImageCodec.h"
+#include "engine/gfx/window/SdlWindow.h"
 #include "engine/platform/JavaBridge.h"
 #include "engine/ui/UiCompositor.h"
 #include "player/BuiltinShaders.h"
+#include "player/CpuFrameUpload.h"
+#include "player/DeviceFrame.h"
+#include "player/GraphicsContext.h"
 #include "player/Scenes.h"
 #include "player/Signals.h"
 #include "player/StandInActivity.h"
@@ -39,7 +44,12 @@ int Player::run() {
     eo.logFile = options_.persistentFolder + "/Player.log";
 
     try {
+        // The context first: without one there is nothing to run the game on.
+        engine::window::SdlWindow* window = nullptr;
+        std::unique_ptr<engine::gl::GlContext> context = openGraphicsContext(options_, window);
         engine::Engine engine(eo);
+        engine::GraphicsDevice device(std::move(context), options_.width, options_.height);
+        engine.log().log(std::string("Graphics: ") + device.rendererName() + (window ? ", in a window" : ", headless"));
         // The Java side's way back into the game; on android the player is that side too.
         engine::JavaPlayerClass::Attachment javaPlayer(engine);
         loadBuiltinShaders(engine);
@@ -49,7 +59,11 @@ int Player::run() {
         engine::Display display(options_.width, options_.height);
         engine::Display::setCurrent(&display);
         engine::ui::UiCompositor compositor(engine, display);
-        engine.setRenderer(&compositor);
+        CpuFrameUpload upload(device, display);
+        DeviceFrame frame(engine, device, compositor, &upload);
+        engine.setRenderer(&frame);
+        // The screen takes the window's size before the first frame.
+        if (window) window->pumpEvents(engine);
 
         registerScenes(engine);
         engine.scenes().loadScene(startSceneName(engine));
@@ -57,9 +71,11 @@ int Player::run() {
 
         // A scene that cannot be built stops the player (the engine itself reports it and goes on).
         auto buildFailed = [&engine] { return !engine.scenes().buildError().empty(); };
-        engine.run(options_.frames, [&engine, &buildFailed] {
+        // Between two frames: the window's events, then the signals.
+        engine.run(options_.frames, [&engine, &buildFailed, window] {
+            if (window) window->pumpEvents(engine);
             if (int request = takePauseRequest(); request >= 0) engine.setPaused(request == 1);
-            return stopRequested() || buildFailed();
+            return stopRequested() || buildFailed() || engine.application().quitRequested();
         });
 
         if (!options_.screenshot.empty() && !buildFailed()) {

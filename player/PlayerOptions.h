@@ -22,7 +22,7 @@ struct PlayerOptions {
     std::optional<int64_t> frames;
     bool manualClock = false;
     std::string screenshot;
-    bool headless = true;
+    bool headless = false;  // true: no window even when a display is there
     bool help = false;
 };
 

@@ -67,12 +67,6 @@ void Graphics::drawMesh(const Mesh& mesh, const Matrix4x4& matrix, Material* mat
 
 const Graphics::Counters& Graphics::counters() { return engine::counters; }
 
-void Graphics::drawMesh(const Mesh& mesh, const Matrix4x4& matrix, Material* material, int submesh, int pass) {
-    GraphicsDevice* device = GraphicsDevice::current();
-    if (!device) return;
-    drawPasses(*device, material, pass, matrix, [&] { device->drawMesh(mesh, submesh); });
-}
-
 void Graphics::blit(const ShaderTexture& source, RenderTexture* destination, Material* material, int pass) {
     GraphicsDevice* device = GraphicsDevice::current();
     if (!device) return;

@@ -31,11 +31,6 @@ public:
     static void blit(const ShaderTexture& source, RenderTexture* destination, Material* material = nullptr,
                      int pass = -1);
 
-    // Draws a submesh into the bound target with `material`'s pass (every pass in order when
-    // pass < 0), `matrix` placing it in the world.
-    static void drawMesh(const Mesh& mesh, const Matrix4x4& matrix, Material* material, int submesh = 0,
-                         int pass = -1);
-
     // What was drawn since the process started, for tests and benchmarks.
     struct Counters {
         uint64_t draws = 0;

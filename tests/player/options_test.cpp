@@ -29,6 +29,7 @@ TEST(PlayerOptions, ParsesTheWholeCommandLine) {
     EXPECT_EQ(o.frames, 5);
     EXPECT_TRUE(o.manualClock);
     EXPECT_EQ(o.screenshot, "/tmp/x.png");
+    EXPECT_TRUE(o.headless);
 }
 
 TEST(PlayerOptions, DefaultsApply) {
@@ -40,6 +41,7 @@ TEST(PlayerOptions, DefaultsApply) {
     EXPECT_EQ(o.height, 1080);
     EXPECT_FALSE(o.frames.has_value());
     EXPECT_FALSE(o.persistentFolder.empty());
+    EXPECT_FALSE(o.headless) << "a window when there is a display";
 }
 
 TEST(PlayerOptions, BadInputGivesOneClearLine) {

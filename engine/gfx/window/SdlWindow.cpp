@@ -3,9 +3,12 @@
 #include <GLES3/gl3.h>
 #include <SDL2/SDL.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "engine/core/Engine.h"
+#include "engine/gfx/gl/DriverResidency.h"
 
 namespace engine::window {
 
@@ -13,6 +16,24 @@ namespace {
 
 [[noreturn]] void fail(const std::string& what) {
     throw gl::ContextError("cannot open the window: " + what);
+}
+
+// The desktop the environment names, unless SDL_VIDEODRIVER already says which: SDL would
+// otherwise fall back to drivers with nothing on screen when the named display is not there.
+void chooseVideoDriver() {
+    if (const char* chosen = std::getenv("SDL_VIDEODRIVER"); chosen && *chosen) return;
+    std::string drivers;
+    for (auto [variable, driver] : {std::pair{"WAYLAND_DISPLAY", "wayland"}, std::pair{"DISPLAY", "x11"}}) {
+        const char* value = std::getenv(variable);
+        if (value && *value) drivers += std::string(drivers.empty() ? "" : ",") + driver;
+    }
+    if (!drivers.empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+}
+
+// The last user of SDL also lets go of what SDL keeps for the whole process.
+void releaseVideo() {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
 }
 
 std::string sdlError() {
@@ -28,7 +49,12 @@ SdlWindow::SdlWindow(const WindowSettings& settings) {
     // EGL on X11 as on Wayland and headless: one GL stack, one driver path.
     SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
     SDL_SetHint(SDL_HINT_OPENGL_ES_DRIVER, "1");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) fail("no display (" + sdlError() + ")");
+    chooseVideoDriver();
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        std::string why = sdlError();
+        releaseVideo();
+        fail("no display (" + why + "); --headless runs without one");
+    }
 
     SDL_GL_ResetAttributes();
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
@@ -47,7 +73,7 @@ SdlWindow::SdlWindow(const WindowSettings& settings) {
                                settings.width, settings.height, flags);
     if (!window_) {
         std::string why = sdlError();
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        releaseVideo();
         fail(why);
     }
     context_ = SDL_GL_CreateContext(window_);
@@ -57,9 +83,10 @@ SdlWindow::SdlWindow(const WindowSettings& settings) {
                                    : "no OpenGL ES 3.0 context (" + sdlError() + ")";
         if (context_) SDL_GL_DeleteContext(context_);
         SDL_DestroyWindow(window_);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        releaseVideo();
         fail(why);
     }
+    gl::keepDriverResident();
     // The engine paces its frames itself; a swap must not wait for the display as well.
     SDL_GL_SetSwapInterval(0);
     events_ = std::make_unique<WindowEvents>(window_);
@@ -69,7 +96,7 @@ SdlWindow::~SdlWindow() {
     SDL_GL_MakeCurrent(window_, nullptr);
     SDL_GL_DeleteContext(context_);
     SDL_DestroyWindow(window_);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    releaseVideo();
 }
 
 void SdlWindow::makeCurrent() {

@@ -19,18 +19,29 @@ int shiftOf(unsigned long mask) {
 }
 
 int ignoreErrors(Display*, XErrorEvent*) { return 0; }
-}  // namespace
 
-WindowPixels readWindowPixels(SDL_Window* window) {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return {};
-    Display* display = info.info.x11.display;
+Window findWindow(Display* display, Window under, const std::string& title) {
+    char* name = nullptr;
+    if (XFetchName(display, under, &name) && name) {
+        bool match = title == name;
+        XFree(name);
+        if (match) return under;
+    }
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, under, &root, &parent, &children, &count)) return 0;
+    Window found = 0;
+    for (unsigned i = 0; i < count && !found; ++i) found = findWindow(display, children[i], title);
+    if (children) XFree(children);
+    return found;
+}
+
+WindowPixels readPixels(Display* display, Window window) {
     XWindowAttributes attributes;
-    if (!XGetWindowAttributes(display, info.info.x11.window, &attributes) || attributes.map_state != IsViewable) return {};
+    if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable) return {};
     // An image of a window not fully on screen is a protocol error, not a crash.
     auto previous = XSetErrorHandler(ignoreErrors);
-    XImage* image = XGetImage(display, info.info.x11.window, 0, 0, static_cast<unsigned>(attributes.width),
+    XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(attributes.width),
                               static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
     XSync(display, False);
     XSetErrorHandler(previous);
@@ -51,6 +62,43 @@ WindowPixels readWindowPixels(SDL_Window* window) {
     }
     XDestroyImage(image);
     return out;
+}
+
+}  // namespace
+
+WindowPixels readWindowPixels(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return {};
+    return readPixels(info.info.x11.display, info.info.x11.window);
+}
+
+WindowPixels readNamedWindowPixels(const std::string& title) {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return {};
+    WindowPixels out;
+    if (Window w = findWindow(display, DefaultRootWindow(display), title)) out = readPixels(display, w);
+    XCloseDisplay(display);
+    return out;
+}
+
+bool closeNamedWindow(const std::string& title) {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return false;
+    Window w = findWindow(display, DefaultRootWindow(display), title);
+    if (w) {
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = w;
+        e.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+        e.xclient.data.l[1] = CurrentTime;
+        XSendEvent(display, w, False, NoEventMask, &e);
+        XSync(display, False);
+    }
+    XCloseDisplay(display);
+    return w != 0;
 }
 
 }  // namespace engine::test

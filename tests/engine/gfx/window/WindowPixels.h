@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 struct SDL_Window;
@@ -17,5 +18,10 @@ struct WindowPixels {
 
 // Empty when the server cannot give the image (the window is not mapped yet, say).
 WindowPixels readWindowPixels(SDL_Window* window);
+
+// The same for the first window titled `title` on $DISPLAY, of this process or another.
+WindowPixels readNamedWindowPixels(const std::string& title);
+// Asks that window to close, as its close button does. False when there is no such window.
+bool closeNamedWindow(const std::string& title);
 
 }  // namespace engine::test

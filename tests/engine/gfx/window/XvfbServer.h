@@ -8,8 +8,11 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 extern char** environ;
 
@@ -49,9 +52,12 @@ public:
             throw std::runtime_error("Xvfb did not report a display");
         }
         display_ = ":" + number;
-        setenv("DISPLAY", display_.c_str(), 1);
-        unsetenv("WAYLAND_DISPLAY");
-        setenv("SDL_VIDEODRIVER", "x11", 1);
+        set("DISPLAY", display_.c_str());
+        set("WAYLAND_DISPLAY", nullptr);
+        set("SDL_VIDEODRIVER", "x11");
+        // Nor has this desktop a session bus: SDL would look for one (and libdbus start one
+        // through the X server), which tests of windows have no use for.
+        set("DBUS_SESSION_BUS_ADDRESS", "disabled:");
     }
     ~XvfbServer() { stop(); }
     XvfbServer(const XvfbServer&) = delete;
@@ -65,11 +71,21 @@ private:
         kill(pid_, SIGTERM);
         waitpid(pid_, nullptr, 0);
         pid_ = -1;
-        unsetenv("DISPLAY");
+        // The environment as it was, last change undone first.
+        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+            it->second ? setenv(it->first.c_str(), it->second->c_str(), 1) : unsetenv(it->first.c_str());
+        }
+        saved_.clear();
+    }
+    void set(const char* name, const char* value) {
+        const char* old = std::getenv(name);
+        saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+        value ? setenv(name, value, 1) : unsetenv(name);
     }
 
     pid_t pid_ = -1;
     std::string display_;
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 
 }  // namespace engine::test
