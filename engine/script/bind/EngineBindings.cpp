@@ -10,6 +10,7 @@ void registerEngineClasses(ScriptState& state) {
     registerUiClasses(state);
     registerRenderTextureClasses(state);
     registerShaderClasses(state);
+    registerMeshClasses(state);
     registerRenderingClasses(state);
 }
 

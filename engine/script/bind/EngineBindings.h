@@ -16,6 +16,7 @@ void registerAssetClasses(ScriptState& state);  // AssetPackage, Texture2D, Spri
 void registerUiClasses(ScriptState& state);
 void registerRenderTextureClasses(ScriptState& state);  // RenderTexture, RenderTextureDescriptor
 void registerShaderClasses(ScriptState& state);  // Shader, Material
-void registerRenderingClasses(ScriptState& state);  // Camera, Rendering.RenderPipelineAsset, ...     // UI.Canvas, UI.CanvasScaler, UI.Graphic, UI.Image
+void registerMeshClasses(ScriptState& state);    // Mesh
+void registerRenderingClasses(ScriptState& state);  // Bounds, Camera, Renderer, MeshRenderer, Rendering.RenderPipelineAsset, ...     // UI.Canvas, UI.CanvasScaler, UI.Graphic, UI.Image
 
 }  // namespace engine::script

@@ -82,8 +82,8 @@ void registerRenderTextureClasses(ScriptState& state) {
                 return 0;
             });
         }>("ReleaseTemporary")
-        .readonly<&RenderTexture::width>("width")
-        .readonly<&RenderTexture::height>("height")
+        .readonly<[](const RenderTexture& t) { return t.width(); }>("width")
+        .readonly<[](const RenderTexture& t) { return t.height(); }>("height")
         .readonly<&RenderTexture::descriptor>("descriptor")
         .readonly<&RenderTexture::isCreated>("isCreated")
         .property<[](const RenderTexture& t) { return static_cast<int>(t.filterMode()); },

@@ -2,6 +2,7 @@
 #include "engine/gfx/Bounds.h"
 #include "engine/gfx/Camera.h"
 #include "engine/gfx/Material.h"
+#include "engine/gfx/MeshRenderer.h"
 #include "engine/gfx/Renderer.h"
 #include "engine/pipeline/AdditionalCameraData.h"
 #include "engine/pipeline/RenderPipelineAsset.h"
@@ -68,6 +69,11 @@ void registerRenderingClasses(ScriptState& state) {
         .property<&Renderer::sharedMaterial, &Renderer::setSharedMaterial>("material")
         .readonly<&Renderer::isVisible>("isVisible")
         .readonly<&Renderer::bounds>("bounds")
+        .end();
+
+    state.beginClass<MeshRenderer>("Engine.MeshRenderer")
+        .base<Renderer>()
+        .var<&MeshRenderer::mesh>("mesh")
         .end();
 
     state.beginClass<AdditionalCameraData>("Engine.Rendering.Universal.AdditionalCameraData")
