@@ -32,12 +32,15 @@ RenderTextureDescriptor imageDescriptor(PixelRect viewport, bool depthTexture) {
     return d;
 }
 
-// Temporaries of one camera, back in the pool however the camera's frame ends.
+// Temporaries of one camera, back in the pool however the camera's frame ends. They live in the
+// renderer's list, which cameras drawn from within a camera's frame share as a stack.
 class Temporaries {
 public:
-    explicit Temporaries(RenderTexturePool& pool) : pool_(pool) {}
+    Temporaries(RenderTexturePool& pool, std::vector<RenderTexturePtr>& held)
+        : pool_(pool), held_(held), base_(held.size()) {}
     ~Temporaries() {
-        for (auto& t : held_) pool_.release(t);
+        for (size_t i = base_; i < held_.size(); ++i) pool_.release(held_[i]);
+        held_.resize(base_);
     }
     Temporaries(const Temporaries&) = delete;
     Temporaries& operator=(const Temporaries&) = delete;
@@ -49,7 +52,8 @@ public:
 
 private:
     RenderTexturePool& pool_;
-    std::vector<RenderTexturePtr> held_;
+    std::vector<RenderTexturePtr>& held_;
+    size_t base_;
 };
 
 }  // namespace
@@ -121,7 +125,7 @@ void SceneRenderer::renderCamera(GraphicsDevice& device, Camera& camera) {
         }
     }
     const bool ownImage = !effects_.empty() || !camera.hooks.empty();
-    Temporaries temporaries(device.temporaries());
+    Temporaries temporaries(device.temporaries(), temporaries_);
 
     // Its image when it has one, else the target itself.
     RenderTexturePtr image;

@@ -50,6 +50,7 @@ private:
     std::vector<const VisibleRenderer*> seen_;
     std::vector<DrawItem> items_;
     std::vector<Ref<Component>> effects_;
+    std::vector<RenderTexturePtr> temporaries_;
 };
 
 }  // namespace engine

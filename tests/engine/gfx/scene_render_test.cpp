@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "AllocationCounter.h"
 #include "SceneFixture.h"
 #include "engine/gfx/Graphics.h"
 #include "engine/gfx/ImageEffect.h"
@@ -258,6 +259,48 @@ TEST_F(SceneTest, VisibilityCallsFireWhenAnObjectLeavesAndEntersTheView) {
     c->render();
     EXPECT_EQ(calls, (Calls{"camera:preRender", "hook:afterOpaque 64x48", "camera:postRender"}));
     EXPECT_TRUE(cube->isVisible());
+}
+
+}  // namespace
+}  // namespace engine::test
+
+namespace engine::test {
+namespace {
+
+// Once meshes, materials and temporaries exist, frames of cameras with hooks, a depth texture
+// and an image effect over a few dozen renderers make no heap allocation.
+TEST_F(SceneTest, SteadyFramesDoNotAllocate) {
+    Calls calls;
+    Camera* main = camera("main", {0, 0, 0}, {0, 0, 1});
+    main->depthTextureMode = DepthTextureDepth;
+    main->gameObject()->addComponent<Listener>(&calls);
+    int hookRuns = 0;
+    main->hooks.add(CameraEvent::AfterTransparent, [&hookRuns](CameraFrame&) { ++hookRuns; });
+    auto invert = std::make_shared<Material>(screenShader(
+        "Test/Invert", "", "vec4 c = texture(_MainTex, v_uv); fragColor = vec4(1.0 - c.rgb, 1.0);"));
+    main->gameObject()->addComponent<MaterialEffect>(invert);
+    Camera* second = camera("second", {0, 0, 0});
+    second->setDepth(1);
+    second->clearFlags = CameraClearFlags::Depth;
+    second->rect = {0, 0, 0.25f, 0.25f};
+    auto cube = Mesh::createCube();
+    auto glass = unlit({1, 1, 1, 0.5f});
+    glass->setRenderQueue(RenderQueue::Transparent);
+    for (int i = 0; i < 30; ++i) {
+        object("cube " + std::to_string(i), cube, i % 3 ? unlit({0, 1, 0}) : glass,
+               {static_cast<float>(i % 6) - 2.5f, static_cast<float>(i / 6) - 2.0f, 8}, {0.5f, 0.5f, 0.5f});
+    }
+    auto renderFrame = [&] {
+        device.beginFrame();
+        scene.renderFrame();
+        device.endFrame();
+    };
+    for (int i = 0; i < 3; ++i) renderFrame();
+    calls.reserve(calls.size() + 64);
+    AllocationCounter counter;
+    for (int i = 0; i < 5; ++i) renderFrame();
+    EXPECT_EQ(counter.count(), 0u);
+    EXPECT_EQ(hookRuns, 8);
 }
 
 }  // namespace
