@@ -15,6 +15,9 @@ namespace engine {
 
 enum class CameraClearFlags { Skybox, SolidColor, Depth, Nothing };
 
+// What a camera is for: effects skip some kinds (an editor's scene view, a preview, a reflection).
+enum class CameraType { Game, SceneView, Preview, Reflection };
+
 // Extra images a camera renders besides its colour, as bit flags.
 enum DepthTextureMode : int { DepthTextureNone = 0, DepthTextureDepth = 1 };
 
@@ -37,6 +40,7 @@ public:
     float farClipPlane = 1000;
     Rect rect{0, 0, 1, 1};       // the viewport, as fractions of the target
     int depthTextureMode = DepthTextureNone;
+    CameraType cameraType = CameraType::Game;
     std::shared_ptr<RenderTexture> targetTexture;  // null: the screen
     CameraHooks hooks;  // run at points of every frame of this camera
 

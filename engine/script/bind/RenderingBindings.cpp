@@ -12,6 +12,11 @@
 namespace engine::script {
 
 template <>
+struct EnumRange<CameraType> {
+    static constexpr CameraType first = CameraType::Game, last = CameraType::Reflection;
+};
+
+template <>
 struct EnumRange<CameraClearFlags> {
     static constexpr CameraClearFlags first = CameraClearFlags::Skybox, last = CameraClearFlags::Nothing;
 };
@@ -44,6 +49,8 @@ void registerRenderingClasses(ScriptState& state) {
         .var<&Camera::targetTexture>("targetTexture")
         .var<&Camera::rect>("rect")
         .var<&Camera::depthTextureMode>("depthTextureMode")
+        .property<[](const Camera& c) { return static_cast<int>(c.cameraType); },
+                  [](Camera& c, CameraType type) { c.cameraType = type; }>("cameraType")
         .property<[](const Camera& c) { return c.aspect(); }, &Camera::setAspect>("aspect")
         .method<&Camera::resetAspect>("ResetAspect")
         .readonly<&Camera::targetWidth>("pixelWidth")
@@ -60,6 +67,10 @@ void registerRenderingClasses(ScriptState& state) {
         .constant("ClearNothing", static_cast<int>(CameraClearFlags::Nothing))
         .constant("DepthTextureNone", static_cast<int>(DepthTextureNone))
         .constant("DepthTextureDepth", static_cast<int>(DepthTextureDepth))
+        .constant("TypeGame", static_cast<int>(CameraType::Game))
+        .constant("TypeSceneView", static_cast<int>(CameraType::SceneView))
+        .constant("TypePreview", static_cast<int>(CameraType::Preview))
+        .constant("TypeReflection", static_cast<int>(CameraType::Reflection))
         .end();
 
     state.beginClass<Renderer>("Engine.Renderer")

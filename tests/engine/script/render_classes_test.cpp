@@ -174,6 +174,9 @@ TEST_F(RenderClassesTest, RenderTexturesCamerasAndRenderersFromScripts) {
         assert(math.abs(p.x - 0.5) < 1e-4 and math.abs(p.z - 10) < 1e-4)
         ok, message = pcall(function() camera.clearFlags = 9 end)
         assert(not ok, "clear flags out of range are refused")
+        assert(camera.cameraType == Engine.Camera.TypeGame)
+        camera.cameraType = Engine.Camera.TypeReflection
+        assert(camera.cameraType == Engine.Camera.TypeReflection)
 
         local thing = Engine.GameObject.New("thing")
         thing.transform.position = Engine.Vector3.New(0, 0, 5)
