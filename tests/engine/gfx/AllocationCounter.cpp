@@ -42,3 +42,19 @@ void operator delete(void* p, size_t) noexcept {
 void operator delete[](void* p, size_t) noexcept {
     std::free(p);
 }
+// The nothrow forms too: libraries that allocate with them free through the plain delete above,
+// which the sanitizers check against the allocation's own kind.
+void* operator new(size_t size, const std::nothrow_t&) noexcept {
+    if (counters > 0) ++allocations;
+    return std::malloc(size ? size : 1);
+}
+void* operator new[](size_t size, const std::nothrow_t&) noexcept {
+    if (counters > 0) ++allocations;
+    return std::malloc(size ? size : 1);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept {
+    std::free(p);
+}
