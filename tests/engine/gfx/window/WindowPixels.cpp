@@ -101,4 +101,18 @@ bool closeNamedWindow(const std::string& title) {
     return w != 0;
 }
 
+bool focusNamedWindow(const std::string& title, bool focused) {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return false;
+    Window w = findWindow(display, DefaultRootWindow(display), title);
+    if (w) {
+        auto previous = XSetErrorHandler(ignoreErrors);
+        XSetInputFocus(display, focused ? w : DefaultRootWindow(display), RevertToNone, CurrentTime);
+        XSync(display, False);
+        XSetErrorHandler(previous);
+    }
+    XCloseDisplay(display);
+    return w != 0;
+}
+
 }  // namespace engine::test

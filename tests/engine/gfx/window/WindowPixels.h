@@ -23,5 +23,8 @@ WindowPixels readWindowPixels(SDL_Window* window);
 WindowPixels readNamedWindowPixels(const std::string& title);
 // Asks that window to close, as its close button does. False when there is no such window.
 bool closeNamedWindow(const std::string& title);
+// Gives that window the keyboard focus, or (with `focused` false) takes it to no window at all,
+// as clicking another application does. False when there is no such window.
+bool focusNamedWindow(const std::string& title, bool focused);
 
 }  // namespace engine::test
