@@ -9,7 +9,7 @@ Display* currentDisplay = nullptr;
 }  // namespace
 
 Display::Display(int width, int height)
-    : frame_(std::make_unique<RenderTexture>(width, height, true, "Frame")) {}
+    : frame_(std::make_unique<Texture>(width, height, "Frame")) {}
 
 Display::~Display() {
     if (currentDisplay == this) currentDisplay = nullptr;
@@ -25,7 +25,7 @@ void Display::setCurrent(Display* display) {
 
 void Display::setSize(int width, int height) {
     if (width == frame_->width() && height == frame_->height()) return;
-    frame_ = std::make_unique<RenderTexture>(width, height, true, "Frame");
+    frame_ = std::make_unique<Texture>(width, height, "Frame");
 }
 
 void Display::beginFrame(Color clearColor) {

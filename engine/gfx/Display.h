@@ -4,11 +4,12 @@
 #include <memory>
 
 #include "engine/core/Math.h"
-#include "engine/gfx/RenderTexture.h"
+#include "engine/gfx/Texture.h"
 
 namespace engine {
 
-// The screen's frame: the image that one frame composes, at the current screen size.
+// The screen's frame as the CPU painter composes it, at the current screen size (the UI paints
+// here until it draws through the GraphicsDevice, whose own frame buffer is on the GPU).
 //
 // Whoever owns the display (the player, a test) keeps it in step with the screen through setSize,
 // opens every frame with beginFrame, and lets cameras and the UI draw into frame(). The frame uses
@@ -35,13 +36,13 @@ public:
     void setSize(int width, int height);
 
     void beginFrame(Color clearColor);
-    RenderTexture& frame() { return *frame_; }
-    const RenderTexture& frame() const { return *frame_; }
+    Texture& frame() { return *frame_; }
+    const Texture& frame() const { return *frame_; }
     // Frames begun so far.
     uint64_t frameCount() const { return frameCount_; }
 
 private:
-    std::unique_ptr<RenderTexture> frame_;
+    std::unique_ptr<Texture> frame_;
     uint64_t frameCount_ = 0;
 };
 

@@ -8,6 +8,8 @@
 
 #include "engine/gfx/Texture.h"
 #include "engine/gfx/gl/GlContext.h"
+#include "engine/gfx/RenderTexture.h"
+#include "engine/gfx/gl/GpuRenderTexture.h"
 #include "engine/gfx/gl/GpuTexture.h"
 
 namespace engine {
@@ -89,6 +91,7 @@ GraphicsDevice::GraphicsDevice(std::unique_ptr<gl::GlContext> context, int frame
 }
 
 GraphicsDevice::~GraphicsDevice() {
+    temporaries_.clear();
     freeFrameBuffer();
     if (currentDevice == this) currentDevice = nullptr;
 }
@@ -136,13 +139,17 @@ void GraphicsDevice::freeFrameBuffer() {
 void GraphicsDevice::setFrameSize(int width, int height) {
     checkFrameSize(width, height);
     if (width == frameWidth_ && height == frameHeight_) return;
-    bool frameBound = boundFbo_ == frameFbo_;
+    bool frameBound = drawFbo_ == frameFbo_;
     freeFrameBuffer();
     frameWidth_ = width;
     frameHeight_ = height;
     makeFrameBuffer();
     boundFbo_ = ~0u;
-    if (frameBound) setFrameTarget();
+    if (frameBound) {
+        setFrameTarget();
+    } else {
+        restoreTarget();
+    }
 }
 
 void GraphicsDevice::beginFrame() {
@@ -150,6 +157,7 @@ void GraphicsDevice::beginFrame() {
 }
 
 void GraphicsDevice::endFrame() {
+    temporaries_.endFrame();
     context_->present(frameFbo_, frameWidth_, frameHeight_);
     // Presenting may bind other framebuffers and change the viewport.
     if (context_->windowed()) invalidateStateCache();
@@ -160,11 +168,53 @@ void GraphicsDevice::setFrameTarget() {
     bindFramebuffer(frameFbo_, frameWidth_, frameHeight_);
 }
 
+GpuRenderTexture& GraphicsDevice::gpuOf(RenderTexture& texture) {
+    GpuRenderTexture* gpu = texture.gpu_.get();
+    if (gpu && gpu->generation != generation_) {
+        texture.gpu_.reset();  // made by an earlier device
+        gpu = nullptr;
+    }
+    if (!gpu) {
+        // Creation binds a texture to the active unit and a framebuffer: make both the scratch ones.
+        bindTextureName(maxTextureUnits - 1, 0);
+        gpu = gl::createRenderTexture(texture.descriptor(), generation_);
+        texture.gpu_.reset(gpu, gl::deleteRenderTexture);
+        boundTextures_[maxTextureUnits - 1] = ~0u;
+        boundFbo_ = ~0u;
+    }
+    return *gpu;
+}
+
+void GraphicsDevice::setRenderTarget(RenderTexture* target) {
+    if (!target) {
+        setFrameTarget();
+        return;
+    }
+    GpuRenderTexture& gpu = gpuOf(*target);
+    bindFramebuffer(gpu.drawFbo(), target->width(), target->height());
+    target_ = Ref<RenderTexture>(target);
+    if (gpu.msaaFbo) gpu.unresolved = true;
+}
+
+unsigned GraphicsDevice::readableFramebuffer(RenderTexture* target) {
+    if (!target) return frameFbo_;
+    GpuRenderTexture& gpu = gpuOf(*target);
+    // The bound target may have been drawn into since any resolve.
+    if (gpu.unresolved || (gpu.msaaFbo && target == target_.get())) {
+        gl::resolve(gpu, target->descriptor());
+        boundFbo_ = ~0u;
+        ++counters_.resolves;
+    }
+    return gpu.fbo;
+}
+
 void GraphicsDevice::bindFramebuffer(unsigned framebuffer, int width, int height) {
+    target_.reset();
     if (framebuffer != boundFbo_) {
         glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
         boundFbo_ = framebuffer;
     }
+    drawFbo_ = framebuffer;
     targetWidth_ = width;
     targetHeight_ = height;
     setViewport({0, 0, width, height});
@@ -270,6 +320,9 @@ void GraphicsDevice::invalidateStateCache() {
     for (unsigned& t : boundTextures_) t = ~0u;
     program_ = ~0u;
     applyFullState();
+    restoreTarget();
+    PixelRect viewport = {0, 0, targetWidth_, targetHeight_};
+    setViewport(viewport);
 }
 
 void GraphicsDevice::bindTextureName(int unit, unsigned name) {
@@ -284,6 +337,32 @@ void GraphicsDevice::bindTextureName(int unit, unsigned name) {
     }
     glBindTexture(GL_TEXTURE_2D, name);
     boundTextures_[unit] = name;
+}
+
+void GraphicsDevice::bindTexture(int unit, RenderTexture& texture) {
+    GpuRenderTexture& gpu = gpuOf(texture);
+    readableFramebuffer(&texture);
+    bool resample = !gpu.sampled || gpu.filter != texture.filterMode() || gpu.wrap != texture.wrapMode();
+    bindTextureName(unit, gpu.color);
+    if (!resample) return;
+    GLint wrap = texture.wrapMode() == WrapMode::Repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+    GLint filter = texture.filterMode() == FilterMode::Point ? GL_NEAREST : GL_LINEAR;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+    gpu.filter = texture.filterMode();
+    gpu.wrap = texture.wrapMode();
+    gpu.sampled = true;
+}
+
+void GraphicsDevice::bindDepthTexture(int unit, RenderTexture& texture) {
+    if (!texture.descriptor().depthTexture) {
+        throw std::logic_error("render texture '" + texture.name() + "' has no depth texture to sample");
+    }
+    GpuRenderTexture& gpu = gpuOf(texture);
+    readableFramebuffer(&texture);
+    bindTextureName(unit, gpu.depth);
 }
 
 void GraphicsDevice::bindTexture(int unit, const Texture& texture) {
@@ -349,7 +428,8 @@ void GraphicsDevice::forgetTextureName(unsigned name) {
 }
 
 void GraphicsDevice::forgetFramebuffer(unsigned name) {
-    if (boundFbo_ == name) boundFbo_ = 0;
+    // A target about to go: drawing falls back to the frame rather than to no framebuffer at all.
+    if (drawFbo_ == name) setFrameTarget();
 }
 
 void GraphicsDevice::forgetProgram(unsigned name) {
@@ -362,23 +442,79 @@ void GraphicsDevice::useProgram(unsigned program) {
     program_ = program;
 }
 
+namespace {
+
+void flipRows(Texture& out) {
+    int w = out.width(), h = out.height();
+    std::vector<Color32> row(static_cast<size_t>(w));
+    for (int y = 0; y < h / 2; ++y) {
+        Color32* a = out.row(y);
+        Color32* b = out.row(h - 1 - y);
+        std::memcpy(row.data(), a, sizeof(Color32) * w);
+        std::memcpy(a, b, sizeof(Color32) * w);
+        std::memcpy(b, row.data(), sizeof(Color32) * w);
+    }
+}
+
+}  // namespace
+
 void GraphicsDevice::readPixels(Texture& out, PixelRect rect) {
+    restoreTarget();
     if (rect.width <= 0 || rect.height <= 0) rect = {0, 0, targetWidth_, targetHeight_};
+    RenderTexture* target = target_.get();
+    readFramebuffer(target ? readableFramebuffer(target) : boundFbo_, target, rect, out);
+}
+
+void GraphicsDevice::readPixels(RenderTexture& source, Texture& out) {
+    readFramebuffer(readableFramebuffer(&source), &source, {0, 0, source.width(), source.height()}, out);
+}
+
+void GraphicsDevice::readFramebuffer(unsigned framebuffer, RenderTexture* format, PixelRect rect, Texture& out) {
     if (out.width() != rect.width || out.height() != rect.height) {
         throw std::invalid_argument("readPixels: a " + std::to_string(out.width()) + "x" +
                                     std::to_string(out.height()) + " texture cannot take " +
                                     std::to_string(rect.width) + "x" + std::to_string(rect.height) + " pixels");
     }
-    glReadPixels(rect.x, rect.y, rect.width, rect.height, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
-    // GL hands the bottom row first; the texture's row 0 is the top.
-    std::vector<Color32> row(static_cast<size_t>(rect.width));
-    for (int y = 0; y < rect.height / 2; ++y) {
-        Color32* a = out.row(y);
-        Color32* b = out.row(rect.height - 1 - y);
-        std::memcpy(row.data(), a, sizeof(Color32) * rect.width);
-        std::memcpy(a, b, sizeof(Color32) * rect.width);
-        std::memcpy(b, row.data(), sizeof(Color32) * rect.width);
+    restoreTarget();
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+    if (format && format->descriptor().colorFormat == RenderTextureFormat::ARGBHalf) {
+        std::vector<float> values(static_cast<size_t>(rect.width) * rect.height * 4);
+        glReadPixels(rect.x, rect.y, rect.width, rect.height, GL_RGBA, GL_FLOAT, values.data());
+        Color32* p = out.data();
+        for (size_t i = 0; i < values.size(); i += 4) {
+            *p++ = Color32::from({values[i], values[i + 1], values[i + 2], values[i + 3]});
+        }
+    } else {
+        glReadPixels(rect.x, rect.y, rect.width, rect.height, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
     }
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, boundFbo_);
+    // GL hands the bottom row first; the texture's row 0 is the top.
+    flipRows(out);
+}
+
+// Resolving and creating bind framebuffers of their own; the draw target comes back.
+void GraphicsDevice::restoreTarget() {
+    if (boundFbo_ != ~0u) return;
+    boundFbo_ = drawFbo_;
+    glBindFramebuffer(GL_FRAMEBUFFER, boundFbo_);
+}
+
+void GraphicsDevice::copy(RenderTexture* source, RenderTexture* destination, FilterMode filter) {
+    if (source == destination) return;
+    int sw = source ? source->width() : frameWidth_, sh = source ? source->height() : frameHeight_;
+    int dw = destination ? destination->width() : frameWidth_, dh = destination ? destination->height() : frameHeight_;
+    unsigned read = readableFramebuffer(source);
+    restoreTarget();
+    // Blits cannot draw into multisampled buffers: a multisampled destination takes the copy in its
+    // resolved textures.
+    unsigned draw = destination ? gpuOf(*destination).fbo : frameFbo_;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, read);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, draw);
+    GLenum glFilter = (sw == dw && sh == dh) || filter == FilterMode::Point ? GL_NEAREST : GL_LINEAR;
+    glBlitFramebuffer(0, 0, sw, sh, 0, 0, dw, dh, GL_COLOR_BUFFER_BIT, glFilter);
+    if (destination) gpuOf(*destination).unresolved = false;
+    restoreTarget();
+    glBindFramebuffer(GL_FRAMEBUFFER, boundFbo_);
 }
 
 }  // namespace engine

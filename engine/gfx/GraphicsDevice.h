@@ -5,7 +5,9 @@
 #include <string>
 
 #include "engine/core/Math.h"
+#include "engine/core/Object.h"
 #include "engine/gfx/RenderState.h"
+#include "engine/gfx/RenderTexturePool.h"
 
 namespace engine {
 
@@ -14,6 +16,8 @@ class GlContext;
 }
 
 class Texture;
+class RenderTexture;
+struct GpuRenderTexture;
 
 // A rectangle of whole pixels in a render target, with GL's origin: (0, 0) is the bottom-left.
 struct PixelRect {
@@ -63,6 +67,12 @@ public:
     unsigned frameFramebuffer() const { return frameFbo_; }
 
     // ---- targets ----
+    // Binds a render texture as the target (nullptr: the frame), with a full viewport, making its GPU
+    // memory first if needed (std::runtime_error when the GPU cannot). A multisampled target is
+    // resolved when it is next sampled, read or copied.
+    void setRenderTarget(RenderTexture* target);
+    // The bound render texture; nullptr for the frame or a framebuffer bound directly.
+    RenderTexture* renderTarget() const { return target_.get(); }
     // Binds the frame as the target, with a full viewport.
     void setFrameTarget();
     // Binds a framebuffer of the given size (the render textures' own use); full viewport.
@@ -81,17 +91,32 @@ public:
     // Binds the texture to a unit (0..maxTextureUnits-1), uploading its pixels first when they
     // changed since the last upload, and applying its filter, wrap and mipmap settings.
     void bindTexture(int unit, const Texture& texture);
-    // Binds a GL texture name directly (render textures, depth textures); 0 unbinds.
+    // Binds a render texture's colour, resolved first, with its filter and wrap modes.
+    void bindTexture(int unit, RenderTexture& texture);
+    // Binds a render texture's depth texture, resolved first; std::logic_error unless its descriptor
+    // asks for a depth texture.
+    void bindDepthTexture(int unit, RenderTexture& texture);
+    // Binds a GL texture name directly; 0 unbinds.
     void bindTextureName(int unit, unsigned name);
     void useProgram(unsigned program);
     unsigned program() const { return program_; }
     // Forgets what the cache believes about GL state, after raw GL calls.
     void invalidateStateCache();
 
-    // ---- read-back ----
-    // The target's pixels within `rect` into `out`, whose size must be rect's (std::invalid_argument
-    // otherwise); row 0 of `out` is the top. The whole target when rect is empty.
+    // ---- read-back and copies ----
+    // The bound target's pixels within `rect` into `out`, whose size must be rect's
+    // (std::invalid_argument otherwise); row 0 of `out` is the top. The whole target when rect is
+    // empty. Half-float colours are clamped to 0..1.
     void readPixels(Texture& out, PixelRect rect = {});
+    // The whole of a render texture, resolved, into `out` of its size.
+    void readPixels(RenderTexture& source, Texture& out);
+    // Copies the colour of one target onto the whole of another (nullptr: the frame), scaled with
+    // `filter` (Point or Bilinear) when the sizes differ. A multisampled destination takes the copy as
+    // its resolved image. The bound target stays bound.
+    void copy(RenderTexture* source, RenderTexture* destination, FilterMode filter = FilterMode::Bilinear);
+
+    // The temporaries of passes; the device counts its frames for them in endFrame().
+    RenderTexturePool& temporaries() { return temporaries_; }
 
     // ---- resources (for the resource classes; not for game code) ----
     // The GL texture name of a texture, uploaded or refreshed first if it changed.
@@ -105,10 +130,16 @@ public:
     struct Counters {
         uint64_t uploads = 0;
         uint64_t stateChanges = 0;
+        uint64_t resolves = 0;
     };
     const Counters& counters() const { return counters_; }
 
 private:
+    GpuRenderTexture& gpuOf(RenderTexture& texture);
+    // The single-sample framebuffer holding a target's resolved pixels (nullptr: the frame).
+    unsigned readableFramebuffer(RenderTexture* target);
+    void readFramebuffer(unsigned framebuffer, RenderTexture* format, PixelRect rect, Texture& out);
+    void restoreTarget();
     void makeFrameBuffer();
     void freeFrameBuffer();
     void applyFullState();
@@ -119,7 +150,9 @@ private:
     unsigned frameFbo_ = 0, frameColor_ = 0, frameDepth_ = 0;
     uint64_t frameCount_ = 0;
 
-    unsigned boundFbo_ = ~0u;
+    unsigned boundFbo_ = ~0u;  // as GL has it; ~0u when unknown
+    unsigned drawFbo_ = 0;      // the target's, which boundFbo_ returns to
+    Ref<RenderTexture> target_;
     int targetWidth_ = 0, targetHeight_ = 0;
     PixelRect viewport_{-1, -1, -1, -1};
     RenderState state_;
@@ -128,6 +161,7 @@ private:
     unsigned boundTextures_[maxTextureUnits] = {};
     unsigned program_ = ~0u;
     Counters counters_;
+    RenderTexturePool temporaries_;
 };
 
 }  // namespace engine

@@ -105,6 +105,16 @@ void main() { o_color = _Color; })")) {
         draw();
     }
 
+    // One triangle over the lower-right half of the target: its hypotenuse runs corner to corner.
+    void triangle(engine::GraphicsDevice& device, engine::Color c) {
+        device.useProgram(solid_);
+        glUniform4f(glGetUniformLocation(solid_, "_Color"), c.r, c.g, c.b, c.a);
+        glUniform1f(glGetUniformLocation(solid_, "_Depth"), 0);
+        glBindVertexArray(vao_);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        glBindVertexArray(0);
+    }
+
 private:
     void draw() {
         glBindVertexArray(vao_);
