@@ -5,8 +5,9 @@
 #include <filesystem>
 
 #include "engine/core/Engine.h"
-#include "engine/gfx/Display.h"
-#include "engine/gfx/ImageCodec.h"
+#include "engine/gfx/GraphicsDevice.h"
+#include "engine/gfx/ScreenCapture.h"
+#include "engine/gfx/gl/GlContext.h"
 #include "engine/platform/JavaBridge.h"
 #include "engine/ui/UiCompositor.h"
 #include "player/BuiltinShaders.h"
@@ -46,9 +47,8 @@ int Player::run() {
         if (options_.platform == engine::PlatformKind::Android) {
             engine::JavaPlayerClass::setCurrentActivity(std::make_shared<StandInActivity>());
         }
-        engine::Display display(options_.width, options_.height);
-        engine::Display::setCurrent(&display);
-        engine::ui::UiCompositor compositor(engine, display);
+        engine::GraphicsDevice device(engine::gl::createHeadlessContext(), options_.width, options_.height);
+        engine::ui::UiCompositor compositor(engine, device);
         engine.setRenderer(&compositor);
 
         registerScenes(engine);
@@ -63,7 +63,7 @@ int Player::run() {
         });
 
         if (!options_.screenshot.empty() && !buildFailed()) {
-            engine::ImageCodec::writePngFile(display.frame(), options_.screenshot);
+            engine::ScreenCapture::captureScreenshot(options_.screenshot);
         }
         engine.shutdown();
         engine.setRenderer(nullptr);

@@ -1,12 +1,19 @@
 #include "engine/gfx/GpuPainter.h"
 
+#include <GLES3/gl3.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 
+#include "engine/core/Matrix4x4.h"
 #include "engine/gfx/BuiltinTextures.h"
+#include "engine/gfx/FrameShaderState.h"
 #include "engine/gfx/Font.h"
 #include "engine/gfx/GlyphAtlas.h"
 #include "engine/gfx/GraphicsDevice.h"
+#include "engine/gfx/Material.h"
+#include "engine/gfx/ShaderVariant.h"
 
 namespace engine {
 
@@ -32,6 +39,46 @@ const Texture& white() {
     return *texture;
 }
 
+// The GPU side of every painter of a device: one vertex buffer that each flush refills, an index
+// buffer of quads that only grows, and the "UI/Default" material they draw with.
+struct QuadStream {
+    uint64_t generation = 0;
+    GLuint vao = 0, vertices = 0, indices = 0;
+    size_t quadCapacity = 0;
+    std::shared_ptr<Material> material;
+};
+
+QuadStream& streamFor(GraphicsDevice& device) {
+    static QuadStream stream;
+    if (stream.generation != device.generation()) {
+        // The names of an earlier device went with its context.
+        stream = QuadStream{};
+        stream.generation = device.generation();
+        glGenVertexArrays(1, &stream.vao);
+        glGenBuffers(1, &stream.vertices);
+        glGenBuffers(1, &stream.indices);
+    }
+    if (!stream.material) stream.material = std::make_shared<Material>(Shader::find("UI/Default"));
+    return stream;
+}
+
+void reserveQuads(QuadStream& stream, size_t quads) {
+    if (quads <= stream.quadCapacity) return;
+    size_t capacity = std::max<size_t>(quads, stream.quadCapacity * 2);
+    capacity = std::max<size_t>(capacity, 256);
+    std::vector<GLuint> indices(capacity * 6);
+    for (size_t q = 0; q < capacity; ++q) {
+        GLuint v = static_cast<GLuint>(q * 4);
+        GLuint quad[6] = {v, v + 1, v + 2, v, v + 2, v + 3};
+        std::copy(quad, quad + 6, indices.begin() + static_cast<std::ptrdiff_t>(q * 6));
+    }
+    glBindVertexArray(stream.vao);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, stream.indices);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(GLuint)), indices.data(),
+                 GL_STATIC_DRAW);
+    stream.quadCapacity = capacity;
+}
+
 }  // namespace
 
 GpuPainter::GpuPainter(GraphicsDevice& device, int targetWidth, int targetHeight)
@@ -41,6 +88,58 @@ GpuPainter::GpuPainter(GraphicsDevice& device, int targetWidth, int targetHeight
 
 GpuPainter::~GpuPainter() {
     flush();
+}
+
+void GpuPainter::flush() {
+    if (batches_.empty()) return;
+    QuadStream& stream = streamFor(device_);
+    Material& material = *stream.material;
+    ShaderVariant* variant = material.shader() ? material.shader()->variant(0, material.variantIndex()) : nullptr;
+    if (!variant) {
+        vertices_.clear();
+        batches_.clear();
+        return;  // the library has reported why the shader cannot draw
+    }
+
+    reserveQuads(stream, vertices_.size() / 4);
+    glBindVertexArray(stream.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, stream.vertices);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices_.size() * sizeof(Vertex)), vertices_.data(),
+                 GL_STREAM_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, position)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, uv)));
+    glEnableVertexAttribArray(3);
+    glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, color)));
+    glDisableVertexAttribArray(1);
+    glVertexAttrib3f(1, 0, 0, 1);
+
+    // Target pixels, origin top-left and y down, onto clip space.
+    FrameShaderState& frame = FrameShaderState::instance();
+    frame.setCamera(Matrix4x4::identity(),
+                    Matrix4x4::ortho(0, static_cast<float>(width_), static_cast<float>(height_), 0, -1, 1), {});
+    frame.setScreenSize(width_, height_);
+
+    glEnable(GL_SCISSOR_TEST);
+    for (const Batch& batch : batches_) {
+        device_.setRenderState(batch.blend ? RenderState::alphaBlended() : RenderState::opaqueCopy());
+        variant->apply(device_, &material, Matrix4x4::identity());
+        device_.bindTexture(0, *batch.texture);  // "UI/Default" samples its one texture on unit 0
+        // The scissor counts rows from the bottom; the clip's pixel span from the top.
+        int x0 = static_cast<int>(std::ceil(std::clamp(batch.clip.x - 0.5f, 0.0f, float(width_))));
+        int x1 = static_cast<int>(std::ceil(std::clamp(batch.clip.xMax() - 0.5f, 0.0f, float(width_))));
+        int y0 = static_cast<int>(std::ceil(std::clamp(batch.clip.y - 0.5f, 0.0f, float(height_))));
+        int y1 = static_cast<int>(std::ceil(std::clamp(batch.clip.yMax() - 0.5f, 0.0f, float(height_))));
+        if (x1 <= x0 || y1 <= y0) continue;
+        glScissor(x0, height_ - y1, x1 - x0, y1 - y0);
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(batch.vertexCount / 4 * 6), GL_UNSIGNED_INT,
+                       reinterpret_cast<void*>(batch.firstVertex / 4 * 6 * sizeof(GLuint)));
+    }
+    glDisable(GL_SCISSOR_TEST);
+    glBindVertexArray(0);
+    vertices_.clear();
+    batches_.clear();
 }
 
 void GpuPainter::setClip(const Rect& clip) {

@@ -469,6 +469,10 @@ void GraphicsDevice::readPixels(RenderTexture& source, Texture& out) {
     readFramebuffer(readableFramebuffer(&source), &source, {0, 0, source.width(), source.height()}, out);
 }
 
+void GraphicsDevice::readFrame(Texture& out) {
+    readFramebuffer(frameFbo_, nullptr, {0, 0, frameWidth_, frameHeight_}, out);
+}
+
 void GraphicsDevice::readFramebuffer(unsigned framebuffer, RenderTexture* format, PixelRect rect, Texture& out) {
     if (out.width() != rect.width || out.height() != rect.height) {
         throw std::invalid_argument("readPixels: a " + std::to_string(out.width()) + "x" +
