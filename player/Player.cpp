@@ -26,6 +26,9 @@ int fatal(const std::string& message) {
 }  // namespace
 
 int Player::run() {
+    // Before anything slow (the GPU context, say), so that an interrupt during start-up still
+    // ends the run through the frame loop.
+    installSignalHandlers();
     std::error_code ec;
     std::filesystem::create_directories(options_.persistentFolder, ec);
     if (ec) return fatal("cannot create the persistent folder '" + options_.persistentFolder + "': " + ec.message());
@@ -53,7 +56,6 @@ int Player::run() {
 
         registerScenes(engine);
         engine.scenes().loadScene(startSceneName(engine));
-        installSignalHandlers();
 
         // A scene that cannot be built stops the player (the engine itself reports it and goes on).
         auto buildFailed = [&engine] { return !engine.scenes().buildError().empty(); };

@@ -142,6 +142,8 @@ private:
     unsigned readableFramebuffer(RenderTexture* target);
     void readFramebuffer(unsigned framebuffer, RenderTexture* format, PixelRect rect, Texture& out);
     void restoreTarget();
+    // Makes `unit` the one that GL's texture calls act on.
+    void selectUnit(int unit);
     void makeFrameBuffer();
     void freeFrameBuffer();
     void applyFullState();
