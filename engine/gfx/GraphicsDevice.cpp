@@ -176,6 +176,7 @@ GpuRenderTexture& GraphicsDevice::gpuOf(RenderTexture& texture) {
     }
     if (!gpu) {
         // Creation binds a texture to the active unit and a framebuffer: make both the scratch ones.
+        selectUnit(maxTextureUnits - 1);
         bindTextureName(maxTextureUnits - 1, 0);
         gpu = gl::createRenderTexture(texture.descriptor(), generation_);
         texture.gpu_.reset(gpu, gl::deleteRenderTexture);
@@ -325,16 +326,19 @@ void GraphicsDevice::invalidateStateCache() {
     setViewport(viewport);
 }
 
+void GraphicsDevice::selectUnit(int unit) {
+    if (activeUnit_ == unit) return;
+    glActiveTexture(GL_TEXTURE0 + unit);
+    activeUnit_ = unit;
+}
+
 void GraphicsDevice::bindTextureName(int unit, unsigned name) {
     if (unit < 0 || unit >= maxTextureUnits) {
         throw std::out_of_range("texture unit " + std::to_string(unit) + " is outside 0.." +
                                 std::to_string(maxTextureUnits - 1));
     }
     if (boundTextures_[unit] == name) return;
-    if (activeUnit_ != unit) {
-        glActiveTexture(GL_TEXTURE0 + unit);
-        activeUnit_ = unit;
-    }
+    selectUnit(unit);
     glBindTexture(GL_TEXTURE_2D, name);
     boundTextures_[unit] = name;
 }
@@ -345,6 +349,7 @@ void GraphicsDevice::bindTexture(int unit, RenderTexture& texture) {
     bool resample = !gpu.sampled || gpu.filter != texture.filterMode() || gpu.wrap != texture.wrapMode();
     bindTextureName(unit, gpu.color);
     if (!resample) return;
+    selectUnit(unit);  // the parameters go to the texture of the active unit
     GLint wrap = texture.wrapMode() == WrapMode::Repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
     GLint filter = texture.filterMode() == FilterMode::Point ? GL_NEAREST : GL_LINEAR;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
@@ -390,6 +395,7 @@ unsigned GraphicsDevice::textureName(const Texture& texture) {
 
     // Uploads go through a scratch unit so that the cached bindings stay true.
     bindTextureName(maxTextureUnits - 1, gpu->name);
+    selectUnit(maxTextureUnits - 1);  // it may have been bound there already, with another unit active
     if (upload || gpu->mipmaps != texture.mipmaps()) {
         // GL's rows run bottom-up: the image's last row goes first, so that v = 0 is its bottom.
         int w = texture.width(), h = texture.height();
@@ -467,6 +473,10 @@ void GraphicsDevice::readPixels(Texture& out, PixelRect rect) {
 
 void GraphicsDevice::readPixels(RenderTexture& source, Texture& out) {
     readFramebuffer(readableFramebuffer(&source), &source, {0, 0, source.width(), source.height()}, out);
+}
+
+void GraphicsDevice::readFrame(Texture& out) {
+    readFramebuffer(frameFbo_, nullptr, {0, 0, frameWidth_, frameHeight_}, out);
 }
 
 void GraphicsDevice::readFramebuffer(unsigned framebuffer, RenderTexture* format, PixelRect rect, Texture& out) {
