@@ -16,7 +16,8 @@ struct Scene {
         engine::GameObject* parent = nullptr;
         for (int i = 0; i < objects; ++i) {
             // Some depth to the hierarchy, as a game scene has.
-            engine::GameObject* go = engine::GameObject::create("o", i % 8 && parent ? parent->transform() : nullptr);
+            engine::GameObject* go =
+                engine::GameObject::create("o", i % 8 && parent ? parent->transform() : nullptr);
             if (i % 8 == 0) parent = go;
             if (i % (objects / 4) == 0) go->addComponent<engine::Camera>()->setDepth(static_cast<float>(-i));
         }

@@ -32,7 +32,9 @@ int Player::run() {
     installSignalHandlers();
     std::error_code ec;
     std::filesystem::create_directories(options_.persistentFolder, ec);
-    if (ec) return fatal("cannot create the persistent folder '" + options_.persistentFolder + "': " + ec.message());
+    if (ec)
+        return fatal("cannot create the persistent folder '" + options_.persistentFolder +
+                     "': " + ec.message());
 
     engine::EngineOptions eo;
     eo.platform = options_.platform;
@@ -49,7 +51,8 @@ int Player::run() {
         std::unique_ptr<engine::gl::GlContext> context = openGraphicsContext(options_, window);
         engine::Engine engine(eo);
         engine::GraphicsDevice device(std::move(context), options_.width, options_.height);
-        engine.log().log(std::string("Graphics: ") + device.rendererName() + (window ? ", in a window" : ", headless"));
+        engine.log().log(std::string("Graphics: ") + device.rendererName() +
+                         (window ? ", in a window" : ", headless"));
         // The Java side's way back into the game; on android the player is that side too.
         engine::JavaPlayerClass::Attachment javaPlayer(engine);
         loadBuiltinShaders(engine);

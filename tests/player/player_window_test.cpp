@@ -1,6 +1,5 @@
 // The player in a real window, on a private X server.
 #include <gtest/gtest.h>
-
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -76,7 +75,9 @@ int differing(const engine::Texture& a, const engine::Texture& b, int tolerance 
     for (int y = 0; y < a.height(); ++y) {
         for (int x = 0; x < a.width(); ++x) {
             auto p = a.getPixel(x, y), q = b.getPixel(x, y);
-            if (std::abs(p.r - q.r) > tolerance || std::abs(p.g - q.g) > tolerance || std::abs(p.b - q.b) > tolerance) ++n;
+            if (std::abs(p.r - q.r) > tolerance || std::abs(p.g - q.g) > tolerance ||
+                std::abs(p.b - q.b) > tolerance)
+                ++n;
         }
     }
     return n;
@@ -89,8 +90,11 @@ int differing(const engine::test::WindowPixels& shown, const engine::Texture& ex
         for (int x = 0; x < shown.width; ++x) {
             uint32_t p = shown.at(x, y);
             auto q = expected.getPixel(x, y);
-            int r = static_cast<int>(p >> 16 & 0xFF), g = static_cast<int>(p >> 8 & 0xFF), b = static_cast<int>(p & 0xFF);
-            if (std::abs(r - q.r) > tolerance || std::abs(g - q.g) > tolerance || std::abs(b - q.b) > tolerance) ++n;
+            int r = static_cast<int>(p >> 16 & 0xFF), g = static_cast<int>(p >> 8 & 0xFF),
+                b = static_cast<int>(p & 0xFF);
+            if (std::abs(r - q.r) > tolerance || std::abs(g - q.g) > tolerance ||
+                std::abs(b - q.b) > tolerance)
+                ++n;
         }
     }
     return n;
@@ -98,13 +102,15 @@ int differing(const engine::test::WindowPixels& shown, const engine::Texture& ex
 
 TEST_F(PlayerWindow, TheExampleGameInAWindowTakesTheHeadlessScreenshot) {
     engine::test::XvfbServer server;
-    const std::vector<std::string> run = {"--data", data("game"), "--frames", "30", "--manual-clock", "--size", "640x360"};
+    const std::vector<std::string> run = {"--data",         data("game"), "--frames", "30",
+                                          "--manual-clock", "--size",     "640x360"};
     auto with = [&](std::vector<std::string> extra) {
         std::vector<std::string> args = run;
         args.insert(args.end(), extra.begin(), extra.end());
         return args;
     };
-    PlayerResult headless = runPlayer(with({"--persistent", path("p1"), "--screenshot", path("headless.png")}));
+    PlayerResult headless =
+        runPlayer(with({"--persistent", path("p1"), "--screenshot", path("headless.png")}));
     ASSERT_EQ(headless.exitCode, 0) << headless.output;
     EXPECT_NE(headless.output.find("headless"), std::string::npos) << "--headless wins over the display";
     PlayerResult windowed =
@@ -121,16 +127,18 @@ TEST_F(PlayerWindow, TheExampleGameInAWindowTakesTheHeadlessScreenshot) {
 
 TEST_F(PlayerWindow, TheWindowShowsTheFrameAndItsCloseButtonQuits) {
     engine::test::XvfbServer server;
-    PlayerResult reference = runPlayer({"--data", data("hello"), "--persistent", path("p1"), "--frames", "10",
-                                        "--manual-clock", "--size", "320x180", "--screenshot", path("headless.png")});
+    PlayerResult reference =
+        runPlayer({"--data", data("hello"), "--persistent", path("p1"), "--frames", "10", "--manual-clock",
+                   "--size", "320x180", "--screenshot", path("headless.png")});
     ASSERT_EQ(reference.exitCode, 0) << reference.output;
     auto expected = engine::ImageCodec::readFile(path("headless.png"));
     ASSERT_TRUE(expected);
 
     // Runs until its window is closed.
     const std::string shot = path("window.png");
-    pid_t pid = startPlayer({"--data", data("hello"), "--persistent", path("p2"), "--size", "320x180", "--screenshot", shot},
-                            path("player.log"));
+    pid_t pid = startPlayer(
+        {"--data", data("hello"), "--persistent", path("p2"), "--size", "320x180", "--screenshot", shot},
+        path("player.log"));
     ASSERT_GT(pid, 0);
     // The window shows the game once it has booted: look until it does, for a generous while.
     int lastDifference = -2;
@@ -139,8 +147,9 @@ TEST_F(PlayerWindow, TheWindowShowsTheFrameAndItsCloseButtonQuits) {
         engine::test::WindowPixels shown = engine::test::readNamedWindowPixels("shellplayer");
         if (!shown.rgb.empty()) lastDifference = differing(shown, *expected);
     }
-    EXPECT_EQ(lastDifference, 0) << "pixels of the window unlike the headless frame (-1: other size, -2: no window)\n"
-                                 << readAll(path("player.log"));
+    EXPECT_EQ(lastDifference, 0)
+        << "pixels of the window unlike the headless frame (-1: other size, -2: no window)\n"
+        << readAll(path("player.log"));
 
     EXPECT_TRUE(engine::test::closeNamedWindow("shellplayer"));
     ASSERT_EQ(awaitExit(pid), 0) << "the close button is a normal stop\n" << readAll(path("player.log"));
@@ -151,7 +160,8 @@ TEST_F(PlayerWindow, TheWindowShowsTheFrameAndItsCloseButtonQuits) {
 
 TEST_F(PlayerWindow, TheGamePausesWhenTheWindowLosesTheFocusAndResumesWhenItComesBack) {
     engine::test::XvfbServer server;
-    pid_t pid = startPlayer({"--data", data("game"), "--persistent", path("p"), "--size", "320x180"}, path("game.log"));
+    pid_t pid = startPlayer({"--data", data("game"), "--persistent", path("p"), "--size", "320x180"},
+                            path("game.log"));
     ASSERT_GT(pid, 0);
     auto logged = [&](const char* line) {
         for (int i = 0; i < 1000; ++i) {
@@ -173,7 +183,7 @@ TEST_F(PlayerWindow, TheGamePausesWhenTheWindowLosesTheFocusAndResumesWhenItCome
 
 TEST_F(PlayerWindow, AWindowThatCannotOpenIsOneLineAndExitOne) {
     engine::test::XvfbServer server;  // the test desktop (no session bus...), but
-    setenv("DISPLAY", ":4093", 1);     // a display that is named and not there
+    setenv("DISPLAY", ":4093", 1);    // a display that is named and not there
     PlayerResult r = runPlayer({"--data", data("hello"), "--persistent", path("p"), "--frames", "3"}, false);
     setenv("DISPLAY", server.display().c_str(), 1);
     EXPECT_EQ(r.exitCode, 1) << r.output;

@@ -18,7 +18,9 @@ int shiftOf(unsigned long mask) {
     return shift;
 }
 
-int ignoreErrors(Display*, XErrorEvent*) { return 0; }
+int ignoreErrors(Display*, XErrorEvent*) {
+    return 0;
+}
 
 Window findWindow(Display* display, Window under, const std::string& title) {
     char* name = nullptr;

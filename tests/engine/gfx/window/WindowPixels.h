@@ -13,7 +13,9 @@ namespace engine::test {
 struct WindowPixels {
     int width = 0, height = 0;
     std::vector<uint32_t> rgb;
-    uint32_t at(int x, int y) const { return rgb[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)]; }
+    uint32_t at(int x, int y) const {
+        return rgb[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
+    }
 };
 
 // Empty when the server cannot give the image (the window is not mapped yet, say).
