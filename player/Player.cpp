@@ -5,15 +5,12 @@
 #include <filesystem>
 
 #include "engine/core/Engine.h"
-#include "engine/gfx/Display.h"
 #include "engine/gfx/GraphicsDevice.h"
-#include "engine/gfx/ImageCodec.h"
+#include "engine/gfx/ScreenCapture.h"
 #include "engine/gfx/window/SdlWindow.h"
 #include "engine/platform/JavaBridge.h"
 #include "engine/ui/UiCompositor.h"
 #include "player/BuiltinShaders.h"
-#include "player/CpuFrameUpload.h"
-#include "player/DeviceFrame.h"
 #include "player/GraphicsContext.h"
 #include "player/Scenes.h"
 #include "player/Signals.h"
@@ -30,9 +27,14 @@ int fatal(const std::string& message) {
 }  // namespace
 
 int Player::run() {
+    // Before anything slow (the GPU context, say), so that an interrupt during start-up still
+    // ends the run through the frame loop.
+    installSignalHandlers();
     std::error_code ec;
     std::filesystem::create_directories(options_.persistentFolder, ec);
-    if (ec) return fatal("cannot create the persistent folder '" + options_.persistentFolder + "': " + ec.message());
+    if (ec)
+        return fatal("cannot create the persistent folder '" + options_.persistentFolder +
+                     "': " + ec.message());
 
     engine::EngineOptions eo;
     eo.platform = options_.platform;
@@ -49,25 +51,21 @@ int Player::run() {
         std::unique_ptr<engine::gl::GlContext> context = openGraphicsContext(options_, window);
         engine::Engine engine(eo);
         engine::GraphicsDevice device(std::move(context), options_.width, options_.height);
-        engine.log().log(std::string("Graphics: ") + device.rendererName() + (window ? ", in a window" : ", headless"));
+        engine.log().log(std::string("Graphics: ") + device.rendererName() +
+                         (window ? ", in a window" : ", headless"));
         // The Java side's way back into the game; on android the player is that side too.
         engine::JavaPlayerClass::Attachment javaPlayer(engine);
         loadBuiltinShaders(engine);
         if (options_.platform == engine::PlatformKind::Android) {
             engine::JavaPlayerClass::setCurrentActivity(std::make_shared<StandInActivity>());
         }
-        engine::Display display(options_.width, options_.height);
-        engine::Display::setCurrent(&display);
-        engine::ui::UiCompositor compositor(engine, display);
-        CpuFrameUpload upload(device, display);
-        DeviceFrame frame(engine, device, compositor, &upload);
-        engine.setRenderer(&frame);
+        engine::ui::UiCompositor compositor(engine, device);
+        engine.setRenderer(&compositor);
         // The screen takes the window's size before the first frame.
         if (window) window->pumpEvents(engine);
 
         registerScenes(engine);
         engine.scenes().loadScene(startSceneName(engine));
-        installSignalHandlers();
 
         // A scene that cannot be built stops the player (the engine itself reports it and goes on).
         auto buildFailed = [&engine] { return !engine.scenes().buildError().empty(); };
@@ -79,7 +77,7 @@ int Player::run() {
         });
 
         if (!options_.screenshot.empty() && !buildFailed()) {
-            engine::ImageCodec::writePngFile(display.frame(), options_.screenshot);
+            engine::ScreenCapture::captureScreenshot(options_.screenshot);
         }
         engine.shutdown();
         engine.setRenderer(nullptr);

@@ -28,7 +28,8 @@ public:
     // An item's depth changed.
     void markDirty() { dirty_ = true; }
     bool contains(const T& item) const {
-        return std::any_of(entries_.begin(), entries_.end(), [&item](const Entry& e) { return e.item == &item; });
+        return std::any_of(entries_.begin(), entries_.end(),
+                           [&item](const Entry& e) { return e.item == &item; });
     }
     size_t size() const { return entries_.size(); }
 

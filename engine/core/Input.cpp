@@ -65,7 +65,8 @@ Touch* Input::findTouch(int64_t finger) {
 
 int Input::freeFingerId() const {
     for (int id = 0;; ++id) {
-        bool used = std::any_of(touches_.begin(), touches_.end(), [id](const Touch& t) { return t.fingerId == id; });
+        bool used =
+            std::any_of(touches_.begin(), touches_.end(), [id](const Touch& t) { return t.fingerId == id; });
         if (!used) return id;
     }
 }

@@ -13,7 +13,7 @@ namespace engine {
 enum class TouchPhase { Began, Moved, Stationary, Ended, Canceled };
 
 struct Touch {
-    int fingerId = 0;  // the lowest number free when the finger went down
+    int fingerId = 0;    // the lowest number free when the finger went down
     Vec2 position;       // pixels from the top-left corner of the screen
     Vec2 deltaPosition;  // moved since the last frame
     TouchPhase phase = TouchPhase::Began;
@@ -28,17 +28,27 @@ struct Touch {
 class Input {
 public:
     // Host side.
-    void pressKey(KeyCode code) { events_.push_back({Kind::Key, static_cast<int>(code), Action::Press, 0, {}}); }
-    void releaseKey(KeyCode code) { events_.push_back({Kind::Key, static_cast<int>(code), Action::Release, 0, {}}); }
+    void pressKey(KeyCode code) {
+        events_.push_back({Kind::Key, static_cast<int>(code), Action::Press, 0, {}});
+    }
+    void releaseKey(KeyCode code) {
+        events_.push_back({Kind::Key, static_cast<int>(code), Action::Release, 0, {}});
+    }
     void pressMouse(int button) { events_.push_back({Kind::Mouse, button, Action::Press, 0, {}}); }
     void releaseMouse(int button) { events_.push_back({Kind::Mouse, button, Action::Release, 0, {}}); }
     void setPointer(Vec2 position) { pendingPointer_ = position; }
     void scroll(Vec2 delta) { pendingScroll_ = pendingScroll_ + delta; }
     void typeText(const std::string& text) { pendingText_ += text; }
     // `finger` is the host's own number for a finger, unique while it touches.
-    void touchDown(int64_t finger, Vec2 position) { events_.push_back({Kind::Touch, 0, Action::Press, finger, position}); }
-    void touchMove(int64_t finger, Vec2 position) { events_.push_back({Kind::Touch, 0, Action::Move, finger, position}); }
-    void touchUp(int64_t finger, Vec2 position) { events_.push_back({Kind::Touch, 0, Action::Release, finger, position}); }
+    void touchDown(int64_t finger, Vec2 position) {
+        events_.push_back({Kind::Touch, 0, Action::Press, finger, position});
+    }
+    void touchMove(int64_t finger, Vec2 position) {
+        events_.push_back({Kind::Touch, 0, Action::Move, finger, position});
+    }
+    void touchUp(int64_t finger, Vec2 position) {
+        events_.push_back({Kind::Touch, 0, Action::Release, finger, position});
+    }
     void touchCancel(int64_t finger) { events_.push_back({Kind::Touch, 0, Action::Cancel, finger, {}}); }
     // Every finger down now (the window lost the screen, say) ends as cancelled.
     void cancelTouches() {

@@ -30,7 +30,7 @@ public:
     // Cameras draw in ascending depth; equal depths in the order they were enabled.
     float depth() const { return depth_; }
     void setDepth(float depth);
-    int cullingMask = -1;       // layers seen, one bit per layer
+    int cullingMask = -1;  // layers seen, one bit per layer
     CameraClearFlags clearFlags = CameraClearFlags::Skybox;
     Color backgroundColor{0.19f, 0.30f, 0.47f, 0};
     bool orthographic = false;

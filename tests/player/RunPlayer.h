@@ -20,7 +20,9 @@ inline std::string quote(const std::string& s) {
     return q + "'";
 }
 
-inline std::string playerPath() { return std::string(SHELL_BINARY_DIR) + "/player/shellplayer"; }
+inline std::string playerPath() {
+    return std::string(SHELL_BINARY_DIR) + "/player/shellplayer";
+}
 
 // Headless unless asked otherwise, so that a test never opens a window on the developer's desktop.
 inline PlayerResult runPlayer(std::vector<std::string> args, bool headless = true) {

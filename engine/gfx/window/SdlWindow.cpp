@@ -79,7 +79,8 @@ SdlWindow::SdlWindow(const WindowSettings& settings) {
     context_ = SDL_GL_CreateContext(window_);
     const char* version = context_ ? reinterpret_cast<const char*>(glGetString(GL_VERSION)) : nullptr;
     if (!context_ || !version || std::strncmp(version, "OpenGL ES 3", 11) != 0) {
-        std::string why = context_ ? std::string("OpenGL ES 3.0 is not available (got ") + (version ? version : "none") + ")"
+        std::string why = context_ ? std::string("OpenGL ES 3.0 is not available (got ") +
+                                         (version ? version : "none") + ")"
                                    : "no OpenGL ES 3.0 context (" + sdlError() + ")";
         if (context_) SDL_GL_DeleteContext(context_);
         SDL_DestroyWindow(window_);
@@ -100,7 +101,8 @@ SdlWindow::~SdlWindow() {
 }
 
 void SdlWindow::makeCurrent() {
-    if (SDL_GL_MakeCurrent(window_, context_) != 0) throw gl::ContextError("cannot make the window's context current: " + sdlError());
+    if (SDL_GL_MakeCurrent(window_, context_) != 0)
+        throw gl::ContextError("cannot make the window's context current: " + sdlError());
 }
 
 // Both the frame and the window's framebuffer keep GL's rows, bottom first, so a plain blit
@@ -116,7 +118,8 @@ void SdlWindow::present(unsigned framebuffer, int width, int height) {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     const bool sameSize = outW == width && outH == height;
-    glBlitFramebuffer(0, 0, width, height, 0, 0, outW, outH, GL_COLOR_BUFFER_BIT, sameSize ? GL_NEAREST : GL_LINEAR);
+    glBlitFramebuffer(0, 0, width, height, 0, 0, outW, outH, GL_COLOR_BUFFER_BIT,
+                      sameSize ? GL_NEAREST : GL_LINEAR);
     SDL_GL_SwapWindow(window_);
 
     // The device caches its own bindings and state: leave them as they were.
@@ -142,7 +145,9 @@ int SdlWindow::pixelHeight() const {
     return h;
 }
 
-uint32_t SdlWindow::windowId() const { return SDL_GetWindowID(window_); }
+uint32_t SdlWindow::windowId() const {
+    return SDL_GetWindowID(window_);
+}
 
 void SdlWindow::pumpEvents(Engine& engine) {
     SDL_Event event;

@@ -12,10 +12,14 @@ namespace {
 // SDL numbers buttons left 1, middle 2, right 3; the engine left 0, right 1, middle 2.
 int mouseButton(uint8_t sdlButton) {
     switch (sdlButton) {
-        case SDL_BUTTON_LEFT: return 0;
-        case SDL_BUTTON_RIGHT: return 1;
-        case SDL_BUTTON_MIDDLE: return 2;
-        default: return sdlButton - 1;
+        case SDL_BUTTON_LEFT:
+            return 0;
+        case SDL_BUTTON_RIGHT:
+            return 1;
+        case SDL_BUTTON_MIDDLE:
+            return 2;
+        default:
+            return sdlButton - 1;
     }
 }
 
@@ -45,7 +49,9 @@ float WindowEvents::toPixelsY(float y) const {
 void WindowEvents::handle(const SDL_Event& e, Engine& engine) {
     Input& input = engine.input();
     switch (e.type) {
-        case SDL_QUIT: engine.application().quit(); break;
+        case SDL_QUIT:
+            engine.application().quit();
+            break;
         case SDL_WINDOWEVENT:
             if (e.window.windowID == windowId_) windowEvent(e.window.event, engine);
             break;
@@ -57,15 +63,19 @@ void WindowEvents::handle(const SDL_Event& e, Engine& engine) {
             e.type == SDL_KEYDOWN ? input.pressKey(code) : input.releaseKey(code);
             break;
         }
-        case SDL_TEXTINPUT: input.typeText(e.text.text); break;
+        case SDL_TEXTINPUT:
+            input.typeText(e.text.text);
+            break;
         case SDL_MOUSEMOTION:
             if (e.motion.which == SDL_TOUCH_MOUSEID) break;
-            input.setPointer({toPixelsX(static_cast<float>(e.motion.x)), toPixelsY(static_cast<float>(e.motion.y))});
+            input.setPointer(
+                {toPixelsX(static_cast<float>(e.motion.x)), toPixelsY(static_cast<float>(e.motion.y))});
             break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
             if (e.button.which == SDL_TOUCH_MOUSEID) break;
-            input.setPointer({toPixelsX(static_cast<float>(e.button.x)), toPixelsY(static_cast<float>(e.button.y))});
+            input.setPointer(
+                {toPixelsX(static_cast<float>(e.button.x)), toPixelsY(static_cast<float>(e.button.y))});
             e.type == SDL_MOUSEBUTTONDOWN ? input.pressMouse(mouseButton(e.button.button))
                                           : input.releaseMouse(mouseButton(e.button.button));
             break;
@@ -91,21 +101,35 @@ void WindowEvents::handle(const SDL_Event& e, Engine& engine) {
             }
             break;
         }
-        default: break;
+        default:
+            break;
     }
 }
 
 void WindowEvents::windowEvent(uint8_t what, Engine& engine) {
     const bool wasPaused = !focused_ || minimised_;
     switch (what) {
-        case SDL_WINDOWEVENT_FOCUS_LOST: focused_ = false; break;
-        case SDL_WINDOWEVENT_FOCUS_GAINED: focused_ = true; break;
-        case SDL_WINDOWEVENT_MINIMIZED: minimised_ = true; break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            focused_ = false;
+            break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            focused_ = true;
+            break;
+        case SDL_WINDOWEVENT_MINIMIZED:
+            minimised_ = true;
+            break;
         case SDL_WINDOWEVENT_RESTORED:
-        case SDL_WINDOWEVENT_MAXIMIZED: minimised_ = false; break;
-        case SDL_WINDOWEVENT_CLOSE: engine.application().quit(); return;
-        case SDL_WINDOWEVENT_SIZE_CHANGED: followSize(engine); return;
-        default: return;
+        case SDL_WINDOWEVENT_MAXIMIZED:
+            minimised_ = false;
+            break;
+        case SDL_WINDOWEVENT_CLOSE:
+            engine.application().quit();
+            return;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            followSize(engine);
+            return;
+        default:
+            return;
     }
     const bool paused = !focused_ || minimised_;
     if (paused == wasPaused) return;

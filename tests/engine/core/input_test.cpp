@@ -1,3 +1,5 @@
+#include "engine/core/Input.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -6,7 +8,6 @@
 
 #include "CoreFixture.h"
 #include "engine/core/GameObject.h"
-#include "engine/core/Input.h"
 
 namespace engine::test {
 namespace {
@@ -46,10 +47,14 @@ TEST_F(CoreTest, KeyStatesFollowTheHostsEventsFrameByFrame) {
     const KeyCode k = KeyCode::BackQuote;
     const Case cases[] = {
         {"press, hold, release",
-         {{{{k, true}}, true, true, false}, {{}, true, false, false}, {{{k, false}}, false, false, true}, {{}, false, false, false}}},
+         {{{{k, true}}, true, true, false},
+          {{}, true, false, false},
+          {{{k, false}}, false, false, true},
+          {{}, false, false, false}}},
         {"pressed and released between two frames: down and up in one frame",
          {{{{k, true}, {k, false}}, false, true, true}, {{}, false, false, false}}},
-        {"a repeated press is not a second down", {{{{k, true}}, true, true, false}, {{{k, true}}, true, false, false}}},
+        {"a repeated press is not a second down",
+         {{{{k, true}}, true, true, false}, {{{k, true}}, true, false, false}}},
         {"a release of a key never pressed is nothing", {{{{k, false}}, false, false, false}}},
         {"released and pressed again between frames: held, neither down nor up",
          {{{{k, true}}, true, true, false}, {{{k, false}, {k, true}}, true, true, true}}},
@@ -77,8 +82,9 @@ std::string describe(const Input& input) {
     for (const Touch& t : input.touches()) {
         if (!out.empty()) out += " ";
         out += std::to_string(t.fingerId) + ":" + phases[static_cast<int>(t.phase)] + "@" +
-               std::to_string(static_cast<int>(t.position.x)) + "," + std::to_string(static_cast<int>(t.position.y)) +
-               "+" + std::to_string(static_cast<int>(t.deltaPosition.x)) + "," +
+               std::to_string(static_cast<int>(t.position.x)) + "," +
+               std::to_string(static_cast<int>(t.position.y)) + "+" +
+               std::to_string(static_cast<int>(t.deltaPosition.x)) + "," +
                std::to_string(static_cast<int>(t.deltaPosition.y));
     }
     return out;
@@ -93,29 +99,61 @@ TEST(InputTouches, EachFrameShowsEveryFingerInOnePhase) {
     const Feed none = [](Input&) {};
     const Case cases[] = {
         {"down, move, still, up, gone",
-         {{[](Input& i) { i.touchDown(77, {10, 20}); }, "0:began@10,20+0,0"},
-          {[](Input& i) { i.touchMove(77, {15, 18}), i.touchMove(77, {20, 30}); }, "0:moved@20,30+10,10"},
+         {{[](Input& i) {
+               i.touchDown(77, {10, 20});
+           },
+           "0:began@10,20+0,0"},
+          {[](Input& i) {
+               i.touchMove(77, {15, 18}), i.touchMove(77, {20, 30});
+           },
+           "0:moved@20,30+10,10"},
           {none, "0:still@20,30+0,0"},
-          {[](Input& i) { i.touchUp(77, {22, 30}); }, "0:ended@22,30+2,0"},
+          {[](Input& i) {
+               i.touchUp(77, {22, 30});
+           },
+           "0:ended@22,30+2,0"},
           {none, ""}}},
         {"a tap between two frames begins in one and ends in the next",
-         {{[](Input& i) { i.touchDown(5, {1, 1}), i.touchMove(5, {3, 3}), i.touchUp(5, {4, 4}); }, "0:began@3,3+0,0"},
+         {{[](Input& i) {
+               i.touchDown(5, {1, 1}), i.touchMove(5, {3, 3}), i.touchUp(5, {4, 4});
+           },
+           "0:began@3,3+0,0"},
           {none, "0:ended@4,4+1,1"},
           {none, ""}}},
         {"two fingers take the lowest free ids; a new finger reuses a freed one",
-         {{[](Input& i) { i.touchDown(100, {1, 0}), i.touchDown(200, {2, 0}); }, "0:began@1,0+0,0 1:began@2,0+0,0"},
-          {[](Input& i) { i.touchUp(100, {1, 0}); }, "0:ended@1,0+0,0 1:still@2,0+0,0"},
-          {[](Input& i) { i.touchDown(300, {3, 0}); }, "1:still@2,0+0,0 0:began@3,0+0,0"}}},
+         {{[](Input& i) {
+               i.touchDown(100, {1, 0}), i.touchDown(200, {2, 0});
+           },
+           "0:began@1,0+0,0 1:began@2,0+0,0"},
+          {[](Input& i) {
+               i.touchUp(100, {1, 0});
+           },
+           "0:ended@1,0+0,0 1:still@2,0+0,0"},
+          {[](Input& i) {
+               i.touchDown(300, {3, 0});
+           },
+           "1:still@2,0+0,0 0:began@3,0+0,0"}}},
         {"a finger that lifts and comes down again between frames starts again a frame later",
-         {{[](Input& i) { i.touchDown(9, {0, 0}); }, "0:began@0,0+0,0"},
-          {[](Input& i) { i.touchUp(9, {0, 0}), i.touchDown(9, {8, 8}); }, "0:ended@0,0+0,0"},
+         {{[](Input& i) {
+               i.touchDown(9, {0, 0});
+           },
+           "0:began@0,0+0,0"},
+          {[](Input& i) {
+               i.touchUp(9, {0, 0}), i.touchDown(9, {8, 8});
+           },
+           "0:ended@0,0+0,0"},
           {none, "0:began@8,8+0,0"}}},
         {"cancelled touches end as cancelled",
-         {{[](Input& i) { i.touchDown(1, {0, 0}), i.touchDown(2, {5, 5}); }, "0:began@0,0+0,0 1:began@5,5+0,0"},
+         {{[](Input& i) {
+               i.touchDown(1, {0, 0}), i.touchDown(2, {5, 5});
+           },
+           "0:began@0,0+0,0 1:began@5,5+0,0"},
           {[](Input& i) { i.cancelTouches(); }, "0:cancelled@0,0+0,0 1:cancelled@5,5+0,0"},
           {none, ""}}},
         {"moves and ups of unknown fingers, and repeated downs, are ignored",
-         {{[](Input& i) { i.touchMove(4, {1, 1}), i.touchUp(4, {1, 1}), i.touchDown(6, {2, 2}), i.touchDown(6, {3, 3}); },
+         {{[](Input& i) {
+               i.touchMove(4, {1, 1}), i.touchUp(4, {1, 1}), i.touchDown(6, {2, 2}), i.touchDown(6, {3, 3});
+           },
            "0:began@2,2+0,0"}}},
     };
     for (const auto& c : cases) {

@@ -38,7 +38,9 @@ struct OrderCase {
 
 TEST(CameraOrder, EnabledCamerasInDepthOrderEqualDepthsInEnablingOrder) {
     const OrderCase cases[] = {
-        {"ascending depth", [](Cameras& k) { k.a->setDepth(2), k.b->setDepth(0), k.c->setDepth(1); }, {"b", "c", "a"}},
+        {"ascending depth",
+         [](Cameras& k) { k.a->setDepth(2), k.b->setDepth(0), k.c->setDepth(1); },
+         {"b", "c", "a"}},
         {"equal depths in the order they were enabled",
          [](Cameras& k) { k.a->setEnabled(false), k.a->setEnabled(true); },
          {"b", "c", "a"}},
@@ -65,10 +67,14 @@ TEST(CameraOrder, EnabledCamerasInDepthOrderEqualDepthsInEnablingOrder) {
          },
          {"b", "c", "a"}},
         {"a destroyed camera leaves at once, before its frame ends",
-         [](Cameras& k) { GameObject::destroy(k.b); }, {"a", "c"}},
-        {"a destroyed object's camera leaves at once", [](Cameras& k) { GameObject::destroy(k.a->gameObject()); },
+         [](Cameras& k) { GameObject::destroy(k.b); },
+         {"a", "c"}},
+        {"a destroyed object's camera leaves at once",
+         [](Cameras& k) { GameObject::destroy(k.a->gameObject()); },
          {"b", "c"}},
-        {"destroyed at once", [](Cameras& k) { GameObject::destroyImmediate(k.c->gameObject()); }, {"a", "b"}},
+        {"destroyed at once",
+         [](Cameras& k) { GameObject::destroyImmediate(k.c->gameObject()); },
+         {"a", "b"}},
         {"a camera added to a child object joins by depth",
          [](Cameras& k) {
              k.a->setDepth(1), k.b->setDepth(3), k.c->setDepth(3);

@@ -18,7 +18,9 @@ int shiftOf(unsigned long mask) {
     return shift;
 }
 
-int ignoreErrors(Display*, XErrorEvent*) { return 0; }
+int ignoreErrors(Display*, XErrorEvent*) {
+    return 0;
+}
 
 Window findWindow(Display* display, Window under, const std::string& title) {
     char* name = nullptr;
@@ -96,6 +98,20 @@ bool closeNamedWindow(const std::string& title) {
         e.xclient.data.l[1] = CurrentTime;
         XSendEvent(display, w, False, NoEventMask, &e);
         XSync(display, False);
+    }
+    XCloseDisplay(display);
+    return w != 0;
+}
+
+bool focusNamedWindow(const std::string& title, bool focused) {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return false;
+    Window w = findWindow(display, DefaultRootWindow(display), title);
+    if (w) {
+        auto previous = XSetErrorHandler(ignoreErrors);
+        XSetInputFocus(display, focused ? w : DefaultRootWindow(display), RevertToNone, CurrentTime);
+        XSync(display, False);
+        XSetErrorHandler(previous);
     }
     XCloseDisplay(display);
     return w != 0;

@@ -13,7 +13,9 @@ namespace engine::test {
 struct WindowPixels {
     int width = 0, height = 0;
     std::vector<uint32_t> rgb;
-    uint32_t at(int x, int y) const { return rgb[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)]; }
+    uint32_t at(int x, int y) const {
+        return rgb[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
+    }
 };
 
 // Empty when the server cannot give the image (the window is not mapped yet, say).
@@ -23,5 +25,8 @@ WindowPixels readWindowPixels(SDL_Window* window);
 WindowPixels readNamedWindowPixels(const std::string& title);
 // Asks that window to close, as its close button does. False when there is no such window.
 bool closeNamedWindow(const std::string& title);
+// Gives that window the keyboard focus, or (with `focused` false) takes it to no window at all,
+// as clicking another application does. False when there is no such window.
+bool focusNamedWindow(const std::string& title, bool focused);
 
 }  // namespace engine::test

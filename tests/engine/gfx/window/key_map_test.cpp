@@ -1,7 +1,7 @@
-#include "engine/gfx/window/KeyMap.h"
-
 #include <SDL2/SDL_keyboard.h>
 #include <gtest/gtest.h>
+
+#include "engine/gfx/window/KeyMap.h"
 
 namespace engine::window {
 namespace {

@@ -1,5 +1,3 @@
-#include "engine/gfx/window/SdlWindow.h"
-
 #include <GLES3/gl3.h>
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
@@ -12,6 +10,7 @@
 #include "XvfbServer.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
+#include "engine/gfx/window/SdlWindow.h"
 
 namespace engine::test {
 namespace {
@@ -123,25 +122,38 @@ TEST_F(WindowTest, EventsBecomeTheNextFramesInput) {
         std::function<void(const Input&)> check;
     };
     const Case cases[] = {
-        {"a key goes down", {key(SDL_KEYDOWN, SDLK_BACKQUOTE)},
-         [](const Input& i) { EXPECT_TRUE(i.getKeyDown(KeyCode::BackQuote) && i.getKey(KeyCode::BackQuote)); }},
-        {"a key goes down and up between frames", {key(SDL_KEYDOWN, SDLK_a), key(SDL_KEYUP, SDLK_a)},
-         [](const Input& i) { EXPECT_TRUE(i.getKeyDown(KeyCode::A) && i.getKeyUp(KeyCode::A) && !i.getKey(KeyCode::A)); }},
-        {"the keyboard's repeats are no new downs", {key(SDL_KEYDOWN, SDLK_LSHIFT, true)},
+        {"a key goes down",
+         {key(SDL_KEYDOWN, SDLK_BACKQUOTE)},
+         [](const Input& i) {
+             EXPECT_TRUE(i.getKeyDown(KeyCode::BackQuote) && i.getKey(KeyCode::BackQuote));
+         }},
+        {"a key goes down and up between frames",
+         {key(SDL_KEYDOWN, SDLK_a), key(SDL_KEYUP, SDLK_a)},
+         [](const Input& i) {
+             EXPECT_TRUE(i.getKeyDown(KeyCode::A) && i.getKeyUp(KeyCode::A) && !i.getKey(KeyCode::A));
+         }},
+        {"the keyboard's repeats are no new downs",
+         {key(SDL_KEYDOWN, SDLK_LSHIFT, true)},
          [](const Input& i) { EXPECT_FALSE(i.anyKey()); }},
-        {"keys the engine does not name are dropped", {key(SDL_KEYDOWN, SDLK_CAPSLOCK)},
+        {"keys the engine does not name are dropped",
+         {key(SDL_KEYDOWN, SDLK_CAPSLOCK)},
          [](const Input& i) { EXPECT_FALSE(i.anyKey()); }},
-        {"the mouse moves the pointer", {mouseMotion(30, 40), mouseMotion(31, 41)},
-         [](const Input& i) { EXPECT_EQ(i.mousePosition(), (Vec2{31, 41})); }},
+        {"the mouse moves the pointer",
+         {mouseMotion(30, 40), mouseMotion(31, 41)},
+         [](const Input& i) {
+             EXPECT_EQ(i.mousePosition(), (Vec2{31, 41}));
+         }},
         {"buttons: left 0, right 1, middle 2, each where it was pressed",
-         {mouseButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 5, 6), mouseButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, 5, 6),
+         {mouseButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 5, 6),
+          mouseButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, 5, 6),
           mouseButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_MIDDLE, 7, 8)},
          [](const Input& i) {
              EXPECT_TRUE(i.getMouseButtonDown(0) && i.getMouseButtonDown(1) && i.getMouseButtonDown(2));
              EXPECT_EQ(i.mousePosition(), (Vec2{7, 8}));
          }},
         {"the mouse SDL makes up from a finger is not a click",
-         {mouseButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 9, 9, SDL_TOUCH_MOUSEID), mouseMotion(9, 9, SDL_TOUCH_MOUSEID)},
+         {mouseButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 9, 9, SDL_TOUCH_MOUSEID),
+          mouseMotion(9, 9, SDL_TOUCH_MOUSEID)},
          [](const Input& i) {
              EXPECT_FALSE(i.getMouseButton(0));
              EXPECT_EQ(i.mousePosition(), (Vec2{0, 0}));
@@ -214,9 +226,13 @@ TEST_F(WindowTest, FocusAndMinimisingPauseAndResume) {
           {SDL_WINDOWEVENT_FOCUS_GAINED, false}},
          {"pause", "resume"}},
         {"repeated focus losses pause once",
-         {{SDL_WINDOWEVENT_FOCUS_LOST, true}, {SDL_WINDOWEVENT_FOCUS_LOST, true}, {SDL_WINDOWEVENT_MAXIMIZED, true}},
+         {{SDL_WINDOWEVENT_FOCUS_LOST, true},
+          {SDL_WINDOWEVENT_FOCUS_LOST, true},
+          {SDL_WINDOWEVENT_MAXIMIZED, true}},
          {"pause"}},
-        {"other window events change nothing", {{SDL_WINDOWEVENT_MOVED, false}, {SDL_WINDOWEVENT_EXPOSED, false}}, {}},
+        {"other window events change nothing",
+         {{SDL_WINDOWEVENT_MOVED, false}, {SDL_WINDOWEVENT_EXPOSED, false}},
+         {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
