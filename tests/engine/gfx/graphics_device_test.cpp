@@ -1,11 +1,12 @@
 #include "engine/gfx/GraphicsDevice.h"
 
+#include "bench/support/HeapCount.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <vector>
 
-#include "AllocationCounter.h"
 #include "GlTestDraw.h"
 #include "engine/gfx/Texture.h"
 #include "engine/gfx/gl/GlContext.h"
@@ -251,9 +252,9 @@ TEST_F(DeviceTest, SteadyFramesDoNotAllocate) {
         device->endFrame();
     };
     for (int i = 0; i < 3; ++i) frame();
-    AllocationCounter counter;
+    heapcount::Counts before = heapcount::thisThread();
     for (int i = 0; i < 5; ++i) frame();
-    EXPECT_EQ(counter.count(), 0u);
+    EXPECT_EQ((heapcount::thisThread() - before).news, 0u);
 }
 
 }  // namespace

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "AllocationCounter.h"
 #include "SceneFixture.h"
+#include "bench/support/HeapCount.h"
 #include "engine/gfx/Graphics.h"
 #include "engine/gfx/ImageEffect.h"
 
@@ -297,9 +297,9 @@ TEST_F(SceneTest, SteadyFramesDoNotAllocate) {
     };
     for (int i = 0; i < 3; ++i) renderFrame();
     calls.reserve(calls.size() + 64);
-    AllocationCounter counter;
+    heapcount::Counts before = heapcount::thisThread();
     for (int i = 0; i < 5; ++i) renderFrame();
-    EXPECT_EQ(counter.count(), 0u);
+    EXPECT_EQ((heapcount::thisThread() - before).news, 0u);
     EXPECT_EQ(hookRuns, 8);
 }
 
