@@ -47,6 +47,19 @@ void ShaderPropertyBlock::setMatrix(int id, const Matrix4x4& value) {
     slot(id, ShaderPropertyType::Matrix).numbers = value.m;
 }
 
+ShaderTexture::ShaderTexture(const std::shared_ptr<TextureBase>& t) {
+    if (!t) return;
+    if (t->kind() == TextureBase::Kind::Render)
+        renderTexture = std::static_pointer_cast<RenderTexture>(t);
+    else
+        texture = std::static_pointer_cast<Texture>(t);
+}
+
+std::shared_ptr<TextureBase> ShaderTexture::base() const {
+    if (texture) return texture;
+    return renderTexture;
+}
+
 int ShaderTexture::width() const {
     return texture ? texture->width() : renderTexture ? renderTexture->width() : 0;
 }

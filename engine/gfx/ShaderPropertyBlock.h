@@ -13,6 +13,7 @@ namespace engine {
 
 class RenderTexture;
 class Texture;
+class TextureBase;
 
 // A texture a shader samples: an image, a render texture's colour, or a render texture's depth.
 struct ShaderTexture {
@@ -25,11 +26,15 @@ struct ShaderTexture {
     ShaderTexture(std::shared_ptr<RenderTexture> t, bool depthOnly = false)
         : renderTexture(std::move(t)), depth(depthOnly) {}
     ShaderTexture(std::nullptr_t) {}
+    // Either kind, told apart by its kind(): an image, or a render texture's colour.
+    ShaderTexture(const std::shared_ptr<TextureBase>& t);
 
     explicit operator bool() const { return texture || renderTexture; }
     bool operator==(const ShaderTexture&) const = default;
     int width() const;
     int height() const;
+    // The texture of either kind, or null.
+    std::shared_ptr<TextureBase> base() const;
 };
 
 // Shader property values by property id: a material's own, or the global ones. Numbers are kept
