@@ -6,6 +6,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/gfx/GraphicsDevice.h"
+#include "engine/gfx/SceneRenderer.h"
 #include "engine/gfx/ScreenCapture.h"
 #include "engine/gfx/window/SdlWindow.h"
 #include "engine/platform/JavaBridge.h"
@@ -59,7 +60,9 @@ int Player::run() {
         if (options_.platform == engine::PlatformKind::Android) {
             engine::JavaPlayerClass::setCurrentActivity(std::make_shared<StandInActivity>());
         }
+        engine::SceneRenderer scene(engine);
         engine::ui::UiCompositor compositor(engine, device);
+        compositor.setSceneRenderer(&scene);  // the cameras first, the UI on top
         engine.setRenderer(&compositor);
         // The screen takes the window's size before the first frame.
         if (window) window->pumpEvents(engine);
