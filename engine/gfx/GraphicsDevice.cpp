@@ -415,6 +415,12 @@ void GraphicsDevice::forgetVertexArray(unsigned name) {
     if (vertexArray_ == name) vertexArray_ = 0;
 }
 
+void GraphicsDevice::bindVertexArray(unsigned name) {
+    if (vertexArray_ == name) return;
+    glBindVertexArray(name);
+    vertexArray_ = name;
+}
+
 void GraphicsDevice::drawMesh(const Mesh& mesh, int submesh) {
     auto& part = const_cast<GpuPart<GpuMesh>&>(mesh.gpu_);
     GpuMesh* gpu = part.get();

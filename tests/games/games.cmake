@@ -70,3 +70,6 @@ add_custom_command(OUTPUT ${_pb_codec_set}
   DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/pb_codec/game.proto)
 add_custom_target(game_pb_codec_set ALL DEPENDS ${_pb_codec_set})
 add_dependencies(game_pb_codec game_pb_codec_set)
+
+# Cameras and renderers built by the game draw in the player; visibility follows the view.
+shell_game_test(cameras FRAMES 60 EXPECT "test game passed" REJECT "check failed" "Exception" "ERROR")
