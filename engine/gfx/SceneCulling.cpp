@@ -19,6 +19,7 @@ void SceneCulling::beginFrame(const World& world, bool trackVisibility) {
         v.localToWorld = r->transform()->localToWorldMatrix();
         v.bounds = transformBounds(r->localBounds(), v.localToWorld);
         v.layer = r->gameObject()->layer();
+        v.drawable = r->submeshCount() > 0;
         if (tracking_) r->seen_ = false;
         renderers_.push_back(v);
     }
@@ -33,7 +34,7 @@ void SceneCulling::cull(const Matrix4x4& worldToClip, int cullingMask, std::vect
     const Frustum frustum(worldToClip);
     const auto mask = static_cast<unsigned>(cullingMask);
     for (const VisibleRenderer& v : renderers_) {
-        if (v.layer < 0 || v.layer > 31 || !(mask & (1u << v.layer))) continue;
+        if (!v.drawable || v.layer < 0 || v.layer > 31 || !(mask & (1u << v.layer))) continue;
         if (!v.renderer->alive() || !frustum.intersects(v.bounds)) continue;
         if (tracking_) v.renderer->seen_ = true;
         out.push_back(&v);

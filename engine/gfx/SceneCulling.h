@@ -18,6 +18,7 @@ struct VisibleRenderer {
     Matrix4x4 localToWorld = Matrix4x4::identity();
     Bounds bounds;  // in the world
     int layer = 0;
+    bool drawable = true;  // has something to draw: nothing to draw is never seen
 };
 
 // Frustum and layer culling for the cameras of one frame, and the visibility bookkeeping that

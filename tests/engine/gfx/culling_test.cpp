@@ -16,6 +16,8 @@ namespace {
 class BoxRenderer : public Renderer {
 public:
     Bounds localBounds() const override { return {{0, 0, 0}, {0.5f, 0.5f, 0.5f}}; }
+    int submeshCount() const override { return parts; }
+    int parts = 1;
 };
 
 // Writes "name:visible" / "name:invisible" for the calls its object receives.
@@ -141,6 +143,16 @@ TEST_F(CullingTest, ACallThatDestroysAnotherRendererIsSafe) {
     EXPECT_EQ(frame(), Calls{"a:visible"}) << "b went before its own call";
     EXPECT_EQ(frame(), Calls{});
     EXPECT_EQ(engine.renderers().size(), 1u);
+}
+
+TEST_F(CullingTest, ARendererWithNothingToDrawIsNeverSeen) {
+    BoxRenderer* a = box("a", {0, 0, 10});
+    a->parts = 0;
+    EXPECT_EQ(frame(), Calls{});
+    a->parts = 2;
+    EXPECT_EQ(frame(), Calls{"a:visible"});
+    a->parts = 0;
+    EXPECT_EQ(frame(), Calls{"a:invisible"});
 }
 
 TEST_F(CullingTest, ChildBoundsFollowTheParentsTransform) {
