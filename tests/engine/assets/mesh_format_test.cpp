@@ -66,6 +66,7 @@ TEST(MeshFormat, RefusesDamagedBytesNamingTheMesh) {
         {with(13, 2), "unknown index format"},
         {with(16, 0), "no submesh"},
         {with(8, 200), "truncated"},  // more vertices than the bytes hold
+        {with(19, 0xAA), "truncated"},  // more submeshes than the bytes hold
         {with(firstIndex, 9), "submesh 0 names a vertex it does not have"},
         {with(firstIndex - 4, 4), "submesh 0 has an index count that is not a multiple of 3"},
         {[&] {
