@@ -11,6 +11,10 @@ namespace {
 constexpr const char* errorShaderText =
 #include "engine/gfx/ErrorShaderSource.inc"
     ;
+constexpr const char* uiShaderText =
+#include "engine/gfx/UIDefaultShaderSource.inc"
+    ;
+constexpr std::string_view uiShaderName = "UI/Default";
 
 void logLine(LogType type, std::string_view message) {
     if (Engine* engine = Engine::currentOrNull()) {
@@ -57,6 +61,10 @@ bool ShaderLibrary::contains(std::string_view name) const {
 }
 
 std::shared_ptr<Shader> ShaderLibrary::find(std::string_view name) {
+    if (name == uiShaderName && !contains(name)) {
+        // The engine's own UI draws with it, so it is there even without the built-in package.
+        add(Shader::fromText(uiShaderText, "built-in UI shader"));
+    }
     {
         std::lock_guard lock(mutex_);
         if (auto it = shaders_.find(name); it != shaders_.end()) return it->second;
