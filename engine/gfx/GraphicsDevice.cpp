@@ -161,12 +161,16 @@ GpuRenderTexture& GraphicsDevice::gpuOf(RenderTexture& texture) {
         gpu = nullptr;
     }
     if (!gpu) {
-        // Creation binds a texture to the active unit and a framebuffer: make both the scratch ones.
-        bindTextureName(maxTextureUnits - 1, 0);
+        // Creation binds textures to the active unit and a framebuffer: the scratch unit and the
+        // target are given back afterwards.
+        unsigned kept = boundTextures_[scratchUnit];
+        bindTextureName(scratchUnit, 0);
         gpu = gl::createRenderTexture(texture.descriptor(), generation_);
         texture.gpu_.reset(gpu, gl::deleteRenderTexture);
-        boundTextures_[maxTextureUnits - 1] = ~0u;
+        boundTextures_[scratchUnit] = ~0u;
+        if (kept != ~0u) bindTextureName(scratchUnit, kept);
         boundFbo_ = ~0u;
+        restoreTarget();
     }
     return *gpu;
 }
@@ -189,6 +193,7 @@ unsigned GraphicsDevice::readableFramebuffer(RenderTexture* target) {
     if (gpu.unresolved || (gpu.msaaFbo && target == target_.get())) {
         gl::resolve(gpu, target->descriptor());
         boundFbo_ = ~0u;
+        restoreTarget();
         ++counters_.resolves;
     }
     return gpu.fbo;
@@ -317,11 +322,13 @@ void GraphicsDevice::bindTextureName(int unit, unsigned name) {
         throw std::out_of_range("texture unit " + std::to_string(unit) + " is outside 0.." +
                                 std::to_string(maxTextureUnits - 1));
     }
-    if (boundTextures_[unit] == name) return;
+    // The unit is made active even when its texture is already there: callers set up the texture
+    // of the active unit right after binding it.
     if (activeUnit_ != unit) {
         glActiveTexture(GL_TEXTURE0 + unit);
         activeUnit_ = unit;
     }
+    if (boundTextures_[unit] == name) return;
     glBindTexture(GL_TEXTURE_2D, name);
     boundTextures_[unit] = name;
 }
@@ -376,8 +383,10 @@ unsigned GraphicsDevice::textureName(const Texture& texture) {
                     gpu->mipmaps != texture.mipmaps();
     if (!upload && !resample) return gpu->name;
 
-    // Uploads go through a scratch unit so that the cached bindings stay true.
-    bindTextureName(maxTextureUnits - 1, gpu->name);
+    // Uploads go through the scratch unit, whose binding is given back: a texture another unit needs
+    // for the coming draw may be bound there.
+    unsigned kept = boundTextures_[scratchUnit];
+    bindTextureName(scratchUnit, gpu->name);
     if (upload) {
         gl::uploadTexture(*gpu, texture);
         ++counters_.textureUploads;
@@ -387,6 +396,7 @@ unsigned GraphicsDevice::textureName(const Texture& texture) {
     gpu->wrap = texture.wrapMode();
     gpu->mipmaps = texture.mipmaps();
     gpu->sampled = true;
+    if (kept != ~0u) bindTextureName(scratchUnit, kept);
     return gpu->name;
 }
 
@@ -472,6 +482,10 @@ void GraphicsDevice::readPixels(Texture& out, PixelRect rect) {
 
 void GraphicsDevice::readPixels(RenderTexture& source, Texture& out) {
     readFramebuffer(readableFramebuffer(&source), &source, {0, 0, source.width(), source.height()}, out);
+}
+
+void GraphicsDevice::readFrame(Texture& out) {
+    readFramebuffer(frameFbo_, nullptr, {0, 0, frameWidth_, frameHeight_}, out);
 }
 
 void GraphicsDevice::readFramebuffer(unsigned framebuffer, RenderTexture* format, PixelRect rect, Texture& out) {

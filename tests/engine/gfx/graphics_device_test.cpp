@@ -1,11 +1,12 @@
 #include "engine/gfx/GraphicsDevice.h"
 
+#include "bench/support/HeapCount.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <vector>
 
-#include "AllocationCounter.h"
 #include "GlTestDraw.h"
 #include "engine/gfx/Texture.h"
 #include "engine/gfx/gl/GlContext.h"
@@ -191,6 +192,23 @@ TEST_F(DeviceTest, RenderStatesBlendTestDepthAndMaskColour) {
     }
 }
 
+// Uploads and render-texture creation borrow a unit; what a draw bound there stays bound.
+TEST_F(DeviceTest, UploadsAndNewTargetsLeaveEveryUnitAsBound) {
+    auto device = makeDevice(1, 1);
+    gltest::QuadDrawer quad;
+    Texture onLastUnit(1, 1, {blue}), fresh(1, 1, {red});
+    engine::RenderTexture target(1, 1);
+    const int last = GraphicsDevice::maxTextureUnits - 1;
+    device->setRenderState(RenderState::opaqueCopy());
+    device->bindTexture(last, onLastUnit);
+    device->bindTexture(0, fresh);  // uploads
+    device->bindTexture(1, target);  // made on the GPU
+    quad.textured(*device, 1, last);
+    EXPECT_EQ(read(*device)[0], blue);
+    quad.textured(*device, 1, 0);
+    EXPECT_EQ(read(*device)[0], red);
+}
+
 TEST_F(DeviceTest, StateSettersSkipWhatIsAlreadySet) {
     auto device = makeDevice(1, 1);
     RenderState s = RenderState::alphaBlended();
@@ -251,9 +269,9 @@ TEST_F(DeviceTest, SteadyFramesDoNotAllocate) {
         device->endFrame();
     };
     for (int i = 0; i < 3; ++i) frame();
-    AllocationCounter counter;
+    heapcount::Counts before = heapcount::thisThread();
     for (int i = 0; i < 5; ++i) frame();
-    EXPECT_EQ(counter.count(), 0u);
+    EXPECT_EQ((heapcount::thisThread() - before).news, 0u);
 }
 
 }  // namespace
