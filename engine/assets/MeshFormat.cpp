@@ -113,8 +113,9 @@ std::shared_ptr<Mesh> decodeMesh(const std::vector<uint8_t>& bytes, const std::s
     if (indexFormat > 1) r.fail("unknown index format");
     uint32_t submeshes = r.u32();
     if (submeshes == 0) r.fail("no submesh");
+    // Every vertex and submesh takes bytes: a claim the data cannot back is refused up front.
     size_t floats = 3 + (streams & Normals ? 3 : 0) + (streams & Uvs ? 2 : 0) + (streams & Colours ? 4 : 0);
-    r.need(static_cast<size_t>(vertexCount) * floats * 4);
+    r.need(static_cast<size_t>(vertexCount) * floats * 4 + static_cast<size_t>(submeshes) * 4);
 
     auto mesh = std::make_shared<Mesh>(name);
     std::vector<Vec3> vertices(vertexCount);

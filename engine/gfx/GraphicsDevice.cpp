@@ -161,13 +161,16 @@ GpuRenderTexture& GraphicsDevice::gpuOf(RenderTexture& texture) {
         gpu = nullptr;
     }
     if (!gpu) {
-        // Creation binds a texture to the active unit and a framebuffer: make both the scratch ones.
-        selectUnit(maxTextureUnits - 1);
-        bindTextureName(maxTextureUnits - 1, 0);
+        // Creation binds textures to the active unit and a framebuffer: the scratch unit and the
+        // target are given back afterwards.
+        unsigned kept = boundTextures_[scratchUnit];
+        bindTextureName(scratchUnit, 0);
         gpu = gl::createRenderTexture(texture.descriptor(), generation_);
         texture.gpu_.reset(gpu, gl::deleteRenderTexture);
-        boundTextures_[maxTextureUnits - 1] = ~0u;
+        boundTextures_[scratchUnit] = ~0u;
+        if (kept != ~0u) bindTextureName(scratchUnit, kept);
         boundFbo_ = ~0u;
+        restoreTarget();
     }
     return *gpu;
 }
@@ -190,6 +193,7 @@ unsigned GraphicsDevice::readableFramebuffer(RenderTexture* target) {
     if (gpu.unresolved || (gpu.msaaFbo && target == target_.get())) {
         gl::resolve(gpu, target->descriptor());
         boundFbo_ = ~0u;
+        restoreTarget();
         ++counters_.resolves;
     }
     return gpu.fbo;
@@ -313,19 +317,18 @@ void GraphicsDevice::invalidateStateCache() {
     setViewport(viewport);
 }
 
-void GraphicsDevice::selectUnit(int unit) {
-    if (activeUnit_ == unit) return;
-    glActiveTexture(GL_TEXTURE0 + unit);
-    activeUnit_ = unit;
-}
-
 void GraphicsDevice::bindTextureName(int unit, unsigned name) {
     if (unit < 0 || unit >= maxTextureUnits) {
         throw std::out_of_range("texture unit " + std::to_string(unit) + " is outside 0.." +
                                 std::to_string(maxTextureUnits - 1));
     }
+    // The unit is made active even when its texture is already there: callers set up the texture
+    // of the active unit right after binding it.
+    if (activeUnit_ != unit) {
+        glActiveTexture(GL_TEXTURE0 + unit);
+        activeUnit_ = unit;
+    }
     if (boundTextures_[unit] == name) return;
-    selectUnit(unit);
     glBindTexture(GL_TEXTURE_2D, name);
     boundTextures_[unit] = name;
 }
@@ -336,7 +339,6 @@ void GraphicsDevice::bindTexture(int unit, RenderTexture& texture) {
     bool resample = !gpu.sampled || gpu.filter != texture.filterMode() || gpu.wrap != texture.wrapMode();
     bindTextureName(unit, gpu.color);
     if (!resample) return;
-    selectUnit(unit);  // the parameters go to the texture of the active unit
     gl::applySampling(texture.filterMode(), texture.wrapMode(), false);
     gpu.filter = texture.filterMode();
     gpu.wrap = texture.wrapMode();
@@ -381,9 +383,10 @@ unsigned GraphicsDevice::textureName(const Texture& texture) {
                     gpu->mipmaps != texture.mipmaps();
     if (!upload && !resample) return gpu->name;
 
-    // Uploads go through a scratch unit so that the cached bindings stay true.
-    bindTextureName(maxTextureUnits - 1, gpu->name);
-    selectUnit(maxTextureUnits - 1);  // it may have been bound there already, with another unit active
+    // Uploads go through the scratch unit, whose binding is given back: a texture another unit needs
+    // for the coming draw may be bound there.
+    unsigned kept = boundTextures_[scratchUnit];
+    bindTextureName(scratchUnit, gpu->name);
     if (upload) {
         gl::uploadTexture(*gpu, texture);
         ++counters_.textureUploads;
@@ -393,6 +396,7 @@ unsigned GraphicsDevice::textureName(const Texture& texture) {
     gpu->wrap = texture.wrapMode();
     gpu->mipmaps = texture.mipmaps();
     gpu->sampled = true;
+    if (kept != ~0u) bindTextureName(scratchUnit, kept);
     return gpu->name;
 }
 

@@ -79,7 +79,8 @@ public:
     void setFrameTarget();
     // Binds a framebuffer of the given size (the render textures' own use); full viewport.
     void bindFramebuffer(unsigned framebuffer, int width, int height);
-    unsigned boundFramebuffer() const { return boundFbo_; }
+    // The framebuffer that draws go to.
+    unsigned targetFramebuffer() const { return drawFbo_; }
     int targetWidth() const { return targetWidth_; }
     int targetHeight() const { return targetHeight_; }
     void setViewport(PixelRect rect);
@@ -103,13 +104,16 @@ public:
     // Binds a GL texture name directly; 0 unbinds.
     void bindTextureName(int unit, unsigned name);
     void useProgram(unsigned program);
+    unsigned program() const { return program_; }
+    // Sets every cached piece of GL state again, after raw GL calls: the render state, the target
+    // with a full viewport; units, program and vertex array are bound afresh when next used.
+    void invalidateStateCache();
+
+    // ---- drawing ----
     // Draws one submesh's triangles with the program and state in use, uploading the mesh first
     // when it changed. Throws std::out_of_range for a missing submesh and std::logic_error for a
     // mesh whose arrays disagree.
     void drawMesh(const Mesh& mesh, int submesh = 0);
-    unsigned program() const { return program_; }
-    // Forgets what the cache believes about GL state, after raw GL calls.
-    void invalidateStateCache();
 
     // ---- read-back and copies ----
     // The bound target's pixels within `rect` into `out`, whose size must be rect's
@@ -163,6 +167,8 @@ private:
     void makeFrameBuffer();
     void freeFrameBuffer();
     void applyFullState();
+
+    static constexpr int scratchUnit = maxTextureUnits - 1;  // where uploads and creation bind
 
     std::unique_ptr<gl::GlContext> context_;
     uint64_t generation_;

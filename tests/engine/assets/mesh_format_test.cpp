@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "engine/assets/AssetPackage.h"
 #include "engine/assets/MeshFormat.h"
 #include "engine/assets/PackageWriter.h"
@@ -66,6 +68,7 @@ TEST(MeshFormat, RefusesDamagedBytesNamingTheMesh) {
         {with(13, 2), "unknown index format"},
         {with(16, 0), "no submesh"},
         {with(8, 200), "truncated"},  // more vertices than the bytes hold
+        {with(19, 0xAA), "truncated"},  // more submeshes than the bytes hold
         {with(firstIndex, 9), "submesh 0 names a vertex it does not have"},
         {with(firstIndex - 4, 4), "submesh 0 has an index count that is not a multiple of 3"},
         {[&] {
@@ -101,4 +104,29 @@ TEST(MeshFormat, PackagesCarryMeshesAndRegisterTheirShaders) {
     EXPECT_THROW(load->loadMesh("Broken"), PackageError);
     EXPECT_THROW(load->loadShader("Pkg/Bad"), ShaderError);
     EXPECT_EQ(load->loadMesh("Pkg/Good"), nullptr) << "a name of another kind is no mesh";
+}
+
+TEST(MeshFormat, PackagesLoadedOnOtherThreadsRegisterTheirShadersSafely) {
+    auto package = [](int t) {
+        PackageWriter writer;
+        for (int i = 0; i < 10; ++i) {
+            std::string name = "Threads/" + std::to_string(t) + "/" + std::to_string(i);
+            writer.add(name, EntryKind::Shader,
+                       "shader \"" + name + "\"\nproperty _P" + std::to_string(i) +
+                           " float 1\npass\nvertex\nvoid main(){}\nend\nfragment\nvoid main(){}\nend\n");
+        }
+        return writer.toBytes();
+    };
+    std::vector<std::thread> loaders;
+    for (int t = 0; t < 4; ++t)
+        loaders.emplace_back([&, t] { ASSERT_TRUE(AssetPackage::loadFromMemory(package(t), "p" + std::to_string(t))); });
+    // The main thread looks names up meanwhile, as a running game does.
+    for (int i = 0; i < 200; ++i) (void)ShaderLibrary::instance().contains("Threads/0/0");
+    for (auto& t : loaders) t.join();
+    for (int t = 0; t < 4; ++t)
+        for (int i = 0; i < 10; ++i) {
+            auto shader = Shader::find("Threads/" + std::to_string(t) + "/" + std::to_string(i));
+            ASSERT_TRUE(shader);
+            EXPECT_EQ(shader->source().properties[0].id, Shader::propertyToID("_P" + std::to_string(i)));
+        }
 }

@@ -42,7 +42,7 @@ inline GLuint program(const char* vertex, const char* fragment) {
     return p;
 }
 
-// Samples _MainTex at uv * _Scale; or draws _Color at depth _Depth when `solid`.
+// Samples _MainTex (on the given unit) at uv * _Scale; or draws _Color at depth _Depth when `solid`.
 class QuadDrawer {
 public:
     QuadDrawer()
@@ -84,9 +84,9 @@ void main() { o_color = _Color; })")) {
         glDeleteProgram(solid_);
     }
 
-    void textured(engine::GraphicsDevice& device, float uvScale = 1) {
+    void textured(engine::GraphicsDevice& device, float uvScale = 1, int unit = 0) {
         device.useProgram(textured_);
-        glUniform1i(glGetUniformLocation(textured_, "_MainTex"), 0);
+        glUniform1i(glGetUniformLocation(textured_, "_MainTex"), unit);
         glUniform1f(glGetUniformLocation(textured_, "_Scale"), uvScale);
         draw(device);
     }

@@ -192,6 +192,23 @@ TEST_F(DeviceTest, RenderStatesBlendTestDepthAndMaskColour) {
     }
 }
 
+// Uploads and render-texture creation borrow a unit; what a draw bound there stays bound.
+TEST_F(DeviceTest, UploadsAndNewTargetsLeaveEveryUnitAsBound) {
+    auto device = makeDevice(1, 1);
+    gltest::QuadDrawer quad;
+    Texture onLastUnit(1, 1, {blue}), fresh(1, 1, {red});
+    engine::RenderTexture target(1, 1);
+    const int last = GraphicsDevice::maxTextureUnits - 1;
+    device->setRenderState(RenderState::opaqueCopy());
+    device->bindTexture(last, onLastUnit);
+    device->bindTexture(0, fresh);  // uploads
+    device->bindTexture(1, target);  // made on the GPU
+    quad.textured(*device, 1, last);
+    EXPECT_EQ(read(*device)[0], blue);
+    quad.textured(*device, 1, 0);
+    EXPECT_EQ(read(*device)[0], red);
+}
+
 TEST_F(DeviceTest, StateSettersSkipWhatIsAlreadySet) {
     auto device = makeDevice(1, 1);
     RenderState s = RenderState::alphaBlended();
