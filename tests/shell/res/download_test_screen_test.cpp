@@ -14,6 +14,7 @@
 #include "engine/ui/UiCompositor.h"
 #include "shell/res/DownloadTest.h"
 #include "tests/engine/assets/TempDir.h"
+#include "tools/shelldev/HttpServer.h"
 
 namespace {
 
@@ -121,6 +122,48 @@ TEST_F(DownloadTestScreen, EachPathLogsItsErrorAndLeavesNoFile) {
         EXPECT_GT(line.size(), std::string(c.prefix).size()) << "the error follows";
         EXPECT_FALSE(fs::exists(target));
         EXPECT_FALSE(fs::exists(target + "_tempfile"));
+    }
+}
+
+TEST_F(DownloadTestScreen, TheHttpClientAgainstARealServer) {
+    std::vector<uint8_t> body(250000);
+    for (size_t i = 0; i < body.size(); ++i) body[i] = static_cast<uint8_t>(i ^ (i >> 8));
+    dir.write("res/audio$10004.ogg.u", body);
+    fs::create_directories(dir.file("empty"));
+    const std::string target = dir.file("save") + "/audio$10004.ogg.u";
+    struct Case {
+        const char* what;
+        shelldev::HttpFaults faults;
+        const char* root;   // below the temp folder
+        const char* line;   // prefix of the line
+        const char* error;  // in the line after the prefix, for failures
+    };
+    const Case cases[] = {
+        {"a plain answer", {}, "res", "Http下载完成", ""},
+        {"two redirects", {.redirects = 2}, "res", "Http下载完成", ""},
+        {"chunked, slowly", {.chunked = true, .rate = 2000000}, "res", "Http下载完成", ""},
+        {"status 500", {.status = 500}, "res", "Http下载错误:", "500"},
+        {"no such file", {}, "empty", "Http下载错误:", "404"},
+        {"dropped after 1000 bytes", {.dropAfter = 1000}, "res", "Http下载错误:", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(target);
+        shelldev::HttpServerOptions options;
+        options.root = dir.file(c.root);
+        options.faults = c.faults;
+        shelldev::HttpServer server(options);
+        server.start();
+        screen->resUrl = server.url("/");
+        screen->downloadByHttpClient();
+        std::string line = nextLine();
+        EXPECT_EQ(line.rfind(c.line, 0), 0u) << line;
+        EXPECT_NE(line.find(c.error, std::string(c.line).size()), std::string::npos) << line;
+        bool done = std::string(c.line) == "Http下载完成";
+        EXPECT_EQ(fs::exists(target), done);
+        if (done) EXPECT_EQ(testutil::readFile(target), body);
+        EXPECT_FALSE(fs::exists(target + "_tempfile"));
+        EXPECT_TRUE(server.waitForOpenConnections(0, std::chrono::seconds(10)));
     }
 }
 
