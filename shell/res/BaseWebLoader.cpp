@@ -57,15 +57,19 @@ BaseWebLoader::Content BaseWebLoader::content() const {
     }
 }
 
+// The callback may dispose of this loader; what the call needs is copied first.
 void BaseWebLoader::loadComplete() {
     downLoadtate = 1;
     if (_callBack) {
+        const engine::script::ScriptFunction callback = _callBack;
+        const engine::script::ScriptValue target = _luaTarget;
+        const std::string url = _remotePath;
         std::visit(
             [&](const auto& value) {
                 if constexpr (std::is_same_v<std::decay_t<decltype(value)>, std::monostate>)
-                    _callBack.call(_luaTarget, 1, _remotePath, std::optional<int>());
+                    callback.call(target, 1, url, std::optional<int>());
                 else
-                    _callBack.call(_luaTarget, 1, _remotePath, value);
+                    callback.call(target, 1, url, value);
             },
             content());
     }
@@ -74,7 +78,12 @@ void BaseWebLoader::loadComplete() {
 
 void BaseWebLoader::loadFail() {
     downLoadtate = 6;
-    if (_callBack) _callBack.call(_luaTarget, 6, _remotePath);
+    if (_callBack) {
+        const engine::script::ScriptFunction callback = _callBack;
+        const engine::script::ScriptValue target = _luaTarget;
+        const std::string url = _remotePath;
+        callback.call(target, 6, url);
+    }
     isComplete = true;
 }
 

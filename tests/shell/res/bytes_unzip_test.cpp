@@ -266,6 +266,17 @@ TEST_F(BytesUnzipTest, AJobOutlivesItsDisposedOrDroppedOwner) {
     EXPECT_EQ(textOf(dir.file("dropped/last.txt")), "last");
 }
 
+TEST_F(BytesUnzipTest, TheJobRunsOnceWhoeverRunsIt) {
+    auto bytes = zipBytes(dir, {{"a/b.txt", bytesOf("b"), true}});
+    BytesUnzip job(bytes, out);
+    job.UnzipResource();  // here, or not at all when the pool was first
+    EXPECT_EQ(finish(job), BytesUnzip::Done);
+    EXPECT_EQ(textOf(out + "a/b.txt"), "b");
+    fs::remove_all(out);
+    job.UnzipResource();  // taken already: nothing happens
+    EXPECT_FALSE(fs::exists(out));
+}
+
 TEST_F(BytesUnzipTest, JobsRunSideBySideOnThePool) {
     std::vector<std::unique_ptr<BytesUnzip>> jobs;
     for (int i = 0; i < 16; ++i) {

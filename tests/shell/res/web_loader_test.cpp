@@ -168,6 +168,12 @@ TEST_F(WebLoaderTest, TickRules) {
     run("M = BaseWebLoader.New(); M:doLoad('" + u + "', record, 'M', 1); M.isComplete = true");
     frames(3);
     run("M:tick(); assert(M.downLoadtate == -1 and #calls == 1)");
+
+    // A callback may dispose of its own loader.
+    run("Z = BaseWebLoader.New(); Z:doLoad('" + u + "', function(t, s, url, c) Z:dispose(); got = {t, s, url, c} end, 'Z', 1)");
+    ASSERT_TRUE(tickUntilComplete("Z"));
+    run("assert(got[1] == 'Z' and got[2] == 1 and got[3] == '" + u + "' and got[4] == 'A')");
+    run("Z:tick(); assert(Z.downLoadtate == 1)");
 }
 
 TEST_F(WebLoaderTest, ACallbackErrorPassesOutOfTickAndIsNotDeliveredAgain) {
