@@ -20,6 +20,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
+void byWebRequest(DownloadTest& screen) { screen.downloadByWebRequest(); }
+void byHttpClient(DownloadTest& screen) { screen.downloadByHttpClient(); }
+void byRoutine(DownloadTest& screen) { screen.downloadByRoutine(); }
+
 class DownloadTestScreen : public ::testing::Test {
 protected:
     DownloadTestScreen() {
@@ -108,15 +112,15 @@ TEST_F(DownloadTestScreen, EachPathLogsItsErrorAndLeavesNoFile) {
     screen->resUrl = "file://" + dir.file("nowhere") + "/";
     const std::string target = dir.file("save") + "/audio$10004.ogg.u";
     struct Case {
-        void (DownloadTest::*start)();
+        void (*start)(DownloadTest&);
         const char* prefix;
     };
-    const Case cases[] = {{&DownloadTest::downloadByWebRequest, "WebRequest下载错误:"},
-                          {&DownloadTest::downloadByHttpClient, "Http下载错误:"},
-                          {&DownloadTest::downloadByRoutine, "Routine下载错误:"}};
+    const Case cases[] = {{byWebRequest, "WebRequest下载错误:"},
+                          {byHttpClient, "Http下载错误:"},
+                          {byRoutine, "Routine下载错误:"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.prefix);
-        (screen->*c.start)();
+        c.start(*screen);
         std::string line = nextLine();
         EXPECT_EQ(line.rfind(c.prefix, 0), 0u) << line;
         EXPECT_GT(line.size(), std::string(c.prefix).size()) << "the error follows";
@@ -147,12 +151,10 @@ TEST_F(DownloadTestScreen, EveryPathAgainstARealServer) {
         {"dropped after 1000 bytes", {.dropAfter = 1000}, "res", false, ""},
     };
     struct Path {
-        void (DownloadTest::*start)();
+        void (*start)(DownloadTest&);
         const char* name;
     };
-    const Path paths[] = {{&DownloadTest::downloadByWebRequest, "WebRequest"},
-                          {&DownloadTest::downloadByHttpClient, "Http"},
-                          {&DownloadTest::downloadByRoutine, "Routine"}};
+    const Path paths[] = {{byWebRequest, "WebRequest"}, {byHttpClient, "Http"}, {byRoutine, "Routine"}};
     for (const auto& c : cases) {
         shelldev::HttpServerOptions options;
         options.root = dir.file(c.root);
@@ -163,7 +165,7 @@ TEST_F(DownloadTestScreen, EveryPathAgainstARealServer) {
         for (const auto& path : paths) {
             SCOPED_TRACE(std::string(c.what) + ", " + path.name);
             fs::remove(target);
-            (screen->*path.start)();
+            path.start(*screen);
             std::string line = nextLine();
             std::string prefix = std::string(path.name) + (c.done ? "下载完成" : "下载错误:");
             EXPECT_EQ(line.rfind(prefix, 0), 0u) << line;
