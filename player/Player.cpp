@@ -39,6 +39,9 @@ int Player::run() {
 
     try {
         engine::Engine engine(eo);
+        registerScenes(engine);
+        const std::string scene = options_.scene.empty() ? startSceneName(engine) : options_.scene;
+        if (!engine.scenes().hasScene(scene)) return fatal("unknown --scene '" + scene + "'");
         // The Java side's way back into the game; on android the player is that side too.
         engine::JavaPlayerClass::Attachment javaPlayer(engine);
         if (options_.platform == engine::PlatformKind::Android) {
@@ -49,9 +52,6 @@ int Player::run() {
         engine::ui::UiCompositor compositor(engine, display);
         engine.setRenderer(&compositor);
 
-        registerScenes(engine);
-        const std::string scene = options_.scene.empty() ? startSceneName(engine) : options_.scene;
-        if (!engine.scenes().hasScene(scene)) return fatal("unknown --scene '" + scene + "'");
         engine.scenes().loadScene(scene);
         installSignalHandlers();
 
