@@ -214,6 +214,7 @@ void BytesUnzip::run(Job& job) {
     } catch (const std::exception& error) {
         job.failure = error.what();
     }
+    job.bytes.reset();  // a large archive is not held past its unpacking
     if (job.failure.empty()) {
         job.state.store(Done, std::memory_order_release);
         return;

@@ -264,6 +264,7 @@ TEST_F(BytesUnzipTest, AJobOutlivesItsDisposedOrDroppedOwner) {
     EXPECT_EQ(textOf(out + "last.txt"), "last");
     engine.engine.workers().join();  // the dropped owner's job ends with the pool
     EXPECT_EQ(textOf(dir.file("dropped/last.txt")), "last");
+    EXPECT_EQ(bytes.use_count(), 1) << "finished jobs let go of the archive";
 }
 
 TEST_F(BytesUnzipTest, TheJobRunsOnceWhoeverRunsIt) {
