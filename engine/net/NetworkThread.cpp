@@ -172,7 +172,16 @@ NetworkThread::~NetworkThread() {
     curl_multi_cleanup(static_cast<CURLM*>(multi_));
 }
 
+void NetworkThread::wake() {
+    curl_multi_wakeup(static_cast<CURLM*>(multi_));
+}
+
 void NetworkThread::add(std::shared_ptr<WebTransfer> transfer) {
+    // An abort drops the transfer at once, not at the next check; the notice may come after the
+    // thread is gone.
+    transfer->setStopNotice([network = weak_from_this()] {
+        if (auto n = network.lock()) n->wake();
+    });
     {
         std::lock_guard lock(mutex_);
         if (!ended_) {
