@@ -51,6 +51,9 @@ int Player::run() {
         engine::window::SdlWindow* window = nullptr;
         std::unique_ptr<engine::gl::GlContext> context = openGraphicsContext(options_, window);
         engine::Engine engine(eo);
+        registerScenes(engine);
+        const std::string scene = options_.scene.empty() ? startSceneName(engine) : options_.scene;
+        if (!engine.scenes().hasScene(scene)) return fatal("unknown --scene '" + scene + "'");
         engine::GraphicsDevice device(std::move(context), options_.width, options_.height);
         engine.log().log(std::string("Graphics: ") + device.rendererName() +
                          (window ? ", in a window" : ", headless"));
@@ -67,8 +70,7 @@ int Player::run() {
         // The screen takes the window's size before the first frame.
         if (window) window->pumpEvents(engine);
 
-        registerScenes(engine);
-        engine.scenes().loadScene(startSceneName(engine));
+        engine.scenes().loadScene(scene);
 
         // A scene that cannot be built stops the player (the engine itself reports it and goes on).
         auto buildFailed = [&engine] { return !engine.scenes().buildError().empty(); };
