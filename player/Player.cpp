@@ -63,9 +63,9 @@ int Player::run() {
         if (options_.platform == engine::PlatformKind::Android) {
             engine::JavaPlayerClass::setCurrentActivity(std::make_shared<StandInActivity>());
         }
-        engine::SceneRenderer scene(engine);
+        engine::SceneRenderer cameras(engine);
         engine::ui::UiCompositor compositor(engine, device);
-        compositor.setSceneRenderer(&scene);  // the cameras first, the UI on top
+        compositor.setSceneRenderer(&cameras);  // the cameras first, the UI on top
         engine.setRenderer(&compositor);
         // The screen takes the window's size before the first frame.
         if (window) window->pumpEvents(engine);
