@@ -60,7 +60,9 @@ PixelRect Camera::pixelRect(int width, int height) const {
     return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
 }
 
-float Camera::aspect() const { return aspect(pixelRect()); }
+float Camera::aspect() const {
+    return aspect(pixelRect());
+}
 
 float Camera::aspect(PixelRect r) const {
     if (aspect_) return *aspect_;

@@ -38,11 +38,11 @@ public:
     float fieldOfView = 60;      // vertical, in degrees
     float nearClipPlane = 0.3f;
     float farClipPlane = 1000;
-    Rect rect{0, 0, 1, 1};       // the viewport, as fractions of the target
+    Rect rect{0, 0, 1, 1};  // the viewport, as fractions of the target
     int depthTextureMode = DepthTextureNone;
     CameraType cameraType = CameraType::Game;
     std::shared_ptr<RenderTexture> targetTexture;  // null: the screen
-    CameraHooks hooks;  // run at points of every frame of this camera
+    CameraHooks hooks;                             // run at points of every frame of this camera
 
     // The first enabled camera tagged "MainCamera" in the current engine, or nullptr.
     static Camera* main();

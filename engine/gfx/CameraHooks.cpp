@@ -30,8 +30,8 @@ void CameraHooks::clear() {
 }
 
 size_t CameraHooks::count(CameraEvent event) const {
-    return static_cast<size_t>(
-        std::count_if(entries_.begin(), entries_.end(), [event](const Entry& e) { return e.hook && e.event == event; }));
+    return static_cast<size_t>(std::count_if(entries_.begin(), entries_.end(),
+                                             [event](const Entry& e) { return e.hook && e.event == event; }));
 }
 
 void CameraHooks::run(CameraEvent event, CameraFrame& frame, Log& log) {

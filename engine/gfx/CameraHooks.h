@@ -19,8 +19,8 @@ enum class CameraEvent {
     BeforeRendering,    // the target is bound and cleared; nothing drawn yet
     AfterDepthTexture,  // the depth texture, when the camera makes one, is published
     AfterOpaque,
-    AfterTransparent,   // the scene is drawn; image effects come next
-    AfterRendering,     // the camera's image is in its target
+    AfterTransparent,  // the scene is drawn; image effects come next
+    AfterRendering,    // the camera's image is in its target
 };
 
 // What a hook sees of the camera's frame.
@@ -31,7 +31,7 @@ struct CameraFrame {
     // effects it holds the final image; the frame then copies it into the camera's target.
     std::shared_ptr<RenderTexture> color;
     std::shared_ptr<RenderTexture> depthTexture;  // the published depth texture, or null
-    PixelRect viewport;           // where the image lands in the camera's target
+    PixelRect viewport;                           // where the image lands in the camera's target
     Matrix4x4 view;
     Matrix4x4 projection;
 };

@@ -28,8 +28,8 @@ Bounds transformBounds(const Bounds& box, const Matrix4x4& m) {
 }
 
 Frustum::Frustum(const Matrix4x4& m)
-    : planes_{planeFrom(m, 0, 1), planeFrom(m, 0, -1), planeFrom(m, 1, 1),
-              planeFrom(m, 1, -1), planeFrom(m, 2, 1), planeFrom(m, 2, -1)} {}
+    : planes_{planeFrom(m, 0, 1),  planeFrom(m, 0, -1), planeFrom(m, 1, 1),
+              planeFrom(m, 1, -1), planeFrom(m, 2, 1),  planeFrom(m, 2, -1)} {}
 
 bool Frustum::intersects(const Bounds& box) const {
     for (const Plane& p : planes_) {

@@ -16,7 +16,9 @@ constexpr int AlphaTest = 2450;
 constexpr int GeometryLast = 2500;
 constexpr int Transparent = 3000;
 constexpr int Overlay = 4000;
-constexpr bool isTransparent(int queue) { return queue > GeometryLast; }
+constexpr bool isTransparent(int queue) {
+    return queue > GeometryLast;
+}
 }  // namespace RenderQueue
 
 // One submesh of one renderer with its material, as a camera will draw it.

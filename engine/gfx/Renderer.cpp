@@ -21,7 +21,9 @@ void Renderer::setSharedMaterial(std::shared_ptr<Material> material) {
     }
 }
 
-Bounds Renderer::bounds() const { return transformBounds(localBounds(), transform()->localToWorldMatrix()); }
+Bounds Renderer::bounds() const {
+    return transformBounds(localBounds(), transform()->localToWorldMatrix());
+}
 
 void Renderer::onEnable() {
     if (registered_) return;

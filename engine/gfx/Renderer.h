@@ -24,7 +24,9 @@ public:
     const std::vector<std::shared_ptr<Material>>& materials() const { return materials_; }
     void setMaterials(std::vector<std::shared_ptr<Material>> materials) { materials_ = std::move(materials); }
     // The first material; setting it replaces the first and keeps the others.
-    std::shared_ptr<Material> sharedMaterial() const { return materials_.empty() ? nullptr : materials_.front(); }
+    std::shared_ptr<Material> sharedMaterial() const {
+        return materials_.empty() ? nullptr : materials_.front();
+    }
     void setSharedMaterial(std::shared_ptr<Material> material);
 
     // The box in its object's space, and around it in the world.
@@ -33,7 +35,8 @@ public:
     // for parts beyond the list).
     virtual int submeshCount() const { return 0; }
     // Draws one part into the bound target, every pass of `material` in order.
-    virtual void drawSubmesh(const Matrix4x4& /*localToWorld*/, Material* /*material*/, int /*submesh*/) const {}
+    virtual void drawSubmesh(const Matrix4x4& /*localToWorld*/, Material* /*material*/,
+                             int /*submesh*/) const {}
     Bounds bounds() const;
     // Whether some camera saw it in the last rendered frame.
     bool isVisible() const { return visible_; }
@@ -47,7 +50,7 @@ private:
     friend class SceneCulling;
     std::vector<std::shared_ptr<Material>> materials_;
     bool visible_ = false;
-    bool seen_ = false;        // by a camera of the frame being rendered
+    bool seen_ = false;  // by a camera of the frame being rendered
     bool registered_ = false;
 };
 

@@ -29,7 +29,8 @@ void SceneCulling::cull(const Camera& camera, std::vector<const VisibleRenderer*
     cull(camera.worldToClipMatrix(), camera.cullingMask, out);
 }
 
-void SceneCulling::cull(const Matrix4x4& worldToClip, int cullingMask, std::vector<const VisibleRenderer*>& out) {
+void SceneCulling::cull(const Matrix4x4& worldToClip, int cullingMask,
+                        std::vector<const VisibleRenderer*>& out) {
     out.clear();
     const Frustum frustum(worldToClip);
     const auto mask = static_cast<unsigned>(cullingMask);
@@ -58,7 +59,8 @@ void SceneCulling::endFrame(World& world) {
         Renderer* r = ref.get();
         if (!r || !r->isActiveAndEnabled() || r->seen_ == r->visible_) continue;
         r->visible_ = r->seen_;
-        world.sendToObject(*r->gameObject(), r->visible_ ? ObjectCall::BecameVisible : ObjectCall::BecameInvisible);
+        world.sendToObject(*r->gameObject(),
+                           r->visible_ ? ObjectCall::BecameVisible : ObjectCall::BecameInvisible);
     }
     changed_.clear();
 }

@@ -70,8 +70,9 @@ void SceneRenderer::renderFrame() {
     for (auto& ref : cameras_) {
         Camera* camera = ref.get();
         if (!camera || !camera->isActiveAndEnabled()) continue;
-        guardedCall(engine_.log(), [camera] { return "camera on \"" + camera->gameObject()->name() + "\""; },
-                    [&] { renderCamera(*device, *camera); });
+        guardedCall(
+            engine_.log(), [camera] { return "camera on \"" + camera->gameObject()->name() + "\""; },
+            [&] { renderCamera(*device, *camera); });
     }
     cameras_.clear();
     culling_.endFrame(world);
@@ -146,9 +147,14 @@ void SceneRenderer::renderCamera(GraphicsDevice& device, Camera& camera) {
     bindTarget();
     switch (camera.clearFlags) {
         case CameraClearFlags::Skybox:  // no sky is drawn: the background colour stands in for it
-        case CameraClearFlags::SolidColor: device.clear(true, true, camera.backgroundColor); break;
-        case CameraClearFlags::Depth: device.clear(false, true); break;
-        case CameraClearFlags::Nothing: break;
+        case CameraClearFlags::SolidColor:
+            device.clear(true, true, camera.backgroundColor);
+            break;
+        case CameraClearFlags::Depth:
+            device.clear(false, true);
+            break;
+        case CameraClearFlags::Nothing:
+            break;
     }
 
     CameraFrame frame{camera, image, nullptr, viewport, view, projection};
@@ -182,8 +188,9 @@ void SceneRenderer::renderCamera(GraphicsDevice& device, Camera& camera) {
         auto* behaviour = dynamic_cast<Behaviour*>(component);
         if (!behaviour || !behaviour->isActiveAndEnabled()) continue;
         RenderTexturePtr destination = temporaries.get(imageDescriptor(viewport, false));
-        bool ran = guardedCall(log, [component] { return std::string(component->typeName()) + ".onRenderImage"; },
-                               [&] { dynamic_cast<ImageEffect&>(*component).onRenderImage(finished, destination); });
+        bool ran = guardedCall(
+            log, [component] { return std::string(component->typeName()) + ".onRenderImage"; },
+            [&] { dynamic_cast<ImageEffect&>(*component).onRenderImage(finished, destination); });
         // An effect that failed is passed over: the image goes on as it was.
         if (ran) finished = destination;
     }
@@ -208,7 +215,8 @@ void SceneRenderer::buildDrawItems(const Camera& camera) {
         const float distance = camera.orthographic ? Vec3::dot(offset, forward) : offset.length();
         for (int s = 0; s < r.submeshCount(); ++s) {
             Material* material = nullptr;
-            if (!materials.empty()) material = materials[std::min(static_cast<size_t>(s), materials.size() - 1)].get();
+            if (!materials.empty())
+                material = materials[std::min(static_cast<size_t>(s), materials.size() - 1)].get();
             DrawItem item;
             item.renderer = v;
             item.material = material;
@@ -229,7 +237,8 @@ void SceneRenderer::drawItems(bool opaque, bool transparent) {
         if (!r.alive()) continue;
         // A renderer that cannot draw (a broken mesh) is reported; the others still draw.
         guardedCall(
-            engine_.log(), [&r] { return std::string(r.typeName()) + " on \"" + r.gameObject()->name() + "\""; },
+            engine_.log(),
+            [&r] { return std::string(r.typeName()) + " on \"" + r.gameObject()->name() + "\""; },
             [&] { r.drawSubmesh(item.renderer->localToWorld, item.material, item.submesh); });
     }
 }

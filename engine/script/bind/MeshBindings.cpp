@@ -36,8 +36,8 @@ void registerMeshClasses(ScriptState& state) {
         .property<&Mesh::uv, &Mesh::setUV>("uv")
         .property<&Mesh::colors, &Mesh::setColors>("colors")
         .readonly<&Mesh::vertexCount>("vertexCount")
-        .property<&Mesh::subMeshCount, [](Mesh& m, InRange<int, 1, 1024> count) { m.setSubMeshCount(count); }>(
-            "subMeshCount")
+        .property<&Mesh::subMeshCount,
+                  [](Mesh& m, InRange<int, 1, 1024> count) { m.setSubMeshCount(count); }>("subMeshCount")
         // Indices count from 0, three a triangle.
         .property<[](const Mesh& m) { return m.triangles(0); },
                   [](Mesh& m, std::vector<uint32_t> t) { checked([&] { m.setTriangles(std::move(t)); }); }>(

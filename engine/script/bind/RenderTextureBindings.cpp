@@ -11,7 +11,8 @@ namespace engine::script {
 
 template <>
 struct EnumRange<RenderTextureFormat> {
-    static constexpr RenderTextureFormat first = RenderTextureFormat::ARGB32, last = RenderTextureFormat::ARGBHalf;
+    static constexpr RenderTextureFormat first = RenderTextureFormat::ARGB32,
+                                         last = RenderTextureFormat::ARGBHalf;
 };
 
 namespace {
@@ -45,7 +46,8 @@ RenderTextureDescriptor descriptorOf(PixelSize w, PixelSize h, int depthBits) {
 void registerRenderTextureClasses(ScriptState& state) {
     state.beginClass<RenderTextureDescriptor>("Engine.RenderTextureDescriptor")
         .staticMethod<[](PixelSize w, PixelSize h) { return descriptorOf(w, h, 0); },
-                      [](PixelSize w, PixelSize h, int depthBits) { return descriptorOf(w, h, depthBits); }>("New")
+                      [](PixelSize w, PixelSize h, int depthBits) { return descriptorOf(w, h, depthBits); }>(
+            "New")
         .var<&RenderTextureDescriptor::width>("width")
         .var<&RenderTextureDescriptor::height>("height")
         .var<&RenderTextureDescriptor::depthBufferBits>("depthBufferBits")
@@ -67,14 +69,18 @@ void registerRenderTextureClasses(ScriptState& state) {
                           return checked([&] { return std::make_shared<RenderTexture>(w, h, depthBits); });
                       },
                       [](PixelSize w, PixelSize h, int depthBits, RenderTextureFormat format) {
-                          return checked([&] { return std::make_shared<RenderTexture>(w, h, depthBits, format); });
+                          return checked(
+                              [&] { return std::make_shared<RenderTexture>(w, h, depthBits, format); });
                       }>("New")
         .staticMethod<[](const RenderTextureDescriptor& d) {
             return checked([&] { return device().temporaries().get(d); });
         },
-                      [](PixelSize w, PixelSize h) { return device().temporaries().get(descriptorOf(w, h, 0)); },
+                      [](PixelSize w, PixelSize h) {
+                          return device().temporaries().get(descriptorOf(w, h, 0));
+                      },
                       [](PixelSize w, PixelSize h, int depthBits) {
-                          return checked([&] { return device().temporaries().get(descriptorOf(w, h, depthBits)); });
+                          return checked(
+                              [&] { return device().temporaries().get(descriptorOf(w, h, depthBits)); });
                       }>("GetTemporary")
         .staticMethod<[](const RenderTexturePtr& texture) {
             checked([&] {

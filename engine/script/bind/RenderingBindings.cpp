@@ -23,7 +23,9 @@ struct EnumRange<CameraClearFlags> {
 
 void registerRenderingClasses(ScriptState& state) {
     state.beginClass<Bounds>("Engine.Bounds")
-        .staticMethod<[](Vec3 center, Vec3 size) { return Bounds{center, size * 0.5f}; }>("New")
+        .staticMethod<[](Vec3 center, Vec3 size) {
+            return Bounds{center, size * 0.5f};
+        }>("New")
         .var<&Bounds::center>("center")
         .var<&Bounds::extents>("extents")
         .readonly<&Bounds::size>("size")
@@ -94,13 +96,15 @@ void registerRenderingClasses(ScriptState& state) {
         .var<&AdditionalCameraData::requiresDepthTexture>("requiresDepthTexture")
         .var<&AdditionalCameraData::requiresColorTexture>("requiresColorTexture")
         .property<&AdditionalCameraData::volumeLayerMask,
-                  [](AdditionalCameraData& d, Wrapping<int32_t> mask) { d.volumeLayerMask = mask; }>("volumeLayerMask")
+                  [](AdditionalCameraData& d, Wrapping<int32_t> mask) { d.volumeLayerMask = mask; }>(
+            "volumeLayerMask")
         .end();
 
     state.beginClass<ScriptableRendererData>("Engine.Rendering.ScriptableRendererData")
         .base<Object>()
-        .readonly<[](const ScriptableRendererData& d) { return static_cast<int>(d.rendererFeatures.size()); }>(
-            "rendererFeatureCount")
+        .readonly<[](const ScriptableRendererData& d) {
+            return static_cast<int>(d.rendererFeatures.size());
+        }>("rendererFeatureCount")
         .end();
 
     state.beginClass<RenderPipelineAsset>("Engine.Rendering.RenderPipelineAsset")

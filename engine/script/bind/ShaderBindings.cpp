@@ -14,7 +14,9 @@ namespace engine::script {
 namespace {
 
 // Properties are named by text or by the id Shader.PropertyToID gave; per-frame scripts use ids.
-int idOf(std::string_view name) { return Shader::propertyToID(name); }
+int idOf(std::string_view name) {
+    return Shader::propertyToID(name);
+}
 
 }  // namespace
 
@@ -24,22 +26,27 @@ void registerShaderClasses(ScriptState& state) {
         .staticMethod<[](const std::string& name) { return Shader::find(name); }>("Find")
         .staticMethod<[](const std::string& name) { return Shader::propertyToID(name); }>("PropertyToID")
         .staticMethod<[](int id, float v) { Shader::setGlobalFloat(id, v); },
-                      [](std::string_view name, float v) { Shader::setGlobalFloat(name, v); }>("SetGlobalFloat")
+                      [](std::string_view name, float v) { Shader::setGlobalFloat(name, v); }>(
+            "SetGlobalFloat")
         .staticMethod<[](int id, int v) { Shader::setGlobalInt(id, v); },
                       [](std::string_view name, int v) { Shader::setGlobalInt(name, v); }>("SetGlobalInt")
         .staticMethod<[](int id, Vec4 v) { Shader::setGlobalVector(id, v); },
-                      [](std::string_view name, Vec4 v) { Shader::setGlobalVector(name, v); }>("SetGlobalVector")
+                      [](std::string_view name, Vec4 v) { Shader::setGlobalVector(name, v); }>(
+            "SetGlobalVector")
         .staticMethod<[](int id, Color v) { Shader::setGlobalColor(id, v); },
-                      [](std::string_view name, Color v) { Shader::setGlobalColor(name, v); }>("SetGlobalColor")
+                      [](std::string_view name, Color v) { Shader::setGlobalColor(name, v); }>(
+            "SetGlobalColor")
         .staticMethod<[](int id, const Matrix4x4& v) { Shader::setGlobalMatrix(id, v); },
                       [](std::string_view name, const Matrix4x4& v) { Shader::setGlobalMatrix(name, v); }>(
             "SetGlobalMatrix")
         .staticMethod<[](int id, ShaderTexture t) { Shader::setGlobalTexture(id, std::move(t)); },
-                      [](std::string_view name, ShaderTexture t) { Shader::setGlobalTexture(name, std::move(t)); }>(
-            "SetGlobalTexture")
+                      [](std::string_view name, ShaderTexture t) {
+                          Shader::setGlobalTexture(name, std::move(t));
+                      }>("SetGlobalTexture")
         .staticMethod<[](std::string_view name) { return Shader::getGlobalFloat(name); }>("GetGlobalFloat")
         .staticMethod<[](std::string_view name) { return Shader::getGlobalVector(name); }>("GetGlobalVector")
-        .staticMethod<[](std::string_view name) { return Shader::getGlobalTexture(name); }>("GetGlobalTexture")
+        .staticMethod<[](std::string_view name) { return Shader::getGlobalTexture(name); }>(
+            "GetGlobalTexture")
         .staticMethod<[](std::string_view keyword) { Shader::enableKeyword(keyword); }>("EnableKeyword")
         .staticMethod<[](std::string_view keyword) { Shader::disableKeyword(keyword); }>("DisableKeyword")
         .staticMethod<[](std::string_view keyword) { return Shader::isKeywordEnabled(keyword); }>(
@@ -53,10 +60,12 @@ void registerShaderClasses(ScriptState& state) {
         .staticMethod<[](ShaderPtr shader) { return std::make_shared<Material>(std::move(shader)); },
                       [](const Material& other) { return std::make_shared<Material>(other); }>("New")
         .property<&Material::shader, [](Material& m, ShaderPtr s) { m.setShader(std::move(s)); }>("shader")
-        .property<[](const Material& m) { return m.color(); }, [](Material& m, Color c) { m.setColor(c); }>("color")
+        .property<[](const Material& m) { return m.color(); }, [](Material& m, Color c) { m.setColor(c); }>(
+            "color")
         .property<[](const Material& m) { return m.getShaderTexture(Shader::propertyToID("_MainTex")); },
-                  [](Material& m, ShaderTexture t) { m.setTexture(Shader::propertyToID("_MainTex"), std::move(t)); }>(
-            "mainTexture")
+                  [](Material& m, ShaderTexture t) {
+                      m.setTexture(Shader::propertyToID("_MainTex"), std::move(t));
+                  }>("mainTexture")
         .property<&Material::renderQueue, &Material::setRenderQueue>("renderQueue")
         .readonly<&Material::passCount>("passCount")
         .method<[](Material& m, int id, float v) { m.setFloat(id, v); },
@@ -71,8 +80,9 @@ void registerShaderClasses(ScriptState& state) {
                 [](Material& m, std::string_view name, const Matrix4x4& v) { m.setMatrix(idOf(name), v); }>(
             "SetMatrix")
         .method<[](Material& m, int id, ShaderTexture t) { m.setTexture(id, std::move(t)); },
-                [](Material& m, std::string_view name, ShaderTexture t) { m.setTexture(idOf(name), std::move(t)); }>(
-            "SetTexture")
+                [](Material& m, std::string_view name, ShaderTexture t) {
+                    m.setTexture(idOf(name), std::move(t));
+                }>("SetTexture")
         .method<[](Material& m, int id, Vec2 v) { m.setTextureScale(id, v); },
                 [](Material& m, std::string_view name, Vec2 v) { m.setTextureScale(idOf(name), v); }>(
             "SetTextureScale")
@@ -90,7 +100,8 @@ void registerShaderClasses(ScriptState& state) {
         .method<[](const Material& m, int id) { return m.getMatrix(id); },
                 [](const Material& m, std::string_view name) { return m.getMatrix(idOf(name)); }>("GetMatrix")
         .method<[](const Material& m, int id) { return m.getShaderTexture(id); },
-                [](const Material& m, std::string_view name) { return m.getShaderTexture(idOf(name)); }>("GetTexture")
+                [](const Material& m, std::string_view name) { return m.getShaderTexture(idOf(name)); }>(
+            "GetTexture")
         .method<[](const Material& m, int id) { return m.getTextureScale(id); },
                 [](const Material& m, std::string_view name) { return m.getTextureScale(idOf(name)); }>(
             "GetTextureScale")
@@ -98,10 +109,12 @@ void registerShaderClasses(ScriptState& state) {
                 [](const Material& m, std::string_view name) { return m.getTextureOffset(idOf(name)); }>(
             "GetTextureOffset")
         .method<[](const Material& m, int id) { return m.hasProperty(id); },
-                [](const Material& m, std::string_view name) { return m.hasProperty(idOf(name)); }>("HasProperty")
+                [](const Material& m, std::string_view name) { return m.hasProperty(idOf(name)); }>(
+            "HasProperty")
         .method<[](Material& m, std::string_view k) { m.enableKeyword(k); }>("EnableKeyword")
         .method<[](Material& m, std::string_view k) { m.disableKeyword(k); }>("DisableKeyword")
-        .method<[](const Material& m, std::string_view k) { return m.isKeywordEnabled(k); }>("IsKeywordEnabled")
+        .method<[](const Material& m, std::string_view k) { return m.isKeywordEnabled(k); }>(
+            "IsKeywordEnabled")
         .end();
 }
 

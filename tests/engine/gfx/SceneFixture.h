@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <cstdlib>
+#include <memory>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -41,8 +41,7 @@ class SceneTest : public ::testing::Test {
 protected:
     static constexpr int kWidth = 64, kHeight = 48;
 
-    SceneTest()
-        : device(gl::createHeadlessContext(), kWidth, kHeight), engine(options()), scene(engine) {
+    SceneTest() : device(gl::createHeadlessContext(), kWidth, kHeight), engine(options()), scene(engine) {
         ShaderGlobals::instance().reset();
     }
     ~SceneTest() override { ShaderGlobals::instance().reset(); }
@@ -79,8 +78,9 @@ protected:
         return m;
     }
 
-    MeshRenderer* object(const std::string& name, std::shared_ptr<Mesh> mesh, std::shared_ptr<Material> material,
-                         Vec3 position, Vec3 scale = {1, 1, 1}, int layer = 0) {
+    MeshRenderer* object(const std::string& name, std::shared_ptr<Mesh> mesh,
+                         std::shared_ptr<Material> material, Vec3 position, Vec3 scale = {1, 1, 1},
+                         int layer = 0) {
         GameObject* o = GameObject::create(name);
         o->transform()->setPosition(position);
         o->transform()->setLocalScale(scale);
@@ -94,11 +94,12 @@ protected:
     // A blit-style shader whose fragment `body` sets fragColor from v_uv.
     static std::shared_ptr<Shader> screenShader(const std::string& name, const std::string& declarations,
                                                 const std::string& body) {
-        std::string text = "shader \"" + name + "\"\nproperty _MainTex texture white\n" +
-                           "pass\nztest always\nzwrite off\ncull off\nvertex\nin vec3 a_position;\nin vec2 a_uv;\n"
-                           "out vec2 v_uv;\nvoid main() { v_uv = a_uv; gl_Position = vec4(a_position.xy, 0.0, 1.0); }\n"
-                           "end\nfragment\nin vec2 v_uv;\nuniform sampler2D _MainTex;\nout vec4 fragColor;\n" +
-                           declarations + "\nvoid main() {\n" + body + "\n}\nend\n";
+        std::string text =
+            "shader \"" + name + "\"\nproperty _MainTex texture white\n" +
+            "pass\nztest always\nzwrite off\ncull off\nvertex\nin vec3 a_position;\nin vec2 a_uv;\n"
+            "out vec2 v_uv;\nvoid main() { v_uv = a_uv; gl_Position = vec4(a_position.xy, 0.0, 1.0); }\n"
+            "end\nfragment\nin vec2 v_uv;\nuniform sampler2D _MainTex;\nout vec4 fragColor;\n" +
+            declarations + "\nvoid main() {\n" + body + "\n}\nend\n";
         return Shader::fromText(text, name);
     }
 

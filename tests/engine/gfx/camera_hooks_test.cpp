@@ -15,10 +15,12 @@ class CameraHooksTest : public ::testing::Test {
 protected:
     CameraHooksTest() : engine(EngineOptions::manual()) {
         camera = GameObject::create("camera")->addComponent<Camera>();
-        engine.log().subscribe([this](const std::string& m, const std::string&, LogType) { logged.push_back(m); });
+        engine.log().subscribe(
+            [this](const std::string& m, const std::string&, LogType) { logged.push_back(m); });
     }
     void run(CameraEvent event) {
-        CameraFrame frame{*camera, image, nullptr, {0, 0, 4, 4}, Matrix4x4::identity(), Matrix4x4::identity()};
+        CameraFrame frame{
+            *camera, image, nullptr, {0, 0, 4, 4}, Matrix4x4::identity(), Matrix4x4::identity()};
         camera->hooks.run(event, frame, engine.log());
     }
     CameraHooks::Hook note(std::string text) {
@@ -62,9 +64,8 @@ TEST_F(CameraHooksTest, HooksChangingTheListAndThrowingLeaveTheOthersRunning) {
         f.camera.hooks.add(CameraEvent::AfterTransparent, note("added"));
     });
     hooks.add(CameraEvent::AfterTransparent, [](CameraFrame&) { throw std::runtime_error("hook failed"); });
-    hooks.add(CameraEvent::AfterTransparent, [&](CameraFrame& f) {
-        calls.push_back("sees " + std::to_string(f.color->width()));
-    });
+    hooks.add(CameraEvent::AfterTransparent,
+              [&](CameraFrame& f) { calls.push_back("sees " + std::to_string(f.color->width())); });
     run(CameraEvent::AfterTransparent);
     EXPECT_EQ(calls, (std::vector<std::string>{"once", "sees 4"})) << "an added hook waits for the next run";
     ASSERT_EQ(logged.size(), 1u);

@@ -16,7 +16,8 @@ void expectNear(Vec3 a, Vec3 b, float tolerance = 1e-4f) {
 }
 
 void expectNear(const Matrix4x4& a, const Matrix4x4& b) {
-    for (int i = 0; i < 16; ++i) EXPECT_NEAR(a.m[static_cast<size_t>(i)], b.m[static_cast<size_t>(i)], 1e-4f) << i;
+    for (int i = 0; i < 16; ++i)
+        EXPECT_NEAR(a.m[static_cast<size_t>(i)], b.m[static_cast<size_t>(i)], 1e-4f) << i;
 }
 
 TEST(Matrix4x4, ComposesAndInvertsAsTheTransformDoes) {
@@ -44,7 +45,10 @@ TEST(Matrix4x4, ProjectionsMapTheirVolumeOntoClipSpace) {
         {"perspective near centre", Matrix4x4::perspective(60, 2, 1, 10), {0, 0, -1}, {0, 0, -1}},
         {"perspective far centre", Matrix4x4::perspective(60, 2, 1, 10), {0, 0, -10}, {0, 0, 1}},
         {"perspective top right near", Matrix4x4::perspective(60, 2, 1, 10), {2 * t, t, -1}, {1, 1, -1}},
-        {"perspective bottom left far", Matrix4x4::perspective(60, 2, 1, 10), {-20 * t, -10 * t, -10}, {-1, -1, 1}},
+        {"perspective bottom left far",
+         Matrix4x4::perspective(60, 2, 1, 10),
+         {-20 * t, -10 * t, -10},
+         {-1, -1, 1}},
         {"ortho corner", Matrix4x4::ortho(-4, 4, -2, 2, 1, 11), {4, -2, -1}, {1, -1, -1}},
         {"ortho far", Matrix4x4::ortho(-4, 4, -2, 2, 1, 11), {0, 0, -11}, {0, 0, 1}},
         {"ortho off-centre", Matrix4x4::ortho(0, 10, 0, 5, 0, 1), {5, 2.5f, -0.5f}, {0, 0, 0}},

@@ -11,7 +11,9 @@
 namespace engine::test {
 namespace {
 
-int id(const char* name) { return Shader::propertyToID(name); }
+int id(const char* name) {
+    return Shader::propertyToID(name);
+}
 
 // Blits the camera's image through a material: the image effects of these tests.
 class MaterialEffect : public Behaviour, public ImageEffect {
@@ -133,8 +135,8 @@ TEST_F(SceneTest, TheDepthTextureIsSampledByAShader) {
 TEST_F(SceneTest, ImageEffectsWorkOnTheCameraImageInComponentOrder) {
     auto invert = std::make_shared<Material>(screenShader(
         "Test/Invert", "", "vec4 c = texture(_MainTex, v_uv); fragColor = vec4(1.0 - c.rgb, 1.0);"));
-    auto noGreen = std::make_shared<Material>(
-        screenShader("Test/NoGreen", "", "vec4 c = texture(_MainTex, v_uv); fragColor = vec4(c.r, 0.0, c.b, 1.0);"));
+    auto noGreen = std::make_shared<Material>(screenShader(
+        "Test/NoGreen", "", "vec4 c = texture(_MainTex, v_uv); fragColor = vec4(c.r, 0.0, c.b, 1.0);"));
     struct Case {
         const char* effects;
         std::vector<std::shared_ptr<Material>> chain;
@@ -230,7 +232,8 @@ TEST_F(SceneTest, VisibilityCallsFireWhenAnObjectLeavesAndEntersTheView) {
     MeshRenderer* cube = object("cube", Mesh::createCube(), unlit({1, 1, 1}), {0, 0, 5});
     cube->gameObject()->addComponent<Listener>(&calls);
     c->hooks.add(CameraEvent::AfterOpaque, [&](CameraFrame& f) {
-        calls.push_back("hook:afterOpaque " + std::to_string(f.color->width()) + "x" + std::to_string(f.color->height()));
+        calls.push_back("hook:afterOpaque " + std::to_string(f.color->width()) + "x" +
+                        std::to_string(f.color->height()));
     });
     struct Step {
         const char* what;
@@ -238,13 +241,17 @@ TEST_F(SceneTest, VisibilityCallsFireWhenAnObjectLeavesAndEntersTheView) {
         Calls expected;
     };
     const Step steps[] = {
-        {"first seen", {0, 0, 5}, {"camera:preRender", "hook:afterOpaque 64x48", "camera:postRender", "cube:visible"}},
+        {"first seen",
+         {0, 0, 5},
+         {"camera:preRender", "hook:afterOpaque 64x48", "camera:postRender", "cube:visible"}},
         {"still seen", {0, 1, 5}, {"camera:preRender", "hook:afterOpaque 64x48", "camera:postRender"}},
-        {"behind the camera", {0, 0, -5}, {"camera:preRender", "hook:afterOpaque 64x48", "camera:postRender",
-                                           "cube:invisible"}},
+        {"behind the camera",
+         {0, 0, -5},
+         {"camera:preRender", "hook:afterOpaque 64x48", "camera:postRender", "cube:invisible"}},
         {"far to the side", {50, 0, 5}, {"camera:preRender", "hook:afterOpaque 64x48", "camera:postRender"}},
-        {"back in view", {1, 0, 5}, {"camera:preRender", "hook:afterOpaque 64x48", "camera:postRender",
-                                     "cube:visible"}},
+        {"back in view",
+         {1, 0, 5},
+         {"camera:preRender", "hook:afterOpaque 64x48", "camera:postRender", "cube:visible"}},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.what);
