@@ -312,3 +312,28 @@ TEST_F(SceneTest, SteadyFramesDoNotAllocate) {
 
 }  // namespace
 }  // namespace engine::test
+
+#include "engine/gfx/GpuPainter.h"
+
+namespace engine::test {
+namespace {
+
+// The UI paints between the scene's frames with vertex arrays of its own; the meshes drawn in the
+// next frame must still bind theirs.
+TEST_F(SceneTest, MeshesDrawAfterTheUiPaintedBetweenFrames) {
+    camera("camera", {0, 0, 0});
+    object("quad", Mesh::createQuad(), unlit({0, 1, 0}), {0, 0, 3});
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        frame();
+        EXPECT_EQ(pixel(32, 24), kGreen);
+        {
+            GpuPainter painter(device, kWidth, kHeight);
+            painter.fillRect({0, 0, 8, 8}, {1, 0, 0, 1});
+        }
+        EXPECT_EQ(pixel(2, 2), kRed);
+    }
+}
+
+}  // namespace
+}  // namespace engine::test
