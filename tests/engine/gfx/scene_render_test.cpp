@@ -5,6 +5,7 @@
 
 #include "SceneFixture.h"
 #include "bench/support/HeapCount.h"
+#include "engine/gfx/GpuPainter.h"
 #include "engine/gfx/Graphics.h"
 #include "engine/gfx/ImageEffect.h"
 
@@ -268,12 +269,6 @@ TEST_F(SceneTest, VisibilityCallsFireWhenAnObjectLeavesAndEntersTheView) {
     EXPECT_TRUE(cube->isVisible());
 }
 
-}  // namespace
-}  // namespace engine::test
-
-namespace engine::test {
-namespace {
-
 // Once meshes, materials and temporaries exist, frames of cameras with hooks, a depth texture
 // and an image effect over a few dozen renderers make no heap allocation.
 TEST_F(SceneTest, SteadyFramesDoNotAllocate) {
@@ -309,14 +304,6 @@ TEST_F(SceneTest, SteadyFramesDoNotAllocate) {
     EXPECT_EQ((heapcount::thisThread() - before).news, 0u);
     EXPECT_EQ(hookRuns, 8);
 }
-
-}  // namespace
-}  // namespace engine::test
-
-#include "engine/gfx/GpuPainter.h"
-
-namespace engine::test {
-namespace {
 
 // The UI paints between the scene's frames with vertex arrays of its own; the meshes drawn in the
 // next frame must still bind theirs.
