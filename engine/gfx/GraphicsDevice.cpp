@@ -2,6 +2,7 @@
 
 #include <GLES3/gl3.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
@@ -386,7 +387,7 @@ unsigned GraphicsDevice::textureName(const Texture& texture) {
     unsigned kept = boundTextures_[scratchUnit];
     bindTextureName(scratchUnit, gpu->name);
     if (upload) {
-        gl::uploadTexture(*gpu, texture);
+        gl::uploadTexture(*gpu, texture, uploadScratch_);
         ++counters_.textureUploads;
     }
     gl::applySampling(texture.filterMode(), texture.wrapMode(), texture.mipmaps());
@@ -457,15 +458,13 @@ void GraphicsDevice::useProgram(unsigned program) {
 
 namespace {
 
+// In place: swapping whole rows needs no buffer.
 void flipRows(Texture& out) {
     int w = out.width(), h = out.height();
-    std::vector<Color32> row(static_cast<size_t>(w));
+    Color32* pixels = out.data();
     for (int y = 0; y < h / 2; ++y) {
-        Color32* a = out.row(y);
-        Color32* b = out.row(h - 1 - y);
-        std::memcpy(row.data(), a, sizeof(Color32) * w);
-        std::memcpy(a, b, sizeof(Color32) * w);
-        std::memcpy(b, row.data(), sizeof(Color32) * w);
+        std::swap_ranges(pixels + static_cast<size_t>(y) * w, pixels + static_cast<size_t>(y + 1) * w,
+                         pixels + static_cast<size_t>(h - 1 - y) * w);
     }
 }
 
@@ -491,7 +490,8 @@ void GraphicsDevice::readFramebuffer(unsigned framebuffer, RenderTexture* format
     restoreTarget();
     glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
     if (format && format->descriptor().colorFormat == RenderTextureFormat::ARGBHalf) {
-        std::vector<float> values(static_cast<size_t>(rect.width) * rect.height * 4);
+        std::vector<float>& values = floatScratch_;
+        values.resize(static_cast<size_t>(rect.width) * rect.height * 4);
         glReadPixels(rect.x, rect.y, rect.width, rect.height, GL_RGBA, GL_FLOAT, values.data());
         Color32* p = out.data();
         for (size_t i = 0; i < values.size(); i += 4) {

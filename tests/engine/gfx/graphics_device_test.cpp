@@ -241,8 +241,8 @@ TEST_F(DeviceTest, TexturesOutliveTheirDevice) {
 
 namespace {
 
-// Once textures, meshes and temporaries exist, frames of draws, state changes, bindings and pool
-// traffic make no heap allocation of ours.
+// Once textures, meshes and temporaries exist, frames of draws, state changes, bindings, pool
+// traffic, a texture changed every frame and a read-back make no heap allocation of ours.
 TEST_F(DeviceTest, SteadyFramesDoNotAllocate) {
     auto device = makeDevice(16, 16);
     gltest::QuadDrawer quad;
@@ -251,8 +251,12 @@ TEST_F(DeviceTest, SteadyFramesDoNotAllocate) {
     engine::RenderTextureDescriptor scratch{16, 16, engine::RenderTextureFormat::ARGB32, 24, 4};
     RenderState blended = RenderState::alphaBlended();
     RenderState opaque;
+    Texture painted(16, 16), shot(16, 16);
+    uint8_t shade = 0;
     auto frame = [&] {
         device->beginFrame();
+        painted.fill({++shade, 0, 0, 255});  // changes every frame: uploaded every frame
+        device->bindTexture(1, painted);
         engine::RenderTexturePtr target = device->temporaries().get(scratch);
         device->setRenderTarget(target.get());
         device->clear(true, true, {0, 0, 0, 1});
@@ -266,6 +270,7 @@ TEST_F(DeviceTest, SteadyFramesDoNotAllocate) {
         quad.textured(*device);
         device->copy(target.get(), nullptr);
         device->temporaries().release(target);
+        device->readPixels(shot);
         device->endFrame();
     };
     for (int i = 0; i < 3; ++i) frame();
