@@ -166,6 +166,7 @@ GpuRenderTexture& GraphicsDevice::gpuOf(RenderTexture& texture) {
         // target are given back afterwards.
         unsigned kept = boundTextures_[scratchUnit];
         bindTextureName(scratchUnit, 0);
+        selectUnit(scratchUnit);  // it may have had 0 bound already, with another unit active
         gpu = gl::createRenderTexture(texture.descriptor(), generation_);
         texture.gpu_.reset(gpu, gl::deleteRenderTexture);
         boundTextures_[scratchUnit] = ~0u;
@@ -318,16 +319,19 @@ void GraphicsDevice::invalidateStateCache() {
     setViewport(viewport);
 }
 
+void GraphicsDevice::selectUnit(int unit) {
+    if (activeUnit_ == unit) return;
+    glActiveTexture(GL_TEXTURE0 + unit);
+    activeUnit_ = unit;
+}
+
 void GraphicsDevice::bindTextureName(int unit, unsigned name) {
     if (unit < 0 || unit >= maxTextureUnits) {
         throw std::out_of_range("texture unit " + std::to_string(unit) + " is outside 0.." +
                                 std::to_string(maxTextureUnits - 1));
     }
     if (boundTextures_[unit] == name) return;
-    if (activeUnit_ != unit) {
-        glActiveTexture(GL_TEXTURE0 + unit);
-        activeUnit_ = unit;
-    }
+    selectUnit(unit);
     glBindTexture(GL_TEXTURE_2D, name);
     boundTextures_[unit] = name;
 }
@@ -338,6 +342,7 @@ void GraphicsDevice::bindTexture(int unit, RenderTexture& texture) {
     bool resample = !gpu.sampled || gpu.filter != texture.filterMode() || gpu.wrap != texture.wrapMode();
     bindTextureName(unit, gpu.color);
     if (!resample) return;
+    selectUnit(unit);  // the parameters go to the texture of the active unit
     gl::applySampling(texture.filterMode(), texture.wrapMode(), false);
     gpu.filter = texture.filterMode();
     gpu.wrap = texture.wrapMode();
@@ -386,6 +391,7 @@ unsigned GraphicsDevice::textureName(const Texture& texture) {
     // for the coming draw may be bound there.
     unsigned kept = boundTextures_[scratchUnit];
     bindTextureName(scratchUnit, gpu->name);
+    selectUnit(scratchUnit);  // it may have been bound there already, with another unit active
     if (upload) {
         gl::uploadTexture(*gpu, texture, uploadScratch_);
         ++counters_.textureUploads;
@@ -479,6 +485,10 @@ void GraphicsDevice::readPixels(Texture& out, PixelRect rect) {
 
 void GraphicsDevice::readPixels(RenderTexture& source, Texture& out) {
     readFramebuffer(readableFramebuffer(&source), &source, {0, 0, source.width(), source.height()}, out);
+}
+
+void GraphicsDevice::readFrame(Texture& out) {
+    readFramebuffer(frameFbo_, nullptr, {0, 0, frameWidth_, frameHeight_}, out);
 }
 
 void GraphicsDevice::readFramebuffer(unsigned framebuffer, RenderTexture* format, PixelRect rect, Texture& out) {

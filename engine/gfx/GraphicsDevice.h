@@ -123,6 +123,8 @@ public:
     void readPixels(Texture& out, PixelRect rect = {});
     // The whole of a render texture, resolved, into `out` of its size.
     void readPixels(RenderTexture& source, Texture& out);
+    // The whole frame into `out` of the frame's size, whatever target is bound.
+    void readFrame(Texture& out);
     // Copies the colour of one target onto the whole of another (nullptr: the frame), scaled with
     // `filter` (Point or Bilinear) when the sizes differ. A multisampled destination takes the copy as
     // its resolved image. The bound target stays bound.
@@ -156,6 +158,8 @@ private:
     unsigned readableFramebuffer(RenderTexture* target);
     void readFramebuffer(unsigned framebuffer, RenderTexture* format, PixelRect rect, Texture& out);
     void restoreTarget();
+    // Makes `unit` the one that GL's texture calls act on.
+    void selectUnit(int unit);
     void makeFrameBuffer();
     void freeFrameBuffer();
     void applyFullState();
