@@ -209,6 +209,36 @@ TEST_F(DeviceTest, UploadsAndNewTargetsLeaveEveryUnitAsBound) {
     EXPECT_EQ(read(*device)[0], red);
 }
 
+// A mode change of a texture that stays bound on its unit reaches that texture, whichever unit
+// GL's texture calls were acting on last; the last unit is also the one uploads borrow.
+TEST_F(DeviceTest, ModeChangesReachTheTextureOnItsUnit) {
+    auto device = makeDevice(8, 1);
+    gltest::QuadDrawer quad;
+    Texture image(2, 1, {{0, 0, 0, 255}, {255, 0, 0, 255}});
+    engine::RenderTexture target(2, 1);
+    device->setRenderTarget(&target);
+    device->clear(true, false, {0, 0, 0, 1});
+    device->setViewport({1, 0, 1, 1});
+    device->clear(true, false, {1, 0, 0, 1});
+    device->setFrameTarget();
+    device->setRenderState(RenderState::opaqueCopy());
+    engine::TextureBase* kinds[] = {&image, &target};
+    for (int unit : {0, GraphicsDevice::maxTextureUnits - 1}) {
+        for (engine::TextureBase* texture : kinds) {
+            SCOPED_TRACE(testing::Message() << (texture == &image ? "image" : "render texture") << " on unit "
+                                            << unit);
+            texture->setFilterMode(FilterMode::Point);
+            device->bindTexture(unit, *texture);
+            Texture other(1, 1, {green});
+            device->bindTexture(1, other);  // a new texture: unit 1 is now the one GL acts on
+            texture->setFilterMode(FilterMode::Bilinear);
+            device->bindTexture(unit, *texture);
+            quad.textured(*device, 1, unit);
+            EXPECT_NEAR(read(*device)[3].r, 96, 2) << "blended between the texels";
+        }
+    }
+}
+
 TEST_F(DeviceTest, StateSettersSkipWhatIsAlreadySet) {
     auto device = makeDevice(1, 1);
     RenderState s = RenderState::alphaBlended();
