@@ -87,7 +87,6 @@ void GpuPainter::flush() {
     }
 
     reserveQuads(device_, stream, vertices_.size() / 4);
-    // Through the device, which remembers the bound vertex array for its own mesh draws.
     device_.bindVertexArray(stream.vao);
     glBindBuffer(GL_ARRAY_BUFFER, stream.vertices);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices_.size() * sizeof(Vertex)), vertices_.data(),

@@ -2,6 +2,7 @@
 
 #include <GLES3/gl3.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
@@ -165,6 +166,7 @@ GpuRenderTexture& GraphicsDevice::gpuOf(RenderTexture& texture) {
         // target are given back afterwards.
         unsigned kept = boundTextures_[scratchUnit];
         bindTextureName(scratchUnit, 0);
+        selectUnit(scratchUnit);  // it may have had 0 bound already, with another unit active
         gpu = gl::createRenderTexture(texture.descriptor(), generation_);
         texture.gpu_.reset(gpu, gl::deleteRenderTexture);
         boundTextures_[scratchUnit] = ~0u;
@@ -317,18 +319,19 @@ void GraphicsDevice::invalidateStateCache() {
     setViewport(viewport);
 }
 
+void GraphicsDevice::selectUnit(int unit) {
+    if (activeUnit_ == unit) return;
+    glActiveTexture(GL_TEXTURE0 + unit);
+    activeUnit_ = unit;
+}
+
 void GraphicsDevice::bindTextureName(int unit, unsigned name) {
     if (unit < 0 || unit >= maxTextureUnits) {
         throw std::out_of_range("texture unit " + std::to_string(unit) + " is outside 0.." +
                                 std::to_string(maxTextureUnits - 1));
     }
-    // The unit is made active even when its texture is already there: callers set up the texture
-    // of the active unit right after binding it.
-    if (activeUnit_ != unit) {
-        glActiveTexture(GL_TEXTURE0 + unit);
-        activeUnit_ = unit;
-    }
     if (boundTextures_[unit] == name) return;
+    selectUnit(unit);
     glBindTexture(GL_TEXTURE_2D, name);
     boundTextures_[unit] = name;
 }
@@ -339,6 +342,7 @@ void GraphicsDevice::bindTexture(int unit, RenderTexture& texture) {
     bool resample = !gpu.sampled || gpu.filter != texture.filterMode() || gpu.wrap != texture.wrapMode();
     bindTextureName(unit, gpu.color);
     if (!resample) return;
+    selectUnit(unit);  // the parameters go to the texture of the active unit
     gl::applySampling(texture.filterMode(), texture.wrapMode(), false);
     gpu.filter = texture.filterMode();
     gpu.wrap = texture.wrapMode();
@@ -387,8 +391,9 @@ unsigned GraphicsDevice::textureName(const Texture& texture) {
     // for the coming draw may be bound there.
     unsigned kept = boundTextures_[scratchUnit];
     bindTextureName(scratchUnit, gpu->name);
+    selectUnit(scratchUnit);  // it may have been bound there already, with another unit active
     if (upload) {
-        gl::uploadTexture(*gpu, texture);
+        gl::uploadTexture(*gpu, texture, uploadScratch_);
         ++counters_.textureUploads;
     }
     gl::applySampling(texture.filterMode(), texture.wrapMode(), texture.mipmaps());
@@ -419,10 +424,10 @@ void GraphicsDevice::forgetVertexArray(unsigned name) {
     if (vertexArray_ == name) vertexArray_ = 0;
 }
 
-void GraphicsDevice::bindVertexArray(unsigned name) {
-    if (vertexArray_ == name) return;
-    glBindVertexArray(name);
-    vertexArray_ = name;
+void GraphicsDevice::bindVertexArray(unsigned vertexArray) {
+    if (vertexArray_ == vertexArray) return;
+    glBindVertexArray(vertexArray);
+    vertexArray_ = vertexArray;
 }
 
 void GraphicsDevice::drawMesh(const Mesh& mesh, int submesh) {
@@ -446,10 +451,7 @@ void GraphicsDevice::drawMesh(const Mesh& mesh, int submesh) {
         throw std::out_of_range("submesh " + std::to_string(submesh) + " of mesh '" + mesh.name() + "' with " +
                                 std::to_string(gpu->submeshes.size()));
     }
-    if (vertexArray_ != gpu->vao) {
-        glBindVertexArray(gpu->vao);
-        vertexArray_ = gpu->vao;
-    }
+    bindVertexArray(gpu->vao);
     const GpuMesh::Range& range = gpu->submeshes[static_cast<size_t>(submesh)];
     if (range.count == 0) return;
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(range.count), gpu->indexType,
@@ -465,15 +467,13 @@ void GraphicsDevice::useProgram(unsigned program) {
 
 namespace {
 
+// In place: swapping whole rows needs no buffer.
 void flipRows(Texture& out) {
     int w = out.width(), h = out.height();
-    std::vector<Color32> row(static_cast<size_t>(w));
+    Color32* pixels = out.data();
     for (int y = 0; y < h / 2; ++y) {
-        Color32* a = out.row(y);
-        Color32* b = out.row(h - 1 - y);
-        std::memcpy(row.data(), a, sizeof(Color32) * w);
-        std::memcpy(a, b, sizeof(Color32) * w);
-        std::memcpy(b, row.data(), sizeof(Color32) * w);
+        std::swap_ranges(pixels + static_cast<size_t>(y) * w, pixels + static_cast<size_t>(y + 1) * w,
+                         pixels + static_cast<size_t>(h - 1 - y) * w);
     }
 }
 
@@ -503,7 +503,8 @@ void GraphicsDevice::readFramebuffer(unsigned framebuffer, RenderTexture* format
     restoreTarget();
     glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
     if (format && format->descriptor().colorFormat == RenderTextureFormat::ARGBHalf) {
-        std::vector<float> values(static_cast<size_t>(rect.width) * rect.height * 4);
+        std::vector<float>& values = floatScratch_;
+        values.resize(static_cast<size_t>(rect.width) * rect.height * 4);
         glReadPixels(rect.x, rect.y, rect.width, rect.height, GL_RGBA, GL_FLOAT, values.data());
         Color32* p = out.data();
         for (size_t i = 0; i < values.size(); i += 4) {
@@ -526,14 +527,9 @@ void GraphicsDevice::restoreTarget() {
 }
 
 void GraphicsDevice::copy(RenderTexture* source, RenderTexture* destination, FilterMode filter) {
+    if (source == destination) return;
     int sw = source ? source->width() : frameWidth_, sh = source ? source->height() : frameHeight_;
     int dw = destination ? destination->width() : frameWidth_, dh = destination ? destination->height() : frameHeight_;
-    copy(source, {0, 0, sw, sh}, destination, {0, 0, dw, dh}, filter);
-}
-
-void GraphicsDevice::copy(RenderTexture* source, PixelRect from, RenderTexture* destination, PixelRect to,
-                          FilterMode filter) {
-    if (source == destination) return;
     unsigned read = readableFramebuffer(source);
     restoreTarget();
     // Blits cannot draw into multisampled buffers: a multisampled destination takes the copy in its
@@ -541,10 +537,8 @@ void GraphicsDevice::copy(RenderTexture* source, PixelRect from, RenderTexture* 
     unsigned draw = destination ? gpuOf(*destination).fbo : frameFbo_;
     glBindFramebuffer(GL_READ_FRAMEBUFFER, read);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, draw);
-    const bool sameSize = from.width == to.width && from.height == to.height;
-    GLenum glFilter = sameSize || filter == FilterMode::Point ? GL_NEAREST : GL_LINEAR;
-    glBlitFramebuffer(from.x, from.y, from.x + from.width, from.y + from.height, to.x, to.y, to.x + to.width,
-                      to.y + to.height, GL_COLOR_BUFFER_BIT, glFilter);
+    GLenum glFilter = (sw == dw && sh == dh) || filter == FilterMode::Point ? GL_NEAREST : GL_LINEAR;
+    glBlitFramebuffer(0, 0, sw, sh, 0, 0, dw, dh, GL_COLOR_BUFFER_BIT, glFilter);
     if (destination) gpuOf(*destination).unresolved = false;
     restoreTarget();
     glBindFramebuffer(GL_FRAMEBUFFER, boundFbo_);
