@@ -147,8 +147,6 @@ public:
     void forgetFramebuffer(unsigned name);
     void forgetProgram(unsigned name);
     void forgetVertexArray(unsigned name);
-    // Binds a vertex array of code that builds its own (0: none), so that drawMesh knows what is bound.
-    void bindVertexArray(unsigned name);
 
     // Uploads, state changes, resolves and draws since the device was made, for tests and benchmarks.
     struct Counters {
