@@ -2,6 +2,7 @@
 
 #include <GLES3/gl3.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
@@ -165,6 +166,7 @@ GpuRenderTexture& GraphicsDevice::gpuOf(RenderTexture& texture) {
         // target are given back afterwards.
         unsigned kept = boundTextures_[scratchUnit];
         bindTextureName(scratchUnit, 0);
+        selectUnit(scratchUnit);  // it may have had 0 bound already, with another unit active
         gpu = gl::createRenderTexture(texture.descriptor(), generation_);
         texture.gpu_.reset(gpu, gl::deleteRenderTexture);
         boundTextures_[scratchUnit] = ~0u;
@@ -317,18 +319,19 @@ void GraphicsDevice::invalidateStateCache() {
     setViewport(viewport);
 }
 
+void GraphicsDevice::selectUnit(int unit) {
+    if (activeUnit_ == unit) return;
+    glActiveTexture(GL_TEXTURE0 + unit);
+    activeUnit_ = unit;
+}
+
 void GraphicsDevice::bindTextureName(int unit, unsigned name) {
     if (unit < 0 || unit >= maxTextureUnits) {
         throw std::out_of_range("texture unit " + std::to_string(unit) + " is outside 0.." +
                                 std::to_string(maxTextureUnits - 1));
     }
-    // The unit is made active even when its texture is already there: callers set up the texture
-    // of the active unit right after binding it.
-    if (activeUnit_ != unit) {
-        glActiveTexture(GL_TEXTURE0 + unit);
-        activeUnit_ = unit;
-    }
     if (boundTextures_[unit] == name) return;
+    selectUnit(unit);
     glBindTexture(GL_TEXTURE_2D, name);
     boundTextures_[unit] = name;
 }
@@ -339,6 +342,7 @@ void GraphicsDevice::bindTexture(int unit, RenderTexture& texture) {
     bool resample = !gpu.sampled || gpu.filter != texture.filterMode() || gpu.wrap != texture.wrapMode();
     bindTextureName(unit, gpu.color);
     if (!resample) return;
+    selectUnit(unit);  // the parameters go to the texture of the active unit
     gl::applySampling(texture.filterMode(), texture.wrapMode(), false);
     gpu.filter = texture.filterMode();
     gpu.wrap = texture.wrapMode();
@@ -387,8 +391,9 @@ unsigned GraphicsDevice::textureName(const Texture& texture) {
     // for the coming draw may be bound there.
     unsigned kept = boundTextures_[scratchUnit];
     bindTextureName(scratchUnit, gpu->name);
+    selectUnit(scratchUnit);  // it may have been bound there already, with another unit active
     if (upload) {
-        gl::uploadTexture(*gpu, texture);
+        gl::uploadTexture(*gpu, texture, uploadScratch_);
         ++counters_.textureUploads;
     }
     gl::applySampling(texture.filterMode(), texture.wrapMode(), texture.mipmaps());
@@ -459,15 +464,13 @@ void GraphicsDevice::useProgram(unsigned program) {
 
 namespace {
 
+// In place: swapping whole rows needs no buffer.
 void flipRows(Texture& out) {
     int w = out.width(), h = out.height();
-    std::vector<Color32> row(static_cast<size_t>(w));
+    Color32* pixels = out.data();
     for (int y = 0; y < h / 2; ++y) {
-        Color32* a = out.row(y);
-        Color32* b = out.row(h - 1 - y);
-        std::memcpy(row.data(), a, sizeof(Color32) * w);
-        std::memcpy(a, b, sizeof(Color32) * w);
-        std::memcpy(b, row.data(), sizeof(Color32) * w);
+        std::swap_ranges(pixels + static_cast<size_t>(y) * w, pixels + static_cast<size_t>(y + 1) * w,
+                         pixels + static_cast<size_t>(h - 1 - y) * w);
     }
 }
 
@@ -497,7 +500,8 @@ void GraphicsDevice::readFramebuffer(unsigned framebuffer, RenderTexture* format
     restoreTarget();
     glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
     if (format && format->descriptor().colorFormat == RenderTextureFormat::ARGBHalf) {
-        std::vector<float> values(static_cast<size_t>(rect.width) * rect.height * 4);
+        std::vector<float>& values = floatScratch_;
+        values.resize(static_cast<size_t>(rect.width) * rect.height * 4);
         glReadPixels(rect.x, rect.y, rect.width, rect.height, GL_RGBA, GL_FLOAT, values.data());
         Color32* p = out.data();
         for (size_t i = 0; i < values.size(); i += 4) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
@@ -183,6 +184,9 @@ private:
     unsigned program_ = ~0u;
     unsigned vertexArray_ = ~0u;
     Counters counters_;
+    // Kept between uploads and reads, so that textures changing every frame allocate nothing.
+    std::vector<Color32> uploadScratch_;
+    std::vector<float> floatScratch_;
     RenderTexturePool temporaries_;
 };
 

@@ -58,6 +58,7 @@ public:
     void setBounds(const Bounds& bounds) { bounds_ = bounds; }
     void recalculateBounds();
     // Smooth normals: each vertex takes the area-weighted sum of its triangles' normals.
+    // std::logic_error for a mesh whose arrays disagree.
     void recalculateNormals();
     // Drops vertices, attributes and triangles; keeps the submesh count at 1.
     void clear();

@@ -18,8 +18,10 @@ struct GpuTexture;
 // An RGBA8 image in main memory with straight (not premultiplied) alpha.
 //
 // Row 0 is the TOP row of the image, as stored in PNG and JPEG files, and pixel (x, y) lives at
-// pixels()[y * width + x]. The screen frame uses the same convention: y grows downward. Texture
-// coordinates follow the rows: v = 0 is the top edge, v = 1 the bottom edge.
+// pixels()[y * width + x]. The CPU frame uses the same convention: y grows downward. For the CPU
+// sampler below, texture coordinates follow the rows: v = 0 is the top edge, v = 1 the bottom edge.
+// On the GPU the image is uploaded the other way up, so that shaders see v = 0 at its bottom edge
+// as GL does (see docs/rendering.md).
 //
 // Sampling treats texel (i, j) as covering [i, i+1) x [j, j+1) in pixel units, so its centre sits at
 // u = (i + 0.5) / width, v = (j + 0.5) / height, as on GPUs:
@@ -42,6 +44,8 @@ public:
     ~Texture() override = default;
 
     Texture(const Texture&) = default;
+    // Takes the pixels; the new texture is still an asset of its own.
+    Texture(Texture&&) = default;
     Texture& operator=(const Texture& other);
 
     const char* typeName() const override { return "Texture2D"; }

@@ -39,10 +39,10 @@ void deleteTexture(GpuTexture* gpu) {
     delete gpu;
 }
 
-void uploadTexture(GpuTexture& gpu, const Texture& texture) {
+void uploadTexture(GpuTexture& gpu, const Texture& texture, std::vector<Color32>& flipped) {
     // GL's rows run bottom-up: the image's last row goes first, so that v = 0 is its bottom.
     int w = texture.width(), h = texture.height();
-    std::vector<Color32> flipped(static_cast<size_t>(w) * h);
+    flipped.resize(static_cast<size_t>(w) * h);
     for (int y = 0; y < h; ++y) {
         std::memcpy(flipped.data() + static_cast<size_t>(h - 1 - y) * w, texture.row(y), sizeof(Color32) * w);
     }

@@ -209,6 +209,36 @@ TEST_F(DeviceTest, UploadsAndNewTargetsLeaveEveryUnitAsBound) {
     EXPECT_EQ(read(*device)[0], red);
 }
 
+// A mode change of a texture that stays bound on its unit reaches that texture, whichever unit
+// GL's texture calls were acting on last; the last unit is also the one uploads borrow.
+TEST_F(DeviceTest, ModeChangesReachTheTextureOnItsUnit) {
+    auto device = makeDevice(8, 1);
+    gltest::QuadDrawer quad;
+    Texture image(2, 1, {{0, 0, 0, 255}, {255, 0, 0, 255}});
+    engine::RenderTexture target(2, 1);
+    device->setRenderTarget(&target);
+    device->clear(true, false, {0, 0, 0, 1});
+    device->setViewport({1, 0, 1, 1});
+    device->clear(true, false, {1, 0, 0, 1});
+    device->setFrameTarget();
+    device->setRenderState(RenderState::opaqueCopy());
+    engine::TextureBase* kinds[] = {&image, &target};
+    for (int unit : {0, GraphicsDevice::maxTextureUnits - 1}) {
+        for (engine::TextureBase* texture : kinds) {
+            SCOPED_TRACE(testing::Message() << (texture == &image ? "image" : "render texture") << " on unit "
+                                            << unit);
+            texture->setFilterMode(FilterMode::Point);
+            device->bindTexture(unit, *texture);
+            Texture other(1, 1, {green});
+            device->bindTexture(1, other);  // a new texture: unit 1 is now the one GL acts on
+            texture->setFilterMode(FilterMode::Bilinear);
+            device->bindTexture(unit, *texture);
+            quad.textured(*device, 1, unit);
+            EXPECT_NEAR(read(*device)[3].r, 96, 2) << "blended between the texels";
+        }
+    }
+}
+
 TEST_F(DeviceTest, StateSettersSkipWhatIsAlreadySet) {
     auto device = makeDevice(1, 1);
     RenderState s = RenderState::alphaBlended();
@@ -241,8 +271,8 @@ TEST_F(DeviceTest, TexturesOutliveTheirDevice) {
 
 namespace {
 
-// Once textures, meshes and temporaries exist, frames of draws, state changes, bindings and pool
-// traffic make no heap allocation of ours.
+// Once textures, meshes and temporaries exist, frames of draws, state changes, bindings, pool
+// traffic, a texture changed every frame and a read-back make no heap allocation of ours.
 TEST_F(DeviceTest, SteadyFramesDoNotAllocate) {
     auto device = makeDevice(16, 16);
     gltest::QuadDrawer quad;
@@ -251,8 +281,12 @@ TEST_F(DeviceTest, SteadyFramesDoNotAllocate) {
     engine::RenderTextureDescriptor scratch{16, 16, engine::RenderTextureFormat::ARGB32, 24, 4};
     RenderState blended = RenderState::alphaBlended();
     RenderState opaque;
+    Texture painted(16, 16), shot(16, 16);
+    uint8_t shade = 0;
     auto frame = [&] {
         device->beginFrame();
+        painted.fill({++shade, 0, 0, 255});  // changes every frame: uploaded every frame
+        device->bindTexture(1, painted);
         engine::RenderTexturePtr target = device->temporaries().get(scratch);
         device->setRenderTarget(target.get());
         device->clear(true, true, {0, 0, 0, 1});
@@ -266,6 +300,7 @@ TEST_F(DeviceTest, SteadyFramesDoNotAllocate) {
         quad.textured(*device);
         device->copy(target.get(), nullptr);
         device->temporaries().release(target);
+        device->readPixels(shot);
         device->endFrame();
     };
     for (int i = 0; i < 3; ++i) frame();
