@@ -424,6 +424,12 @@ void GraphicsDevice::forgetVertexArray(unsigned name) {
     if (vertexArray_ == name) vertexArray_ = 0;
 }
 
+void GraphicsDevice::bindVertexArray(unsigned vertexArray) {
+    if (vertexArray_ == vertexArray) return;
+    glBindVertexArray(vertexArray);
+    vertexArray_ = vertexArray;
+}
+
 void GraphicsDevice::drawMesh(const Mesh& mesh, int submesh) {
     auto& part = const_cast<GpuPart<GpuMesh>&>(mesh.gpu_);
     GpuMesh* gpu = part.get();
@@ -445,10 +451,7 @@ void GraphicsDevice::drawMesh(const Mesh& mesh, int submesh) {
         throw std::out_of_range("submesh " + std::to_string(submesh) + " of mesh '" + mesh.name() + "' with " +
                                 std::to_string(gpu->submeshes.size()));
     }
-    if (vertexArray_ != gpu->vao) {
-        glBindVertexArray(gpu->vao);
-        vertexArray_ = gpu->vao;
-    }
+    bindVertexArray(gpu->vao);
     const GpuMesh::Range& range = gpu->submeshes[static_cast<size_t>(submesh)];
     if (range.count == 0) return;
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(range.count), gpu->indexType,

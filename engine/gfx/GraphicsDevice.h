@@ -115,6 +115,9 @@ public:
     // when it changed. Throws std::out_of_range for a missing submesh and std::logic_error for a
     // mesh whose arrays disagree.
     void drawMesh(const Mesh& mesh, int submesh = 0);
+    // Binds a vertex array of one's own (batched geometry with its own buffers); 0 unbinds. Code
+    // that binds vertex arrays by itself goes through here, so that drawMesh knows what is bound.
+    void bindVertexArray(unsigned vertexArray);
 
     // ---- read-back and copies ----
     // The bound target's pixels within `rect` into `out`, whose size must be rect's

@@ -8,6 +8,7 @@
 #include <tuple>
 
 #include "GlTestDraw.h"
+#include "engine/gfx/GpuPainter.h"
 #include "engine/gfx/GraphicsDevice.h"
 #include "engine/gfx/Texture.h"
 #include "engine/gfx/gl/GlContext.h"
@@ -180,6 +181,19 @@ TEST_F(MeshDrawTest, ClosedMeshesShowTheirFrontsNearestFirst) {
             if (std::string(name) == "cube") EXPECT_EQ(faces.size(), 3u) << "three faces of a turned cube";
         }
     }
+}
+
+// Batched geometry with vertex arrays of its own (the UI's) between two draws of a mesh.
+TEST_F(MeshDrawTest, MeshesDrawAfterOtherVertexArrays) {
+    MeshPtr cube = Mesh::createCube();
+    RenderState state;
+    state.depthTest = CompareFunction::Less;
+    EXPECT_EQ(draw(*cube, state)[16 * 32 + 16].a, 255);
+    {
+        GpuPainter painter(device, 32, 32);
+        painter.fillRect(Rect(0, 0, 8, 8), {1, 0, 0, 1});
+    }
+    EXPECT_EQ(draw(*cube, state)[16 * 32 + 16].a, 255) << "the cube's own vertex array is bound again";
 }
 
 TEST_F(MeshDrawTest, ChangesReuploadAndBadMeshesAreRefused) {
