@@ -305,6 +305,37 @@ TEST_F(SceneTest, SteadyFramesDoNotAllocate) {
     EXPECT_EQ(hookRuns, 8);
 }
 
+// Calls made while a camera draws may destroy the camera, its effects or the renderers it draws.
+class Destroyer : public Behaviour, public ImageEffect {
+public:
+    std::function<void()> act;
+    void onRenderImage(const RenderTexturePtr& source, const RenderTexturePtr& destination) override {
+        Graphics::blit(source, destination.get());
+        if (act) act();
+    }
+};
+
+TEST_F(SceneTest, ACameraDestroyedByItsOwnCallsFinishesItsFrameSafely) {
+    Calls calls;
+    Camera* doomed = camera("doomed", {0, 0, 0}, {1, 0, 0});
+    doomed->gameObject()->addComponent<Listener>(&calls);
+    object("quad", Mesh::createQuad(), unlit({0, 1, 0}), {0, 0, 3});
+    auto* effect = doomed->gameObject()->addComponent<Destroyer>();
+    auto* second = doomed->gameObject()->addComponent<Destroyer>();
+    effect->act = [&] { GameObject::destroyImmediate(doomed->gameObject()); };
+    second->act = [&] { calls.push_back("second effect ran"); };
+    Camera* later = camera("later", {0, 0, 0}, {0, 0, 1});
+    later->setDepth(1);
+    later->rect = {0, 0, 0.5f, 1};
+    frame();
+    EXPECT_EQ(calls, (Calls{"doomed:preRender"})) << "nothing after its object went";
+    EXPECT_EQ(pixel(60, 24), kRed) << "what it drew before it went still lands";
+    EXPECT_EQ(pixel(4, 24), kBlue) << "the next camera draws";
+    frame();
+    EXPECT_EQ(Camera::allCameras(), std::vector<Camera*>{later});
+    EXPECT_EQ(calls, (Calls{"doomed:preRender"}));
+}
+
 // The UI paints between the scene's frames with vertex arrays of its own; the meshes drawn in the
 // next frame must still bind theirs.
 TEST_F(SceneTest, MeshesDrawAfterTheUiPaintedBetweenFrames) {
