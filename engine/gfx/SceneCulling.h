@@ -29,7 +29,9 @@ struct VisibleRenderer {
 //   culling.endFrame(world);                       // onBecameVisible / onBecameInvisible
 //
 // A renderer counts as seen when one camera of the frame has it in its frustum and its layer in
-// the camera's culling mask. The vectors are reused from frame to frame.
+// the camera's culling mask. The vectors are reused from frame to frame. Whoever drives it holds a
+// World::CallScope from beginFrame to endFrame, so that renderers destroyed meanwhile keep their
+// memory while the frame still lists them.
 class SceneCulling {
 public:
     // Without `trackVisibility` the culls leave the renderers' visibility alone (a camera drawn
