@@ -39,6 +39,9 @@ int Player::run() {
 
     try {
         engine::Engine engine(eo);
+        registerScenes(engine);
+        const std::string scene = options_.scene.empty() ? startSceneName(engine) : options_.scene;
+        if (!engine.scenes().hasScene(scene)) return fatal("unknown --scene '" + scene + "'");
         // The Java side's way back into the game; on android the player is that side too.
         engine::JavaPlayerClass::Attachment javaPlayer(engine);
         if (options_.platform == engine::PlatformKind::Android) {
@@ -49,8 +52,7 @@ int Player::run() {
         engine::ui::UiCompositor compositor(engine, display);
         engine.setRenderer(&compositor);
 
-        registerScenes(engine);
-        engine.scenes().loadScene(startSceneName(engine));
+        engine.scenes().loadScene(scene);
         installSignalHandlers();
 
         // A scene that cannot be built stops the player (the engine itself reports it and goes on).
