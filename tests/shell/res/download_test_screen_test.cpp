@@ -10,7 +10,8 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
-#include "engine/gfx/Display.h"
+#include "engine/gfx/GraphicsDevice.h"
+#include "engine/gfx/gl/GlContext.h"
 #include "engine/ui/UiCompositor.h"
 #include "shell/res/DownloadTest.h"
 #include "tests/engine/assets/TempDir.h"
@@ -77,8 +78,8 @@ protected:
 
     testutil::TempDir dir;
     engine::Engine engine{options()};
-    engine::Display display{400, 300};
-    engine::ui::UiCompositor compositor{engine, display};
+    engine::GraphicsDevice device{engine::gl::createHeadlessContext(), 400, 300};
+    engine::ui::UiCompositor compositor{engine, device};
     std::mutex linesMutex;
     std::vector<std::string> lines;
     int logId = 0;
