@@ -114,7 +114,20 @@ bool DownloadTransfer::run(const std::string& url, const DownloadTimeouts& timeo
     if (transfer.stalled) {
         throw DownloadError("stalled: no byte arrived for " + std::to_string(timeouts.stallMilliseconds) + " ms");
     }
-    if (code != CURLE_OK) throw DownloadError(message[0] ? message : curl_easy_strerror(code));
+    if (code != CURLE_OK) {
+        std::string reason = message[0] ? message : curl_easy_strerror(code);
+        // The client's own wording for its connect time-out, which the HTTP client reports in
+        // two ways: as a time-out, or as a failed connect whose cause was the time-out.
+        const bool connectTimedOut =
+            !transfer.responded &&
+            (code == CURLE_OPERATION_TIMEDOUT ||
+             (code == CURLE_COULDNT_CONNECT &&
+              reason.find(curl_easy_strerror(CURLE_OPERATION_TIMEDOUT)) != std::string::npos));
+        if (connectTimedOut) {
+            reason = "no connection within " + std::to_string(timeouts.connectMilliseconds) + " ms (" + reason + ")";
+        }
+        throw DownloadError(reason);
+    }
     if (!transfer.responded) transfer.respond();
     return true;
 }

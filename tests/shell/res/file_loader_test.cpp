@@ -286,13 +286,16 @@ TEST_F(DownloadTest, ConnectAndStallTimeOutsEndInStateTwoWithTheirLine) {
     EXPECT_EQ(shelltest::readText(local("s_tempfile")), generated(10));
     ASSERT_EQ(failureLines(connect, local("c")), 1);
     ASSERT_EQ(failureLines(stall, local("s")), 1);
-    int connectLines = 0, stallLines = 0;
-    for (const auto& line : lines()) {
-        connectLines += line.rfind(connect, 0) == 0 && line.find("after 300 ms: Timeout was reached") != std::string::npos;
-        stallLines += line.rfind(stall, 0) == 0 && line.find("stalled: no byte arrived for 1000 ms") != std::string::npos;
-    }
-    EXPECT_EQ(connectLines, 1);
-    EXPECT_EQ(stallLines, 1);
+    // The client's words for both time-outs.
+    auto lineOf = [&](const std::string& prefix) {
+        for (const auto& line : lines()) {
+            if (line.rfind(prefix, 0) == 0) return line;
+        }
+        return std::string();
+    };
+    const std::string connectLine = lineOf(connect), stallLine = lineOf(stall);
+    EXPECT_NE(connectLine.find("__no connection within 300 ms ("), std::string::npos) << connectLine;
+    EXPECT_NE(stallLine.find("stalled: no byte arrived for 1000 ms"), std::string::npos) << stallLine;
 }
 
 TEST_F(DownloadTest, ScriptsMayRunADownloadThemselves) {
