@@ -44,6 +44,9 @@ int Player::run() {
 
     try {
         engine::Engine engine(eo);
+        registerScenes(engine);
+        const std::string scene = options_.scene.empty() ? startSceneName(engine) : options_.scene;
+        if (!engine.scenes().hasScene(scene)) return fatal("unknown --scene '" + scene + "'");
         // The Java side's way back into the game; on android the player is that side too.
         engine::JavaPlayerClass::Attachment javaPlayer(engine);
         loadBuiltinShaders(engine);
@@ -54,8 +57,7 @@ int Player::run() {
         engine::ui::UiCompositor compositor(engine, device);
         engine.setRenderer(&compositor);
 
-        registerScenes(engine);
-        engine.scenes().loadScene(startSceneName(engine));
+        engine.scenes().loadScene(scene);
 
         // A scene that cannot be built stops the player (the engine itself reports it and goes on).
         auto buildFailed = [&engine] { return !engine.scenes().buildError().empty(); };
