@@ -15,6 +15,8 @@ void registerShellClasses(engine::script::ScriptState& state) {
     registerByteArray(state);
     // GameLib.hostLua
     registerHostLuaDelegate(state);
+    // GameLib.encrypt
+    registerEncrypt(state);
 }
 
 }  // namespace LuaFramework
