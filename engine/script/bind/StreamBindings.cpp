@@ -1,5 +1,7 @@
 // Files as streams of bytes: what a decrypting or scrambling stream derives from, and what an
-// asset package can be loaded through. Bytes cross as Lua strings.
+// asset package can be loaded through. Bytes cross as Lua strings. No "New" here: the classes
+// derived from it inherit statics, and each opens its files its own way (Lua's io is there for
+// plain files).
 #include <algorithm>
 #include <limits>
 
@@ -32,9 +34,6 @@ void writeBytes(FileStream& s, Bytes bytes) {
 
 void registerStreamClasses(ScriptState& state) {
     state.beginClass<FileStream>("Engine.FileStream")
-        .staticMethod<[](const std::string& path) { return std::make_shared<FileStream>(path); },
-                      [](const std::string& path, FileMode mode) { return std::make_shared<FileStream>(path, mode); }>(
-            "New")
         .constant("ModeRead", static_cast<int>(FileMode::Read))
         .constant("ModeReadWrite", static_cast<int>(FileMode::ReadWrite))
         .constant("ModeCreate", static_cast<int>(FileMode::Create))
