@@ -20,6 +20,7 @@ public:
                              std::size_t bufferSize = defaultBufferSize);
 
     std::size_t read(std::uint8_t* buffer, std::size_t offset, std::size_t count) override;
+    void seek(std::int64_t position) override;
     // Refused: the stream is for reading only.
     void write(const std::uint8_t* buffer, std::size_t offset, std::size_t count) override;
 
@@ -28,6 +29,11 @@ public:
     int _encryptLength;
     std::array<std::uint8_t, 5> _plainSignature;
     int _keyLen;
+
+private:
+    // Reads only move forward, so once a read ended behind the stretch every read up to the next
+    // seek does too and needs neither the position nor a transform.
+    bool behindStretch_ = false;
 };
 
 }  // namespace GameLib::encrypt
