@@ -4,6 +4,7 @@ namespace LuaFramework {
 
 void registerShellClasses(engine::script::ScriptState& state) {
     // Global classes.
+    registerBaseWebLoader(state);
     registerDriver(state);
     // LuaFramework
     registerBootClasses(state);

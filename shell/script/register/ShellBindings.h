@@ -10,6 +10,7 @@ namespace LuaFramework {
 // after the engine's classes, whose Behaviour is the base of every component here.
 void registerShellClasses(engine::script::ScriptState& state);
 
+void registerBaseWebLoader(engine::script::ScriptState& state);    // BaseWebLoader
 void registerDriver(engine::script::ScriptState& state);           // Driver
 void registerBootClasses(engine::script::ScriptState& state);      // LuaFramework.Util, LuaFramework.AppConst
 void registerLuaBehaviour(engine::script::ScriptState& state);     // LuaFramework.LuaBehaviour
