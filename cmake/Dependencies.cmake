@@ -36,10 +36,10 @@ target_include_directories(deps_asio INTERFACE ${ASIO_INCLUDE_DIR})
 target_compile_definitions(deps_asio INTERFACE ASIO_STANDALONE ASIO_NO_DEPRECATED)
 target_link_libraries(deps_asio INTERFACE Threads::Threads)
 
-find_path(HTTPLIB_INCLUDE_DIR httplib.h REQUIRED)
+# cpp-httplib is a compiled library here; its pkg-config flags match how it was built.
+pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 add_library(deps_httplib INTERFACE)
-target_include_directories(deps_httplib INTERFACE ${HTTPLIB_INCLUDE_DIR})
-target_link_libraries(deps_httplib INTERFACE Threads::Threads)
+target_link_libraries(deps_httplib INTERFACE PkgConfig::HTTPLIB Threads::Threads)
 
 # The Lua 5.1 runtime: LuaJIT by default, PUC Lua 5.1 (plain C, longjmp) for the
 # sanitizer build. Both are linked statically.

@@ -3,11 +3,10 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
-#include <filesystem>
-#include <fstream>
 #include <stdexcept>
 #include <string>
 
+#include "tools/shelldev/PortFile.h"
 #include "tools/shelldev/TcpServer.h"
 
 namespace shelldev {
@@ -22,17 +21,6 @@ int number(const char* text, const char* option) {
     } catch (const std::exception&) {
     }
     throw std::invalid_argument(std::string(option) + " expects a number, got " + text);
-}
-
-// Written whole and then renamed, so that a reader never sees half of it.
-void writePortFile(const std::string& path, uint16_t port) {
-    std::string temporary = path + ".tmp";
-    {
-        std::ofstream file(temporary, std::ios::trunc);
-        file << port << "\n";
-        if (!file) throw std::runtime_error("cannot write " + temporary);
-    }
-    std::filesystem::rename(temporary, path);
 }
 
 }  // namespace
