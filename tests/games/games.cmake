@@ -70,3 +70,13 @@ add_custom_command(OUTPUT ${_pb_codec_set}
   DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/pb_codec/game.proto)
 add_custom_target(game_pb_codec_set ALL DEPENDS ${_pb_codec_set})
 add_dependencies(game_pb_codec game_pb_codec_set)
+
+# Resource delivery through a real `shelldev http`: the game downloads a zip of Lua files and an
+# encrypted package with the length trailer, unpacks and runs the Lua, opens the package through
+# Encrypt's decrypting stream, and web-loads a text, a texture and the package's bytes.
+set(_res_server ${CMAKE_BINARY_DIR}/data/tests/res_delivery-server)
+shell_resource_server(game_res_delivery_server ROOT ${_res_server} NAME res-delivery-name
+  ZIP extra.zip LUA ${CMAKE_CURRENT_SOURCE_DIR}/res_delivery/zip/ResExtra.lua
+  PACKAGE pictures.u SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/res_delivery/server/caption.txt
+  IMAGES "swatch.png=gradient:16x16:22AA44:22AA44"
+  PLAIN ${CMAKE_CURRENT_SOURCE_DIR}/res_delivery/server/notes.txt)
