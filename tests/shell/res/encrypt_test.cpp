@@ -262,8 +262,12 @@ TEST_F(EncryptTest, ThePackageLoadsThroughTheDecryptingStream) {
     ASSERT_TRUE(load) << load.error;
     EXPECT_EQ(load->loadText("hello"), "hi!");
     EXPECT_EQ(load->loadBytes("pad"), engine::AssetPackage::loadFromMemory(plain)->loadBytes("pad"));
+    auto second = encrypt.EncryptResByPath(folder.root() + "/pack.u");
+    EXPECT_THAT(engine::AssetPackage::loadFromStream(second).error, HasSubstr("is already loaded"))
+        << "a decrypting stream counts as its file";
     load->unload();
     EXPECT_FALSE(stream->isOpen()) << "the package closes the stream it read through";
+    EXPECT_TRUE(engine::AssetPackage::loadFromStream(second)) << "free again once unloaded";
 
     // Without decryption the same file is no package.
     engine::PackageLoad raw = engine::AssetPackage::loadFromFile(folder.root() + "/pack.u");
