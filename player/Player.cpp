@@ -50,7 +50,9 @@ int Player::run() {
         engine.setRenderer(&compositor);
 
         registerScenes(engine);
-        engine.scenes().loadScene(startSceneName(engine));
+        const std::string scene = options_.scene.empty() ? startSceneName(engine) : options_.scene;
+        if (!engine.scenes().hasScene(scene)) return fatal("unknown --scene '" + scene + "'");
+        engine.scenes().loadScene(scene);
         installSignalHandlers();
 
         // A scene that cannot be built stops the player (the engine itself reports it and goes on).

@@ -30,7 +30,7 @@ bool parseSize(const std::string& text, int& w, int& h) {
 std::string playerUsage() {
     return "usage: shellplayer --data DIR [--platform desktop|editor|macos-editor|android|ios]\n"
            "                   [--persistent DIR] [--size WxH] [--frames N] [--manual-clock]\n"
-           "                   [--screenshot FILE] [--headless]\n";
+           "                   [--screenshot FILE] [--headless] [--scene NAME]\n";
 }
 
 std::string defaultPersistentFolder() {
@@ -57,7 +57,7 @@ std::variant<PlayerOptions, std::string> parsePlayerOptions(const std::vector<st
         } else if (a == "--headless") {
             o.headless = true;
         } else if (a == "--data" || a == "--platform" || a == "--persistent" || a == "--size" ||
-                   a == "--frames" || a == "--screenshot") {
+                   a == "--frames" || a == "--screenshot" || a == "--scene") {
             if (!value(v)) return a + " needs a value";
             if (a == "--data") {
                 o.dataFolder = v;
@@ -73,6 +73,8 @@ std::variant<PlayerOptions, std::string> parsePlayerOptions(const std::vector<st
                 int64_t n = 0;
                 if (!parseInt(v, n) || n < 0) return "bad --frames '" + v + "' (expected a count of frames)";
                 o.frames = n;
+            } else if (a == "--scene") {
+                o.scene = v;
             } else {
                 o.screenshot = v;
             }

@@ -12,7 +12,7 @@ namespace player {
 
 // The player's command line:
 //   shellplayer --data DIR [--platform KIND] [--persistent DIR] [--size WxH] [--frames N]
-//               [--manual-clock] [--screenshot FILE] [--headless]
+//               [--manual-clock] [--screenshot FILE] [--headless] [--scene NAME]
 struct PlayerOptions {
     std::string dataFolder;
     engine::PlatformKind platform = engine::PlatformKind::Desktop;
@@ -22,6 +22,7 @@ struct PlayerOptions {
     std::optional<int64_t> frames;
     bool manualClock = false;
     std::string screenshot;
+    std::string scene;  // empty: the data folder decides (startSceneName)
     bool headless = true;
     bool help = false;
 };

@@ -10,6 +10,7 @@
 #include "engine/gfx/Sprite.h"
 #include "shell/boot/BootScenes.h"
 #include "shell/boot/SceneComponents.h"
+#include "shell/res/DownloadTest.h"
 
 namespace player {
 
@@ -42,6 +43,7 @@ void buildStartScene(engine::Engine& engine) {
 void registerScenes(engine::Engine& engine) {
     LuaFramework::registerBootScenes(engine);
     engine.scenes().registerScene("StartScene", buildStartScene);
+    registerDownloadTestScene(engine);
 }
 
 std::string startSceneName(engine::Engine& engine) {

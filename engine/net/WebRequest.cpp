@@ -8,11 +8,12 @@
 
 namespace engine {
 
-std::unique_ptr<WebRequest> WebRequest::get(std::string url) {
-    return std::unique_ptr<WebRequest>(new WebRequest(std::move(url)));
+std::unique_ptr<WebRequest> WebRequest::get(std::string url, WebDecoder decoder) {
+    return std::unique_ptr<WebRequest>(new WebRequest(std::move(url), std::move(decoder)));
 }
 
-WebRequest::WebRequest(std::string url) : transfer_(std::make_shared<WebTransfer>(std::move(url))) {}
+WebRequest::WebRequest(std::string url, WebDecoder decoder)
+    : transfer_(std::make_shared<WebTransfer>(std::move(url), std::move(decoder))) {}
 
 WebRequest::~WebRequest() {
     transfer_->abort();
@@ -20,7 +21,7 @@ WebRequest::~WebRequest() {
 
 void WebRequest::send() {
     Engine& engine = Engine::current();
-    if (!transfer_->begin(timeout_, engine.mainThread())) {
+    if (!transfer_->begin(timeout_, engine.mainThread(), &engine.workers())) {
         throw std::logic_error("web request already sent or aborted: " + url());
     }
     WebTransport* transport = WebTransport::forUrl(url());
@@ -31,7 +32,7 @@ void WebRequest::send() {
                                          : "unsupported URL scheme \"" + scheme + "\" in \"" + url() + "\"");
         return;
     }
-    transport->start(transfer_, engine.workers());
+    transport->start(transfer_, engine);
 }
 
 void WebRequest::abort() {

@@ -18,13 +18,15 @@ namespace engine {
 //     co_await request->wait();
 //     if (request->result() == WebResult::Success) use(request->data());
 //
-// Schemes: "file://" and "jar:file://…!/…" (entries of the application package). Any other
-// URL finishes with a connection error in the next frame. Drop or abort requests before their
+// Schemes: "http://" and "https://" (on the engine's network thread), "file://" and
+// "jar:file://…!/…" (entries of the application package). Any other URL finishes with a
+// connection error in the next frame. A request made with a decoder (engine/assets/WebAssets.h:
+// asset packages, textures) also hands over what the decoder made of the body: content<T>(). Drop or abort requests before their
 // engine: the engine waits for its workers, and a request without a time-out may wait on a slow
 // pipe.
 class WebRequest {
 public:
-    static std::unique_ptr<WebRequest> get(std::string url);
+    static std::unique_ptr<WebRequest> get(std::string url, WebDecoder decoder = {});
     // Aborts the request if it still runs; its background work lets go of it on its own.
     ~WebRequest();
     WebRequest(const WebRequest&) = delete;
@@ -53,13 +55,20 @@ public:
     std::string text() const;
     // The HTTP status; 0 where there was none (local files, failures before an answer).
     long responseCode() const;
+    // The decoder's content when it made a std::shared_ptr<T>; null otherwise (no decoder, not
+    // done, failed, or another kind).
+    template <class T>
+    std::shared_ptr<T> content() const {
+        const auto* made = std::any_cast<std::shared_ptr<T>>(&settled().content());
+        return made ? *made : nullptr;
+    }
 
     // For routines: resumes in the first frame in which the request is done. Await it only
     // after send(). It holds its own share of the request's state, so the request may go first.
     RoutineAwaiter wait() const;
 
 private:
-    explicit WebRequest(std::string url);
+    WebRequest(std::string url, WebDecoder decoder);
     const WebTransfer& settled() const;
 
     std::shared_ptr<WebTransfer> transfer_;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/core/MainThreadQueue.h"
+#include "engine/core/WorkerPool.h"
 
 namespace engine {
 
@@ -27,7 +28,7 @@ std::string_view webResultName(WebResult result) {
     return "Unknown";
 }
 
-bool WebTransfer::begin(double timeoutSeconds, MainThreadQueue& mainThread) {
+bool WebTransfer::begin(double timeoutSeconds, MainThreadQueue& mainThread, WorkerPool* workers) {
     // Only the first begin writes: a second one may meet a transport that reads these already.
     Phase expected = Phase::Created;
     if (!phase_.compare_exchange_strong(expected, Phase::Running, std::memory_order_acq_rel)) return false;
@@ -37,6 +38,7 @@ bool WebTransfer::begin(double timeoutSeconds, MainThreadQueue& mainThread) {
                         std::chrono::duration<double>(timeoutSeconds));
     }
     mainThread_ = &mainThread;
+    workers_ = workers;
     return true;
 }
 
@@ -54,7 +56,7 @@ bool WebTransfer::claim() {
 
 void WebTransfer::checkDeadline() {
     if (phase_.load(std::memory_order_acquire) != Phase::Running || !deadlinePassed()) return;
-    if (claim()) publish({WebResult::ConnectionError, "Request timeout", {}, 0});
+    if (claim()) publish({WebResult::ConnectionError, "Request timeout", {}, 0, {}});
 }
 
 bool WebTransfer::keepGoing() {
@@ -71,22 +73,42 @@ bool WebTransfer::stopped() const {
 
 bool WebTransfer::finish(WebResult result, std::string error, std::vector<uint8_t> data, long responseCode) {
     if (!claim()) return false;
-    Outcome outcome{result, std::move(error), std::move(data), responseCode};
+    Outcome outcome{result, std::move(error), std::move(data), responseCode, {}};
     if (!mainThread_) {  // never begun, so no transport runs it: this is the main thread
         publish(std::move(outcome));
         return true;
     }
+    if (result != WebResult::Success || !decoder_ || !workers_) {
+        handOver(std::move(outcome));
+        return true;
+    }
+    // Decoding may take long (a big texture): not on the transport's thread.
+    workers_->post([self = shared_from_this(), outcome = std::move(outcome)]() mutable {
+        try {
+            outcome.content = self->decoder_(outcome.data, self->url_);
+        } catch (const std::exception& e) {
+            outcome.result = WebResult::DataProcessingError;
+            outcome.error = e.what();
+        } catch (...) {
+            outcome.result = WebResult::DataProcessingError;
+            outcome.error = "the body could not be decoded";
+        }
+        self->handOver(std::move(outcome));
+    });
+    return true;
+}
+
+void WebTransfer::handOver(Outcome outcome) {
     // The task owns a share of the transfer: the request may be gone by the time it runs. If the
     // queue has closed, the engine is going away and nobody is left to read the outcome.
     mainThread_->post([self = shared_from_this(), outcome = std::move(outcome)]() mutable {
         self->publish(std::move(outcome));
     });
-    return true;
 }
 
 void WebTransfer::abort() {
     abortRequested_.store(true, std::memory_order_release);
-    if (claim()) publish({WebResult::ConnectionError, "Request aborted", {}, 0});
+    if (claim()) publish({WebResult::ConnectionError, "Request aborted", {}, 0, {}});
 }
 
 void WebTransfer::publish(Outcome outcome) {

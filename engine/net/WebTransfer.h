@@ -1,8 +1,10 @@
 #pragma once
 
+#include <any>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,6 +14,7 @@
 namespace engine {
 
 class MainThreadQueue;
+class WorkerPool;
 
 enum class WebResult {
     InProgress,
@@ -23,6 +26,11 @@ enum class WebResult {
 
 std::string_view webResultName(WebResult result);
 
+// Turns the body of a successful transfer into the content its kind of request promises (an
+// asset package, a texture), on a worker before the outcome is handed over. An exception makes
+// the outcome a DataProcessingError with its message; the bytes stay.
+using WebDecoder = std::function<std::any(const std::vector<uint8_t>& body, const std::string& url)>;
+
 // The part of a web request that its transport runs, on whatever thread the transport chooses.
 // It is finished exactly once: by the transport, by a time-out or by an abort, whichever comes
 // first (one atomic step decides). The outcome then reaches the main thread through the engine's
@@ -30,15 +38,17 @@ std::string_view webResultName(WebResult result);
 // take effect there at once. The main thread's view is plain data that only it touches.
 class WebTransfer : public std::enable_shared_from_this<WebTransfer> {
 public:
-    explicit WebTransfer(std::string url) : url_(std::move(url)) {}
+    explicit WebTransfer(std::string url, WebDecoder decoder = {})
+        : url_(std::move(url)), decoder_(std::move(decoder)) {}
     WebTransfer(const WebTransfer&) = delete;
     WebTransfer& operator=(const WebTransfer&) = delete;
 
     const std::string& url() const { return url_; }
 
     // Main thread, once: the transfer runs from now on and hands its outcome over through
-    // `mainThread`; `timeoutSeconds` <= 0 means no time-out. False when it was aborted before.
-    bool begin(double timeoutSeconds, MainThreadQueue& mainThread);
+    // `mainThread`; `timeoutSeconds` <= 0 means no time-out. A decoder runs on `workers`. False
+    // when it was aborted before.
+    bool begin(double timeoutSeconds, MainThreadQueue& mainThread, WorkerPool* workers = nullptr);
 
     // Main thread: finishes the transfer as timed out, at once, once its deadline has passed.
     void checkDeadline();
@@ -63,6 +73,8 @@ public:
     const std::string& error() const { return outcome_.error; }
     const std::vector<uint8_t>& data() const { return outcome_.data; }
     long responseCode() const { return outcome_.responseCode; }
+    // What the decoder made of a successful body; empty without a decoder or after a failure.
+    const std::any& content() const { return outcome_.content; }
 
 private:
     enum class Phase { Created, Running, Finished };
@@ -71,16 +83,20 @@ private:
         std::string error;
         std::vector<uint8_t> data;
         long responseCode = 0;
+        std::any content;
     };
 
     // Wins the transfer for its caller: true exactly once.
     bool claim();
     void publish(Outcome outcome);
     bool deadlinePassed() const;
+    void handOver(Outcome outcome);
 
     const std::string url_;
+    const WebDecoder decoder_;
     std::optional<std::chrono::steady_clock::time_point> deadline_;  // set before the transport starts
     MainThreadQueue* mainThread_ = nullptr;                           // likewise
+    WorkerPool* workers_ = nullptr;                                   // likewise
     std::atomic<bool> abortRequested_{false};
     std::atomic<Phase> phase_{Phase::Created};
     // Main thread only.

@@ -2,7 +2,8 @@
 
 #include <exception>
 
-#include "engine/core/WorkerPool.h"
+#include "engine/core/Engine.h"
+#include "engine/net/HttpTransport.h"
 #include "engine/net/FileTransport.h"
 #include "engine/net/LocalUrl.h"
 #include "engine/net/PackageTransport.h"
@@ -12,15 +13,17 @@ namespace engine {
 WebTransport* WebTransport::forUrl(std::string_view url) {
     static FileTransport file;
     static PackageTransport package;
+    static HttpTransport http;
     std::string scheme = urlScheme(url);
+    if (scheme == "http" || scheme == "https") return &http;
     if (scheme == "file") return &file;
     if (scheme == "jar") return &package;
     return nullptr;
 }
 
-void WorkerTransport::start(std::shared_ptr<WebTransfer> transfer, WorkerPool& workers) {
+void WorkerTransport::start(std::shared_ptr<WebTransfer> transfer, Engine& engine) {
     // The job owns its share of the transfer, so the request may be dropped while it runs.
-    workers.post([this, transfer = std::move(transfer)] {
+    engine.workers().post([this, transfer = std::move(transfer)] {
         try {
             run(*transfer);
         } catch (const std::exception& e) {

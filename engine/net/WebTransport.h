@@ -7,15 +7,16 @@
 
 namespace engine {
 
-class WorkerPool;
+class Engine;
 
 // Moves the bytes of one kind of URL. A transport finishes every transfer it is given, from any
-// thread, and stops early once the transfer reports stopped(). New schemes (HTTP) are added here,
-// in forUrl(), without touching WebRequest or its users.
+// thread, and stops early once the transfer reports stopped(). Each scheme is added here, in
+// forUrl(), without touching WebRequest or its users.
 class WebTransport {
 public:
     virtual ~WebTransport() = default;
-    virtual void start(std::shared_ptr<WebTransfer> transfer, WorkerPool& workers) = 0;
+    // Main thread, with `engine` the one the request was sent on.
+    virtual void start(std::shared_ptr<WebTransfer> transfer, Engine& engine) = 0;
 
     // The transport for the scheme of `url`, or nullptr when no transport serves it.
     static WebTransport* forUrl(std::string_view url);
@@ -24,7 +25,7 @@ public:
 // A transport whose whole transfer is one blocking job on the worker pool.
 class WorkerTransport : public WebTransport {
 public:
-    void start(std::shared_ptr<WebTransfer> transfer, WorkerPool& workers) final;
+    void start(std::shared_ptr<WebTransfer> transfer, Engine& engine) final;
 
 protected:
     // Finishes `transfer`, or returns early once transfer.keepGoing() is false. An exception

@@ -18,7 +18,7 @@ TEST(PlayerOptions, ParsesTheWholeCommandLine) {
     std::string data = tempFolder();
     auto parsed = parsePlayerOptions({"--data", data, "--platform", "ios", "--persistent", "/p", "--size",
                                       "2800x1080", "--frames", "5", "--manual-clock", "--screenshot",
-                                      "/tmp/x.png", "--headless"});
+                                      "/tmp/x.png", "--headless", "--scene", "DownloadTest"});
     ASSERT_TRUE(std::holds_alternative<PlayerOptions>(parsed)) << std::get<std::string>(parsed);
     const auto& o = std::get<PlayerOptions>(parsed);
     EXPECT_EQ(o.dataFolder, data);
@@ -29,6 +29,7 @@ TEST(PlayerOptions, ParsesTheWholeCommandLine) {
     EXPECT_EQ(o.frames, 5);
     EXPECT_TRUE(o.manualClock);
     EXPECT_EQ(o.screenshot, "/tmp/x.png");
+    EXPECT_EQ(o.scene, "DownloadTest");
 }
 
 TEST(PlayerOptions, DefaultsApply) {
@@ -40,6 +41,7 @@ TEST(PlayerOptions, DefaultsApply) {
     EXPECT_EQ(o.height, 1080);
     EXPECT_FALSE(o.frames.has_value());
     EXPECT_FALSE(o.persistentFolder.empty());
+    EXPECT_EQ(o.scene, "");
 }
 
 TEST(PlayerOptions, BadInputGivesOneClearLine) {
@@ -59,6 +61,7 @@ TEST(PlayerOptions, BadInputGivesOneClearLine) {
         {{"--data", data, "--frames", "ten"}, "bad --frames"},
         {{"--data", data, "--frames"}, "--frames needs a value"},
         {{"--data", data, "--bogus"}, "unknown argument '--bogus'"},
+        {{"--data", data, "--scene"}, "--scene needs a value"},
         {{"--data", data, "--platform", "android"}, "not an application package file"},
     };
     for (const auto& c : cases) {

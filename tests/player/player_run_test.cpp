@@ -95,6 +95,7 @@ TEST_F(PlayerRun, FatalStartErrorsExitWithOneLine) {
         {{"--data", (dir / "nowhere").string()}, "does not exist"},
         {{"--data", hello(), "--platform", "windows"}, "unknown --platform"},
         {{"--data", hello(), "--size", "big"}, "bad --size"},
+        {{"--data", hello(), "--scene", "Nowhere"}, "unknown --scene 'Nowhere'"},
         {{"--data", (dir / "damaged").string(), "--frames", "2"}, "start.u"},
         // The client's boot, with no game to start: it stops for good.
         {{"--data", (dir / "empty").string(), "--frames", "5"}, "the boot stopped: the script runtime failed"},
@@ -108,6 +109,22 @@ TEST_F(PlayerRun, FatalStartErrorsExitWithOneLine) {
         EXPECT_NE(last.find(c.mentions), std::string::npos) << r.output;
         EXPECT_EQ(std::count(last.begin(), last.end(), '\n'), 1) << last;
     }
+}
+
+TEST_F(PlayerRun, TheDownloadTestSceneShowsItsThreeButtons) {
+    std::string shot = (dir / "d.png").string();
+    PlayerResult r = runPlayer({"--data", hello(), "--persistent", (dir / "p").string(), "--frames", "3",
+                                "--manual-clock", "--size", "640x360", "--scene", "DownloadTest", "--screenshot", shot});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    auto png = engine::ImageCodec::readFile(shot);
+    // Each button's box differs from the background at its middle-left edge area; between them it does not.
+    auto lit = [&](int y) {
+        int n = 0;
+        for (int x = 20; x < 260; ++x) n += png->getPixel(x, y) != png->getPixel(600, 340);
+        return n;
+    };
+    for (int y : {45, 115, 185}) EXPECT_GT(lit(y), 100) << "button at y " << y;
+    EXPECT_EQ(lit(80), 0);
 }
 
 TEST_F(PlayerRun, ADataFolderWithoutAStartPackageBootsTheClient) {

@@ -242,15 +242,16 @@ HttpServer::HttpServer(HttpServerOptions options) : options_(std::move(options))
     server_ = std::make_unique<httplib::Server>();
     server_->new_task_queue = [this] { return new ThreadPerConnection(open_); };
     server_->set_write_timeout(60, 0);
+    // An idle kept-alive connection holds its thread, and stop() waits for it, this long.
+    server_->set_keep_alive_timeout(1);
     server_->Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
         handle(request, response);
     });
     // Remember the listening socket, keeping the usual SO_REUSEADDR.
-    int listening = -1;
-    server_->set_socket_options([&listening](int fd) {
+    server_->set_socket_options([this](int fd) {
         int yes = 1;
         ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-        listening = fd;
+        listenFd_ = fd;
     });
     int port = -1;
     if (options_.port == 0) {
@@ -262,7 +263,7 @@ HttpServer::HttpServer(HttpServerOptions options) : options_(std::move(options))
     port_ = static_cast<uint16_t>(port);
     // The library listens with a tiny backlog; a burst of a hundred connects would otherwise
     // overflow it and wait a second for the SYN to be sent again.
-    if (listening >= 0) ::listen(listening, kBacklog);
+    if (listenFd_ >= 0) ::listen(listenFd_, kBacklog);
 }
 
 HttpServer::~HttpServer() { stop(); }
@@ -276,12 +277,31 @@ void HttpServer::start() {
 }
 
 void HttpServer::serve() {
-    if (!stopping_.load()) server_->listen_after_bind();
+    {
+        std::lock_guard lock(serveMutex_);
+        if (stopping_.load()) return;
+        serving_ = true;
+    }
+    server_->listen_after_bind();
+    served_.store(true);
 }
 
 void HttpServer::stop() {
-    stopping_.store(true);
-    server_->stop();
+    bool serving = false;
+    {
+        std::lock_guard lock(serveMutex_);
+        stopping_.store(true);
+        serving = serving_;
+    }
+    if (serving) {
+        // The library only stops a server that has begun to run.
+        while (!server_->is_running() && !served_.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        server_->stop();
+    } else if (listenFd_ >= 0) {
+        // Never served: the library leaves the socket listening, and connects would hang.
+        ::close(listenFd_);
+    }
+    listenFd_ = -1;
     if (thread_.joinable()) thread_.join();
 }
 

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -77,6 +78,10 @@ private:
     HttpServerOptions options_;
     std::unique_ptr<httplib::Server> server_;
     uint16_t port_ = 0;
+    int listenFd_ = -1;
+    std::mutex serveMutex_;
+    bool serving_ = false;  // guarded by serveMutex_
+    std::atomic<bool> served_{false};
     std::atomic<bool> stopping_{false};
     std::atomic<int> open_{0};
     std::atomic<int> requests_{0};

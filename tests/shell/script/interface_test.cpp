@@ -35,6 +35,7 @@ TEST_F(InterfaceTest, EveryClassHasExactlyItsMembersUnderItsScriptName) {
         end
         local classes = {
             {"Driver", {"startScreenShot"}},
+            {"BaseWebLoader", {"New", "doLoad", "tick", "dispose"}},
             {"LuaFramework.Util", {"Int", "Float", "Long", "Random", "Uid", "GetTime", "Child", "Peer", "md5",
                 "md5file", "ClearChild", "GetRelativePath", "GetFileText", "AppContentPath", "Log", "LogWarning",
                 "LogError", "CheckRuntimeFile", "CheckEnvironment", "GetPipelineCameraData", "New"}},
@@ -64,6 +65,7 @@ TEST_F(InterfaceTest, EveryClassHasExactlyItsMembersUnderItsScriptName) {
         -- Members of other classes are not there.
         assert(LuaFramework.LuaManager.winCall == nil and LuaFramework.SDKManager.winCall == nil)
         assert(LuaFramework.SDKManager.log == nil and LuaFramework.SDKManager.callback == nil)
+        assert(BaseWebLoader.loadComplete == nil and BaseWebLoader.loadFail == nil and BytesUnzip == nil)
     )lua");
 }
 

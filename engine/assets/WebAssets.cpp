@@ -1,0 +1,31 @@
+#include "engine/assets/WebAssets.h"
+
+#include <stdexcept>
+
+#include "engine/assets/AssetPackage.h"
+#include "engine/gfx/ImageCodec.h"
+
+namespace engine {
+
+std::unique_ptr<WebRequest> assetPackageRequest(std::string url) {
+    return WebRequest::get(std::move(url), [](const std::vector<uint8_t>& body, const std::string& from) -> std::any {
+        PackageLoad load = AssetPackage::loadFromMemory(body, from);
+        if (!load) throw std::runtime_error(load.error);
+        return load.package;
+    });
+}
+
+std::unique_ptr<WebRequest> textureRequest(std::string url) {
+    return WebRequest::get(std::move(url), [](const std::vector<uint8_t>& body, const std::string& from) -> std::any {
+        return ImageCodec::decode(body, textureNameOfUrl(from));
+    });
+}
+
+std::string textureNameOfUrl(const std::string& url) {
+    std::string path = url.substr(0, url.find_first_of("?#"));
+    std::string leaf = path.substr(path.find_last_of("/!") == std::string::npos ? 0 : path.find_last_of("/!") + 1);
+    size_t dot = leaf.rfind('.');
+    return dot == std::string::npos || dot == 0 ? leaf : leaf.substr(0, dot);
+}
+
+}  // namespace engine
