@@ -6,10 +6,11 @@ if(SETUP)
 endif()
 
 # Starts `shelldev <arguments>` in the background, writing its port to `port_file`; sets
-# <prefix>_pid and <prefix>_port.
+# <prefix>_pid and <prefix>_port. The server ends by itself after the test's time-out, should
+# this script be killed before it could stop it.
 function(start_shelldev prefix arguments port_file)
   execute_process(
-    COMMAND sh -c "\"$0\" $1 --port-file \"$2\" >/dev/null 2>&1 & echo $!" ${SHELLDEV} "${arguments}" ${port_file}
+    COMMAND sh -c "exec timeout 150 \"$0\" $1 --port-file \"$2\" >/dev/null 2>&1 & echo $!" ${SHELLDEV} "${arguments}" ${port_file}
     OUTPUT_VARIABLE pid OUTPUT_STRIP_TRAILING_WHITESPACE)
   foreach(i RANGE 100)
     if(EXISTS ${port_file})
