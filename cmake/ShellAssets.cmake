@@ -88,8 +88,13 @@ endfunction()
 #                         [PLAIN <files served as they are>...])
 #
 # Each IMAGES item is drawn by shellart ("swatch.png=gradient:16x16:22AA44:22AA44"); the zip
-# holds the Lua files below the folder "extra/".
+# holds the Lua files below the folder "extra/". The zip command writes every entry's sizes in its
+# local header, as the client's strict archive check wants (CMake's zip writer streams them).
+find_program(SHELL_ZIP zip)
 function(shell_resource_server target)
+  if(NOT SHELL_ZIP)
+    message(FATAL_ERROR "shell_resource_server needs the zip command (scripts/setup installs it)")
+  endif()
   cmake_parse_arguments(ARG "" "ROOT;NAME;ZIP;PACKAGE" "LUA;SOURCES;IMAGES;PLAIN" ${ARGN})
   set(stage ${CMAKE_CURRENT_BINARY_DIR}/${target}-stage)
   set(zip ${ARG_ROOT}/${ARG_ZIP})
@@ -122,7 +127,8 @@ function(shell_resource_server target)
     COMMAND ${CMAKE_COMMAND} -E rm -rf ${stage}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${stage}/zip/extra ${stage}/package ${ARG_ROOT}
     COMMAND ${CMAKE_COMMAND} -E copy ${ARG_LUA} ${stage}/zip/extra/
-    COMMAND ${CMAKE_COMMAND} -E chdir ${stage}/zip ${CMAKE_COMMAND} -E tar cf ${zip} --format=zip extra
+    COMMAND ${CMAKE_COMMAND} -E rm -f ${zip}
+    COMMAND ${CMAKE_COMMAND} -E chdir ${stage}/zip ${SHELL_ZIP} -q -r -X ${zip} extra
     ${draw}
     ${copy_sources}
     COMMAND shellpack build ${stage}/plain.u ${stage}/package

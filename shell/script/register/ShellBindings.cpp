@@ -5,6 +5,7 @@ namespace LuaFramework {
 void registerShellClasses(engine::script::ScriptState& state) {
     // Global classes.
     registerBaseWebLoader(state);
+    registerFileLoader(state);
     registerDriver(state);
     // LuaFramework
     registerBootClasses(state);
