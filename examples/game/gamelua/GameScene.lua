@@ -71,7 +71,7 @@ function GameScene.buildProgressBar()
     place(back, canvas, Engine.Vector2.New(0.5, 0), Engine.Vector2.New(0, 60), Engine.Vector2.New(barWidth, barHeight))
     back:AddComponent(UI.Image).color = Engine.Color.New(0.2, 0.25, 0.33, 1)
     local fill = Engine.GameObject.NewUI("ProgressFill")
-    GameScene.progressRect = place(fill, back.transform, Engine.Vector2.New(0, 0.5), Engine.Vector2.New(0, 0),
+    GameScene.progressRect = place(fill, back.transform, Engine.Vector2.New(0, 0.5), Engine.Vector2.New(4, 0),
         Engine.Vector2.New(0, barHeight - 8))
     GameScene.progressRect.pivot = Engine.Vector2.New(0, 0.5)
     fill:AddComponent(UI.Image).color = Engine.Color.New(0.13, 0.67, 0.27, 1)
@@ -86,7 +86,7 @@ end
 function GameScene.showPicture(sprite)
     local canvas = Engine.GameObject.Find("GameCanvas").transform
     local picture = Engine.GameObject.NewUI("Picture")
-    place(picture, canvas, Engine.Vector2.New(0, 1), Engine.Vector2.New(140, -140), Engine.Vector2.New(200, 200))
+    place(picture, canvas, Engine.Vector2.New(0.5, 0.5), Engine.Vector2.New(-260, 20), Engine.Vector2.New(200, 200))
     local image = picture:AddComponent(UI.Image)
     image.sprite = sprite
     image.preserveAspect = true
