@@ -306,6 +306,7 @@ TEST(ShellpackCli, HelpDocumentsTheRule) {
     EXPECT_EQ(shellpack::run({"--help"}, out, err), 0);
     EXPECT_THAT(out.str(), HasSubstr("\"template\": true"));
     EXPECT_THAT(out.str(), HasSubstr(".txt .lua         text"));
+    EXPECT_THAT(out.str(), HasSubstr("shellpack encrypt IN.u OUT.u --name NAME"));
     EXPECT_EQ(err.str(), "");
 }
 
