@@ -5,10 +5,12 @@
 #include <filesystem>
 
 #include "engine/core/Engine.h"
-#include "engine/gfx/Display.h"
-#include "engine/gfx/ImageCodec.h"
+#include "engine/gfx/GraphicsDevice.h"
+#include "engine/gfx/ScreenCapture.h"
+#include "engine/gfx/gl/GlContext.h"
 #include "engine/platform/JavaBridge.h"
 #include "engine/ui/UiCompositor.h"
+#include "player/BuiltinShaders.h"
 #include "player/Scenes.h"
 #include "player/Signals.h"
 #include "player/StandInActivity.h"
@@ -24,6 +26,9 @@ int fatal(const std::string& message) {
 }  // namespace
 
 int Player::run() {
+    // Before anything slow (the GPU context, say), so that an interrupt during start-up still
+    // ends the run through the frame loop.
+    installSignalHandlers();
     std::error_code ec;
     std::filesystem::create_directories(options_.persistentFolder, ec);
     if (ec) return fatal("cannot create the persistent folder '" + options_.persistentFolder + "': " + ec.message());
@@ -39,21 +44,20 @@ int Player::run() {
 
     try {
         engine::Engine engine(eo);
-        // The Java side's way back into the game; on android the player is that side too.
-        engine::JavaPlayerClass::Attachment javaPlayer(engine);
-        if (options_.platform == engine::PlatformKind::Android) {
-            engine::JavaPlayerClass::setCurrentActivity(std::make_shared<StandInActivity>());
-        }
-        engine::Display display(options_.width, options_.height);
-        engine::Display::setCurrent(&display);
-        engine::ui::UiCompositor compositor(engine, display);
-        engine.setRenderer(&compositor);
-
         registerScenes(engine);
         const std::string scene = options_.scene.empty() ? startSceneName(engine) : options_.scene;
         if (!engine.scenes().hasScene(scene)) return fatal("unknown --scene '" + scene + "'");
+        // The Java side's way back into the game; on android the player is that side too.
+        engine::JavaPlayerClass::Attachment javaPlayer(engine);
+        loadBuiltinShaders(engine);
+        if (options_.platform == engine::PlatformKind::Android) {
+            engine::JavaPlayerClass::setCurrentActivity(std::make_shared<StandInActivity>());
+        }
+        engine::GraphicsDevice device(engine::gl::createHeadlessContext(), options_.width, options_.height);
+        engine::ui::UiCompositor compositor(engine, device);
+        engine.setRenderer(&compositor);
+
         engine.scenes().loadScene(scene);
-        installSignalHandlers();
 
         // A scene that cannot be built stops the player (the engine itself reports it and goes on).
         auto buildFailed = [&engine] { return !engine.scenes().buildError().empty(); };
@@ -63,7 +67,7 @@ int Player::run() {
         });
 
         if (!options_.screenshot.empty() && !buildFailed()) {
-            engine::ImageCodec::writePngFile(display.frame(), options_.screenshot);
+            engine::ScreenCapture::captureScreenshot(options_.screenshot);
         }
         engine.shutdown();
         engine.setRenderer(nullptr);

@@ -8,6 +8,7 @@
 #include "engine/assets/PackageReader.h"
 #include "engine/core/FileStream.h"
 #include "engine/gfx/ImageCodec.h"
+#include "engine/gfx/ShaderLibrary.h"
 #include "engine/net/ApplicationPackage.h"
 
 namespace engine {
@@ -106,7 +107,9 @@ PackageLoad AssetPackage::load(std::shared_ptr<ReadStream> stream, std::string n
     try {
         if (!stream->isOpen()) throw IoError("package '" + name + "': the stream is closed");
         auto reader = std::make_shared<PackageReader>(std::move(stream), name);
-        return {std::shared_ptr<AssetPackage>(new AssetPackage(name, key, std::move(reader))), {}};
+        std::shared_ptr<AssetPackage> package(new AssetPackage(name, key, std::move(reader)));
+        package->registerShaders();
+        return {std::move(package), {}};
     } catch (const std::exception& e) {
         if (!key.empty()) releaseFile(key);
         return {nullptr, e.what()};
@@ -190,6 +193,24 @@ std::shared_ptr<const ObjectTemplate> AssetPackage::loadTemplate(const std::stri
     if (!data) return nullptr;
     std::string_view text(reinterpret_cast<const char*>(data->data()), data->size());
     return std::make_shared<const ObjectTemplate>(ObjectTemplate::parse(text, name));
+}
+
+std::shared_ptr<Shader> AssetPackage::loadShader(const std::string& name) {
+    auto data = read(name, EntryKind::Shader);
+    if (!data) return nullptr;
+    std::string_view text(reinterpret_cast<const char*>(data->data()), data->size());
+    return Shader::fromText(text, name_ + ": " + name);
+}
+
+void AssetPackage::registerShaders() {
+    for (const auto& entry : entries()) {
+        if (entry.kind != EntryKind::Shader) continue;
+        try {
+            ShaderLibrary::instance().add(loadShader(entry.name));
+        } catch (const std::exception& e) {
+            logRenderError(e.what());
+        }
+    }
 }
 
 }  // namespace engine

@@ -10,6 +10,7 @@
 #include "engine/assets/ObjectTemplate.h"
 #include "engine/assets/PackageFormat.h"
 #include "engine/core/Stream.h"
+#include "engine/gfx/Shader.h"
 #include "engine/gfx/Texture.h"
 
 namespace engine {
@@ -31,6 +32,8 @@ struct PackageLoad {
 //
 // A package file can be loaded only once at a time: loading a file that is already loaded, through
 // its path or a file stream on it, fails until that package is unloaded.
+//
+// Loading registers the package's shaders with the engine's shader library (Shader::find).
 //
 // Lookups return null (or nullopt) for assets that are not in the package or after unload(); data
 // that is in the package but damaged throws (PackageError, ImageError, TemplateError).
@@ -61,6 +64,8 @@ public:
     std::optional<std::vector<uint8_t>> loadBytes(const std::string& name);
     TexturePtr loadTexture(const std::string& name);
     std::shared_ptr<const ObjectTemplate> loadTemplate(const std::string& name);
+    // A shader entry, by the shader's name; throws ShaderError when it does not parse.
+    std::shared_ptr<Shader> loadShader(const std::string& name);
 
 private:
     AssetPackage(std::string name, std::string fileKey, std::shared_ptr<PackageReader> reader);
@@ -68,6 +73,9 @@ private:
                             bool openFile);
     std::shared_ptr<PackageReader> reader() const;
     std::optional<std::vector<uint8_t>> read(const std::string& name, EntryKind kind);
+    // Every shader of a package is found by name once the package is loaded; an entry that
+    // cannot be read is logged and left out.
+    void registerShaders();
 
     std::string name_;
     std::string fileKey_;  // empty unless loaded from a file

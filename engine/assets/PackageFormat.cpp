@@ -12,13 +12,17 @@ const char* entryKindName(EntryKind kind) {
             return "text";
         case EntryKind::Bytes:
             return "bytes";
+        case EntryKind::Shader:
+            return "shader";
+        case EntryKind::Mesh:
+            return "mesh";
     }
     return "unknown";
 }
 
 std::optional<EntryKind> entryKindFromByte(uint8_t value) {
     if (value >= static_cast<uint8_t>(EntryKind::Template) &&
-        value <= static_cast<uint8_t>(EntryKind::Bytes)) {
+        value <= static_cast<uint8_t>(EntryKind::Mesh)) {
         return static_cast<EntryKind>(value);
     }
     return std::nullopt;

@@ -40,6 +40,8 @@ enum class EntryKind : uint8_t {
     Texture = 2,   // encoded PNG or JPEG bytes
     Text = 3,      // UTF-8 text
     Bytes = 4,     // anything else
+    Shader = 5,    // a shader file, UTF-8 text, named by the shader's own name
+    Mesh = 6,      // a mesh in the engine's binary mesh layout (MeshFormat.h)
 };
 
 const char* entryKindName(EntryKind kind);

@@ -14,6 +14,8 @@
 #include <iterator>
 #include <unordered_map>
 
+#include "engine/gfx/GlyphAtlas.h"
+
 namespace engine {
 
 namespace {
@@ -137,6 +139,11 @@ Font::Font(std::shared_ptr<FontFile> file, int pixelSize)
 }
 
 Font::~Font() = default;
+
+GlyphAtlas& Font::atlas() const {
+    if (!atlas_) atlas_ = std::make_unique<GlyphAtlas>();
+    return *atlas_;
+}
 
 std::string Font::defaultFontPath() {
     if (const char* chosen = std::getenv("SHELL_FONT"); chosen && *chosen) {

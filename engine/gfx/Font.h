@@ -9,6 +9,8 @@
 
 namespace engine {
 
+class GlyphAtlas;
+
 class FontError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -91,6 +93,9 @@ public:
     TextLayout layout(std::string_view utf8) const;
     TextMetrics measure(std::string_view utf8) const;
 
+    // The textures the GPU draws this font's glyphs from, filled as glyphs are drawn.
+    GlyphAtlas& atlas() const;
+
 private:
     struct FontFile;
     struct SizedFace;
@@ -101,6 +106,7 @@ private:
     std::unique_ptr<SizedFace> face_;  // declared after file_: it must go first
     int pixelSize_;
     int ascender_ = 0, descender_ = 0, lineHeight_ = 0;
+    mutable std::unique_ptr<GlyphAtlas> atlas_;
 };
 
 using FontPtr = std::shared_ptr<Font>;

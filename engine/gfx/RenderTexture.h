@@ -1,22 +1,78 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
+#include "engine/core/Asset.h"
+#include "engine/gfx/GpuPart.h"
 #include "engine/gfx/Texture.h"
 
 namespace engine {
 
-// A texture that passes and cameras draw into. Same pixel layout as Texture (row 0 on top);
-// the depth flag records whether the target was asked for with a depth buffer.
-class RenderTexture : public Texture {
-public:
-    RenderTexture(int width, int height, bool hasDepth = false, std::string name = {});
+// ARGB32: 8 bits a channel. ARGBHalf: 16-bit floats a channel, for values outside 0..1.
+enum class RenderTextureFormat { ARGB32, ARGBHalf };
 
-    bool hasDepth() const { return hasDepth_; }
+// What a render texture is made of; equal descriptors make interchangeable textures, which is
+// what the pool of temporaries relies on.
+//   depthBufferBits: 0 (none), 16, 24, or 32 (24 bits of depth and 8 of stencil).
+//   msaaSamples: 1 (none), 2, 4 or 8; drawing is multisampled, and the samples are resolved into
+//     the texture when it is next read or sampled. The GPU's own maximum caps the count.
+//   depthTexture: the depth is a texture that shaders can sample (point-filtered), not only a
+//     buffer for the depth test; needs depthBufferBits > 0.
+struct RenderTextureDescriptor {
+    int width = 0;
+    int height = 0;
+    RenderTextureFormat colorFormat = RenderTextureFormat::ARGB32;
+    int depthBufferBits = 0;
+    int msaaSamples = 1;
+    FilterMode filterMode = FilterMode::Bilinear;
+    bool depthTexture = false;
+
+    bool operator==(const RenderTextureDescriptor&) const = default;
+    // Throws std::invalid_argument naming the first field out of its domain.
+    void validate() const;
+};
+
+struct RenderTextureDescriptorHash {
+    size_t operator()(const RenderTextureDescriptor& d) const;
+};
+
+struct GpuRenderTexture;
+
+// An image on the GPU that cameras and passes draw into and shaders sample. Its GPU memory is made
+// when the device first uses it and freed with it or by release(). Read its pixels back through
+// GraphicsDevice::readPixels. Main thread only.
+class RenderTexture : public Asset {
+public:
+    // Throws std::invalid_argument for a descriptor out of its domain.
+    explicit RenderTexture(const RenderTextureDescriptor& descriptor, std::string name = {});
+    RenderTexture(int width, int height, int depthBufferBits = 0,
+                  RenderTextureFormat format = RenderTextureFormat::ARGB32, std::string name = {});
+
+    const char* typeName() const override { return "RenderTexture"; }
+
+    const RenderTextureDescriptor& descriptor() const { return descriptor_; }
+    int width() const { return descriptor_.width; }
+    int height() const { return descriptor_.height; }
+    bool hasDepth() const { return descriptor_.depthBufferBits > 0; }
+
+    FilterMode filterMode() const { return filter_; }
+    void setFilterMode(FilterMode mode) { filter_ = mode; }
+    WrapMode wrapMode() const { return wrap_; }
+    void setWrapMode(WrapMode mode) { wrap_ = mode; }
+
+    // Whether the GPU memory exists now.
+    bool isCreated() const { return static_cast<bool>(gpu_); }
+    // Frees the GPU memory and its contents; the next use makes it again.
+    void release() { gpu_.reset(); }
 
 private:
-    bool hasDepth_;
+    friend class GraphicsDevice;
+    RenderTextureDescriptor descriptor_;
+    FilterMode filter_;
+    WrapMode wrap_ = WrapMode::Clamp;
+    GpuPart<GpuRenderTexture> gpu_;
 };
 
 using RenderTexturePtr = std::shared_ptr<RenderTexture>;

@@ -2,28 +2,21 @@
 
 #include <stdexcept>
 
-#include "engine/gfx/Display.h"
+#include "engine/gfx/GraphicsDevice.h"
 #include "engine/gfx/ImageCodec.h"
 
 namespace engine {
 
-namespace {
-
-const Texture& currentFrame() {
-    Display* display = Display::current();
-    if (!display) throw std::logic_error("screen capture needs a display, and none is current");
-    return display->frame();
-}
-
-}  // namespace
-
 TexturePtr ScreenCapture::captureScreenshotAsTexture() {
-    const Texture& frame = currentFrame();
-    return std::make_shared<Texture>(frame.width(), frame.height(), frame.pixels(), "Screenshot");
+    GraphicsDevice* device = GraphicsDevice::current();
+    if (!device) throw std::logic_error("screen capture needs a graphics device, and there is none");
+    auto shot = std::make_shared<Texture>(device->frameWidth(), device->frameHeight(), "Screenshot");
+    device->readFrame(*shot);
+    return shot;
 }
 
 void ScreenCapture::captureScreenshot(const std::string& path) {
-    ImageCodec::writePngFile(currentFrame(), path);
+    ImageCodec::writePngFile(*captureScreenshotAsTexture(), path);
 }
 
 }  // namespace engine

@@ -6,8 +6,9 @@
 
 namespace engine {
 
-// Copies of the frame composed by Display::current(). Call them at the end of a frame, after all
-// drawing, to get what that frame shows. Both throw std::logic_error when no display is current.
+// Copies of the frame of GraphicsDevice::current(), read back from the GPU. Call them at the end
+// of a frame, after all drawing, to get what that frame shows. Both throw std::logic_error when
+// there is no device.
 class ScreenCapture {
 public:
     // A new texture that later frames do not change; the caller owns it.

@@ -18,8 +18,9 @@ Rect wholeTexture(const TexturePtr& texture) {
 }  // namespace
 
 Sprite::Sprite(TexturePtr texture, Rect rect, Vec2 pivot, std::string name)
-    : texture_(std::move(texture)), rect_(rect), pivot_(pivot), name_(std::move(name)) {
+    : texture_(std::move(texture)), rect_(rect), pivot_(pivot) {
     checkTexture(texture_);
+    setName(std::move(name));
     bool inside = rect.width > 0 && rect.height > 0 && rect.x >= 0 && rect.y >= 0 &&
                   rect.xMax() <= static_cast<float>(texture_->width()) &&
                   rect.yMax() <= static_cast<float>(texture_->height());

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/core/Asset.h"
 #include "engine/core/Math.h"
 #include "engine/gfx/Texture.h"
 
@@ -12,8 +13,10 @@ namespace engine {
 // `rect` is in texture pixels, in the texture's own frame (origin at the top-left, y down).
 // `pivot` is normalized within the rectangle in that same frame: (0, 0) is its top-left corner,
 // (1, 1) its bottom-right, (0.5, 0.5) its centre.
-class Sprite {
+class Sprite : public Asset {
 public:
+    const char* typeName() const override { return "Sprite"; }
+
     // Throws std::invalid_argument for a null texture or a rectangle that is empty or not inside it.
     Sprite(TexturePtr texture, Rect rect, Vec2 pivot = {0.5f, 0.5f}, std::string name = {});
     // The whole texture.
@@ -23,8 +26,6 @@ public:
     const Rect& rect() const { return rect_; }
     Vec2 pivot() const { return pivot_; }
     void setPivot(Vec2 pivot) { pivot_ = pivot; }
-    const std::string& name() const { return name_; }
-    void setName(std::string name) { name_ = std::move(name); }
 
     // The rectangle in normalized texture coordinates.
     Rect uvRect() const;
@@ -33,7 +34,6 @@ private:
     TexturePtr texture_;
     Rect rect_;
     Vec2 pivot_;
-    std::string name_;
 };
 
 using SpritePtr = std::shared_ptr<Sprite>;

@@ -18,8 +18,9 @@ void checkSize(int width, int height) {
 }  // namespace
 
 Texture::Texture(int width, int height, std::string name)
-    : width_(width), height_(height), name_(std::move(name)) {
+    : width_(width), height_(height) {
     checkSize(width, height);
+    setName(std::move(name));
     pixels_.assign(static_cast<size_t>(width) * height, Color32{});
 }
 
@@ -32,7 +33,7 @@ void Texture::checkPixel(int x, int y) const {
     if (!contains(x, y)) {
         throw std::out_of_range("pixel (" + std::to_string(x) + ", " + std::to_string(y) +
                                 ") is outside the " + std::to_string(width_) + "x" + std::to_string(height_) +
-                                " texture '" + name_ + "'");
+                                " texture '" + name() + "'");
     }
 }
 
@@ -44,6 +45,7 @@ Color32 Texture::getPixel(int x, int y) const {
 void Texture::setPixel(int x, int y, Color32 c) {
     checkPixel(x, y);
     pixels_[static_cast<size_t>(y) * width_ + x] = c;
+    ++version_;
 }
 
 void Texture::setPixels(std::vector<Color32> pixels) {
@@ -52,10 +54,12 @@ void Texture::setPixels(std::vector<Color32> pixels) {
                                     std::to_string(width_) + "x" + std::to_string(height_) + " texture");
     }
     pixels_ = std::move(pixels);
+    ++version_;
 }
 
 void Texture::fill(Color32 c) {
     std::fill(pixels_.begin(), pixels_.end(), c);
+    ++version_;
 }
 
 // Far outside the image: Repeat folds the coordinate back into [0, size], Clamp pins it to an edge,
@@ -110,6 +114,21 @@ void Texture::copyPixelsFrom(const Texture& src) {
                                     std::to_string(width_) + "x" + std::to_string(height_) + " one");
     }
     pixels_ = src.pixels_;
+    ++version_;
+}
+
+Texture& Texture::operator=(const Texture& other) {
+    if (this == &other) return *this;
+    Asset::operator=(other);
+    uint64_t version = std::max(version_, other.version_) + 1;  // never back to one a copy has seen
+    width_ = other.width_;
+    height_ = other.height_;
+    pixels_ = other.pixels_;
+    filter_ = other.filter_;
+    wrap_ = other.wrap_;
+    mipmaps_ = other.mipmaps_;
+    version_ = version;
+    return *this;
 }
 
 }  // namespace engine

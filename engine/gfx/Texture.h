@@ -7,11 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Asset.h"
 #include "engine/core/Math.h"
+#include "engine/gfx/GpuPart.h"
 
 namespace engine {
 
-enum class FilterMode { Point, Bilinear };
+struct GpuTexture;
+
+// Trilinear also blends between mipmap levels on the GPU; the CPU sampler reads it as Bilinear.
+enum class FilterMode { Point, Bilinear, Trilinear };
 enum class WrapMode { Clamp, Repeat };
 
 // An RGBA8 image in main memory with straight (not premultiplied) alpha.
@@ -26,29 +31,35 @@ enum class WrapMode { Clamp, Repeat };
 //   Bilinear: weights between the four texels around (u * width - 0.5, v * height - 0.5).
 // Wrap applies to texel indices: Clamp repeats the edge texels, Repeat tiles the image.
 //
-// Textures are shared as std::shared_ptr<Texture>; they are used on the main thread.
-class Texture {
+// Textures are assets shared as std::shared_ptr<Texture>; they are used on the main thread. A copy is
+// a new texture with the same pixels and modes.
+//
+// version() grows with every change of the pixels (every non-const access to them counts), so that
+// a copy of them elsewhere, such as on the GPU, knows when to refresh.
+class Texture : public Asset {
 public:
     static constexpr int maxSize = 16384;
 
     // Starts fully transparent black. Throws std::invalid_argument unless 1 <= width, height <= maxSize.
     Texture(int width, int height, std::string name = {});
     Texture(int width, int height, std::vector<Color32> pixels, std::string name = {});
-    virtual ~Texture() = default;
+    ~Texture() override = default;
 
     Texture(const Texture&) = default;
-    Texture& operator=(const Texture&) = default;
-    Texture(Texture&&) = default;
-    Texture& operator=(Texture&&) = default;
+    Texture& operator=(const Texture& other);
+
+    const char* typeName() const override { return "Texture2D"; }
 
     int width() const { return width_; }
     int height() const { return height_; }
-    const std::string& name() const { return name_; }
-    void setName(std::string name) { name_ = std::move(name); }
     FilterMode filterMode() const { return filter_; }
     void setFilterMode(FilterMode mode) { filter_ = mode; }
     WrapMode wrapMode() const { return wrap_; }
     void setWrapMode(WrapMode mode) { wrap_ = mode; }
+
+    // Whether the GPU copy carries a full mipmap chain, rebuilt at every upload.
+    bool mipmaps() const { return mipmaps_; }
+    void setMipmaps(bool on) { mipmaps_ = on; }
 
     bool contains(int x, int y) const { return x >= 0 && y >= 0 && x < width_ && y < height_; }
     // Both throw std::out_of_range outside the image.
@@ -58,9 +69,15 @@ public:
     const std::vector<Color32>& pixels() const { return pixels_; }
     // Throws std::invalid_argument unless pixels.size() == width * height.
     void setPixels(std::vector<Color32> pixels);
-    Color32* data() { return pixels_.data(); }
+    Color32* data() {
+        ++version_;
+        return pixels_.data();
+    }
     const Color32* data() const { return pixels_.data(); }
-    Color32* row(int y) { return pixels_.data() + static_cast<size_t>(y) * width_; }
+    Color32* row(int y) {
+        ++version_;
+        return pixels_.data() + static_cast<size_t>(y) * width_;
+    }
     const Color32* row(int y) const { return pixels_.data() + static_cast<size_t>(y) * width_; }
 
     Color sample(float u, float v) const {
@@ -70,6 +87,9 @@ public:
     Color32 pointTexel(float u, float v) const;
     Color bilinearSample(float u, float v) const;
     void fill(Color32 c);
+    uint64_t version() const { return version_; }
+    // For writers that change pixels through a pointer they kept.
+    void markChanged() { ++version_; }
 
     // Copies a block of `src` without blending; the parts that fall outside either image are skipped.
     void copyRegion(const Texture& src, int srcX, int srcY, int width, int height, int dstX, int dstY);
@@ -86,7 +106,11 @@ private:
     std::vector<Color32> pixels_;
     FilterMode filter_ = FilterMode::Bilinear;
     WrapMode wrap_ = WrapMode::Clamp;
-    std::string name_;
+    bool mipmaps_ = false;
+    uint64_t version_ = 1;
+
+    friend class GraphicsDevice;
+    GpuPart<GpuTexture> gpu_;
 };
 
 using TexturePtr = std::shared_ptr<Texture>;

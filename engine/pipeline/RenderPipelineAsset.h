@@ -4,14 +4,14 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/Object.h"
+#include "engine/core/Asset.h"
 
 namespace engine {
 
 class ScriptableRendererFeature;
 
 // One renderer's settings: the renderer features that add passes to it.
-class ScriptableRendererData : public Object, public std::enable_shared_from_this<ScriptableRendererData> {
+class ScriptableRendererData : public Asset {
 public:
     const char* typeName() const override { return "ScriptableRendererData"; }
     std::vector<std::shared_ptr<ScriptableRendererFeature>> rendererFeatures;
@@ -20,7 +20,7 @@ public:
 // The settings asset of the scriptable render pipeline. Its list of renderer
 // data is private to the pipeline, as in engines where the list is not public;
 // rendererDataList() is how code that knows about it reads it.
-class RenderPipelineAsset : public Object, public std::enable_shared_from_this<RenderPipelineAsset> {
+class RenderPipelineAsset : public Asset {
 public:
     const char* typeName() const override { return "RenderPipelineAsset"; }
 

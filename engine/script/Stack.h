@@ -13,6 +13,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "engine/core/Asset.h"
 #include "engine/core/Object.h"
 #include "engine/script/Lua.h"
 #include "engine/script/detail/ArgumentError.h"
@@ -112,6 +113,10 @@ void pushPointer(lua_State* L, T* p) {
     if constexpr (std::is_base_of_v<engine::Object, T>) {
         request.life = p->life();
         request.identity = request.life.get();
+        if constexpr (std::is_base_of_v<engine::Asset, T>) {
+            // A script's handle to an asset is one of its owners, as long as someone shares it.
+            request.owner = const_cast<engine::Asset*>(static_cast<const engine::Asset*>(p))->weak_from_this().lock();
+        }
     } else {
         static_assert(
             std::is_base_of_v<std::enable_shared_from_this<std::remove_cv_t<T>>, std::remove_cv_t<T>>,
@@ -171,10 +176,13 @@ bool isObject(lua_State* L, int index) {
     return box->type == typeOf<T>() || castTo(box->type, box->ptr, typeOf<T>());
 }
 
-// The std::shared_ptr a plain box holds, aliased to T.
+// The std::shared_ptr a plain or asset box holds, aliased to T.
 template <class T>
 std::shared_ptr<T> sharedFromBox(lua_State* L, int index, T* p) {
     Box* box = toBox(L, index);
+    if constexpr (std::is_base_of_v<engine::Asset, std::remove_cv_t<T>>) {
+        if (!box->owner) throw ArgumentError(index, "an asset that is shared");
+    }
     if constexpr (isValueType<std::remove_cv_t<T>>) {
         if (box->isValue()) return std::make_shared<T>(*p);  // a value box: native code gets a copy
     }
@@ -492,7 +500,14 @@ struct Stack<std::vector<T, A>, std::enable_if_t<!std::is_same_v<T, std::uint8_t
 template <class T>
 struct Stack<T, std::enable_if_t<detail::isBoundClass<T>>> {
     static void push(lua_State* L, const T& v) {
-        if constexpr (std::is_base_of_v<engine::Object, T>) {
+        if constexpr (std::is_base_of_v<engine::Asset, T>) {
+            // An asset that nobody shares may be a temporary: the script gets its own copy.
+            if (v.weak_from_this().expired()) {
+                detail::pushPointer(L, std::make_shared<T>(v).get());
+                return;
+            }
+            detail::pushPointer(L, &v);
+        } else if constexpr (std::is_base_of_v<engine::Object, T>) {
             detail::pushPointer(L, &v);
         } else if constexpr (detail::isValueType<T>) {
             detail::pushValue(L, v);
@@ -520,7 +535,8 @@ struct Stack<T*, std::enable_if_t<detail::isBoundClass<std::remove_cv_t<T>>>> {
 template <class T>
 struct Stack<std::shared_ptr<T>> {
     using U = std::remove_cv_t<T>;
-    static_assert(!std::is_base_of_v<engine::Object, U>, "engine objects cross as pointers or engine::Ref");
+    static_assert(!std::is_base_of_v<engine::Object, U> || std::is_base_of_v<engine::Asset, U>,
+                  "engine objects other than assets cross as pointers or engine::Ref");
     static void push(lua_State* L, const std::shared_ptr<T>& v) { detail::pushShared(L, v); }
     static bool is(lua_State* L, int i) { return lua_isnoneornil(L, i) || detail::isObject<U>(L, i); }
     static std::shared_ptr<T> check(lua_State* L, int i) {

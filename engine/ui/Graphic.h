@@ -5,7 +5,7 @@
 #include "engine/gfx/Affine2.h"
 
 namespace engine {
-class Painter;
+class GpuPainter;
 class RectTransform;
 }  // namespace engine
 
@@ -29,7 +29,7 @@ public:
 
     // Draws the element. `localToScreen` maps its local frame (y up, as rect() is given) onto the
     // pixels of `target` (origin top-left, y down).
-    virtual void draw(engine::Painter& target, const Affine2& localToScreen) const = 0;
+    virtual void draw(engine::GpuPainter& target, const Affine2& localToScreen) const = 0;
 
 protected:
     // Local rectangles are y up, texture rows run downward: drawing goes through a frame flipped

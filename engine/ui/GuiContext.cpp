@@ -55,8 +55,8 @@ Rect intersection(const Rect& a, const Rect& b) {
 
 }  // namespace
 
-void GuiContext::begin(Texture& target, const Input& input) {
-    painter_.emplace(target);
+void GuiContext::begin(GraphicsDevice& device, int width, int height, const Input& input) {
+    painter_.emplace(device, width, height);
     input_ = &input;
     nextControl_ = 0;
     // A new press starts afresh, even if the release of the last one was never seen.

@@ -5,11 +5,12 @@
 #include <string_view>
 
 #include "engine/core/Math.h"
-#include "engine/gfx/Painter.h"
+#include "engine/gfx/GpuPainter.h"
 #include "engine/gfx/Font.h"
 #include "engine/ui/Gui.h"
 
 namespace engine {
+class GraphicsDevice;
 class Input;
 class Log;
 class Texture;
@@ -23,7 +24,8 @@ class GuiContext {
 public:
     explicit GuiContext(Log& log) : log_(log) {}
 
-    void begin(Texture& target, const Input& input);
+    // Draws into the target bound on `device` now, of the given size.
+    void begin(GraphicsDevice& device, int width, int height, const Input& input);
     void end();
     bool inPass() const { return painter_.has_value(); }
 
@@ -37,7 +39,7 @@ private:
     void drawText(const Rect& rect, std::string_view text, const GuiStyle& style);
 
     Log& log_;
-    std::optional<engine::Painter> painter_;
+    std::optional<engine::GpuPainter> painter_;
     const Input* input_ = nullptr;
     std::map<int, FontPtr> fonts_;
     bool fontFailed_ = false;

@@ -1,7 +1,7 @@
 #include "engine/ui/Image.h"
 
 #include "engine/core/RectTransform.h"
-#include "engine/gfx/Painter.h"
+#include "engine/gfx/GpuPainter.h"
 
 namespace engine::ui {
 
@@ -27,7 +27,7 @@ Rect Image::drawingRect() const {
     return {r.x + (r.width - w) * pivot.x, r.y, w, r.height};
 }
 
-void Image::draw(engine::Painter& target, const Affine2& localToScreen) const {
+void Image::draw(engine::GpuPainter& target, const Affine2& localToScreen) const {
     Rect r = drawingRect();
     if (r.width <= 0 || r.height <= 0 || color().a <= 0) return;
     Affine2 placement = flippedFrame(localToScreen);

@@ -23,7 +23,7 @@ public:
     // The rectangle the sprite or colour fills, in local coordinates.
     Rect drawingRect() const;
 
-    void draw(engine::Painter& target, const Affine2& localToScreen) const override;
+    void draw(engine::GpuPainter& target, const Affine2& localToScreen) const override;
 
 private:
     SpritePtr sprite_;

@@ -5,8 +5,8 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
-#include "engine/gfx/Painter.h"
-#include "engine/gfx/Display.h"
+#include "engine/gfx/GpuPainter.h"
+#include "engine/gfx/GraphicsDevice.h"
 #include "engine/gfx/Texture.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
@@ -33,8 +33,8 @@ void collectCanvases(const GameObject& object, std::vector<Canvas*>& out) {
 
 }  // namespace
 
-UiCompositor::UiCompositor(Engine& engine, Display& display)
-    : engine_(engine), display_(display), gui_(engine.log()) {}
+UiCompositor::UiCompositor(Engine& engine, GraphicsDevice& device)
+    : engine_(engine), device_(device), gui_(engine.log()) {}
 
 UiCompositor::~UiCompositor() {
     if (guiCompositor == this) guiCompositor = nullptr;
@@ -52,7 +52,7 @@ std::vector<Canvas*> UiCompositor::canvasesInDrawOrder() const {
     return canvases;
 }
 
-bool UiCompositor::displayFitsScreen() {
+bool UiCompositor::frameFitsScreen() {
     int w = engine_.screen().width(), h = engine_.screen().height();
     bool valid = w >= 1 && h >= 1 && w <= Texture::maxSize && h <= Texture::maxSize;
     if (!valid) {
@@ -64,26 +64,30 @@ bool UiCompositor::displayFitsScreen() {
         return false;
     }
     sizeReported_ = false;
-    display_.setSize(w, h);
+    device_.setFrameSize(w, h);
     return true;
 }
 
 void UiCompositor::renderFrame() {
-    if (!displayFitsScreen()) return;
-    display_.beginFrame(clearColor_);
-    drawCanvases(display_.frame());
+    framed_ = frameFitsScreen();
+    if (!framed_) return;
+    device_.beginFrame();
+    device_.clear(true, true, clearColor_);
+    if (scene_) scene_->renderFrame();
+    device_.setFrameTarget();
+    drawCanvases();
 }
 
-void UiCompositor::drawCanvases(Texture& target) {
-    engine::Painter painter(target);
-    int w = engine_.screen().width(), h = engine_.screen().height();
+void UiCompositor::drawCanvases() {
+    int w = device_.targetWidth(), h = device_.targetHeight();
+    engine::GpuPainter painter(device_, w, h);
     for (Canvas* canvas : canvasesInDrawOrder()) {
         canvas->refreshLayout(w, h);
         drawElement(*canvas->gameObject(), *canvas, painter);
     }
 }
 
-void UiCompositor::drawElement(const GameObject& object, const Canvas& root, engine::Painter& painter) const {
+void UiCompositor::drawElement(const GameObject& object, const Canvas& root, engine::GpuPainter& painter) const {
     if (!visible(object)) return;
     if (auto* nested = object.getComponent<Canvas>(); nested && !nested->enabled()) return;
     bool placed = false;
@@ -100,12 +104,15 @@ void UiCompositor::drawElement(const GameObject& object, const Canvas& root, eng
 
 void UiCompositor::beginGui() {
     guiCompositor = this;
-    gui_.begin(display_.frame(), engine_.input());
+    if (!framed_) return;
+    device_.setFrameTarget();
+    gui_.begin(device_, device_.frameWidth(), device_.frameHeight(), engine_.input());
 }
 
 void UiCompositor::endGui() {
     gui_.end();
     if (guiCompositor == this) guiCompositor = nullptr;
+    if (framed_) device_.endFrame();
 }
 
 }  // namespace engine::ui

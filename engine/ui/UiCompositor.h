@@ -7,27 +7,26 @@
 #include "engine/ui/GuiContext.h"
 
 namespace engine {
-class Painter;
-class Display;
+class GpuPainter;
+class GraphicsDevice;
 class Engine;
 class GameObject;
-class Texture;
 }  // namespace engine
 
 namespace engine::ui {
 
 class Canvas;
 
-// Composes the frame from the UI: every active root canvas, lowest sorting order first (canvases
-// with equal orders in hierarchy order), each canvas's graphics depth-first with children after
-// their parent; then the immediate-mode GUI on top.
+// Composes the frame on the GPU: the cameras first (the scene renderer, when one is set), then
+// every active root canvas, lowest sorting order first (canvases with equal orders in hierarchy
+// order), each canvas's graphics depth-first with children after their parent; then the
+// immediate-mode GUI on top. The GUI pass ends the frame: the device shows it.
 //
-// renderFrame keeps the display at the screen's size, clears it and draws the canvases. A renderer
-// that draws cameras first can call drawCanvases itself. During the GUI pass this compositor is
-// current(), which is what the static Gui calls use.
+// renderFrame keeps the device's frame at the screen's size and clears it. During the GUI pass
+// this compositor is current(), which is what the static Gui calls use.
 class UiCompositor : public FrameRenderer {
 public:
-    UiCompositor(Engine& engine, Display& display);
+    UiCompositor(Engine& engine, GraphicsDevice& device);
     ~UiCompositor() override;
     UiCompositor(const UiCompositor&) = delete;
     UiCompositor& operator=(const UiCompositor&) = delete;
@@ -38,26 +37,31 @@ public:
     Color clearColor() const { return clearColor_; }
     void setClearColor(Color color) { clearColor_ = color; }
 
+    // What draws the cameras before the canvases; null for none.
+    void setSceneRenderer(FrameRenderer* scene) { scene_ = scene; }
+
     void renderFrame() override;
     void beginGui() override;
     void endGui() override;
 
-    // Lays out and draws the active canvases into `target`.
-    void drawCanvases(Texture& target);
+    // Lays out and draws the active canvases into the target bound on the device now.
+    void drawCanvases();
     // The active root canvases, in drawing order.
     std::vector<Canvas*> canvasesInDrawOrder() const;
 
     GuiContext& gui() { return gui_; }
 
 private:
-    void drawElement(const GameObject& object, const Canvas& root, engine::Painter& painter) const;
-    bool displayFitsScreen();
+    void drawElement(const GameObject& object, const Canvas& root, engine::GpuPainter& painter) const;
+    bool frameFitsScreen();
 
     Engine& engine_;
-    Display& display_;
+    GraphicsDevice& device_;
+    FrameRenderer* scene_ = nullptr;
     GuiContext gui_;
     Color clearColor_ = Color::black();
     bool sizeReported_ = false;
+    bool framed_ = false;  // this frame fits the screen and is being drawn
 };
 
 }  // namespace engine::ui

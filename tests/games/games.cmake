@@ -34,10 +34,10 @@ shell_game_test(action_event VIEW action_event_view EXPECT "test game passed"
   REJECT "cannot be built" "check failed")
 
 # The SDK side answers later, through the player, as the message callToGame.
-shell_game_test(sdk_answer PLATFORM android EXPECT "test game passed" REJECT "check failed")
+shell_game_test(sdk_answer PLATFORM android FRAMES 100000 EXPECT "test game passed" REJECT "check failed")
 
 # On a phone the boot spends frames extracting; waits started in "Start" still count from then.
-shell_game_test(wait_after_boot PLATFORM android EXPECT "test game passed")
+shell_game_test(wait_after_boot PLATFORM android FRAMES 100000 EXPECT "test game passed")
 
 # The game ships its own sproto wrapper and requires it through the player: a client and a
 # server exchange packed requests and responses over the client's sproto.core.

@@ -9,6 +9,7 @@
 
 #include "engine/assets/ObjectTemplate.h"
 #include "engine/gfx/ImageCodec.h"
+#include "engine/gfx/ShaderSource.h"
 
 namespace shellpack {
 
@@ -76,7 +77,22 @@ EntryKind classify(const fs::path& path, const std::vector<uint8_t>& content) {
         return EntryKind::Texture;
     }
     if (ext == ".txt" || ext == ".lua") return EntryKind::Text;
+    if (ext == ".shader") return EntryKind::Shader;
     return EntryKind::Bytes;
+}
+
+PackedEntry packFile(const fs::path& path, std::vector<uint8_t> content) {
+    EntryKind kind = classify(path, content);
+    std::string name = path.stem().string();
+    if (kind == EntryKind::Shader) {
+        std::string_view text(reinterpret_cast<const char*>(content.data()), content.size());
+        try {
+            name = engine::ShaderSource::parse(text, path.string()).name;
+        } catch (const engine::ShaderError& e) {
+            throw std::runtime_error(e.what());
+        }
+    }
+    return {kind, std::move(name), std::move(content)};
 }
 
 engine::PackageWriter packFolder(const fs::path& sourceDir, const fs::path& skip) {
@@ -108,9 +124,7 @@ engine::PackageWriter packFolder(const fs::path& sourceDir, const fs::path& skip
     engine::PackageWriter writer;
     std::map<std::pair<EntryKind, std::string>, fs::path> seen;
     for (const auto& file : files) {
-        std::vector<uint8_t> content = readAll(file);
-        EntryKind kind = classify(file, content);
-        std::string name = file.stem().string();
+        auto [kind, name, content] = packFile(file, readAll(file));
         auto [at, fresh] = seen.emplace(std::make_pair(kind, name), file);
         if (!fresh) {
             throw std::runtime_error("'" + at->second.string() + "' and '" + file.string() +

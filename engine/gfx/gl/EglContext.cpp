@@ -2,7 +2,11 @@
 #include <EGL/eglext.h>
 #include <GLES3/gl3.h>
 
+#include <dlfcn.h>
+#include <link.h>
+
 #include <cstdio>
+#include <cstring>
 
 #include "engine/gfx/gl/GlContext.h"
 
@@ -16,6 +20,23 @@ std::string eglFailure(const char* what) {
     return std::string("cannot create the headless OpenGL ES 3.0 context: ") + what + " (EGL error " + code + ")";
 }
 
+// Mesa unloads its driver at eglTerminate. Kept resident instead, it is loaded once per process
+// rather than once per context, and the allocations it never frees stay attributable to it in leak
+// reports, rather than to an unmapped "<unknown module>".
+void keepDriverResident() {
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void*) {
+            const char* path = info->dlpi_name;
+            size_t n = path ? std::strlen(path) : 0;
+            if (n > 7 && std::strcmp(path + n - 7, "_dri.so") == 0) {
+                // Only marks the loaded driver; loads nothing.
+                dlopen(path, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+            }
+            return 0;
+        },
+        nullptr);
+}
+
 class EglContext final : public GlContext {
 public:
     EglContext() {
@@ -26,6 +47,7 @@ public:
         if (display_ == EGL_NO_DISPLAY) throw ContextError(eglFailure("no surfaceless display"));
         EGLint major = 0, minor = 0;
         if (!eglInitialize(display_, &major, &minor)) throw ContextError(eglFailure("eglInitialize failed"));
+        keepDriverResident();
         if (!eglBindAPI(EGL_OPENGL_ES_API)) fail("OpenGL ES is not available");
         const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 0, EGL_NONE};
         context_ = eglCreateContext(display_, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attributes);

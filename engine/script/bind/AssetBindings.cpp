@@ -1,5 +1,5 @@
-// Asset packages and what they hold: texts, bytes, textures and sprites. Plain objects,
-// shared between native owners and scripts.
+// Asset packages and what they hold: texts, bytes, textures and sprites. Packages are plain
+// objects, textures and sprites assets; both are shared between native owners and scripts.
 #include <tuple>
 
 #include "engine/assets/AssetPackage.h"
@@ -24,10 +24,10 @@ std::tuple<std::shared_ptr<AssetPackage>, std::optional<std::string>> answer(Pac
 
 void registerAssetClasses(ScriptState& state) {
     state.beginClass<Texture>("Engine.Texture2D")
+        .base<Object>()
         .staticMethod<[](int w, int h) { return std::make_shared<Texture>(w, h); }>("New")
         .readonly<&Texture::width>("width")
         .readonly<&Texture::height>("height")
-        .property<&Texture::name, &Texture::setName>("name")
         .property<[](const Texture& t) { return static_cast<int>(t.filterMode()); },
                   [](Texture& t, FilterMode mode) { t.setFilterMode(mode); }>("filterMode")
         .property<[](const Texture& t) { return static_cast<int>(t.wrapMode()); },
@@ -43,6 +43,7 @@ void registerAssetClasses(ScriptState& state) {
         .end();
 
     state.beginClass<Sprite>("Engine.Sprite")
+        .base<Object>()
         .staticMethod<[](TexturePtr texture) {
             if (!texture) throw ScriptError("a sprite needs a texture");
             return std::make_shared<Sprite>(std::move(texture));
@@ -54,7 +55,6 @@ void registerAssetClasses(ScriptState& state) {
         .readonly<&Sprite::texture>("texture")
         .readonly<&Sprite::rect>("rect")
         .property<&Sprite::pivot, &Sprite::setPivot>("pivot")
-        .property<&Sprite::name, &Sprite::setName>("name")
         .end();
 
     state.beginClass<AssetPackage>("Engine.AssetPackage")

@@ -12,7 +12,7 @@ namespace engine::script {
 
 template <>
 struct EnumRange<FilterMode> {
-    static constexpr FilterMode first = FilterMode::Point, last = FilterMode::Bilinear;
+    static constexpr FilterMode first = FilterMode::Point, last = FilterMode::Trilinear;
 };
 template <>
 struct EnumRange<WrapMode> {

@@ -58,7 +58,8 @@ void* castTo(const TypeInfo* from, void* p, const TypeInfo* to);
 
 // The userdata behind every native object in Lua: a small box with the type and a
 // handle. Plain objects are kept alive by `owner`; engine objects are watched through
-// `life`, and are gone when life->object is null. A value box (see isValueType) is
+// `life`, and are gone when life->object is null; assets have both, so that a script's
+// handle is one of their owners. A value box (see isValueType) is
 // only the first three fields, with the value right behind them: `owner` and `life`
 // exist only when !isValue().
 struct Box {

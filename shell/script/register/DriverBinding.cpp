@@ -15,12 +15,12 @@ void registerDriver(engine::script::ScriptState& state) {
         .var<&Driver::isShowFPS>("isShowFPS")
         .var<&Driver::fileLoaderManager>("fileLoaderManager")
         .property<[](const Driver& d) { return d.currentPipeline.get(); },
-                  [](Driver& d, engine::RenderPipelineAsset* p) {
-                      d.currentPipeline = p ? p->shared_from_this() : nullptr;
+                  [](Driver& d, std::shared_ptr<engine::RenderPipelineAsset> p) {
+                      d.currentPipeline = std::move(p);
                   }>("currentPipeline")
         .property<[](const Driver& d) { return d.currentRendererData.get(); },
-                  [](Driver& d, engine::ScriptableRendererData* r) {
-                      d.currentRendererData = r ? r->shared_from_this() : nullptr;
+                  [](Driver& d, std::shared_ptr<engine::ScriptableRendererData> r) {
+                      d.currentRendererData = std::move(r);
                   }>("currentRendererData")
         .end();
 }

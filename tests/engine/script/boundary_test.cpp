@@ -112,7 +112,7 @@ TEST_F(BoundaryTest, EngineSettersRefuseValuesOutsideTheirDomain) {
         {"go.layer = -1", "Engine.GameObject.layer: expected integer from 0 to 31, got -1"},
         {"go.layer = 4294967301", "Engine.GameObject.layer: expected integer from 0 to 31, got 4294967301"},
         {"go.layer = 0/0", "got nan"},
-        {"texture.filterMode = 99", "Engine.Texture2D.filterMode: expected integer from 0 to 1, got 99"},
+        {"texture.filterMode = 99", "Engine.Texture2D.filterMode: expected integer from 0 to 2, got 99"},
         {"texture.wrapMode = -7", "Engine.Texture2D.wrapMode: expected integer from 0 to 1, got -7"},
         {"Engine.Screen.SetResolution(1e300, 1)",
          "Engine.Screen.SetResolution: argument 1 expected integer from 1 to 16384, got 1e+300"},

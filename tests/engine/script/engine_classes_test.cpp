@@ -135,3 +135,44 @@ TEST_F(EngineClassesTest, ValueResultsAreInlineCopiesOutsideTheIdentityCache) {
     EXPECT_EQ(cacheEntries(), before);
     EXPECT_EQ(lua_gettop(L), 0);
 }
+
+namespace {
+
+// An asset lives while anyone holds it, a script's handle included; its weak handle turns absent
+// only when the last owner, native or script, lets go.
+TEST_F(EngineClassesTest, ScriptHandlesKeepAssetsAlive) {
+    auto texture = std::make_shared<engine::Texture>(2, 3, "held");
+    texture->fill({0, 255, 0, 255});
+    engine::Ref<engine::Texture> watch(texture.get());
+    state.setGlobal("texture", texture.get());  // pushed by pointer: the box still takes an owner
+    texture.reset();
+    state.collectGarbage();
+    ASSERT_TRUE(watch) << "the script's handle keeps the texture alive";
+    state.doString(R"lua(
+        assert(texture.name == "held" and texture.height == 3)
+        assert(texture:GetPixel(1, 2) == Engine.Color.New(0, 1, 0, 1))
+        sprite = Engine.Sprite.Create(texture)
+        assert(rawequal(sprite.texture, texture), "one box per asset")
+        made = Engine.Texture2D.New(4, 4)
+        made.name = "made in Lua"
+    )lua",
+                   "hold");
+    lua_State* L = state.lua();
+    lua_getfield(L, LUA_GLOBALSINDEX, "made");
+    auto* made = engine::script::Stack<engine::Texture*>::check(L, -1);
+    lua_pop(L, 1);
+    ASSERT_TRUE(made);
+    engine::Ref<engine::Texture> watchMade(made);
+    std::shared_ptr<engine::Texture> nativeOwner = made->sharedAs<engine::Texture>();
+    ASSERT_TRUE(nativeOwner) << "an asset made by a script is shared";
+
+    state.doString("texture = nil; made = nil; collectgarbage(); collectgarbage()", "drop");
+    EXPECT_TRUE(watch) << "the sprite still holds its texture";
+    EXPECT_TRUE(watchMade) << "native code took an owner of the script's texture";
+    state.doString("sprite = nil; collectgarbage(); collectgarbage()", "drop sprite");
+    EXPECT_FALSE(watch);
+    nativeOwner.reset();
+    EXPECT_FALSE(watchMade);
+}
+
+}  // namespace

@@ -4,12 +4,14 @@
 
 #include <functional>
 #include <ostream>
+#include <sstream>
 #include <string>
 
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/RectTransform.h"
-#include "engine/gfx/Display.h"
+#include "engine/gfx/GraphicsDevice.h"
+#include "engine/gfx/gl/GlContext.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/UiCompositor.h"
@@ -27,7 +29,10 @@ class UiTest : public ::testing::Test {
 protected:
     static constexpr int screenWidth = 200, screenHeight = 100;
 
-    UiTest() : engine(options()), display(screenWidth, screenHeight), compositor(engine, display) {
+    UiTest()
+        : engine(options()),
+          device(gl::createHeadlessContext(), screenWidth, screenHeight),
+          compositor(engine, device) {
         engine.setRenderer(&compositor);
     }
     ~UiTest() override { engine.setRenderer(nullptr); }
@@ -62,12 +67,37 @@ protected:
         return image;
     }
 
-    Color32 pixel(int x, int y) const { return display.frame().getPixel(x, y); }
+    // The last frame, read back from the GPU.
+    Color32 pixel(int x, int y) {
+        if (!frame || frame->width() != device.frameWidth() || frame->height() != device.frameHeight() ||
+            readAt != device.frameCount()) {
+            frame = std::make_shared<Texture>(device.frameWidth(), device.frameHeight());
+            device.readFrame(*frame);
+            readAt = device.frameCount();
+        }
+        return frame->getPixel(x, y);
+    }
 
     Engine engine;
-    Display display;
+    GraphicsDevice device;
     UiCompositor compositor;
+    TexturePtr frame;
+    uint64_t readAt = 0;
 };
+
+// The GPU blends in fixed point: a blended channel may round the other way from the exact value.
+inline ::testing::AssertionResult blendedNear(Color32 actual, Color32 expected) {
+    auto off = [](uint8_t a, uint8_t b) { return a > b ? a - b : b - a; };
+    if (off(actual.r, expected.r) <= 1 && off(actual.g, expected.g) <= 1 && off(actual.b, expected.b) <= 1 &&
+        off(actual.a, expected.a) <= 1) {
+        return ::testing::AssertionSuccess();
+    }
+    std::ostringstream out;
+    PrintTo(actual, &out);
+    out << " is not within 1 of ";
+    PrintTo(expected, &out);
+    return ::testing::AssertionFailure() << out.str();
+}
 
 constexpr Color32 red32{255, 0, 0, 255}, green32{0, 255, 0, 255}, blue32{0, 0, 255, 255};
 constexpr Color32 black32{0, 0, 0, 255};

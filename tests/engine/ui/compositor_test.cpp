@@ -32,15 +32,15 @@ TEST_F(CompositorTest, BlendsTranslucentImagesOverEarlierSiblings) {
     EXPECT_EQ(pixel(149, 24), black32);
     EXPECT_EQ(pixel(100, 74), blue32);
     EXPECT_EQ(pixel(100, 75), black32);
-    EXPECT_EQ(pixel(130, 50), (Color32{128, 0, 128, 255}));  // half red over blue
-    EXPECT_EQ(pixel(155, 50), (Color32{128, 0, 0, 255}));    // half red over the black clear colour
+    EXPECT_TRUE(blendedNear(pixel(130, 50), Color32{128, 0, 128, 255}));  // half red over blue
+    EXPECT_TRUE(blendedNear(pixel(155, 50), Color32{128, 0, 0, 255}));    // half red over the black clear colour
     EXPECT_EQ(pixel(160, 50), black32);
     EXPECT_EQ(pixel(130, 39), blue32);
 
     canvas->transform()->child(1)->setAsFirstSibling();  // red now drawn first, under the blue
     engine.step();
     EXPECT_EQ(pixel(130, 50), blue32);
-    EXPECT_EQ(pixel(155, 50), (Color32{128, 0, 0, 255}));
+    EXPECT_TRUE(blendedNear(pixel(155, 50), Color32{128, 0, 0, 255}));
 }
 
 TEST_F(CompositorTest, DrawsDepthFirstWithChildrenAfterTheirParent) {
@@ -75,7 +75,7 @@ TEST_F(CompositorTest, MapsSpriteRowsTopDownAndSamplesBilinearly) {
 
     image->setColor({1, 1, 1, 0.5f});  // the colour tints the sprite
     engine.step();
-    EXPECT_EQ(pixel(51, 1), (Color32{128, 0, 0, 255}));
+    EXPECT_TRUE(blendedNear(pixel(51, 1), Color32{128, 0, 0, 255}));
 }
 
 struct ScaledCase {
@@ -230,8 +230,8 @@ TEST_F(CompositorTest, FollowsTheScreenSizeAndClearColour) {
     compositor.setClearColor(Color::white());
     engine.screen().setResolution(64, 32);
     engine.step();
-    EXPECT_EQ(display.width(), 64);
-    EXPECT_EQ(display.height(), 32);
+    EXPECT_EQ(device.frameWidth(), 64);
+    EXPECT_EQ(device.frameHeight(), 32);
     EXPECT_EQ(pixel(63, 31), (Color32{255, 255, 255, 255}));
 
     std::vector<std::string> errors;
@@ -243,7 +243,7 @@ TEST_F(CompositorTest, FollowsTheScreenSizeAndClearColour) {
     engine.step();
     ASSERT_EQ(errors.size(), 1u);  // said once, not every frame
     EXPECT_NE(errors[0].find("0x32"), std::string::npos);
-    EXPECT_EQ(display.width(), 64);
+    EXPECT_EQ(device.frameWidth(), 64);
 }
 
 }  // namespace engine::ui::test

@@ -72,7 +72,7 @@ TEST_F(UiFactoriesTest, BuildsAScaledViewFromATemplate) {
 
     engine.step();
     EXPECT_EQ(pixel(0, 0), red32);
-    EXPECT_EQ(pixel(100, 50), (Color32{128, 128, 0, 255}));  // the logo, half over the background
+    EXPECT_TRUE(blendedNear(pixel(100, 50), Color32{128, 128, 0, 255}));  // the logo, half over the background
 }
 
 struct BadField {

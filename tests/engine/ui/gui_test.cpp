@@ -13,7 +13,7 @@ protected:
     }
 
     // Pixels inside and outside `r` that differ from `background`.
-    std::pair<int, int> changedPixels(const Rect& r, Color32 background) const {
+    std::pair<int, int> changedPixels(const Rect& r, Color32 background) {
         int inside = 0, outside = 0;
         for (int y = 0; y < screenHeight; ++y) {
             for (int x = 0; x < screenWidth; ++x) {

@@ -46,7 +46,7 @@ TEST_F(CanvasLayoutTest, AnchoredChildrenFollowTheScreen) {
 
     engine.screen().setResolution(400, 300);
     engine.step();
-    EXPECT_EQ(display.width(), 400);
+    EXPECT_EQ(device.frameWidth(), 400);
     expectCorners(corner, {310, 250}, {390, 290});
     expectCorners(stretch, {20, 20}, {380, 280});
     expectCorners(centre, {190, 140}, {210, 160});

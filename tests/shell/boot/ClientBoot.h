@@ -4,7 +4,8 @@
 #include <string>
 
 #include "engine/core/Engine.h"
-#include "engine/gfx/Display.h"
+#include "engine/gfx/GraphicsDevice.h"
+#include "engine/gfx/gl/GlContext.h"
 #include "engine/ui/UiCompositor.h"
 #include "shell/boot/AppConst.h"
 #include "shell/boot/BootScenes.h"
@@ -16,7 +17,7 @@
 
 namespace shelltest {
 
-// The client as the player runs it: an engine on a manual clock with a display and
+// The client as the player runs it: an engine on a manual clock with a GPU device and
 // the UI compositor, the boot scenes registered, and the process-wide shell state
 // fresh before and after.
 class ClientBoot {
@@ -42,9 +43,8 @@ public:
         options.logToStderr = false;
         engine_ = std::make_unique<engine::Engine>(options);
         console_ = std::make_unique<ConsoleRecord>(engine_->log());
-        display_ = std::make_unique<engine::Display>(options.screenWidth, options.screenHeight);
-        engine::Display::setCurrent(display_.get());
-        compositor_ = std::make_unique<engine::ui::UiCompositor>(*engine_, *display_);
+        if (!device_) device_ = std::make_unique<engine::GraphicsDevice>(engine::gl::createHeadlessContext());
+        compositor_ = std::make_unique<engine::ui::UiCompositor>(*engine_, *device_);
         engine_->setRenderer(compositor_.get());
         LuaFramework::registerBootScenes(*engine_);
         engine_->scenes().loadScene("InitScene");
@@ -56,7 +56,6 @@ public:
         if (engine_) engine_->shutdown();
         console_.reset();
         compositor_.reset();
-        display_.reset();
         engine_.reset();
     }
 
@@ -74,7 +73,7 @@ public:
 private:
     std::unique_ptr<engine::Engine> engine_;
     std::unique_ptr<ConsoleRecord> console_;
-    std::unique_ptr<engine::Display> display_;
+    std::unique_ptr<engine::GraphicsDevice> device_;  // one for the whole test: restarts keep it
     std::unique_ptr<engine::ui::UiCompositor> compositor_;
 };
 

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <thread>
 
 #include "engine/core/GameObject.h"
 #include "engine/platform/JavaBridge.h"
@@ -45,14 +47,24 @@ protected:
     }
     bool started() const { return LuaManager::instance && LuaManager::instance->isLoadGameLua; }
     // Frames until the runtime has started, at most `limit`.
-    int framesUntilStarted(int limit) {
-        int n = 0;
-        for (; !started() && n < limit; ++n) client.frames(1);
-        return n;
+    // Frames run until the runtime has started: `minimum` frames, then more for up to ten seconds,
+    // since the extraction runs on workers at their own pace, not the frames'.
+    int framesUntilStarted(int minimum) {
+        return framesUntil(minimum, [this] { return started(); });
     }
-    // Frames until the runtime has started or the boot has stopped, at most `limit`.
-    void framesUntilSettled(int limit) {
-        for (int n = 0; n < limit && !started() && !client.engine().application().quitRequested(); ++n) client.frames(1);
+    // The same, until the runtime has started or the boot has stopped.
+    void framesUntilSettled(int minimum) {
+        framesUntil(minimum, [this] { return started() || client.engine().application().quitRequested(); });
+    }
+    template <class Done>
+    int framesUntil(int minimum, Done done) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        int n = 0;
+        for (; !done() && (n < minimum || std::chrono::steady_clock::now() < deadline); ++n) {
+            client.frames(1);
+            if (n >= minimum) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return n;
     }
     std::vector<std::string> extracted() {
         std::vector<std::string> names;

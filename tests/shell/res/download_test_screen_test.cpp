@@ -10,7 +10,8 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
-#include "engine/gfx/Display.h"
+#include "engine/gfx/GraphicsDevice.h"
+#include "engine/gfx/gl/GlContext.h"
 #include "engine/ui/UiCompositor.h"
 #include "shell/res/DownloadTest.h"
 #include "tests/engine/assets/TempDir.h"
@@ -19,6 +20,10 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+void byWebRequest(DownloadTest& screen) { screen.downloadByWebRequest(); }
+void byHttpClient(DownloadTest& screen) { screen.downloadByHttpClient(); }
+void byRoutine(DownloadTest& screen) { screen.downloadByRoutine(); }
 
 class DownloadTestScreen : public ::testing::Test {
 protected:
@@ -73,8 +78,8 @@ protected:
 
     testutil::TempDir dir;
     engine::Engine engine{options()};
-    engine::Display display{400, 300};
-    engine::ui::UiCompositor compositor{engine, display};
+    engine::GraphicsDevice device{engine::gl::createHeadlessContext(), 400, 300};
+    engine::ui::UiCompositor compositor{engine, device};
     std::mutex linesMutex;
     std::vector<std::string> lines;
     int logId = 0;
@@ -108,15 +113,15 @@ TEST_F(DownloadTestScreen, EachPathLogsItsErrorAndLeavesNoFile) {
     screen->resUrl = "file://" + dir.file("nowhere") + "/";
     const std::string target = dir.file("save") + "/audio$10004.ogg.u";
     struct Case {
-        void (DownloadTest::*start)();
+        void (*start)(DownloadTest&);
         const char* prefix;
     };
-    const Case cases[] = {{&DownloadTest::downloadByWebRequest, "WebRequest下载错误:"},
-                          {&DownloadTest::downloadByHttpClient, "Http下载错误:"},
-                          {&DownloadTest::downloadByRoutine, "Routine下载错误:"}};
+    const Case cases[] = {{byWebRequest, "WebRequest下载错误:"},
+                          {byHttpClient, "Http下载错误:"},
+                          {byRoutine, "Routine下载错误:"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.prefix);
-        (screen->*c.start)();
+        c.start(*screen);
         std::string line = nextLine();
         EXPECT_EQ(line.rfind(c.prefix, 0), 0u) << line;
         EXPECT_GT(line.size(), std::string(c.prefix).size()) << "the error follows";
@@ -125,7 +130,7 @@ TEST_F(DownloadTestScreen, EachPathLogsItsErrorAndLeavesNoFile) {
     }
 }
 
-TEST_F(DownloadTestScreen, TheHttpClientAgainstARealServer) {
+TEST_F(DownloadTestScreen, EveryPathAgainstARealServer) {
     std::vector<uint8_t> body(250000);
     for (size_t i = 0; i < body.size(); ++i) body[i] = static_cast<uint8_t>(i ^ (i >> 8));
     dir.write("res/audio$10004.ogg.u", body);
@@ -135,34 +140,41 @@ TEST_F(DownloadTestScreen, TheHttpClientAgainstARealServer) {
         const char* what;
         shelldev::HttpFaults faults;
         const char* root;   // below the temp folder
-        const char* line;   // prefix of the line
-        const char* error;  // in the line after the prefix, for failures
+        bool done;
+        const char* error;  // in the error line after its prefix
     };
     const Case cases[] = {
-        {"a plain answer", {}, "res", "Http下载完成", ""},
-        {"two redirects", {.redirects = 2}, "res", "Http下载完成", ""},
-        {"chunked, slowly", {.chunked = true, .rate = 2000000}, "res", "Http下载完成", ""},
-        {"status 500", {.status = 500}, "res", "Http下载错误:", "500"},
-        {"no such file", {}, "empty", "Http下载错误:", "404"},
-        {"dropped after 1000 bytes", {.dropAfter = 1000}, "res", "Http下载错误:", ""},
+        {"a plain answer", {}, "res", true, ""},
+        {"two redirects", {.redirects = 2}, "res", true, ""},
+        {"chunked, slowly", {.chunked = true, .rate = 2000000}, "res", true, ""},
+        {"status 500", {.status = 500}, "res", false, "500"},
+        {"no such file", {}, "empty", false, "404"},
+        {"dropped after 1000 bytes", {.dropAfter = 1000}, "res", false, ""},
     };
+    struct Path {
+        void (*start)(DownloadTest&);
+        const char* name;
+    };
+    const Path paths[] = {{byWebRequest, "WebRequest"}, {byHttpClient, "Http"}, {byRoutine, "Routine"}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        fs::remove(target);
         shelldev::HttpServerOptions options;
         options.root = dir.file(c.root);
         options.faults = c.faults;
         shelldev::HttpServer server(options);
         server.start();
         screen->resUrl = server.url("/");
-        screen->downloadByHttpClient();
-        std::string line = nextLine();
-        EXPECT_EQ(line.rfind(c.line, 0), 0u) << line;
-        EXPECT_NE(line.find(c.error, std::string(c.line).size()), std::string::npos) << line;
-        bool done = std::string(c.line) == "Http下载完成";
-        EXPECT_EQ(fs::exists(target), done);
-        if (done) EXPECT_EQ(testutil::readFile(target), body);
-        EXPECT_FALSE(fs::exists(target + "_tempfile"));
+        for (const auto& path : paths) {
+            SCOPED_TRACE(std::string(c.what) + ", " + path.name);
+            fs::remove(target);
+            path.start(*screen);
+            std::string line = nextLine();
+            std::string prefix = std::string(path.name) + (c.done ? "下载完成" : "下载错误:");
+            EXPECT_EQ(line.rfind(prefix, 0), 0u) << line;
+            EXPECT_NE(line.find(c.error, prefix.size()), std::string::npos) << line;
+            EXPECT_EQ(fs::exists(target), c.done);
+            if (c.done) EXPECT_EQ(testutil::readFile(target), body);
+            EXPECT_FALSE(fs::exists(target + "_tempfile"));
+        }
         EXPECT_TRUE(server.waitForOpenConnections(0, std::chrono::seconds(10)));
     }
 }

@@ -1,0 +1,530 @@
+#include "engine/gfx/GraphicsDevice.h"
+
+#include <GLES3/gl3.h>
+
+#include <cstring>
+#include <stdexcept>
+#include <vector>
+
+#include "engine/gfx/Texture.h"
+#include "engine/gfx/gl/GlContext.h"
+#include "engine/gfx/RenderTexture.h"
+#include "engine/gfx/gl/GpuRenderTexture.h"
+#include "engine/gfx/gl/GpuTexture.h"
+
+namespace engine {
+
+namespace {
+
+GraphicsDevice* currentDevice = nullptr;
+uint64_t lastGeneration = 0;
+
+GLenum glBlendFactor(BlendFactor f) {
+    switch (f) {
+        case BlendFactor::Zero: return GL_ZERO;
+        case BlendFactor::One: return GL_ONE;
+        case BlendFactor::SrcColor: return GL_SRC_COLOR;
+        case BlendFactor::OneMinusSrcColor: return GL_ONE_MINUS_SRC_COLOR;
+        case BlendFactor::SrcAlpha: return GL_SRC_ALPHA;
+        case BlendFactor::OneMinusSrcAlpha: return GL_ONE_MINUS_SRC_ALPHA;
+        case BlendFactor::DstColor: return GL_DST_COLOR;
+        case BlendFactor::OneMinusDstColor: return GL_ONE_MINUS_DST_COLOR;
+        case BlendFactor::DstAlpha: return GL_DST_ALPHA;
+        case BlendFactor::OneMinusDstAlpha: return GL_ONE_MINUS_DST_ALPHA;
+    }
+    return GL_ONE;
+}
+
+GLenum glCompare(CompareFunction f) {
+    switch (f) {
+        case CompareFunction::Never: return GL_NEVER;
+        case CompareFunction::Less: return GL_LESS;
+        case CompareFunction::Equal: return GL_EQUAL;
+        case CompareFunction::LessEqual: return GL_LEQUAL;
+        case CompareFunction::Greater: return GL_GREATER;
+        case CompareFunction::NotEqual: return GL_NOTEQUAL;
+        case CompareFunction::GreaterEqual: return GL_GEQUAL;
+        case CompareFunction::Always: return GL_ALWAYS;
+    }
+    return GL_ALWAYS;
+}
+
+void checkFrameSize(int width, int height) {
+    if (width < 1 || height < 1 || width > Texture::maxSize || height > Texture::maxSize) {
+        throw std::invalid_argument("frame size " + std::to_string(width) + "x" + std::to_string(height) +
+                                    " is outside 1.." + std::to_string(Texture::maxSize));
+    }
+}
+
+void deleteGpuTexture(GpuTexture* gpu) {
+    GraphicsDevice* device = GraphicsDevice::current();
+    if (device && device->generation() == gpu->generation) {
+        device->forgetTextureName(gpu->name);
+        glDeleteTextures(1, &gpu->name);
+    }
+    delete gpu;
+}
+
+GLint glMinFilter(FilterMode filter, bool mipmaps) {
+    if (!mipmaps) return filter == FilterMode::Point ? GL_NEAREST : GL_LINEAR;
+    switch (filter) {
+        case FilterMode::Point: return GL_NEAREST_MIPMAP_NEAREST;
+        case FilterMode::Bilinear: return GL_LINEAR_MIPMAP_NEAREST;
+        case FilterMode::Trilinear: return GL_LINEAR_MIPMAP_LINEAR;
+    }
+    return GL_LINEAR;
+}
+
+}  // namespace
+
+GraphicsDevice::GraphicsDevice(std::unique_ptr<gl::GlContext> context, int frameWidth, int frameHeight)
+    : context_(std::move(context)), generation_(++lastGeneration), frameWidth_(frameWidth), frameHeight_(frameHeight) {
+    checkFrameSize(frameWidth, frameHeight);
+    context_->makeCurrent();
+    // Rows of any width upload and read back without padding.
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    makeFrameBuffer();
+    currentDevice = this;
+    applyFullState();
+    setFrameTarget();
+}
+
+GraphicsDevice::~GraphicsDevice() {
+    temporaries_.clear();
+    freeFrameBuffer();
+    if (currentDevice == this) currentDevice = nullptr;
+}
+
+GraphicsDevice* GraphicsDevice::current() {
+    return currentDevice;
+}
+
+std::string GraphicsDevice::rendererName() const {
+    return context_->rendererName();
+}
+
+void GraphicsDevice::makeFrameBuffer() {
+    glGenFramebuffers(1, &frameFbo_);
+    glGenRenderbuffers(1, &frameColor_);
+    glGenRenderbuffers(1, &frameDepth_);
+    glBindRenderbuffer(GL_RENDERBUFFER, frameColor_);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, frameWidth_, frameHeight_);
+    glBindRenderbuffer(GL_RENDERBUFFER, frameDepth_);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, frameWidth_, frameHeight_);
+    glBindFramebuffer(GL_FRAMEBUFFER, frameFbo_);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, frameColor_);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, frameDepth_);
+    GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    boundFbo_ = frameFbo_;
+    if (status != GL_FRAMEBUFFER_COMPLETE) {
+        freeFrameBuffer();
+        throw std::runtime_error("cannot make the " + std::to_string(frameWidth_) + "x" +
+                                 std::to_string(frameHeight_) + " frame buffer (status " + std::to_string(status) +
+                                 ")");
+    }
+}
+
+void GraphicsDevice::freeFrameBuffer() {
+    if (boundFbo_ == frameFbo_) {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        boundFbo_ = 0;
+    }
+    glDeleteFramebuffers(1, &frameFbo_);
+    glDeleteRenderbuffers(1, &frameColor_);
+    glDeleteRenderbuffers(1, &frameDepth_);
+    frameFbo_ = frameColor_ = frameDepth_ = 0;
+}
+
+void GraphicsDevice::setFrameSize(int width, int height) {
+    checkFrameSize(width, height);
+    if (width == frameWidth_ && height == frameHeight_) return;
+    bool frameBound = drawFbo_ == frameFbo_;
+    freeFrameBuffer();
+    frameWidth_ = width;
+    frameHeight_ = height;
+    makeFrameBuffer();
+    boundFbo_ = ~0u;
+    if (frameBound) {
+        setFrameTarget();
+    } else {
+        restoreTarget();
+    }
+}
+
+void GraphicsDevice::beginFrame() {
+    setFrameTarget();
+}
+
+void GraphicsDevice::endFrame() {
+    temporaries_.endFrame();
+    context_->present(frameFbo_, frameWidth_, frameHeight_);
+    // Presenting may bind other framebuffers and change the viewport.
+    if (context_->windowed()) invalidateStateCache();
+    ++frameCount_;
+}
+
+void GraphicsDevice::setFrameTarget() {
+    bindFramebuffer(frameFbo_, frameWidth_, frameHeight_);
+}
+
+GpuRenderTexture& GraphicsDevice::gpuOf(RenderTexture& texture) {
+    GpuRenderTexture* gpu = texture.gpu_.get();
+    if (gpu && gpu->generation != generation_) {
+        texture.gpu_.reset();  // made by an earlier device
+        gpu = nullptr;
+    }
+    if (!gpu) {
+        // Creation binds a texture to the active unit and a framebuffer: make both the scratch ones.
+        selectUnit(maxTextureUnits - 1);
+        bindTextureName(maxTextureUnits - 1, 0);
+        gpu = gl::createRenderTexture(texture.descriptor(), generation_);
+        texture.gpu_.reset(gpu, gl::deleteRenderTexture);
+        boundTextures_[maxTextureUnits - 1] = ~0u;
+        boundFbo_ = ~0u;
+    }
+    return *gpu;
+}
+
+void GraphicsDevice::setRenderTarget(RenderTexture* target) {
+    if (!target) {
+        setFrameTarget();
+        return;
+    }
+    GpuRenderTexture& gpu = gpuOf(*target);
+    bindFramebuffer(gpu.drawFbo(), target->width(), target->height());
+    target_ = Ref<RenderTexture>(target);
+    if (gpu.msaaFbo) gpu.unresolved = true;
+}
+
+unsigned GraphicsDevice::readableFramebuffer(RenderTexture* target) {
+    if (!target) return frameFbo_;
+    GpuRenderTexture& gpu = gpuOf(*target);
+    // The bound target may have been drawn into since any resolve.
+    if (gpu.unresolved || (gpu.msaaFbo && target == target_.get())) {
+        gl::resolve(gpu, target->descriptor());
+        boundFbo_ = ~0u;
+        ++counters_.resolves;
+    }
+    return gpu.fbo;
+}
+
+void GraphicsDevice::bindFramebuffer(unsigned framebuffer, int width, int height) {
+    target_.reset();
+    if (framebuffer != boundFbo_) {
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        boundFbo_ = framebuffer;
+    }
+    drawFbo_ = framebuffer;
+    targetWidth_ = width;
+    targetHeight_ = height;
+    setViewport({0, 0, width, height});
+}
+
+void GraphicsDevice::setViewport(PixelRect rect) {
+    if (rect == viewport_) return;
+    glViewport(rect.x, rect.y, rect.width, rect.height);
+    viewport_ = rect;
+}
+
+void GraphicsDevice::clear(bool color, bool depth, Color clearColor, float depthValue) {
+    if (!color && !depth) return;
+    GLbitfield mask = 0;
+    // Clearing honours the write masks and the scissor; the clear must reach everything in the viewport.
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(viewport_.x, viewport_.y, viewport_.width, viewport_.height);
+    if (color) {
+        if (state_.colorMask != ColorWriteAll || !stateKnown_) {
+            glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+            state_.colorMask = ColorWriteAll;
+        }
+        glClearColor(clearColor.r, clearColor.g, clearColor.b, clearColor.a);
+        mask |= GL_COLOR_BUFFER_BIT;
+    }
+    if (depth) {
+        if (!state_.depthWrite || !stateKnown_) {
+            glDepthMask(GL_TRUE);
+            state_.depthWrite = true;
+        }
+        glClearDepthf(depthValue);
+        mask |= GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
+    }
+    glClear(mask);
+    glDisable(GL_SCISSOR_TEST);
+}
+
+void GraphicsDevice::applyFullState() {
+    const RenderState& s = state_;
+    if (s.blend)
+        glEnable(GL_BLEND);
+    else
+        glDisable(GL_BLEND);
+    glBlendFuncSeparate(glBlendFactor(s.srcBlend), glBlendFactor(s.dstBlend), glBlendFactor(s.srcBlendAlpha),
+                        glBlendFactor(s.dstBlendAlpha));
+    // Always with depth writes still writes depth, as GL does only while the test is enabled.
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(glCompare(s.depthTest));
+    glDepthMask(s.depthWrite ? GL_TRUE : GL_FALSE);
+    if (s.cull == CullMode::Off) {
+        glDisable(GL_CULL_FACE);
+    } else {
+        glEnable(GL_CULL_FACE);
+        glCullFace(s.cull == CullMode::Front ? GL_FRONT : GL_BACK);
+    }
+    glColorMask((s.colorMask & ColorWriteR) != 0, (s.colorMask & ColorWriteG) != 0, (s.colorMask & ColorWriteB) != 0,
+                (s.colorMask & ColorWriteA) != 0);
+    stateKnown_ = true;
+    ++counters_.stateChanges;
+}
+
+void GraphicsDevice::setRenderState(const RenderState& s) {
+    if (!stateKnown_) {
+        state_ = s;
+        applyFullState();
+        return;
+    }
+    if (s == state_) return;
+    if (s.blend != state_.blend) {
+        if (s.blend)
+            glEnable(GL_BLEND);
+        else
+            glDisable(GL_BLEND);
+    }
+    if (s.srcBlend != state_.srcBlend || s.dstBlend != state_.dstBlend || s.srcBlendAlpha != state_.srcBlendAlpha ||
+        s.dstBlendAlpha != state_.dstBlendAlpha) {
+        glBlendFuncSeparate(glBlendFactor(s.srcBlend), glBlendFactor(s.dstBlend), glBlendFactor(s.srcBlendAlpha),
+                            glBlendFactor(s.dstBlendAlpha));
+    }
+    if (s.depthTest != state_.depthTest) glDepthFunc(glCompare(s.depthTest));
+    if (s.depthWrite != state_.depthWrite) glDepthMask(s.depthWrite ? GL_TRUE : GL_FALSE);
+    if (s.cull != state_.cull) {
+        if (s.cull == CullMode::Off) {
+            glDisable(GL_CULL_FACE);
+        } else {
+            if (state_.cull == CullMode::Off) glEnable(GL_CULL_FACE);
+            glCullFace(s.cull == CullMode::Front ? GL_FRONT : GL_BACK);
+        }
+    }
+    if (s.colorMask != state_.colorMask) {
+        glColorMask((s.colorMask & ColorWriteR) != 0, (s.colorMask & ColorWriteG) != 0,
+                    (s.colorMask & ColorWriteB) != 0, (s.colorMask & ColorWriteA) != 0);
+    }
+    state_ = s;
+    ++counters_.stateChanges;
+}
+
+void GraphicsDevice::invalidateStateCache() {
+    stateKnown_ = false;
+    boundFbo_ = ~0u;
+    viewport_ = {-1, -1, -1, -1};
+    activeUnit_ = -1;
+    for (unsigned& t : boundTextures_) t = ~0u;
+    program_ = ~0u;
+    applyFullState();
+    restoreTarget();
+    PixelRect viewport = {0, 0, targetWidth_, targetHeight_};
+    setViewport(viewport);
+}
+
+void GraphicsDevice::selectUnit(int unit) {
+    if (activeUnit_ == unit) return;
+    glActiveTexture(GL_TEXTURE0 + unit);
+    activeUnit_ = unit;
+}
+
+void GraphicsDevice::bindTextureName(int unit, unsigned name) {
+    if (unit < 0 || unit >= maxTextureUnits) {
+        throw std::out_of_range("texture unit " + std::to_string(unit) + " is outside 0.." +
+                                std::to_string(maxTextureUnits - 1));
+    }
+    if (boundTextures_[unit] == name) return;
+    selectUnit(unit);
+    glBindTexture(GL_TEXTURE_2D, name);
+    boundTextures_[unit] = name;
+}
+
+void GraphicsDevice::bindTexture(int unit, RenderTexture& texture) {
+    GpuRenderTexture& gpu = gpuOf(texture);
+    readableFramebuffer(&texture);
+    bool resample = !gpu.sampled || gpu.filter != texture.filterMode() || gpu.wrap != texture.wrapMode();
+    bindTextureName(unit, gpu.color);
+    if (!resample) return;
+    selectUnit(unit);  // the parameters go to the texture of the active unit
+    GLint wrap = texture.wrapMode() == WrapMode::Repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+    GLint filter = texture.filterMode() == FilterMode::Point ? GL_NEAREST : GL_LINEAR;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+    gpu.filter = texture.filterMode();
+    gpu.wrap = texture.wrapMode();
+    gpu.sampled = true;
+}
+
+void GraphicsDevice::bindDepthTexture(int unit, RenderTexture& texture) {
+    if (!texture.descriptor().depthTexture) {
+        throw std::logic_error("render texture '" + texture.name() + "' has no depth texture to sample");
+    }
+    GpuRenderTexture& gpu = gpuOf(texture);
+    readableFramebuffer(&texture);
+    bindTextureName(unit, gpu.depth);
+}
+
+void GraphicsDevice::bindTexture(int unit, const Texture& texture) {
+    unsigned name = textureName(texture);
+    bindTextureName(unit, name);
+}
+
+unsigned GraphicsDevice::textureName(const Texture& texture) {
+    auto& part = const_cast<GpuPart<GpuTexture>&>(texture.gpu_);
+    GpuTexture* gpu = part.get();
+    if (gpu && gpu->generation != generation_) {
+        part.reset();  // made by an earlier device, whose names died with its context
+        gpu = nullptr;
+    }
+    if (!gpu) {
+        gpu = new GpuTexture;
+        gpu->generation = generation_;
+        glGenTextures(1, &gpu->name);
+        part.reset(gpu, deleteGpuTexture);
+    }
+    bool upload = gpu->version != texture.version();
+    bool resample = !gpu->sampled || gpu->filter != texture.filterMode() || gpu->wrap != texture.wrapMode() ||
+                    gpu->mipmaps != texture.mipmaps();
+    if (!upload && !resample) return gpu->name;
+
+    // Uploads go through a scratch unit so that the cached bindings stay true.
+    bindTextureName(maxTextureUnits - 1, gpu->name);
+    selectUnit(maxTextureUnits - 1);  // it may have been bound there already, with another unit active
+    if (upload || gpu->mipmaps != texture.mipmaps()) {
+        // GL's rows run bottom-up: the image's last row goes first, so that v = 0 is its bottom.
+        int w = texture.width(), h = texture.height();
+        std::vector<Color32> flipped(static_cast<size_t>(w) * h);
+        for (int y = 0; y < h; ++y) {
+            std::memcpy(flipped.data() + static_cast<size_t>(h - 1 - y) * w, texture.row(y), sizeof(Color32) * w);
+        }
+        if (w != gpu->width || h != gpu->height) {
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, flipped.data());
+            gpu->width = w;
+            gpu->height = h;
+        } else {
+            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, flipped.data());
+        }
+        if (texture.mipmaps()) glGenerateMipmap(GL_TEXTURE_2D);
+        gpu->version = texture.version();
+        ++counters_.uploads;
+    }
+    GLint wrap = texture.wrapMode() == WrapMode::Repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, glMinFilter(texture.filterMode(), texture.mipmaps()));
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER,
+                    texture.filterMode() == FilterMode::Point ? GL_NEAREST : GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+    gpu->filter = texture.filterMode();
+    gpu->wrap = texture.wrapMode();
+    gpu->mipmaps = texture.mipmaps();
+    gpu->sampled = true;
+    return gpu->name;
+}
+
+void GraphicsDevice::forgetTextureName(unsigned name) {
+    for (unsigned& t : boundTextures_) {
+        if (t == name) t = 0;
+    }
+}
+
+void GraphicsDevice::forgetFramebuffer(unsigned name) {
+    // A target about to go: drawing falls back to the frame rather than to no framebuffer at all.
+    if (drawFbo_ == name) setFrameTarget();
+}
+
+void GraphicsDevice::forgetProgram(unsigned name) {
+    if (program_ == name) program_ = 0;
+}
+
+void GraphicsDevice::useProgram(unsigned program) {
+    if (program == program_) return;
+    glUseProgram(program);
+    program_ = program;
+}
+
+namespace {
+
+void flipRows(Texture& out) {
+    int w = out.width(), h = out.height();
+    std::vector<Color32> row(static_cast<size_t>(w));
+    for (int y = 0; y < h / 2; ++y) {
+        Color32* a = out.row(y);
+        Color32* b = out.row(h - 1 - y);
+        std::memcpy(row.data(), a, sizeof(Color32) * w);
+        std::memcpy(a, b, sizeof(Color32) * w);
+        std::memcpy(b, row.data(), sizeof(Color32) * w);
+    }
+}
+
+}  // namespace
+
+void GraphicsDevice::readPixels(Texture& out, PixelRect rect) {
+    restoreTarget();
+    if (rect.width <= 0 || rect.height <= 0) rect = {0, 0, targetWidth_, targetHeight_};
+    RenderTexture* target = target_.get();
+    readFramebuffer(target ? readableFramebuffer(target) : boundFbo_, target, rect, out);
+}
+
+void GraphicsDevice::readPixels(RenderTexture& source, Texture& out) {
+    readFramebuffer(readableFramebuffer(&source), &source, {0, 0, source.width(), source.height()}, out);
+}
+
+void GraphicsDevice::readFrame(Texture& out) {
+    readFramebuffer(frameFbo_, nullptr, {0, 0, frameWidth_, frameHeight_}, out);
+}
+
+void GraphicsDevice::readFramebuffer(unsigned framebuffer, RenderTexture* format, PixelRect rect, Texture& out) {
+    if (out.width() != rect.width || out.height() != rect.height) {
+        throw std::invalid_argument("readPixels: a " + std::to_string(out.width()) + "x" +
+                                    std::to_string(out.height()) + " texture cannot take " +
+                                    std::to_string(rect.width) + "x" + std::to_string(rect.height) + " pixels");
+    }
+    restoreTarget();
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+    if (format && format->descriptor().colorFormat == RenderTextureFormat::ARGBHalf) {
+        std::vector<float> values(static_cast<size_t>(rect.width) * rect.height * 4);
+        glReadPixels(rect.x, rect.y, rect.width, rect.height, GL_RGBA, GL_FLOAT, values.data());
+        Color32* p = out.data();
+        for (size_t i = 0; i < values.size(); i += 4) {
+            *p++ = Color32::from({values[i], values[i + 1], values[i + 2], values[i + 3]});
+        }
+    } else {
+        glReadPixels(rect.x, rect.y, rect.width, rect.height, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
+    }
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, boundFbo_);
+    // GL hands the bottom row first; the texture's row 0 is the top.
+    flipRows(out);
+}
+
+// Resolving and creating bind framebuffers of their own; the draw target comes back.
+void GraphicsDevice::restoreTarget() {
+    if (boundFbo_ != ~0u) return;
+    boundFbo_ = drawFbo_;
+    glBindFramebuffer(GL_FRAMEBUFFER, boundFbo_);
+}
+
+void GraphicsDevice::copy(RenderTexture* source, RenderTexture* destination, FilterMode filter) {
+    if (source == destination) return;
+    int sw = source ? source->width() : frameWidth_, sh = source ? source->height() : frameHeight_;
+    int dw = destination ? destination->width() : frameWidth_, dh = destination ? destination->height() : frameHeight_;
+    unsigned read = readableFramebuffer(source);
+    restoreTarget();
+    // Blits cannot draw into multisampled buffers: a multisampled destination takes the copy in its
+    // resolved textures.
+    unsigned draw = destination ? gpuOf(*destination).fbo : frameFbo_;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, read);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, draw);
+    GLenum glFilter = (sw == dw && sh == dh) || filter == FilterMode::Point ? GL_NEAREST : GL_LINEAR;
+    glBlitFramebuffer(0, 0, sw, sh, 0, 0, dw, dh, GL_COLOR_BUFFER_BIT, glFilter);
+    if (destination) gpuOf(*destination).unresolved = false;
+    restoreTarget();
+    glBindFramebuffer(GL_FRAMEBUFFER, boundFbo_);
+}
+
+}  // namespace engine

@@ -1,0 +1,171 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "engine/core/Math.h"
+#include "engine/core/Object.h"
+#include "engine/gfx/RenderState.h"
+#include "engine/gfx/RenderTexturePool.h"
+
+namespace engine {
+
+namespace gl {
+class GlContext;
+}
+
+class Texture;
+class RenderTexture;
+struct GpuRenderTexture;
+
+// A rectangle of whole pixels in a render target, with GL's origin: (0, 0) is the bottom-left.
+struct PixelRect {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool operator==(const PixelRect&) const = default;
+};
+
+// The GPU and everything drawn through it: owns the GL context, the frame's offscreen framebuffer
+// (colour + depth at the screen size, which a windowed context shows in endFrame), the bound render
+// target, viewport and fixed-function state, texture units and the program in use.
+//
+// State setters remember what they set and skip GL calls that would change nothing; code that calls
+// GL by itself says so with invalidateStateCache(). GPU copies of textures are made or refreshed
+// when a texture is bound. Main thread only.
+//
+// GraphicsDevice::current() is the one device of the process, for resources that free their GPU
+// parts and for the static drawing calls; a device is current from construction to destruction.
+class GraphicsDevice {
+public:
+    static constexpr int maxTextureUnits = 16;
+
+    // Takes over the context, which must be current. Throws std::invalid_argument for a frame size a
+    // texture cannot have and std::runtime_error when the frame buffer cannot be made.
+    explicit GraphicsDevice(std::unique_ptr<gl::GlContext> context, int frameWidth = 1920, int frameHeight = 1080);
+    ~GraphicsDevice();
+    GraphicsDevice(const GraphicsDevice&) = delete;
+    GraphicsDevice& operator=(const GraphicsDevice&) = delete;
+
+    static GraphicsDevice* current();
+    // Distinguishes devices over the life of the process: GPU parts made by an earlier device are
+    // not freed through a later one (their context is gone with their names).
+    uint64_t generation() const { return generation_; }
+
+    gl::GlContext& context() { return *context_; }
+    std::string rendererName() const;
+
+    // ---- the frame ----
+    int frameWidth() const { return frameWidth_; }
+    int frameHeight() const { return frameHeight_; }
+    // A new frame buffer when the size changes (its contents undefined); nothing otherwise.
+    void setFrameSize(int width, int height);
+    // Binds the frame as the target with a full viewport.
+    void beginFrame();
+    // Shows the frame through the context (nothing when headless); counts the frame.
+    void endFrame();
+    uint64_t frameCount() const { return frameCount_; }
+    unsigned frameFramebuffer() const { return frameFbo_; }
+
+    // ---- targets ----
+    // Binds a render texture as the target (nullptr: the frame), with a full viewport, making its GPU
+    // memory first if needed (std::runtime_error when the GPU cannot). A multisampled target is
+    // resolved when it is next sampled, read or copied.
+    void setRenderTarget(RenderTexture* target);
+    // The bound render texture; nullptr for the frame or a framebuffer bound directly.
+    RenderTexture* renderTarget() const { return target_.get(); }
+    // Binds the frame as the target, with a full viewport.
+    void setFrameTarget();
+    // Binds a framebuffer of the given size (the render textures' own use); full viewport.
+    void bindFramebuffer(unsigned framebuffer, int width, int height);
+    unsigned boundFramebuffer() const { return boundFbo_; }
+    int targetWidth() const { return targetWidth_; }
+    int targetHeight() const { return targetHeight_; }
+    void setViewport(PixelRect rect);
+    PixelRect viewport() const { return viewport_; }
+    // Clears the target within the viewport. Colour writes and depth writes are turned on for it.
+    void clear(bool color, bool depth, Color clearColor = {}, float depthValue = 1.0f);
+
+    // ---- state ----
+    void setRenderState(const RenderState& state);
+    const RenderState& renderState() const { return state_; }
+    // Binds the texture to a unit (0..maxTextureUnits-1), uploading its pixels first when they
+    // changed since the last upload, and applying its filter, wrap and mipmap settings.
+    void bindTexture(int unit, const Texture& texture);
+    // Binds a render texture's colour, resolved first, with its filter and wrap modes.
+    void bindTexture(int unit, RenderTexture& texture);
+    // Binds a render texture's depth texture, resolved first; std::logic_error unless its descriptor
+    // asks for a depth texture.
+    void bindDepthTexture(int unit, RenderTexture& texture);
+    // Binds a GL texture name directly; 0 unbinds.
+    void bindTextureName(int unit, unsigned name);
+    void useProgram(unsigned program);
+    unsigned program() const { return program_; }
+    // Forgets what the cache believes about GL state, after raw GL calls.
+    void invalidateStateCache();
+
+    // ---- read-back and copies ----
+    // The bound target's pixels within `rect` into `out`, whose size must be rect's
+    // (std::invalid_argument otherwise); row 0 of `out` is the top. The whole target when rect is
+    // empty. Half-float colours are clamped to 0..1.
+    void readPixels(Texture& out, PixelRect rect = {});
+    // The whole of a render texture, resolved, into `out` of its size.
+    void readPixels(RenderTexture& source, Texture& out);
+    // The whole frame into `out` of the frame's size, whatever target is bound.
+    void readFrame(Texture& out);
+    // Copies the colour of one target onto the whole of another (nullptr: the frame), scaled with
+    // `filter` (Point or Bilinear) when the sizes differ. A multisampled destination takes the copy as
+    // its resolved image. The bound target stays bound.
+    void copy(RenderTexture* source, RenderTexture* destination, FilterMode filter = FilterMode::Bilinear);
+
+    // The temporaries of passes; the device counts its frames for them in endFrame().
+    RenderTexturePool& temporaries() { return temporaries_; }
+
+    // ---- resources (for the resource classes; not for game code) ----
+    // The GL texture name of a texture, uploaded or refreshed first if it changed.
+    unsigned textureName(const Texture& texture);
+    // GL drops the bindings of names it deletes; the cache follows.
+    void forgetTextureName(unsigned name);
+    void forgetFramebuffer(unsigned name);
+    void forgetProgram(unsigned name);
+
+    // Draw calls and state changes since the device was made, for tests and benchmarks.
+    struct Counters {
+        uint64_t uploads = 0;
+        uint64_t stateChanges = 0;
+        uint64_t resolves = 0;
+    };
+    const Counters& counters() const { return counters_; }
+
+private:
+    GpuRenderTexture& gpuOf(RenderTexture& texture);
+    // The single-sample framebuffer holding a target's resolved pixels (nullptr: the frame).
+    unsigned readableFramebuffer(RenderTexture* target);
+    void readFramebuffer(unsigned framebuffer, RenderTexture* format, PixelRect rect, Texture& out);
+    void restoreTarget();
+    // Makes `unit` the one that GL's texture calls act on.
+    void selectUnit(int unit);
+    void makeFrameBuffer();
+    void freeFrameBuffer();
+    void applyFullState();
+
+    std::unique_ptr<gl::GlContext> context_;
+    uint64_t generation_;
+    int frameWidth_, frameHeight_;
+    unsigned frameFbo_ = 0, frameColor_ = 0, frameDepth_ = 0;
+    uint64_t frameCount_ = 0;
+
+    unsigned boundFbo_ = ~0u;  // as GL has it; ~0u when unknown
+    unsigned drawFbo_ = 0;      // the target's, which boundFbo_ returns to
+    Ref<RenderTexture> target_;
+    int targetWidth_ = 0, targetHeight_ = 0;
+    PixelRect viewport_{-1, -1, -1, -1};
+    RenderState state_;
+    bool stateKnown_ = false;
+    int activeUnit_ = -1;
+    unsigned boundTextures_[maxTextureUnits] = {};
+    unsigned program_ = ~0u;
+    Counters counters_;
+    RenderTexturePool temporaries_;
+};
+
+}  // namespace engine

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "engine/gfx/Shader.h"
+
+namespace engine {
+
+// Every shader the engine can find by name: the built-in package's and those of the packages a
+// game loads (registered as they load). A later shader of a name replaces the earlier one for
+// later lookups; materials keep the shader they hold. One library for the process.
+class ShaderLibrary {
+public:
+    static ShaderLibrary& instance();
+
+    void add(std::shared_ptr<Shader> shader);
+    // Parses and adds; a file that cannot be read is logged as one line and left out. Returns
+    // whether it was added.
+    bool addSource(std::string_view text, std::string_view origin);
+    void remove(std::string_view name);
+    bool contains(std::string_view name) const;
+
+    // The shader, or null: the first miss of each name is logged as a warning.
+    std::shared_ptr<Shader> find(std::string_view name);
+
+    // Magenta: what draws when a material has no shader or its shader does not compile. Built
+    // into the engine, so it is there even without the built-in package.
+    std::shared_ptr<Shader> errorShader();
+
+private:
+    mutable std::mutex mutex_;
+    std::map<std::string, std::shared_ptr<Shader>, std::less<>> shaders_;
+    std::set<std::string, std::less<>> reported_;
+    std::shared_ptr<Shader> error_;
+};
+
+// One line to the current engine's log, or to stderr without one.
+void logRenderWarning(std::string_view message);
+void logRenderError(std::string_view message);
+
+}  // namespace engine

@@ -1,0 +1,86 @@
+#include "engine/gfx/ShaderPropertyBlock.h"
+
+#include <algorithm>
+#include <cstring>
+#include <unordered_map>
+
+#include "engine/gfx/ShaderIds.h"
+#include "engine/gfx/Texture.h"
+
+namespace engine {
+
+ShaderPropertyBlock::Value& ShaderPropertyBlock::slot(int id, ShaderPropertyType type) {
+    ++version_;
+    auto it = std::lower_bound(values_.begin(), values_.end(), id,
+                               [](const Value& v, int key) { return v.id < key; });
+    if (it == values_.end() || it->id != id) {
+        it = values_.insert(it, Value{});
+        it->id = id;
+    }
+    // A property set as another type takes the new type whole.
+    if (it->type != type) {
+        it->numbers = {};
+        it->texture.reset();
+    }
+    it->type = type;
+    return *it;
+}
+
+void ShaderPropertyBlock::setFloat(int id, float value) { slot(id, ShaderPropertyType::Float).numbers[0] = value; }
+
+void ShaderPropertyBlock::setInt(int id, int value) {
+    slot(id, ShaderPropertyType::Int).numbers[0] = static_cast<float>(value);
+}
+
+void ShaderPropertyBlock::setVector(int id, Vec4 value) {
+    auto& n = slot(id, ShaderPropertyType::Vector).numbers;
+    n[0] = value.x, n[1] = value.y, n[2] = value.z, n[3] = value.w;
+}
+
+void ShaderPropertyBlock::setColor(int id, Color value) {
+    auto& n = slot(id, ShaderPropertyType::Color).numbers;
+    n[0] = value.r, n[1] = value.g, n[2] = value.b, n[3] = value.a;
+}
+
+void ShaderPropertyBlock::setMatrix(int id, const Matrix4x4& value) {
+    slot(id, ShaderPropertyType::Matrix).numbers = value.m;
+}
+
+void ShaderPropertyBlock::setTexture(int id, std::shared_ptr<Texture> texture) {
+    slot(id, ShaderPropertyType::Texture).texture = std::move(texture);
+}
+
+int ShaderPropertyBlock::scaleOffsetId(int textureId) {
+    // Asked on every Set/GetTextureScale: remember the answers instead of building the name again.
+    static std::unordered_map<int, int> ids;
+    auto it = ids.find(textureId);
+    if (it == ids.end()) it = ids.emplace(textureId, shaderPropertyId(shaderPropertyName(textureId) + "_ST")).first;
+    return it->second;
+}
+
+void ShaderPropertyBlock::setTextureScale(int textureId, Vec2 scale) {
+    int id = scaleOffsetId(textureId);
+    const Value* old = find(id);
+    Vec4 st = old ? Vec4{old->numbers[0], old->numbers[1], old->numbers[2], old->numbers[3]} : Vec4{1, 1, 0, 0};
+    setVector(id, {scale.x, scale.y, st.z, st.w});
+}
+
+void ShaderPropertyBlock::setTextureOffset(int textureId, Vec2 offset) {
+    int id = scaleOffsetId(textureId);
+    const Value* old = find(id);
+    Vec4 st = old ? Vec4{old->numbers[0], old->numbers[1], old->numbers[2], old->numbers[3]} : Vec4{1, 1, 0, 0};
+    setVector(id, {st.x, st.y, offset.x, offset.y});
+}
+
+const ShaderPropertyBlock::Value* ShaderPropertyBlock::find(int id) const {
+    auto it = std::lower_bound(values_.begin(), values_.end(), id,
+                               [](const Value& v, int key) { return v.id < key; });
+    return it != values_.end() && it->id == id ? &*it : nullptr;
+}
+
+void ShaderPropertyBlock::clear() {
+    values_.clear();
+    ++version_;
+}
+
+}  // namespace engine

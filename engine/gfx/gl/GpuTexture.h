@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstdint>
+
+#include "engine/gfx/Texture.h"
+
+namespace engine {
+
+// A texture's GPU copy: its GL name and what was last uploaded and applied to it.
+struct GpuTexture {
+    unsigned name = 0;
+    uint64_t generation = 0;  // of the device that made the name
+    uint64_t version = 0;     // of the pixels uploaded
+    int width = 0, height = 0;
+    FilterMode filter = FilterMode::Bilinear;
+    WrapMode wrap = WrapMode::Clamp;
+    bool mipmaps = false;
+    bool sampled = false;  // filter and wrap applied at least once
+};
+
+}  // namespace engine

@@ -1,0 +1,33 @@
+// Text from a glyph atlas: the atlas gives coverage in its alpha, the vertices and _Color the
+// colour; blended over what is behind, no depth.
+shader "UI/Text"
+queue transparent
+property _MainTex texture white
+property _Color color 1 1 1 1
+pass
+blend SrcAlpha OneMinusSrcAlpha
+ztest always
+zwrite off
+cull off
+vertex
+in vec3 a_position;
+in vec2 a_uv;
+in vec4 a_color;
+uniform mat4 _ObjectToWorld;
+uniform mat4 _MatrixVP;
+uniform vec4 _Color;
+out vec2 v_uv;
+out vec4 v_color;
+void main() {
+    v_uv = a_uv;
+    v_color = a_color * _Color;
+    gl_Position = _MatrixVP * (_ObjectToWorld * vec4(a_position, 1.0));
+}
+end
+fragment
+in vec2 v_uv;
+in vec4 v_color;
+uniform sampler2D _MainTex;
+out vec4 fragColor;
+void main() { fragColor = vec4(v_color.rgb, v_color.a * texture(_MainTex, v_uv).a); }
+end
