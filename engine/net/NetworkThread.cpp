@@ -19,6 +19,8 @@ constexpr int kCheckMilliseconds = 10;
 constexpr int kIdleMilliseconds = 1000;
 constexpr long kMostRedirects = 10;
 constexpr const char* kProtocols = "http,https";
+// A declared length reserves the body up front, but never more than this on the server's word.
+constexpr curl_off_t kReserveLimit = 64 << 20;
 
 struct Running {
     Engine* engine;
@@ -106,6 +108,12 @@ private:
         auto* t = static_cast<Transfer*>(self);
         size_t n = size * count;
         if (t->transfer_->stopped()) return 0;  // ends the transfer with a write error
+        if (!t->reserved_) {
+            t->reserved_ = true;
+            curl_off_t length = -1;
+            curl_easy_getinfo(t->easy_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+            if (length > 0) t->body_.reserve(static_cast<size_t>(std::min(length, kReserveLimit)));
+        }
         t->body_.insert(t->body_.end(), data, data + n);
         return n;
     }
@@ -121,6 +129,7 @@ private:
             }
             t->statusLine_ = line;
             t->body_.clear();  // the body of a redirect answer is not the one asked for
+            t->reserved_ = false;
         }
         return n;
     }
@@ -133,6 +142,7 @@ private:
     CURLM* multi_;
     CURL* easy_ = nullptr;
     bool added_ = false;
+    bool reserved_ = false;
     std::vector<uint8_t> body_;
     std::string statusLine_;
     char error_[CURL_ERROR_SIZE] = {};
@@ -162,7 +172,16 @@ NetworkThread::~NetworkThread() {
     curl_multi_cleanup(static_cast<CURLM*>(multi_));
 }
 
+void NetworkThread::wake() {
+    curl_multi_wakeup(static_cast<CURLM*>(multi_));
+}
+
 void NetworkThread::add(std::shared_ptr<WebTransfer> transfer) {
+    // An abort drops the transfer at once, not at the next check; the notice may come after the
+    // thread is gone.
+    transfer->setStopNotice([network = weak_from_this()] {
+        if (auto n = network.lock()) n->wake();
+    });
     {
         std::lock_guard lock(mutex_);
         if (!ended_) {

@@ -16,7 +16,7 @@ class WebTransfer;
 // engine on one libcurl multi handle, so a hundred requests cost one thread, not a hundred.
 // Started on first use as an owned thread of the engine, so it is stopped and joined when the
 // engine shuts down; transfers still running then finish as connection errors.
-class NetworkThread {
+class NetworkThread : public std::enable_shared_from_this<NetworkThread> {
 public:
     // The running network thread of `engine`, started if there is none. Main thread. Throws
     // std::logic_error once the engine has shut down.
@@ -27,9 +27,11 @@ public:
     NetworkThread(const NetworkThread&) = delete;
     NetworkThread& operator=(const NetworkThread&) = delete;
 
-    // Any thread. Runs `transfer` on the thread; once the thread has ended the transfer finishes
-    // at once as a connection error.
+    // Main thread. Runs `transfer` on the thread; once the thread has ended the transfer
+    // finishes at once as a connection error.
     void add(std::shared_ptr<WebTransfer> transfer);
+    // Any thread: the thread looks at its transfers now.
+    void wake();
     // Transfers handed to the thread that it has not let go of yet (their connections may still
     // be open).
     size_t transfersInFlight() const { return inFlight_.load(); }

@@ -56,7 +56,9 @@ bool WebTransfer::claim() {
 
 void WebTransfer::checkDeadline() {
     if (phase_.load(std::memory_order_acquire) != Phase::Running || !deadlinePassed()) return;
-    if (claim()) publish({WebResult::ConnectionError, "Request timeout", {}, 0, {}});
+    if (!claim()) return;
+    publish({WebResult::ConnectionError, "Request timeout", {}, 0, {}});
+    if (stopNotice_) stopNotice_();
 }
 
 bool WebTransfer::keepGoing() {
@@ -108,6 +110,7 @@ void WebTransfer::handOver(Outcome outcome) {
 
 void WebTransfer::abort() {
     abortRequested_.store(true, std::memory_order_release);
+    if (stopNotice_) stopNotice_();
     if (claim()) publish({WebResult::ConnectionError, "Request aborted", {}, 0, {}});
 }
 

@@ -66,6 +66,10 @@ public:
     }
     // Main thread: finishes a transfer nothing has finished yet with "Request aborted", at once.
     void abort();
+    // Main thread, before the transport starts: `notice` runs on the main thread when an abort
+    // or a time-out seen there stops the transfer, so that a transport waiting for bytes looks
+    // at once instead of at its next check.
+    void setStopNotice(std::function<void()> notice) { stopNotice_ = std::move(notice); }
 
     // The main thread's view: InProgress and empty values until the outcome has arrived.
     bool done() const { return done_; }
@@ -97,6 +101,7 @@ private:
     std::optional<std::chrono::steady_clock::time_point> deadline_;  // set before the transport starts
     MainThreadQueue* mainThread_ = nullptr;                           // likewise
     WorkerPool* workers_ = nullptr;                                   // likewise
+    std::function<void()> stopNotice_;  // main thread only
     std::atomic<bool> abortRequested_{false};
     std::atomic<Phase> phase_{Phase::Created};
     // Main thread only.

@@ -1,7 +1,7 @@
 #include "shell/res/BaseWebLoader.h"
 
 #include "engine/assets/AssetPackage.h"
-#include "engine/gfx/ImageCodec.h"
+#include "engine/assets/WebAssets.h"
 #include "engine/gfx/Texture.h"
 #include "engine/net/WebRequest.h"
 #include "engine/script/ScriptCall.h"
@@ -15,7 +15,16 @@ void BaseWebLoader::doLoad(const std::string& url, engine::script::ScriptFunctio
     _callBack = std::move(callback);
     _luaTarget = std::move(target);
     _loaderType = loaderType;
-    _webRequest = engine::WebRequest::get(url);
+    switch (loaderType) {
+        case AssetPackageLoad:
+            _webRequest = engine::assetPackageRequest(url);
+            break;
+        case TextureLoad:
+            _webRequest = engine::textureRequest(url);
+            break;
+        default:
+            _webRequest = engine::WebRequest::get(url);
+    }
     _webRequest->setTimeout(timeoutSeconds);
     _webRequest->send();
 }
@@ -30,40 +39,37 @@ void BaseWebLoader::tick() {
     }
 }
 
-// Packages and textures are made only from a successful answer: an error page is neither.
+// Packages and textures are made by the request's decoder on a worker, from a successful answer
+// only: an error page is neither.
 BaseWebLoader::Content BaseWebLoader::content() const {
     if (!_webRequest || !_webRequest->isDone()) return {};
-    bool succeeded = _webRequest->result() == engine::WebResult::Success;
     switch (_loaderType) {
-        case AssetPackageLoad: {
-            if (!succeeded) return {};
-            engine::PackageLoad load = engine::AssetPackage::loadFromMemory(_webRequest->data(), _remotePath);
-            if (!load) return {};
-            return load.package;
-        }
+        case AssetPackageLoad:
+            if (auto package = _webRequest->content<engine::AssetPackage>()) return package;
+            return {};
         case TextLoad:
             return _webRequest->text();
         case TextureLoad:
-            if (!succeeded) return {};
-            try {
-                return engine::ImageCodec::decode(_webRequest->data());
-            } catch (const std::exception&) {
-                return {};
-            }
+            if (auto texture = _webRequest->content<engine::Texture>()) return texture;
+            return {};
         default:
             return _webRequest->data();
     }
 }
 
+// The callback may dispose of this loader; what the call needs is copied first.
 void BaseWebLoader::loadComplete() {
     downLoadtate = 1;
     if (_callBack) {
+        const engine::script::ScriptFunction callback = _callBack;
+        const engine::script::ScriptValue target = _luaTarget;
+        const std::string url = _remotePath;
         std::visit(
             [&](const auto& value) {
                 if constexpr (std::is_same_v<std::decay_t<decltype(value)>, std::monostate>)
-                    _callBack.call(_luaTarget, 1, _remotePath, std::optional<int>());
+                    callback.call(target, 1, url, std::optional<int>());
                 else
-                    _callBack.call(_luaTarget, 1, _remotePath, value);
+                    callback.call(target, 1, url, value);
             },
             content());
     }
@@ -72,7 +78,12 @@ void BaseWebLoader::loadComplete() {
 
 void BaseWebLoader::loadFail() {
     downLoadtate = 6;
-    if (_callBack) _callBack.call(_luaTarget, 6, _remotePath);
+    if (_callBack) {
+        const engine::script::ScriptFunction callback = _callBack;
+        const engine::script::ScriptValue target = _luaTarget;
+        const std::string url = _remotePath;
+        callback.call(target, 6, url);
+    }
     isComplete = true;
 }
 

@@ -152,6 +152,7 @@ struct BytesUnzip::Job {
     std::string unzipPath;
     engine::Log* log = nullptr;
     std::string failure;  // written before the state
+    std::atomic<bool> taken{false};  // the job runs once, on whichever thread takes it first
     std::atomic<int> state{Running};
 };
 
@@ -181,6 +182,7 @@ void BytesUnzip::dispose() {
 void BytesUnzip::UnzipResource(const void*) { run(*job_); }
 
 void BytesUnzip::run(Job& job) {
+    if (job.taken.exchange(true, std::memory_order_acq_rel)) return;
     if (!job.bytes) {
         job.state.store(NoArchive, std::memory_order_release);
         return;
@@ -193,7 +195,7 @@ void BytesUnzip::run(Job& job) {
         std::vector<uint8_t> buffer(copyBufferSize);
         zip_int64_t count = zip_get_num_entries(archive.get(), 0);
         for (zip_int64_t i = 0; i < count; ++i) {
-            const char* stored = zip_get_name(archive.get(), static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
+            const char* stored = zip_get_name(archive.get(), static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS);
             if (!stored) failWith(std::string("cannot read an entry name: ") + zip_strerror(archive.get()));
             std::string name = stored;
             if (std::string why = unsafeEntryName(name); !why.empty())
@@ -212,6 +214,7 @@ void BytesUnzip::run(Job& job) {
     } catch (const std::exception& error) {
         job.failure = error.what();
     }
+    job.bytes.reset();  // a large archive is not held past its unpacking
     if (job.failure.empty()) {
         job.state.store(Done, std::memory_order_release);
         return;

@@ -38,7 +38,8 @@ public:
     // runs to its end.
     void dispose();
 
-    // The job body, run on the calling thread; its argument is unused. For the pool's use.
+    // The job body, run on the calling thread unless the pool has taken it already (the job runs
+    // once); its argument is unused.
     void UnzipResource(const void* obj = nullptr);
 
 private:

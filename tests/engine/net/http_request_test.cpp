@@ -1,7 +1,12 @@
 // Web requests over HTTP against a real shelldev http server on 127.0.0.1.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -89,6 +94,49 @@ TEST_F(HttpRequestTest, StalledBodyTimesOutAndItsConnectionCloses) {
     EXPECT_TRUE(request->data().empty());
     EXPECT_TRUE(noConnectionLeft());
     EXPECT_TRUE(stepUntil([&] { return NetworkThread::of(engine)->transfersInFlight() == 0; }));
+}
+
+// A listener that never accepts: connects succeed through the backlog, and no answer comes.
+class SilentListener {
+public:
+    SilentListener() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t n = sizeof a;
+        if (::bind(fd_, reinterpret_cast<sockaddr*>(&a), n) != 0 || ::listen(fd_, 8) != 0) throw std::runtime_error("listen");
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &n);
+        port_ = ntohs(a.sin_port);
+    }
+    ~SilentListener() { ::close(fd_); }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/never"; }
+
+private:
+    int fd_ = -1;
+    uint16_t port_ = 0;
+};
+
+TEST_F(HttpRequestTest, AServerThatNeverAnswersTimesOutOrIsAborted) {
+    SilentListener silent;
+    auto timed = sent(silent.url(), 0.2);
+    auto aborted = sent(silent.url());
+    ASSERT_TRUE(finish(*timed));
+    EXPECT_EQ(timed->error(), "Request timeout");
+    EXPECT_FALSE(aborted->isDone());
+    aborted->abort();
+    EXPECT_EQ(aborted->error(), "Request aborted");
+    EXPECT_TRUE(stepUntil([&] { return NetworkThread::of(engine)->transfersInFlight() == 0; }));
+}
+
+TEST_F(HttpRequestTest, LargeBodiesArriveWhole) {
+    for (const char* target : {"/big?size=8000000", "/big?size=8000000&chunked=1&redirect=1"}) {
+        SCOPED_TRACE(target);
+        auto request = sent(target);
+        ASSERT_TRUE(finish(*request));
+        EXPECT_EQ(request->result(), WebResult::Success) << request->error();
+        EXPECT_TRUE(request->data() == generated(8000000));
+    }
 }
 
 TEST_F(HttpRequestTest, AbortMidBodyStopsTheTransferAtOnce) {

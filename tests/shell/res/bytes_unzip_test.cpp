@@ -264,6 +264,18 @@ TEST_F(BytesUnzipTest, AJobOutlivesItsDisposedOrDroppedOwner) {
     EXPECT_EQ(textOf(out + "last.txt"), "last");
     engine.engine.workers().join();  // the dropped owner's job ends with the pool
     EXPECT_EQ(textOf(dir.file("dropped/last.txt")), "last");
+    EXPECT_EQ(bytes.use_count(), 1) << "finished jobs let go of the archive";
+}
+
+TEST_F(BytesUnzipTest, TheJobRunsOnceWhoeverRunsIt) {
+    auto bytes = zipBytes(dir, {{"a/b.txt", bytesOf("b"), true}});
+    BytesUnzip job(bytes, out);
+    job.UnzipResource();  // here, or not at all when the pool was first
+    EXPECT_EQ(finish(job), BytesUnzip::Done);
+    EXPECT_EQ(textOf(out + "a/b.txt"), "b");
+    fs::remove_all(out);
+    job.UnzipResource();  // taken already: nothing happens
+    EXPECT_FALSE(fs::exists(out));
 }
 
 TEST_F(BytesUnzipTest, JobsRunSideBySideOnThePool) {

@@ -10,6 +10,7 @@
 #include "engine/script/ScriptCall.h"
 #include "shell/res/BaseWebLoader.h"
 #include "tests/shell/script/ScriptHost.h"
+#include "tools/shelldev/HttpServer.h"
 
 namespace {
 
@@ -86,6 +87,65 @@ TEST_F(WebLoaderTest, EachLoaderTypeHandsOverItsContent) {
     }
 }
 
+// The same over HTTP from a real server, with its faults: an answer that fails still completes.
+TEST_F(WebLoaderTest, OverHttpEveryAnswerCompletes) {
+    engine::PackageWriter package;
+    package.add("greeting", engine::EntryKind::Text, std::string_view("hello"));
+    package.writeFile(folder.save() + "/pack.u");
+    engine::Texture picture(4, 4);
+    engine::ImageCodec::writePngFile(picture, folder.save() + "/picture.png");
+    const std::string binary("\0bytes\0", 7);
+    write("blob.bin", binary);
+    write("text.txt", "served text");
+    manager->lua->setGlobal("binary", std::vector<uint8_t>(binary.begin(), binary.end()));
+    shelldev::HttpServerOptions options;
+    options.root = folder.save();
+    shelldev::HttpServer server(options);
+    server.start();
+    struct Case {
+        const char* path;
+        int type;
+        const char* check;
+    };
+    const Case cases[] = {
+        {"/pack.u", 0, "C:LoadText('greeting') == 'hello'"},
+        {"/pack.u?redirect=3", 0, "C:LoadText('greeting') == 'hello'"},
+        {"/pack.u?status=500", 0, "C == nil"},
+        {"/text.txt", 0, "C == nil"},
+        {"/text.txt", 1, "C == 'served text'"},
+        {"/text.txt?chunked=1&rate=100000", 1, "C == 'served text'"},
+        {"/text.txt?status=503", 1, "C == 'served text'"},
+        {"/text.txt?drop=4", 1, "type(C) == 'string'"},
+        {"/text.txt?redirect=11", 1, "type(C) == 'string'"},
+        {"/picture.png", 3, "C.width == 4 and C.height == 4"},
+        {"/picture.png?status=404", 3, "C == nil"},
+        {"/blob.bin", 3, "C == nil"},
+        {"/blob.bin?chunked=1", 2, "C == binary"},
+        {"/blob.bin", 5, "C == binary"},
+        {"/missing.bin", 2, "type(C) == 'string'"},
+    };
+    for (const auto& c : cases) {
+        std::string u = server.url(c.path);
+        SCOPED_TRACE(u + " as type " + std::to_string(c.type));
+        run("calls = {}; L = BaseWebLoader.New(); L:doLoad('" + u + "', record, 'T', " + std::to_string(c.type) + ")");
+        ASSERT_TRUE(tickUntilComplete("L"));
+        run("local k = calls[1]; C = k[3]\n"
+            "assert(#calls == 1 and k.n == 4 and k.target == 'T' and k[1] == 1 and k[2] == '" + u + "')\n"
+            "assert(" + std::string(c.check) + ", 'content: ' .. tostring(C))");
+    }
+    // Nothing listens on a port just given up: the load still completes, without content.
+    uint16_t port = server.port();
+    server.stop();
+    for (int type : {0, 1, 2, 3}) {
+        std::string u = "http://127.0.0.1:" + std::to_string(port) + "/text.txt";
+        SCOPED_TRACE("refused, type " + std::to_string(type));
+        run("calls = {}; L = BaseWebLoader.New(); L:doLoad('" + u + "', record, 'T', " + std::to_string(type) + ")");
+        ASSERT_TRUE(tickUntilComplete("L"));
+        run("local k = calls[1]; C = k[3]; assert(#calls == 1 and k.n == 4 and k[1] == 1)\n"
+            "assert(C == nil or C == '', tostring(C))");
+    }
+}
+
 TEST_F(WebLoaderTest, TickRules) {
     std::string u = write("a.txt", "A");
     run("L = BaseWebLoader.New(); assert(L.downLoadtate == -1 and L.isComplete == false)");
@@ -108,6 +168,12 @@ TEST_F(WebLoaderTest, TickRules) {
     run("M = BaseWebLoader.New(); M:doLoad('" + u + "', record, 'M', 1); M.isComplete = true");
     frames(3);
     run("M:tick(); assert(M.downLoadtate == -1 and #calls == 1)");
+
+    // A callback may dispose of its own loader.
+    run("Z = BaseWebLoader.New(); Z:doLoad('" + u + "', function(t, s, url, c) Z:dispose(); got = {t, s, url, c} end, 'Z', 1)");
+    ASSERT_TRUE(tickUntilComplete("Z"));
+    run("assert(got[1] == 'Z' and got[2] == 1 and got[3] == '" + u + "' and got[4] == 'A')");
+    run("Z:tick(); assert(Z.downLoadtate == 1)");
 }
 
 TEST_F(WebLoaderTest, ACallbackErrorPassesOutOfTickAndIsNotDeliveredAgain) {
