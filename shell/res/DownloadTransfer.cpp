@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <chrono>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -26,12 +27,21 @@ struct Easy {
     CURL* handle;
 };
 
+using Clock = std::chrono::steady_clock;
+
 struct Transfer {
+    Transfer(CURL* curl, const DownloadTransfer::Handler& handler, std::chrono::milliseconds stallLimit)
+        : curl(curl), handler(handler), stallLimit(stallLimit) {}
+
     CURL* curl;
     const DownloadTransfer::Handler& handler;
+    std::chrono::milliseconds stallLimit;
     bool responded = false;
     bool stopped = false;
+    bool stalled = false;
     std::exception_ptr failure;  // a handler's throw, carried across curl's C frames
+    curl_off_t received = 0;
+    Clock::time_point lastByte = Clock::now();
 
     void respond() {
         responded = true;
@@ -57,11 +67,21 @@ size_t onWrite(char* data, size_t, size_t n, void* user) {
     }
 }
 
-int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+int onProgress(void* user, curl_off_t, curl_off_t now, curl_off_t, curl_off_t) {
     auto& t = *static_cast<Transfer*>(user);
-    if (!t.handler.stopRequested()) return 0;
-    t.stopped = true;
-    return 1;
+    if (t.handler.stopRequested()) {
+        t.stopped = true;
+        return 1;
+    }
+    const Clock::time_point time = Clock::now();
+    if (now != t.received) {
+        t.received = now;
+        t.lastByte = time;
+    } else if (time - t.lastByte >= t.stallLimit) {
+        t.stalled = true;
+        return 1;
+    }
+    return 0;
 }
 
 }  // namespace
@@ -70,7 +90,7 @@ bool DownloadTransfer::run(const std::string& url, const DownloadTimeouts& timeo
     initCurlOnce();
     Easy easy;
     CURL* c = easy.handle;
-    Transfer transfer{c, handler, false, false, nullptr};
+    Transfer transfer(c, handler, std::chrono::milliseconds(timeouts.stallMilliseconds));
     char message[CURL_ERROR_SIZE] = {};
     curl_easy_setopt(c, CURLOPT_URL, url.c_str());
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -80,9 +100,6 @@ bool DownloadTransfer::run(const std::string& url, const DownloadTimeouts& timeo
     curl_easy_setopt(c, CURLOPT_FAILONERROR, 1L);
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, timeouts.connectMilliseconds);
-    // Below one byte a second for the whole period: nothing arrived at all.
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, timeouts.stallSeconds);
     curl_easy_setopt(c, CURLOPT_BUFFERSIZE, receiveBufferSize);
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, message);
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, onWrite);
@@ -94,6 +111,9 @@ bool DownloadTransfer::run(const std::string& url, const DownloadTimeouts& timeo
     const CURLcode code = curl_easy_perform(c);
     if (transfer.failure) std::rethrow_exception(transfer.failure);
     if (transfer.stopped) return false;
+    if (transfer.stalled) {
+        throw DownloadError("stalled: no byte arrived for " + std::to_string(timeouts.stallMilliseconds) + " ms");
+    }
     if (code != CURLE_OK) throw DownloadError(message[0] ? message : curl_easy_strerror(code));
     if (!transfer.responded) transfer.respond();
     return true;

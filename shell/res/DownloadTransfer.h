@@ -9,7 +9,7 @@
 // The time-outs of a file download. The client's own choice: no download may hang forever.
 struct DownloadTimeouts {
     long connectMilliseconds = 15'000;  // to open the connection
-    long stallSeconds = 60;             // without a single byte, once connected
+    long stallMilliseconds = 60'000;    // without a single byte of the body
 };
 
 // A failed transfer: no connection, an HTTP error status, a time-out, a failed read.
@@ -19,8 +19,9 @@ struct DownloadError : std::runtime_error {
 
 // One blocking HTTP(S) GET on libcurl's easy interface, run on the calling thread. Redirects are
 // followed (at most 10); an HTTP error status fails the transfer before any of its body is
-// delivered. `stopRequested` is asked at every progress step curl makes, which comes at least
-// about once a second even while a read is blocked, so a stop ends the transfer soon.
+// delivered. `stopRequested` and the stall time-out are checked at every progress step curl
+// makes, which comes at least about once a second even while a read is blocked, so a stop or a
+// stall ends the transfer soon.
 class DownloadTransfer {
 public:
     struct Handler {
