@@ -1,7 +1,8 @@
 -- Resource delivery through a real `shelldev http`, as a game does it at start: download a zip of
 -- Lua files (unpacked into the extraction folder, then run) and an encrypted asset package
 -- (opened through Encrypt.EncryptResByPath and loaded from the stream), both with the length
--- trailer; web-load a text, a texture and the encrypted package's bytes (decrypted in memory).
+-- trailer; web-load a text, a texture and the encrypted package's bytes (decrypted in memory);
+-- draw the package's texture over the whole screen and find its colour in a screenshot.
 local Util = LuaFramework.Util
 local NAME = "res-delivery-name" -- the name the build gave `shellpack encrypt`
 local SWATCH = { 0x22, 0xAA, 0x44 } -- the colour of swatch.png
@@ -31,7 +32,7 @@ local function checkSwatch(texture, what)
     end
 end
 
-local server, manager, deadline
+local server, manager, driver, deadline
 local pending = {}
 local downloads = {}
 
@@ -65,8 +66,33 @@ local function onPackage(target, state, size, localPath)
     check(package ~= nil, "loaded through the stream: " .. tostring(loadError))
     check(package:LoadText("caption") == "caption of the encrypted package\n", "the package's text")
     checkSwatch(package:LoadTexture("swatch"), "the package's texture")
+    local sprite = package:LoadSprite("swatch")
     package:Unload()
     finished("package")
+    showFullScreen(sprite)
+end
+
+-- The package's texture drawn over the whole screen, then photographed at the end of a frame.
+function showFullScreen(sprite)
+    local loading = Engine.GameObject.Find("LoadingGo")
+    if loading then loading:SetActive(false) end
+    local canvas = Engine.GameObject.NewUI("SwatchCanvas")
+    canvas:AddComponent(Engine.UI.Canvas)
+    local picture = Engine.GameObject.NewUI("Swatch")
+    picture.transform:SetParent(canvas.transform, false)
+    local rect = picture:GetComponent(Engine.RectTransform)
+    rect.anchorMin = Engine.Vector2.New(0, 0)
+    rect.anchorMax = Engine.Vector2.New(1, 1)
+    rect.sizeDelta = Engine.Vector2.New(0, 0)
+    picture:AddComponent(Engine.UI.Image).sprite = sprite
+    driver:startScreenShot(function(target, texture)
+        check(target == "drawn", "the screenshot's target")
+        local c = texture:GetPixel(math.floor(texture.width / 2), math.floor(texture.height / 2))
+        for i, channel in ipairs({ "r", "g", "b" }) do
+            check(math.abs(c[channel] * 255 - SWATCH[i]) <= 2, "the screen shows the package's texture: " .. tostring(c))
+        end
+        finished("drawn")
+    end, "drawn")
 end
 
 local function onText(target, state, url, text)
@@ -95,9 +121,10 @@ end
 function Start(driverObject)
     server = os.getenv("SHELL_RES_SERVER")
     check(server ~= nil and server:match("^http://127%.0%.0%.1:%d+/$") ~= nil, "the harness names a resource server")
-    manager = driverObject:GetComponent(Driver).fileLoaderManager
+    driver = driverObject:GetComponent(Driver)
+    manager = driver.fileLoaderManager
     check(manager ~= nil, "the driver has a download manager")
-    for _, step in ipairs({ "zip", "package", "text", "texture", "bytes" }) do pending[step] = true end
+    for _, step in ipairs({ "zip", "package", "drawn", "text", "texture", "bytes" }) do pending[step] = true end
     downloads.zip = manager:DownloadFileThread(server .. "extra.zip?trailer=1", "extra.zip", onZip, "zip", true)
     downloads.package = manager:DownloadFileThread(server .. "pictures.u?trailer=1", "pictures.u", onPackage,
         "package", true)
