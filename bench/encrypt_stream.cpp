@@ -26,7 +26,8 @@ constexpr const char* kName = "bench";
 class EncryptedFile {
 public:
     EncryptedFile()
-        : path_((std::filesystem::temp_directory_path() / ("encrypt_stream_" + std::to_string(::getpid()) + ".u"))
+        : path_((std::filesystem::temp_directory_path() /
+                 ("encrypt_stream_" + std::to_string(::getpid()) + ".u"))
                     .string()) {
         auto package = [](std::size_t size) {
             std::vector<std::uint8_t> data(size);
@@ -36,7 +37,8 @@ public:
             return writer.toBytes();
         };
         const std::size_t overhead = package(0).size();
-        std::vector<std::uint8_t> encrypted = shellpack::encryptPackage(package(kPackageBytes - overhead), kName, "bench");
+        std::vector<std::uint8_t> encrypted =
+            shellpack::encryptPackage(package(kPackageBytes - overhead), kName, "bench");
         engine::FileStream out(path_, engine::FileMode::Create);
         out.write(encrypted.data(), 0, encrypted.size());
     }

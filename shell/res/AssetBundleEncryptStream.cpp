@@ -7,8 +7,9 @@
 
 namespace GameLib::encrypt {
 
-AssetBundleEncryptStream::AssetBundleEncryptStream(int headLen, std::vector<std::uint8_t> keys, int encryptLength,
-                                                   std::string path, std::size_t bufferSize)
+AssetBundleEncryptStream::AssetBundleEncryptStream(int headLen, std::vector<std::uint8_t> keys,
+                                                   int encryptLength, std::string path,
+                                                   std::size_t bufferSize)
     : engine::FileStream(std::move(path), engine::FileMode::Read, bufferSize),
       _headLen(std::clamp(headLen, 0, static_cast<int>(engine::packageSignature.size()))),
       _keys(std::move(keys)),
@@ -20,8 +21,8 @@ std::size_t AssetBundleEncryptStream::read(std::uint8_t* buffer, std::size_t off
     if (behindStretch_) return engine::FileStream::read(buffer, offset, count);
     const std::int64_t p = position();
     const std::size_t r = engine::FileStream::read(buffer, offset, count);
-    transformAt(buffer + offset, r, p, std::span(_plainSignature.data(), static_cast<std::size_t>(_headLen)), _keys,
-                _encryptLength);
+    transformAt(buffer + offset, r, p, std::span(_plainSignature.data(), static_cast<std::size_t>(_headLen)),
+                _keys, _encryptLength);
     behindStretch_ = p + static_cast<std::int64_t>(r) >= _headLen + _encryptLength;
     return r;
 }

@@ -54,24 +54,26 @@ std::vector<std::uint8_t> Encrypt::keyFrom(Bytes fileBytes, std::int64_t positio
 
 std::vector<std::uint8_t> Encrypt::EncryptRes(std::vector<std::uint8_t> data) {
     if (!CheckNeedEncryptRes(data)) return data;
-    if (!encryptResName) throw EncryptError("EncryptRes: no decryption name set (call SetEncryptResKey first)");
+    if (!encryptResName)
+        throw EncryptError("EncryptRes: no decryption name set (call SetEncryptResKey first)");
     const auto length = static_cast<std::int64_t>(data.size());
     const auto tooShort = [&](const std::string& what) {
-        return EncryptError("EncryptRes: a marked buffer of " + std::to_string(length) + " bytes is too short for " +
-                            what);
+        return EncryptError("EncryptRes: a marked buffer of " + std::to_string(length) +
+                            " bytes is too short for " + what);
     };
     if (length < startEnd + 2) throw tooShort("its parameters");
-    const std::int64_t keyPos = readParameters(
-        length, {data[static_cast<std::size_t>(length - startEnd - 2)], data[static_cast<std::size_t>(length - startEnd - 1)]});
+    const std::int64_t keyPos =
+        readParameters(length, {data[static_cast<std::size_t>(length - startEnd - 2)],
+                                data[static_cast<std::size_t>(length - startEnd - 1)]});
     if (keyPos < 0) throw tooShort("its key bytes");
     if (headLen + encryptLength > length) {
         throw tooShort("its encrypted stretch of " + std::to_string(encryptLength) + " bytes");
     }
-    std::vector<std::uint8_t> key =
-        keyFrom(Bytes(data).subspan(static_cast<std::size_t>(keyPos), static_cast<std::size_t>(keylength)), keyPos);
+    std::vector<std::uint8_t> key = keyFrom(
+        Bytes(data).subspan(static_cast<std::size_t>(keyPos), static_cast<std::size_t>(keylength)), keyPos);
     std::vector<std::uint8_t> plain = data;
-    transformAt(plain.data(), plain.size(), 0, Bytes(_plainSignature).first(static_cast<std::size_t>(headLen)), key,
-                encryptLength);
+    transformAt(plain.data(), plain.size(), 0,
+                Bytes(_plainSignature).first(static_cast<std::size_t>(headLen)), key, encryptLength);
     return plain;
 }
 
@@ -90,7 +92,8 @@ std::shared_ptr<engine::FileStream> Encrypt::EncryptResByPath(const std::string&
 
         std::array<std::uint8_t, 2> tail{};  // P, then Q
         probe.seek(length - startEnd - 2);
-        if (probe.readFully(tail.data(), tail.size()) != tail.size()) throw engine::IoError("'" + path + "' ended early");
+        if (probe.readFully(tail.data(), tail.size()) != tail.size())
+            throw engine::IoError("'" + path + "' ended early");
         const std::int64_t keyPos = readParameters(length, {tail[0], tail[1]});
         std::vector<std::uint8_t> fileKey(static_cast<std::size_t>(keylength));
         probe.seek(keyPos);
@@ -98,8 +101,8 @@ std::shared_ptr<engine::FileStream> Encrypt::EncryptResByPath(const std::string&
             throw engine::IoError("'" + path + "' ended early");
         }
         probe.close();
-        return std::make_shared<AssetBundleEncryptStream>(headLen, keyFrom(fileKey, keyPos), encryptLength, path,
-                                                          engine::FileStream::defaultBufferSize);
+        return std::make_shared<AssetBundleEncryptStream>(headLen, keyFrom(fileKey, keyPos), encryptLength,
+                                                          path, engine::FileStream::defaultBufferSize);
     } catch (const std::exception& e) {
         logError(kReadFailed + std::string(e.what()));
         return nullptr;

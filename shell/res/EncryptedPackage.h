@@ -40,12 +40,14 @@ inline bool hasMarker(std::span<const std::uint8_t> head, std::uint8_t marker = 
 // `name` followed by the file's key bytes, each 0 among them replaced by the low 8 bits of its
 // own file position (`firstPosition` is the position of fileBytes[0]).
 inline std::vector<std::uint8_t> makeKey(std::span<const std::uint8_t> name,
-                                         std::span<const std::uint8_t> fileBytes, std::int64_t firstPosition) {
+                                         std::span<const std::uint8_t> fileBytes,
+                                         std::int64_t firstPosition) {
     std::vector<std::uint8_t> key(name.begin(), name.end());
     key.reserve(name.size() + fileBytes.size());
     for (std::size_t i = 0; i < fileBytes.size(); ++i) {
         std::uint8_t b = fileBytes[i];
-        key.push_back(b != 0 ? b : static_cast<std::uint8_t>((firstPosition + static_cast<std::int64_t>(i)) & 0xFF));
+        key.push_back(
+            b != 0 ? b : static_cast<std::uint8_t>((firstPosition + static_cast<std::int64_t>(i)) & 0xFF));
     }
     return key;
 }

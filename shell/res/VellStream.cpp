@@ -10,7 +10,8 @@ std::atomic<std::uint8_t> VellStream::KEY{VellStream::kDefaultKey};
 VellStream::VellStream(std::string path, engine::FileMode mode, std::size_t bufferSize)
     : engine::FileStream(std::move(path), mode, bufferSize), key_(KEY.load()) {}
 
-VellStream::VellStream(std::string path, engine::FileMode mode) : VellStream(std::move(path), mode, defaultBufferSize) {}
+VellStream::VellStream(std::string path, engine::FileMode mode)
+    : VellStream(std::move(path), mode, defaultBufferSize) {}
 
 std::size_t VellStream::read(std::uint8_t* buffer, std::size_t offset, std::size_t count) {
     const std::size_t r = engine::FileStream::read(buffer, offset, count);

@@ -42,7 +42,8 @@ std::vector<std::uint8_t> encryptPackage(const std::vector<std::uint8_t>& plain,
         throw std::runtime_error("'" + source + "' is " + std::to_string(length) +
                                  " bytes; an encrypted package needs at least " + std::to_string(kMinLength));
     }
-    if (hasMarker(plain)) throw std::runtime_error("'" + source + "' is already encrypted (it starts with a marker)");
+    if (hasMarker(plain))
+        throw std::runtime_error("'" + source + "' is already encrypted (it starts with a marker)");
     requireWholePackage(plain, source);
 
     // The game derives the name's bytes this way; using the same code keeps the two in step.
@@ -53,16 +54,19 @@ std::vector<std::uint8_t> encryptPackage(const std::vector<std::uint8_t>& plain,
     const int k = kKeyLength + q % kKeyLength;
     const int e = kEnLength + p % kEnLength;
     const std::int64_t keyPos = length - kStartEnd - k;
-    const std::vector<std::uint8_t> key =
-        makeKey(*reader.encryptResName,
-                std::span(plain).subspan(static_cast<std::size_t>(keyPos), static_cast<std::size_t>(kKeyLength)), keyPos);
+    const std::vector<std::uint8_t> key = makeKey(
+        *reader.encryptResName,
+        std::span(plain).subspan(static_cast<std::size_t>(keyPos), static_cast<std::size_t>(kKeyLength)),
+        keyPos);
 
     char head[kHeadLen + 1];
     std::snprintf(head, sizeof head, "%c%04d", kMarkerLetter, e);
     std::vector<std::uint8_t> out = plain;
-    transformAt(out.data(), out.size(), 0, std::span(reinterpret_cast<const std::uint8_t*>(head), kHeadLen), key, e);
+    transformAt(out.data(), out.size(), 0, std::span(reinterpret_cast<const std::uint8_t*>(head), kHeadLen),
+                key, e);
 
-    if (reader.EncryptRes(out) != plain) throw std::logic_error("'" + source + "': the encrypted form does not read back");
+    if (reader.EncryptRes(out) != plain)
+        throw std::logic_error("'" + source + "': the encrypted form does not read back");
     return out;
 }
 
@@ -80,8 +84,8 @@ void encryptFile(const std::string& in, const std::string& out, std::string_view
     if (std::rename(temporary.c_str(), out.c_str()) != 0) {
         const int error = errno;
         std::remove(temporary.c_str());
-        throw std::runtime_error("cannot move the encrypted package into place at '" + out + "': " +
-                                 std::strerror(error));
+        throw std::runtime_error("cannot move the encrypted package into place at '" + out +
+                                 "': " + std::strerror(error));
     }
 }
 

@@ -27,7 +27,8 @@ void registerEncrypt(engine::script::ScriptState& state) {
         .method<[](Encrypt& self, Bytes data) -> std::vector<std::uint8_t> {
             return self.EncryptRes(std::vector<std::uint8_t>(data.begin(), data.end()));
         }>("EncryptRes")
-        .method<[](const Encrypt& self, Bytes data) { return self.CheckNeedEncryptRes(data); }>("CheckNeedEncryptRes")
+        .method<[](const Encrypt& self, Bytes data) { return self.CheckNeedEncryptRes(data); }>(
+            "CheckNeedEncryptRes")
         .method<&Encrypt::EncryptResByPath>("EncryptResByPath")
         .end();
 
@@ -42,7 +43,8 @@ void registerEncrypt(engine::script::ScriptState& state) {
         },
                       [](const std::string& path, engine::FileMode mode,
                          engine::script::InRange<std::int32_t, 0, 1 << 24> bufferSize) {
-                          return std::make_shared<VellStream>(path, mode, static_cast<std::size_t>(bufferSize.value));
+                          return std::make_shared<VellStream>(path, mode,
+                                                              static_cast<std::size_t>(bufferSize.value));
                       }>("New")
         .property<[]() { return static_cast<int>(VellStream::KEY.load()); },
                   [](engine::script::InRange<int, 0, 255> key) {

@@ -1,9 +1,9 @@
 // GameLib.encrypt as scripts use it, through the real runtime manager's state: the members,
 // a package loaded through the stream that EncryptResByPath returns, the in-memory form on Lua
 // strings, the failures that reach the script, and VellStream's key setting.
+#include "shell/res/VellStream.h"
 #include "tests/shell/res/EncryptedFiles.h"
 #include "tests/shell/script/ScriptHost.h"
-#include "shell/res/VellStream.h"
 
 namespace {
 
@@ -91,7 +91,8 @@ TEST_F(EncryptScriptTest, PathFailuresGiveNilAndOneLogLine) {
         assert(e:EncryptResByPath(ROOT .. "missing.u") == nil)
     )lua");
     EXPECT_EQ(countPrefix("读取文件报错no decryption name set"), 1);
-    EXPECT_EQ(count("读取文件报错cannot open file '" + folder.root() + "/missing.u' for reading: No such file or directory"),
+    EXPECT_EQ(count("读取文件报错cannot open file '" + folder.root() +
+                    "/missing.u' for reading: No such file or directory"),
               1);
 }
 

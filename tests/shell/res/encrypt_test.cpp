@@ -1,6 +1,8 @@
 // Encrypt and its streams on real files: marked and unmarked packages, the tail parameters, the
 // zero key bytes, the minimum length of the path form, reads of every size and after seeks, and
 // the failures of both forms.
+#include "shell/res/Encrypt.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -9,7 +11,6 @@
 #include "engine/assets/AssetPackage.h"
 #include "engine/assets/PackageFormat.h"
 #include "shell/res/AssetBundleEncryptStream.h"
-#include "shell/res/Encrypt.h"
 #include "shell/res/VellStream.h"
 #include "tests/shell/log/ShellTestEngine.h"
 #include "tests/shell/res/EncryptedFiles.h"
@@ -83,7 +84,10 @@ TEST_F(EncryptTest, MarkedMeansTheLetterAndFourDigits) {
              {"X/234", false},  // '/' and ':' stand right beside the digits
              {"X123:", false},
              {"X 234", false},
-             {std::string("X\0" "234", 5), false},
+             {std::string("X\0"
+                          "234",
+                          5),
+              false},
          }) {
         EXPECT_EQ(encrypt.CheckNeedEncryptRes(bytesOf(c.head)), c.marked) << c.head;
     }
@@ -238,9 +242,23 @@ TEST_F(EncryptTest, StreamReadsOfEverySizeAndAfterSeeksMatchEncryptRes) {
         std::int64_t at;
         std::size_t count;
     };
-    for (const Read& r : std::vector<Read>{{0, 1},    {3, 4},   {4, 1},    {5, 1},       {6, 97},   {103, 1},
-                                           {103, 2},  {104, 1}, {105, 50}, {50, 4000},   {4090, 20}, {8999, 1},
-                                           {8990, 64}, {9000, 5}, {9100, 5}, {0, 9000}, {2, 0}}) {
+    for (const Read& r : std::vector<Read>{{0, 1},
+                                           {3, 4},
+                                           {4, 1},
+                                           {5, 1},
+                                           {6, 97},
+                                           {103, 1},
+                                           {103, 2},
+                                           {104, 1},
+                                           {105, 50},
+                                           {50, 4000},
+                                           {4090, 20},
+                                           {8999, 1},
+                                           {8990, 64},
+                                           {9000, 5},
+                                           {9100, 5},
+                                           {0, 9000},
+                                           {2, 0}}) {
         SCOPED_TRACE(r.at);
         stream->seek(r.at);
         Bytes got(r.count + 1, 0xEE);
@@ -287,7 +305,8 @@ TEST_F(EncryptTest, PathFormFailuresAreLoggedAndGiveNothing) {
     for (const Case& c : std::vector<Case>{
              {markedPath, false, "读取文件报错no decryption name set (call SetEncryptResKey first)"},
              {folder.root() + "/none.u", true,
-              "读取文件报错cannot open file '" + folder.root() + "/none.u' for reading: No such file or directory"},
+              "读取文件报错cannot open file '" + folder.root() +
+                  "/none.u' for reading: No such file or directory"},
              {folder.root() + "/folder.u", true,
               "读取文件报错cannot open file '" + folder.root() + "/folder.u' for reading: it is a directory"},
          }) {
@@ -315,11 +334,14 @@ TEST_F(EncryptTest, InMemoryFailuresPassToTheCaller) {
     std::copy_n("X1234", 5, keyBeforeStart.begin());
     for (const Case& c : std::vector<Case>{
              {bytesOf("X1234"), "a marked buffer of 5 bytes is too short for its parameters"},
-             {bytesOf("X1234" + std::string(16, 'a')), "a marked buffer of 21 bytes is too short for its parameters"},
+             {bytesOf("X1234" + std::string(16, 'a')),
+              "a marked buffer of 21 bytes is too short for its parameters"},
              {keyBeforeStart, "a marked buffer of 30 bytes is too short for its key bytes"},
-             {stretchTooLong, "a marked buffer of 60 bytes is too short for its encrypted stretch of 98 bytes"},
+             {stretchTooLong,
+              "a marked buffer of 60 bytes is too short for its encrypted stretch of 98 bytes"},
          }) {
-        EXPECT_THAT([&] { encrypt.EncryptRes(c.data); }, testing::ThrowsMessage<EncryptError>(HasSubstr(c.error)));
+        EXPECT_THAT([&] { encrypt.EncryptRes(c.data); },
+                    testing::ThrowsMessage<EncryptError>(HasSubstr(c.error)));
     }
 }
 
@@ -329,9 +351,11 @@ TEST_F(EncryptTest, TheDecryptingStreamIsReadOnlyAndClosesWhenDone) {
     auto stream = encrypt.EncryptResByPath(path);
     ASSERT_NE(stream, nullptr);
     std::uint8_t b = 0;
-    EXPECT_THAT([&] { stream->write(&b, 0, 1); }, testing::ThrowsMessage<engine::IoError>(HasSubstr("read only")));
+    EXPECT_THAT([&] { stream->write(&b, 0, 1); },
+                testing::ThrowsMessage<engine::IoError>(HasSubstr("read only")));
     stream->close();
-    EXPECT_THAT([&] { stream->read(&b, 0, 1); }, testing::ThrowsMessage<engine::IoError>(HasSubstr("closed")));
+    EXPECT_THAT([&] { stream->read(&b, 0, 1); },
+                testing::ThrowsMessage<engine::IoError>(HasSubstr("closed")));
     EXPECT_EQ(fileBytes(path).size(), 300u) << "the file is untouched";
 }
 
