@@ -19,21 +19,6 @@ namespace engine {
 
 namespace {
 
-bool finite(const Rect& r) {
-    return std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.width) && std::isfinite(r.height);
-}
-
-Rect intersection(const Rect& a, const Rect& b) {
-    float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
-    float x1 = std::min(a.xMax(), b.xMax()), y1 = std::min(a.yMax(), b.yMax());
-    return {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
-}
-
-Rect normalizedRect(const Texture& texture, const Rect& pixels) {
-    float w = static_cast<float>(texture.width()), h = static_cast<float>(texture.height());
-    return {pixels.x / w, pixels.y / h, pixels.width / w, pixels.height / h};
-}
-
 const Texture& white() {
     static std::shared_ptr<Texture> texture = builtinTexture("white");
     return *texture;
@@ -152,7 +137,7 @@ void GpuPainter::resetClip() {
 
 void GpuPainter::addQuad(const Texture& texture, const Rect& local, const Affine2& placement, const Rect& uv,
                          Color color, const Rect& clip, bool blend) {
-    if (!finite(local) || !finite(clip) || local.width <= 0 || local.height <= 0) return;
+    if (!local.isFinite() || !clip.isFinite() || local.width <= 0 || local.height <= 0) return;
     if (clip.width <= 0 || clip.height <= 0 || !placement.inverse()) return;
     if (batches_.empty() || batches_.back().texture != &texture || !(batches_.back().clip == clip) ||
         batches_.back().blend != blend) {
@@ -204,7 +189,7 @@ void GpuPainter::drawText(const Font& font, std::string_view utf8, Vec2 topLeft,
 }
 
 void GpuPainter::drawText(const Font& font, std::string_view utf8, const Rect& box, Color color) {
-    drawTextClipped(font, utf8, Vec2{box.x, box.y}, color, intersection(clip_, box));
+    drawTextClipped(font, utf8, Vec2{box.x, box.y}, color, clip_.intersection(box));
 }
 
 void GpuPainter::drawTextClipped(const Font& font, std::string_view utf8, Vec2 topLeft, Color color,

@@ -21,16 +21,6 @@ bool insideHalfOpen(const Rect& r, Vec2 p) {
     return p.x >= r.x && p.x < r.xMax() && p.y >= r.y && p.y < r.yMax();
 }
 
-bool finite(const Rect& r) {
-    return std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.width) && std::isfinite(r.height);
-}
-
-Rect intersection(const Rect& a, const Rect& b) {
-    float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
-    float x1 = std::min(a.xMax(), b.xMax()), y1 = std::min(a.yMax(), b.yMax());
-    return {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
-}
-
 // Axis-aligned bounds of `rect` after `map`.
 Rect boundsOf(const Rect& rect, const Affine2& map) {
     Vec2 corners[4] = {map.apply({rect.x, rect.y}), map.apply({rect.xMax(), rect.y}),
@@ -45,11 +35,6 @@ Rect boundsOf(const Rect& rect, const Affine2& map) {
 
 bool isWhole(float v) {
     return std::isfinite(v) && v == std::floor(v);
-}
-
-Rect normalizedRect(const Texture& texture, const Rect& pixels) {
-    float w = static_cast<float>(texture.width()), h = static_cast<float>(texture.height());
-    return {pixels.x / w, pixels.y / h, pixels.width / w, pixels.height / h};
 }
 
 // Calls `draw` with a per-pixel shader for `source`: filter chosen once, and opaque texels under a
@@ -91,7 +76,7 @@ void Painter::resetClip() {
 }
 
 Painter::PixelSpan Painter::spanOf(const Rect& rect) const {
-    if (!finite(rect) || !finite(clip_) || rect.width <= 0 || rect.height <= 0) return {0, 0, 0, 0};
+    if (!rect.isFinite() || !clip_.isFinite() || rect.width <= 0 || rect.height <= 0) return {0, 0, 0, 0};
     PixelSpan s{firstCentreAtOrAfter(rect.x), firstCentreAtOrAfter(rect.y), firstCentreAtOrAfter(rect.xMax()),
                 firstCentreAtOrAfter(rect.yMax())};
     s.x0 = std::max({s.x0, firstCentreAtOrAfter(clip_.x), 0});
@@ -197,7 +182,7 @@ void Painter::drawText(const Font& font, std::string_view utf8, Vec2 topLeft, Co
 }
 
 void Painter::drawText(const Font& font, std::string_view utf8, const Rect& box, Color color) {
-    drawTextClipped(font, utf8, Vec2{box.x, box.y}, color, spanOf(intersection(clip_, box)));
+    drawTextClipped(font, utf8, Vec2{box.x, box.y}, color, spanOf(clip_.intersection(box)));
 }
 
 void Painter::drawTextClipped(const Font& font, std::string_view utf8, Vec2 topLeft, Color color,

@@ -115,6 +115,12 @@ private:
 
 using TexturePtr = std::shared_ptr<Texture>;
 
+// A rectangle of texture pixels in normalized texture coordinates (0..1 across the texture).
+inline Rect normalizedRect(const Texture& texture, const Rect& pixels) {
+    float w = static_cast<float>(texture.width()), h = static_cast<float>(texture.height());
+    return {pixels.x / w, pixels.y / h, pixels.width / w, pixels.height / h};
+}
+
 // Sampling runs once per drawn pixel, so it lives here to be inlined into the drawing loops.
 
 namespace texture_detail {

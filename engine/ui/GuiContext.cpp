@@ -47,12 +47,6 @@ std::vector<std::string_view> wrapLines(const Font& font, const std::vector<std:
     return out;
 }
 
-Rect intersection(const Rect& a, const Rect& b) {
-    float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
-    float x1 = std::min(a.xMax(), b.xMax()), y1 = std::min(a.yMax(), b.yMax());
-    return {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
-}
-
 }  // namespace
 
 void GuiContext::begin(GraphicsDevice& device, int width, int height, const Input& input) {
@@ -87,7 +81,7 @@ const Font* GuiContext::font(int pixelSize) {
 void GuiContext::drawText(const Rect& rect, std::string_view text, const GuiStyle& style) {
     const Font* f = font(style.fontSize);
     if (!f || text.empty()) return;
-    Rect clip = intersection(rect, painter_->clip());
+    Rect clip = rect.intersection(painter_->clip());
     if (clip.width <= 0 || clip.height <= 0) return;
     std::vector<std::string_view> lines = splitLines(text);
     if (style.wordWrap) lines = wrapLines(*f, lines, rect.width);

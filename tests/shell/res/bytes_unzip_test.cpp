@@ -205,6 +205,16 @@ TEST_F(BytesUnzipTest, DamagedOrForeignBytesFail) {
     at[100] = 'B';
     auto truncated = std::make_shared<std::vector<uint8_t>>(good->begin(), good->begin() + good->size() / 2);
     auto noEnd = std::make_shared<std::vector<uint8_t>>(good->begin(), good->end() - 10);
+    auto withPassword = [&] {
+        std::string path = dir.file("locked.zip");
+        int code = 0;
+        zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+        zip_source_t* source = zip_source_buffer(archive, payload.data(), payload.size(), 0);
+        zip_int64_t index = zip_file_add(archive, "secret.txt", source, 0);
+        EXPECT_EQ(zip_file_set_encryption(archive, static_cast<zip_uint64_t>(index), ZIP_EM_AES_256, "pw"), 0);
+        EXPECT_EQ(zip_close(archive), 0);
+        return std::make_shared<std::vector<uint8_t>>(testutil::readFile(path));
+    }();
     struct Case {
         const char* what;
         BytesUnzip::Bytes bytes;
@@ -212,6 +222,7 @@ TEST_F(BytesUnzipTest, DamagedOrForeignBytesFail) {
     };
     const Case cases[] = {
         {"entry data that fails its checksum", withCrcDamage, "damaged"},
+        {"an entry behind a password", withPassword, "cannot read entry \"secret.txt\""},
         {"an archive cut in half", truncated, "not a readable zip"},
         {"an archive without the end of its directory", noEnd, "not a readable zip"},
         {"text", std::make_shared<std::vector<uint8_t>>(bytesOf("PK\3 not really a zip archive")), "not a readable zip"},

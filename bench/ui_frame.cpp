@@ -1,0 +1,73 @@
+// One boot-screen frame at 2800x1080 composed by the CPU painter and by the GPU painter, side by
+// side: a background stretched over the frame, a logo, a progress bar and the FPS text.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include "engine/gfx/Font.h"
+#include "engine/gfx/GpuPainter.h"
+#include "engine/gfx/GraphicsDevice.h"
+#include "engine/gfx/Painter.h"
+#include "engine/gfx/gl/GlContext.h"
+
+using namespace engine;
+
+namespace {
+
+constexpr int frameWidth = 2800, frameHeight = 1080;
+
+std::shared_ptr<Texture> image(int w, int h) {
+    auto t = std::make_shared<Texture>(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) t->setPixel(x, y, {uint8_t(x), uint8_t(y), uint8_t(x ^ y), 255});
+    return t;
+}
+
+struct Scene {
+    std::shared_ptr<Texture> background = image(1280, 720);
+    std::shared_ptr<Texture> logo = image(256, 256);
+    FontPtr font = Font::loadDefault(32);
+};
+
+template <class P>
+void compose(P& p, const Scene& s) {
+    p.drawImage(*s.background, Rect(0, 0, 1280, 720), Rect(0, 0, frameWidth, frameHeight));
+    p.drawImage(*s.logo, Rect(0, 0, 256, 256), Rect(1272, 312, 256, 256), Color(1, 1, 1, 0.9f));
+    p.fillRect(Rect(400, 900, 2000, 24), Color(0, 0, 0, 0.5f));
+    p.fillRect(Rect(404, 904, 1200, 16), Color(0.2f, 0.8f, 0.3f, 1));
+    p.drawText(*s.font, "FPS: 30", Vec2(0, 0), Color(0, 0, 0, 1));
+}
+
+void cpuPainter(benchmark::State& state) {
+    Scene scene;
+    Texture frame(frameWidth, frameHeight);
+    for (auto _ : state) {
+        frame.fill({0, 0, 0, 255});
+        Painter painter(frame);
+        compose(painter, scene);
+        benchmark::DoNotOptimize(frame.data());
+    }
+}
+BENCHMARK(cpuPainter)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void gpuPainter(benchmark::State& state) {
+    Scene scene;
+    GraphicsDevice device(gl::createHeadlessContext(), frameWidth, frameHeight);
+    Texture corner(1, 1);
+    for (auto _ : state) {
+        device.beginFrame();
+        device.clear(true, true, Color::black());
+        {
+            GpuPainter painter(device, frameWidth, frameHeight);
+            compose(painter, scene);
+        }
+        // Reading a pixel waits for the frame to be drawn, so the GPU's work is counted.
+        device.readPixels(corner, {0, 0, 1, 1});
+        device.endFrame();
+    }
+}
+BENCHMARK(gpuPainter)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
