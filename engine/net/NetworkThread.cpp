@@ -84,6 +84,9 @@ public:
     bool keepGoing() { return transfer_->keepGoing(); }
 
     void complete(CURLcode result) {
+        // A transfer stopped by an abort or a time-out ends here too (its callbacks refused to
+        // go on); its outcome is the abort's or the time-out's.
+        if (transfer_->stopped()) return;
         long code = 0;
         curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &code);
         if (result != CURLE_OK) {
