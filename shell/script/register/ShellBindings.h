@@ -20,5 +20,6 @@ void registerSDKManager(engine::script::ScriptState& state);       // LuaFramewo
 void registerSocketNative(engine::script::ScriptState& state);     // GameLib.socket.SocketNative, SocketStatus
 void registerByteArray(engine::script::ScriptState& state);        // GameLib.socket.ByteArray
 void registerHostLuaDelegate(engine::script::ScriptState& state);  // GameLib.hostLua.HostLuaDelegate
+void registerEncrypt(engine::script::ScriptState& state);  // GameLib.encrypt.Encrypt, AssetBundleEncryptStream, VellStream
 
 }  // namespace LuaFramework
