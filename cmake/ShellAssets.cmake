@@ -76,3 +76,66 @@ function(shell_game_data target)
   add_custom_target(${target} ALL DEPENDS ${outputs})
   add_dependencies(${target} ${target}_packages)
 endfunction()
+
+# The folder a resource server (`shelldev http --root`) serves to a game: a zip archive of Lua
+# files, an encrypted asset package, the package's images also as plain files, and other files
+# as they are.
+#
+#   shell_resource_server(<target> ROOT <folder> NAME <decryption name>
+#                         ZIP <archive file> LUA <lua files...>
+#                         PACKAGE <package file> [SOURCES <files packed with the images>...]
+#                         [IMAGES <name.png=shellart command:arg:arg...>...]
+#                         [PLAIN <files served as they are>...])
+#
+# Each IMAGES item is drawn by shellart ("swatch.png=gradient:16x16:22AA44:22AA44"); the zip
+# holds the Lua files below the folder "extra/". The zip command writes every entry's sizes in its
+# local header, as the client's strict archive check wants (CMake's zip writer streams them).
+find_program(SHELL_ZIP zip)
+function(shell_resource_server target)
+  if(NOT SHELL_ZIP)
+    message(FATAL_ERROR "shell_resource_server needs the zip command (scripts/setup installs it)")
+  endif()
+  cmake_parse_arguments(ARG "" "ROOT;NAME;ZIP;PACKAGE" "LUA;SOURCES;IMAGES;PLAIN" ${ARGN})
+  set(stage ${CMAKE_CURRENT_BINARY_DIR}/${target}-stage)
+  set(zip ${ARG_ROOT}/${ARG_ZIP})
+  set(package ${ARG_ROOT}/${ARG_PACKAGE})
+  set(draw "")
+  set(images "")
+  foreach(item IN LISTS ARG_IMAGES)
+    string(REPLACE "=" ";" parts "${item}")
+    list(GET parts 0 image)
+    list(GET parts 1 command)
+    string(REPLACE ":" ";" command "${command}")
+    list(POP_FRONT command verb)
+    list(APPEND draw COMMAND shellart ${verb} ${stage}/package/${image} ${command}
+                     COMMAND ${CMAKE_COMMAND} -E copy ${stage}/package/${image} ${ARG_ROOT}/${image})
+    list(APPEND images ${ARG_ROOT}/${image})
+  endforeach()
+  set(plain "")
+  set(copy_plain "")
+  foreach(file IN LISTS ARG_PLAIN)
+    get_filename_component(leaf ${file} NAME)
+    list(APPEND plain ${ARG_ROOT}/${leaf})
+    list(APPEND copy_plain COMMAND ${CMAKE_COMMAND} -E copy ${file} ${ARG_ROOT}/${leaf})
+  endforeach()
+  set(copy_sources "")
+  foreach(file IN LISTS ARG_SOURCES)
+    list(APPEND copy_sources COMMAND ${CMAKE_COMMAND} -E copy ${file} ${stage}/package/)
+  endforeach()
+  add_custom_command(
+    OUTPUT ${zip} ${package} ${images} ${plain}
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${stage}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${stage}/zip/extra ${stage}/package ${ARG_ROOT}
+    COMMAND ${CMAKE_COMMAND} -E copy ${ARG_LUA} ${stage}/zip/extra/
+    COMMAND ${CMAKE_COMMAND} -E rm -f ${zip}
+    COMMAND ${CMAKE_COMMAND} -E chdir ${stage}/zip ${SHELL_ZIP} -q -r -X ${zip} extra
+    ${draw}
+    ${copy_sources}
+    COMMAND shellpack build ${stage}/plain.u ${stage}/package
+    COMMAND shellpack encrypt ${stage}/plain.u ${package} --name ${ARG_NAME}
+    ${copy_plain}
+    DEPENDS ${ARG_LUA} ${ARG_SOURCES} ${ARG_PLAIN} shellpack shellart
+    COMMENT "Making the resource server folder of ${target}"
+    VERBATIM)
+  add_custom_target(${target} ALL DEPENDS ${zip} ${package})
+endfunction()

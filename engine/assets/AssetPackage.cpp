@@ -73,7 +73,7 @@ PackageLoad AssetPackage::loadFromFile(const std::string& path) {
     const bool packaged = path.rfind("jar:", 0) == 0;
     std::string key = packaged ? path : fileKey(path);
     if (!claimFile(key)) return {nullptr, alreadyLoaded(path)};
-    std::unique_ptr<ReadStream> stream;
+    std::shared_ptr<ReadStream> stream;
     try {
         if (packaged) {
             stream = std::make_unique<MemoryStream>(readPackagedEntry(path));
@@ -91,7 +91,7 @@ PackageLoad AssetPackage::loadFromMemory(std::vector<uint8_t> bytes, std::string
     return load(std::make_unique<MemoryStream>(std::move(bytes)), std::move(name), {}, false);
 }
 
-PackageLoad AssetPackage::loadFromStream(std::unique_ptr<ReadStream> stream, std::string name) {
+PackageLoad AssetPackage::loadFromStream(std::shared_ptr<ReadStream> stream, std::string name) {
     if (!stream) return {nullptr, "package '" + name + "': no stream given"};
     std::string key;
     if (auto* file = dynamic_cast<FileStream*>(stream.get())) {
@@ -102,7 +102,7 @@ PackageLoad AssetPackage::loadFromStream(std::unique_ptr<ReadStream> stream, std
     return load(std::move(stream), std::move(name), std::move(key), true);
 }
 
-PackageLoad AssetPackage::load(std::unique_ptr<ReadStream> stream, std::string name, std::string key,
+PackageLoad AssetPackage::load(std::shared_ptr<ReadStream> stream, std::string name, std::string key,
                                bool claim) {
     if (claim && !key.empty() && !claimFile(key)) return {nullptr, alreadyLoaded(name)};
     try {

@@ -42,8 +42,9 @@ class AssetPackage {
 public:
     static PackageLoad loadFromFile(const std::string& path);
     static PackageLoad loadFromMemory(std::vector<uint8_t> bytes, std::string name = "memory");
-    // A FileStream (or a stream derived from it) counts as its file for the loaded-once rule.
-    static PackageLoad loadFromStream(std::unique_ptr<ReadStream> stream, std::string name = {});
+    // A FileStream (or a stream derived from it) counts as its file for the loaded-once rule. The
+    // package reads through the stream, which may be shared with its giver, and closes it on unload.
+    static PackageLoad loadFromStream(std::shared_ptr<ReadStream> stream, std::string name = {});
 
     ~AssetPackage();
     AssetPackage(const AssetPackage&) = delete;
@@ -71,7 +72,7 @@ public:
 
 private:
     AssetPackage(std::string name, std::string fileKey, std::shared_ptr<PackageReader> reader);
-    static PackageLoad load(std::unique_ptr<ReadStream> stream, std::string name, std::string fileKey,
+    static PackageLoad load(std::shared_ptr<ReadStream> stream, std::string name, std::string fileKey,
                             bool openFile);
     std::shared_ptr<PackageReader> reader() const;
     std::optional<std::vector<uint8_t>> read(const std::string& name, EntryKind kind);

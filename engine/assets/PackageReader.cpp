@@ -20,7 +20,7 @@ bool looksEncrypted(const uint8_t* head) {
 
 }  // namespace
 
-PackageReader::PackageReader(std::unique_ptr<ReadStream> stream, std::string source)
+PackageReader::PackageReader(std::shared_ptr<ReadStream> stream, std::string source)
     : stream_(std::move(stream)), source_(std::move(source)) {
     readHeaderAndToc();
 }

@@ -18,7 +18,7 @@ class PackageReader {
 public:
     // `source` names the package in error messages (a path, or a description for memory).
     // Throws PackageError when the package is truncated or damaged, IoError when the stream fails.
-    PackageReader(std::unique_ptr<ReadStream> stream, std::string source);
+    PackageReader(std::shared_ptr<ReadStream> stream, std::string source);
 
     const std::string& source() const { return source_; }
     const std::vector<PackageEntry>& entries() const { return entries_; }
@@ -35,7 +35,7 @@ private:
     [[noreturn]] void damaged(const std::string& what) const;
     void readHeaderAndToc();
 
-    std::unique_ptr<ReadStream> stream_;
+    std::shared_ptr<ReadStream> stream_;
     std::string source_;
     int64_t length_ = 0;
     std::vector<PackageEntry> entries_;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/core/Engine.h"
+#include "engine/core/PerEngineThread.h"
 #include "engine/net/WebTransfer.h"
 
 namespace engine {
@@ -21,15 +22,6 @@ constexpr long kMostRedirects = 10;
 constexpr const char* kProtocols = "http,https";
 // A declared length reserves the body up front, but never more than this on the server's word.
 constexpr curl_off_t kReserveLimit = 64 << 20;
-
-struct Running {
-    Engine* engine;
-    std::weak_ptr<NetworkThread> network;
-    OwnedThread thread;
-};
-// Main thread only. An entry whose thread has ended belongs to an engine that shut down
-// (perhaps one whose address a new engine now has) and is replaced.
-std::vector<Running> running;
 
 std::once_flag curlInitialised;
 
@@ -84,6 +76,9 @@ public:
     bool keepGoing() { return transfer_->keepGoing(); }
 
     void complete(CURLcode result) {
+        // A transfer stopped by an abort or a time-out ends here too (its callbacks refused to
+        // go on); its outcome is the abort's or the time-out's.
+        if (transfer_->stopped()) return;
         long code = 0;
         curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &code);
         if (result != CURLE_OK) {
@@ -149,16 +144,10 @@ private:
 };
 
 std::shared_ptr<NetworkThread> NetworkThread::of(Engine& engine) {
-    std::erase_if(running, [](const Running& r) { return !r.thread.running() || r.network.expired(); });
-    for (auto& r : running) {
-        if (r.engine != &engine) continue;
-        if (auto network = r.network.lock()) return network;
-    }
-    auto network = std::make_shared<NetworkThread>();
+    static PerEngineThread<NetworkThread> threads;
     // The thread keeps the multi handle until its loop has let go of every transfer.
-    OwnedThread thread = engine.threads().start("net http", [network](std::stop_token stop) { network->run(stop); });
-    running.push_back({&engine, network, std::move(thread)});
-    return network;
+    return threads.of(engine, "net http",
+                      [](const std::shared_ptr<NetworkThread>& network, std::stop_token stop) { network->run(stop); });
 }
 
 NetworkThread::NetworkThread() {

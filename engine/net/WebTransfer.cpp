@@ -110,8 +110,8 @@ void WebTransfer::handOver(Outcome outcome) {
 
 void WebTransfer::abort() {
     abortRequested_.store(true, std::memory_order_release);
-    if (stopNotice_) stopNotice_();
     if (claim()) publish({WebResult::ConnectionError, "Request aborted", {}, 0, {}});
+    if (stopNotice_) stopNotice_();
 }
 
 void WebTransfer::publish(Outcome outcome) {

@@ -19,6 +19,7 @@
 #include "shell/boot/GameManager.h"
 #include "shell/boot/SceneComponents.h"
 #include "shell/log/GameLog.h"
+#include "shell/res/FileLoaderManager.h"
 #include "shell/script/HostLuaDelegate.h"
 #include "shell/script/LuaManager.h"
 
@@ -97,8 +98,8 @@ void Driver::initConsole() {
 }
 
 void Driver::createFileLoaderManager() {
-    // The download manager, on AppConst::GetPackageOutPath() for both of its folders, joins here
-    // once it exists.
+    const std::string& folder = AppConst::GetPackageOutPath();
+    fileLoaderManager = std::make_shared<FileLoaderManager>(folder, folder);
 }
 
 void Driver::readPipeline() {
@@ -207,7 +208,8 @@ void Driver::update() {
     Engine& engine = Engine::current();
     const float delta = engine.time().deltaTime();
     HostLuaDelegate::instance().setHostToLuaTickCallBack(delta);
-    // The download manager's tick comes here.
+    // An error out of it (a web load's callback) ends this frame's pass here.
+    if (fileLoaderManager) fileLoaderManager->tick(delta);
     if (auto* lua = LuaFramework::LuaManager::instance.get()) lua->Call("gameTick", delta);
     if (isShowFPS) {
         ++_frameUpdate;

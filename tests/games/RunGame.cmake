@@ -5,22 +5,39 @@ if(SETUP)
   file(COPY ${SETUP}/ DESTINATION ${SAVE})
 endif()
 
-# TCP: arguments of a `shelldev tcp` started for the run; the game finds it through the
-# environment variable SHELL_GAME_SERVER ("127.0.0.1:port").
-set(run_env "")
-if(TCP)
-  set(port_file ${WORKDIR}/tcp-port)
+# Starts `shelldev <arguments>` in the background, writing its port to `port_file`; sets
+# <prefix>_pid and <prefix>_port. The server ends by itself after the test's time-out, should
+# this script be killed before it could stop it.
+function(start_shelldev prefix arguments port_file)
   execute_process(
-    COMMAND sh -c "\"$0\" tcp $1 --clients 1 --port-file \"$2\" >/dev/null 2>&1 & echo $!" ${SHELLDEV} "${TCP}" ${port_file}
-    OUTPUT_VARIABLE server_pid OUTPUT_STRIP_TRAILING_WHITESPACE)
+    COMMAND sh -c "exec timeout 150 \"$0\" $1 --port-file \"$2\" >/dev/null 2>&1 & echo $!" ${SHELLDEV} "${arguments}" ${port_file}
+    OUTPUT_VARIABLE pid OUTPUT_STRIP_TRAILING_WHITESPACE)
   foreach(i RANGE 100)
     if(EXISTS ${port_file})
       break()
     endif()
     execute_process(COMMAND sleep 0.05)
   endforeach()
-  file(STRINGS ${port_file} server_port LIMIT_COUNT 1)
-  set(run_env ${CMAKE_COMMAND} -E env SHELL_GAME_SERVER=127.0.0.1:${server_port})
+  file(STRINGS ${port_file} port LIMIT_COUNT 1)
+  set(${prefix}_pid ${pid} PARENT_SCOPE)
+  set(${prefix}_port ${port} PARENT_SCOPE)
+endfunction()
+
+# TCP: arguments of a `shelldev tcp` started for the run; the game finds it through the
+# environment variable SHELL_GAME_SERVER ("127.0.0.1:port"). SERVE: the folder a `shelldev http`
+# serves (with the HTTP arguments); the game finds it through SHELL_RES_SERVER.
+set(env_vars "")
+if(TCP)
+  start_shelldev(tcp "tcp ${TCP} --clients 1" ${WORKDIR}/tcp-port)
+  list(APPEND env_vars SHELL_GAME_SERVER=127.0.0.1:${tcp_port})
+endif()
+if(SERVE)
+  start_shelldev(http "http --root ${SERVE} ${HTTP}" ${WORKDIR}/http-port)
+  list(APPEND env_vars SHELL_RES_SERVER=http://127.0.0.1:${http_port}/)
+endif()
+set(run_env "")
+if(env_vars)
+  set(run_env ${CMAKE_COMMAND} -E env ${env_vars})
 endif()
 
 execute_process(
@@ -31,9 +48,11 @@ execute_process(
   OUTPUT_VARIABLE out
   ERROR_VARIABLE out)
 message("${out}")
-if(TCP)
-  execute_process(COMMAND kill ${server_pid} ERROR_QUIET)
-endif()
+foreach(server IN ITEMS tcp http)
+  if(${server}_pid)
+    execute_process(COMMAND kill ${${server}_pid} ERROR_QUIET)
+  endif()
+endforeach()
 
 set(failures "")
 if(NOT EXIT)

@@ -71,5 +71,29 @@ add_custom_command(OUTPUT ${_pb_codec_set}
 add_custom_target(game_pb_codec_set ALL DEPENDS ${_pb_codec_set})
 add_dependencies(game_pb_codec game_pb_codec_set)
 
+# Resource delivery through a real `shelldev http`: the game downloads a zip of Lua files and an
+# encrypted package with the length trailer, unpacks and runs the Lua, opens the package through
+# Encrypt's decrypting stream, and web-loads a text, a texture and the package's bytes.
+set(_res_server ${CMAKE_BINARY_DIR}/data/tests/res_delivery-server)
+shell_resource_server(game_res_delivery_server ROOT ${_res_server} NAME res-delivery-name
+  ZIP extra.zip LUA ${CMAKE_CURRENT_SOURCE_DIR}/res_delivery/zip/ResExtra.lua
+  PACKAGE pictures.u SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/res_delivery/server/caption.txt
+  IMAGES "swatch.png=gradient:16x16:22AA44:22AA44"
+  PLAIN ${CMAKE_CURRENT_SOURCE_DIR}/res_delivery/server/notes.txt)
+shell_game_test(res_delivery SERVE ${_res_server} FRAMES 100000 EXPECT "test game passed" REJECT "check failed")
+shell_game_test(res_delivery_android SOURCE res_delivery PLATFORM android SERVE ${_res_server} FRAMES 100000
+  EXPECT "test game passed" REJECT "check failed")
+add_dependencies(game_res_delivery game_res_delivery_server)
+add_dependencies(game_res_delivery_android game_res_delivery_server)
+
+# The example game with a resource server: the progress bar fills, the extra Lua runs and the
+# banner of the encrypted package is shown.
+shell_game_test(example_res SOURCE ../../examples/game/gamelua SERVE ${CMAKE_BINARY_DIR}/data/game-server FRAMES 90
+  EXPECT "Game: fetching resources from http://127.0.0.1:[0-9]+/" "Game: downloads at 0%" "Game: downloads at 100%"
+         "Game: extra Lua loaded: the extra Lua came over the wire"
+         "Game: showing banner 256x256 from pictures.u: Vardenholm banner, from the encrypted package"
+  REJECT "playing without it" "cannot be opened" "does not load")
+add_dependencies(game_example_res example_game_server)
+
 # Cameras and renderers built by the game draw in the player; visibility follows the view.
 shell_game_test(cameras FRAMES 60 EXPECT "test game passed" REJECT "check failed" "Exception" "ERROR")

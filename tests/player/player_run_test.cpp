@@ -63,8 +63,9 @@ TEST_F(PlayerRun, HelloShowsItsImageAndLabel) {
 TEST_F(PlayerRun, WithoutItsBuiltinShadersThePlayerWarnsOnceAndRuns) {
     // A copy of the player in a folder of its own, without the package that ships beside it.
     fs::copy_file(std::string(SHELL_BINARY_DIR) + "/player/shellplayer", dir / "shellplayer");
+    using player::test::quote;
     std::string cmd = quote((dir / "shellplayer").string()) + " --data " + quote(hello()) + " --persistent " +
-                      quote((dir / "p").string()) + " --frames 2 --manual-clock --size 64x64 2>&1";
+                      quote((dir / "p").string()) + " --frames 2 --manual-clock --size 64x64 --headless 2>&1";
     FILE* pipe = popen(cmd.c_str(), "r");
     std::string out;
     char buf[4096];

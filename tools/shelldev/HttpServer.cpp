@@ -433,6 +433,10 @@ void HttpServer::handle(const httplib::Request& request, httplib::Response& resp
             }
             return body->send(offset, sink);
         });
+    } else if (body->total() == 0) {
+        // The library sends a provider of no bytes with no length at all, which leaves a client
+        // waiting: an empty body is plain content.
+        response.set_content("", type);
     } else {
         response.set_content_provider(body->total(), type, [body](size_t offset, size_t, httplib::DataSink& sink) {
             return body->send(offset, sink);

@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "tools/shellpack/Encrypter.h"
 #include "tools/shellpack/Lister.h"
 #include "tools/shellpack/Packer.h"
 
@@ -11,6 +12,10 @@ namespace {
 
 const char* usage = R"(usage: shellpack build OUT.u SRC_DIR    pack every file below SRC_DIR into OUT.u
        shellpack list FILE.u              print "kind<TAB>name<TAB>size" per entry, checking each
+       shellpack encrypt IN.u OUT.u --name NAME
+                                          write the encrypted form of the package IN.u, which the
+                                          game opens after SetEncryptResKey(NAME); IN.u must be a
+                                          whole package of at least 200 bytes, not yet encrypted
        shellpack --help
 
 What each file of SRC_DIR becomes, by extension (any case):
@@ -41,6 +46,22 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         if (args.size() == 3 && args[0] == "build") {
             packFolder(args[2], args[1]).writeFile(args[1]);
             return 0;
+        }
+        if (args.size() == 5 && args[0] == "encrypt") {
+            // "--name NAME" before, between or after the two files.
+            std::vector<std::string> files;
+            const std::string* name = nullptr;
+            for (size_t i = 1; i < args.size(); ++i) {
+                if (args[i] == "--name" && i + 1 < args.size() && !name) {
+                    name = &args[++i];
+                } else {
+                    files.push_back(args[i]);
+                }
+            }
+            if (name && files.size() == 2) {
+                encryptFile(files[0], files[1], *name);
+                return 0;
+            }
         }
         if (args.size() == 2 && args[0] == "list") {
             for (const auto& line : listPackage(args[1])) out << line << "\n";

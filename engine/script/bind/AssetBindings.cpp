@@ -3,6 +3,7 @@
 #include <tuple>
 
 #include "engine/assets/AssetPackage.h"
+#include "engine/core/FileStream.h"
 #include "engine/gfx/Sprite.h"
 #include "engine/gfx/Texture.h"
 #include "engine/script/Binding.h"
@@ -62,6 +63,9 @@ void registerAssetClasses(ScriptState& state) {
         .staticMethod<[](Bytes bytes) {
             return answer(AssetPackage::loadFromMemory(std::vector<uint8_t>(bytes.begin(), bytes.end())));
         }>("LoadFromMemory")
+        // The package reads through the stream from then on and closes it when unloaded.
+        .staticMethod<[](std::shared_ptr<FileStream> stream) { return answer(AssetPackage::loadFromStream(stream)); }>(
+            "LoadFromStream")
         .readonly<&AssetPackage::name>("name")
         .readonly<&AssetPackage::isLoaded>("isLoaded")
         .method<&AssetPackage::unload>("Unload")

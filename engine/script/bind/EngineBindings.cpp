@@ -6,6 +6,7 @@ void registerEngineClasses(ScriptState& state) {
     registerMathClasses(state);
     registerSceneClasses(state);
     registerAppClasses(state);
+    registerStreamClasses(state);
     registerAssetClasses(state);
     registerUiClasses(state);
     registerRenderTextureClasses(state);

@@ -12,7 +12,8 @@ void registerMathClasses(ScriptState& state);  // Vector2, Vector3, Vector4, Qua
 void registerSceneClasses(
     ScriptState& state);  // Object, Component, Behaviour, GameObject, Transform, RectTransform
 void registerAppClasses(ScriptState& state);    // Time, Debug, Application, Screen, SceneManager, Input
-void registerAssetClasses(ScriptState& state);  // AssetPackage, Texture2D, Sprite
+void registerStreamClasses(ScriptState& state);  // FileStream
+void registerAssetClasses(ScriptState& state);   // AssetPackage, Texture2D, Sprite
 void registerUiClasses(ScriptState& state);
 void registerRenderTextureClasses(ScriptState& state);  // RenderTexture, RenderTextureDescriptor
 void registerShaderClasses(ScriptState& state);  // Shader, Material

@@ -2,6 +2,7 @@
 
 // The values scripts may pass for the engine's enums; anything else raises the
 // argument error.
+#include "engine/core/FileStream.h"
 #include "engine/core/Screen.h"
 #include "engine/gfx/Texture.h"
 #include "engine/script/Stack.h"
@@ -26,6 +27,11 @@ template <>
 struct EnumRange<ui::CanvasScaler::ScaleMode> {
     static constexpr ui::CanvasScaler::ScaleMode first = ui::CanvasScaler::ScaleMode::ConstantPixelSize,
                                                  last = ui::CanvasScaler::ScaleMode::ScaleWithScreenSize;
+};
+
+template <>
+struct EnumRange<FileMode> {
+    static constexpr FileMode first = FileMode::Read, last = FileMode::Create;
 };
 
 // Layers are bits of a 32-bit culling mask.

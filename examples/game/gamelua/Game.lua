@@ -19,6 +19,7 @@ function Start(driverObject)
     GameScene.build()
     LoadingView.hideAfter(GameConfig.loadingSeconds)
     GameNet.start(GameScene.light)
+    if GameRes.start(Game.driver.fileLoaderManager) then GameScene.buildProgressBar() end
     LuaFramework.LuaManager.instance:showFPS(true)
 end
 
@@ -26,6 +27,7 @@ function gameTick(deltaTime)
     Game.frames = Game.frames + 1
     Game.time = Game.time + deltaTime
     GameNet.tick()
+    GameRes.tick()
     if Game.frames == GameConfig.screenshotFrame then
         Game.driver:startScreenShot(function(target, texture)
             Util.Log(string.format("Game: screenshot %dx%d taken for %s", texture.width, texture.height, target.name))

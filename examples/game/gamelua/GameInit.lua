@@ -82,3 +82,80 @@ end
 function GameNet.tick()
     if GameNet.socket then GameNet.socket:handlerRecivePack() end
 end
+
+-- Extra resources from a resource server. The base URL comes from the environment variable
+-- SHELL_RES_SERVER (for instance "http://127.0.0.1:40123/" of a `shelldev http` serving
+-- build/default/data/game-server); without it the game plays with what it ships. At start it
+-- downloads a zip of extra Lua files and an encrypted asset package, both with the length
+-- trailer, fills a progress bar from the downloads' byte counts, runs the extra Lua once the zip
+-- is unpacked, and shows the package's banner once it is opened through Encrypt.
+GameRes = { zipName = "extra.zip", packageName = "pictures.u", decryptionName = "vardenholm", loads = {} }
+
+function GameRes.start(manager)
+    local server = os.getenv("SHELL_RES_SERVER")
+    if not server or server == "" then return false end
+    if not server:match("/$") then server = server .. "/" end
+    if not manager then
+        Util.LogWarning("Game: no download manager; playing with what the game ships")
+        return false
+    end
+    GameRes.manager = manager
+    GameRes.pending = 2
+    GameRes.reported = -1
+    Util.Log("Game: fetching resources from " .. server)
+    GameRes.loads = {
+        manager:DownloadFileThread(server .. GameRes.zipName .. "?trailer=1", GameRes.zipName, GameRes.onZip, "zip", true),
+        manager:DownloadFileThread(server .. GameRes.packageName .. "?trailer=1", GameRes.packageName,
+            GameRes.onPackage, "package", true),
+    }
+    return true
+end
+
+-- The share of all bytes received, once every download knows its size; 0 before.
+function GameRes.progress()
+    local has, total = 0, 0
+    for _, load in ipairs(GameRes.loads) do
+        if load.totalBytes <= 0 then return 0 end
+        has, total = has + load.hasDownloadBytes, total + load.totalBytes
+    end
+    return total > 0 and has / total or 0
+end
+
+function GameRes.tick()
+    if not GameRes.manager then return end
+    local share = GameRes.progress()
+    GameScene.showProgress(share)
+    local quarter = math.floor(share * 4)
+    if quarter > GameRes.reported then
+        GameRes.reported = quarter
+        Util.Log(string.format("Game: downloads at %d%%", quarter * 25))
+    end
+end
+
+local function failed(what, state)
+    Util.LogWarning("Game: " .. what .. " failed with state " .. state .. "; playing without it")
+    GameRes.pending = GameRes.pending - 1
+end
+
+function GameRes.onZip(target, state, size, localPath)
+    if state ~= 1 then return failed("the extra Lua download", state) end
+    GameRes.pending = GameRes.pending - 1
+    dofile(GameRes.manager:getUncompressPath() .. "extra/GameExtra.lua")
+    Util.Log("Game: extra Lua loaded: " .. GameExtra.motto())
+end
+
+function GameRes.onPackage(target, state, size, localPath)
+    if state ~= 1 then return failed("the picture package download", state) end
+    GameRes.pending = GameRes.pending - 1
+    local encrypt = GameLib.encrypt.Encrypt.New()
+    encrypt:SetEncryptResKey(GameRes.decryptionName)
+    local stream = encrypt:EncryptResByPath(localPath)
+    if not stream then return Util.LogWarning("Game: the picture package cannot be opened") end
+    local package, err = Engine.AssetPackage.LoadFromStream(stream)
+    if not package then return Util.LogWarning("Game: the picture package does not load: " .. err) end
+    GameRes.package = package
+    local banner = package:LoadSprite("banner")
+    GameScene.showPicture(banner)
+    Util.Log(string.format("Game: showing banner %dx%d from %s: %s", banner.texture.width, banner.texture.height,
+        GameRes.packageName, package:LoadText("caption")))
+end

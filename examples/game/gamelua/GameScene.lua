@@ -51,3 +51,44 @@ function GameScene.build()
     GameScene.light = light:AddComponent(UI.Image)
     GameScene.light.color = Engine.Color.New(0.6, 0.6, 0.6, 1)
 end
+
+-- A progress bar along the bottom for downloads at start, and a place for a downloaded picture.
+local barWidth, barHeight = 600, 24
+
+local function place(object, parent, anchor, position, size)
+    object.transform:SetParent(parent, false)
+    local rect = object:GetComponent(Engine.RectTransform)
+    rect.anchorMin = anchor
+    rect.anchorMax = anchor
+    rect.anchoredPosition = position
+    rect.sizeDelta = size
+    return rect
+end
+
+function GameScene.buildProgressBar()
+    local canvas = Engine.GameObject.Find("GameCanvas").transform
+    local back = Engine.GameObject.NewUI("ProgressBack")
+    place(back, canvas, Engine.Vector2.New(0.5, 0), Engine.Vector2.New(0, 60), Engine.Vector2.New(barWidth, barHeight))
+    back:AddComponent(UI.Image).color = Engine.Color.New(0.2, 0.25, 0.33, 1)
+    local fill = Engine.GameObject.NewUI("ProgressFill")
+    GameScene.progressRect = place(fill, back.transform, Engine.Vector2.New(0, 0.5), Engine.Vector2.New(4, 0),
+        Engine.Vector2.New(0, barHeight - 8))
+    GameScene.progressRect.pivot = Engine.Vector2.New(0, 0.5)
+    fill:AddComponent(UI.Image).color = Engine.Color.New(0.13, 0.67, 0.27, 1)
+    GameScene.progressBar = back
+end
+
+function GameScene.showProgress(share)
+    if not GameScene.progressRect then return end
+    GameScene.progressRect.sizeDelta = Engine.Vector2.New((barWidth - 8) * share, barHeight - 8)
+end
+
+function GameScene.showPicture(sprite)
+    local canvas = Engine.GameObject.Find("GameCanvas").transform
+    local picture = Engine.GameObject.NewUI("Picture")
+    place(picture, canvas, Engine.Vector2.New(0.5, 0.5), Engine.Vector2.New(-260, 20), Engine.Vector2.New(200, 200))
+    local image = picture:AddComponent(UI.Image)
+    image.sprite = sprite
+    image.preserveAspect = true
+    GameScene.picture = image
+end

@@ -1,8 +1,9 @@
 // Driver, the boot object's component: its screenshot request, frame-rate overlay and
-// render-pipeline handles. fileLoaderManager joins with the download manager.
+// render-pipeline handles and the download manager.
 #include "engine/pipeline/RenderPipelineAsset.h"
 #include "engine/script/Binding.h"
 #include "shell/boot/Driver.h"
+#include "shell/res/FileLoaderManager.h"
 #include "shell/script/register/ShellBindings.h"
 
 namespace LuaFramework {
@@ -12,6 +13,7 @@ void registerDriver(engine::script::ScriptState& state) {
         .base<engine::Behaviour>()
         .method<&Driver::startScreenShot>("startScreenShot")
         .var<&Driver::isShowFPS>("isShowFPS")
+        .var<&Driver::fileLoaderManager>("fileLoaderManager")
         .property<[](const Driver& d) { return d.currentPipeline.get(); },
                   [](Driver& d, std::shared_ptr<engine::RenderPipelineAsset> p) {
                       d.currentPipeline = std::move(p);

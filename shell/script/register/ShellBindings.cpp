@@ -5,6 +5,7 @@ namespace LuaFramework {
 void registerShellClasses(engine::script::ScriptState& state) {
     // Global classes.
     registerBaseWebLoader(state);
+    registerFileLoader(state);
     registerDriver(state);
     // LuaFramework
     registerBootClasses(state);
@@ -16,6 +17,8 @@ void registerShellClasses(engine::script::ScriptState& state) {
     registerByteArray(state);
     // GameLib.hostLua
     registerHostLuaDelegate(state);
+    // GameLib.encrypt
+    registerEncrypt(state);
 }
 
 }  // namespace LuaFramework

@@ -12,6 +12,7 @@ void registerShellClasses(engine::script::ScriptState& state);
 
 void registerBaseWebLoader(engine::script::ScriptState& state);    // BaseWebLoader
 void registerDriver(engine::script::ScriptState& state);           // Driver
+void registerFileLoader(engine::script::ScriptState& state);       // FileLoaderManager, FileLoaderThread
 void registerBootClasses(engine::script::ScriptState& state);      // LuaFramework.Util, LuaFramework.AppConst
 void registerLuaBehaviour(engine::script::ScriptState& state);     // LuaFramework.LuaBehaviour
 void registerLuaManager(engine::script::ScriptState& state);       // LuaFramework.LuaManager
@@ -19,5 +20,6 @@ void registerSDKManager(engine::script::ScriptState& state);       // LuaFramewo
 void registerSocketNative(engine::script::ScriptState& state);     // GameLib.socket.SocketNative, SocketStatus
 void registerByteArray(engine::script::ScriptState& state);        // GameLib.socket.ByteArray
 void registerHostLuaDelegate(engine::script::ScriptState& state);  // GameLib.hostLua.HostLuaDelegate
+void registerEncrypt(engine::script::ScriptState& state);  // GameLib.encrypt.Encrypt, AssetBundleEncryptStream, VellStream
 
 }  // namespace LuaFramework

@@ -16,9 +16,11 @@
 #include "shell/boot/Driver.h"
 #include "shell/boot/Util.h"
 #include "shell/log/GameLog.h"
+#include "shell/res/FileLoaderManager.h"
 #include "shell/script/HostLuaDelegate.h"
 #include "shell/script/LuaManager.h"
 #include "tests/shell/boot/ClientBoot.h"
+#include "tools/shelldev/HttpServer.h"
 
 namespace shelltest {
 namespace {
@@ -332,6 +334,64 @@ TEST_F(DriverTest, AScreenshotWithoutACallbackIsStillTaken) {
         EXPECT_NE(e.type, engine::LogType::Exception) << e.message;
         EXPECT_NE(e.type, engine::LogType::Error) << e.message;
     }
+}
+
+TEST_F(DriverTest, TheDownloadManagerIsMadeAtBootAndTickedEveryFrame) {
+    writeText(folder.data() + "/StreamingAssets/gamelua/Game.lua",
+              "ticks = 0\nfunction gameTick(dt) ticks = ticks + 1 end\nfunction Start() end\n");
+    fs::create_directories(folder.root() + "/served");
+    shelldev::HttpServerOptions options;
+    options.root = folder.root() + "/served";
+    shelldev::HttpServer server(options);
+    server.start();
+    boot(1280, 720);
+    ASSERT_TRUE(started());
+    const auto& m = driver()->fileLoaderManager;
+    ASSERT_TRUE(m);
+    // The package output folder as it was at boot: on a first boot the default one.
+    EXPECT_EQ(m->localPath(), folder.save() + "/");
+    EXPECT_EQ(m->getUncompressPath(), folder.save() + "/");
+
+    auto& lua = *LuaFramework::LuaManager::instance->lua;
+    lua.setGlobal("driver", driver());
+    auto number = [&](const std::string& expression) {
+        lua.doString("__n = " + expression, "read");
+        return lua.globals().get("__n").toNumber().value_or(-1);
+    };
+    // Reported by the frames alone, into the package folder.
+    lua.doString("M = driver.fileLoaderManager\n"
+                 "M:DownloadFileThread('" + server.url("/f?size=10&trailer=1") +
+                     "', 'got.bin', function(t, s) state = s end, nil, true)",
+                 "test");
+    for (int i = 0; i < 20000 && number("state or 0") == 0; ++i) {
+        frames(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(number("state or 0"), 1);
+    EXPECT_TRUE(fs::exists(folder.save() + "/got.bin"));
+
+    // A web load's callback that raises ends that frame's pass before gameTick, that frame only.
+    writeText(folder.root() + "/a.txt", "A");
+    lua.doString("M:loadRemoteText('file://" + folder.root() + "/a.txt', function() error('load callback broke') end, "
+                 "nil, 1)",
+                 "test");
+    int brokenFrames = 0;
+    for (int i = 0; i < 20000 && brokenFrames == 0; ++i) {
+        const double before = number("ticks");
+        frames(1);
+        if (linesWith("load callback broke") > 0) {
+            ++brokenFrames;
+            EXPECT_EQ(number("ticks"), before) << "gameTick skipped in that frame";
+        } else {
+            EXPECT_EQ(number("ticks"), before + 1);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(brokenFrames, 1);
+    const double before = number("ticks");
+    frames(2);
+    EXPECT_EQ(number("ticks"), before + 2) << "the next frames run whole";
+    EXPECT_EQ(linesWith("load callback broke"), 1) << "not delivered again";
 }
 
 }  // namespace

@@ -49,6 +49,8 @@ TEST_F(InterfaceTest, EveryClassHasExactlyItsMembersUnderItsScriptName) {
                 "setCSTOLuaLateCallBack", "setLuaToCSSocketStatusCallBack", "setCSTOLuaSocketStatusCallBack",
                 "setLuaToCSSocketReciveCallBack", "setCSTOLuaSocketReciveCallBack", "setLuaToCSAppPauseCallBack",
                 "setCSTOLuaAppPauseCallBack", "setLuaToCSActionEventCallBack", "setCSTOLuaActionCallBack"}},
+            {"GameLib.encrypt.Encrypt", {"New", "SetEncryptResKey", "EncryptRes", "CheckNeedEncryptRes",
+                "EncryptResByPath"}},
         }
         for _, entry in ipairs(classes) do
             local c = class(entry[1])

@@ -82,6 +82,8 @@ TEST_F(HttpServerTest, EveryQueryFaultAsTheWireShowsIt) {
         {"/a.bin?rate=20000&chunked=1&trailer=1", 200, p + "LN" + le32(kPayload), false, true},
         {"/any/path?size=70000", 200, generated(70000), true, true},
         {"/x?size=0&trailer=1", 200, "LN" + le32(0), true, true},
+        {"/x?size=0", 200, "", true, true},
+        {"/x?size=0&chunked=1", 200, "", false, true},
     };
     auto server = serve();
     for (const auto& c : cases) {
@@ -103,7 +105,7 @@ TEST_F(HttpServerTest, DeclaredLengthCountsTrailerAndPayloadEvenWhenDropped) {
         const char* target;
         const char* length;
     } cases[] = {{"/a.bin", "1000"}, {"/a.bin?trailer=1", "1006"}, {"/a.bin?drop=10", "1000"},
-                 {"/a.bin?trailer=wrong&drop=10", "1006"}, {"/q?size=123", "123"}};
+                 {"/a.bin?trailer=wrong&drop=10", "1006"}, {"/q?size=123", "123"}, {"/q?size=0", "0"}};
     auto server = serve();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.target);

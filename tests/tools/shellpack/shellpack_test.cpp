@@ -15,6 +15,9 @@
 #include "engine/gfx/Material.h"
 #include "engine/gfx/Mesh.h"
 #include "engine/gfx/gl/GlContext.h"
+#include "shell/res/AssetBundleEncryptStream.h"
+#include "shell/res/Encrypt.h"
+#include "tests/shell/res/EncryptedFiles.h"
 #include "tools/shellpack/Cli.h"
 #include "tools/shellpack/Lister.h"
 #include "tools/shellpack/Packer.h"
@@ -287,6 +290,87 @@ TEST_F(ShellpackTest, ShadersAndObjModelsArePackedFoundByNameAndDrawn) {
     EXPECT_EQ(out.getPixel(0, 0), (engine::Color32{0, 0, 0, 255}));
 }
 
+std::vector<uint8_t> slurpBytes(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void saveBytes(const fs::path& p, const std::vector<uint8_t>& b) {
+    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+}
+
+// What the tool writes is what the game opens: marked, decrypted by the same name in memory and
+// through the stream, and a package again; any other name gives no package.
+TEST_F(ShellpackTest, EncryptWritesWhatTheGameOpensWithTheSameName) {
+    writeSampleSources();
+    fs::path plainPath = root / "plain.u", encrypted = root / "enc.u";
+    ASSERT_EQ(tool("build " + q(plainPath) + " " + q(root / "src")).code, 0);
+    for (const std::string name : {"名字", "k", ""}) {
+        SCOPED_TRACE(name);
+        Result r = tool("encrypt " + q(plainPath) + " " + q(encrypted) + " --name '" + name + "'");
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.out + r.err, "");
+        std::vector<uint8_t> plain = slurpBytes(plainPath), file = slurpBytes(encrypted);
+        ASSERT_EQ(file.size(), plain.size());
+
+        GameLib::encrypt::Encrypt game;
+        game.SetEncryptResKey(name);
+        ASSERT_TRUE(game.CheckNeedEncryptRes(file));
+        EXPECT_EQ(game.EncryptRes(file), plain);
+        EXPECT_EQ(std::string(file.begin() + 1, file.begin() + 5), std::to_string(10000 + game.encryptLength).substr(1))
+            << "the digits carry the encrypted length";
+        EXPECT_TRUE(std::equal(file.begin() + 5 + game.encryptLength, file.end(), plain.begin() + 5 + game.encryptLength));
+
+        auto stream = game.EncryptResByPath(encrypted.string());
+        ASSERT_NE(dynamic_cast<GameLib::encrypt::AssetBundleEncryptStream*>(stream.get()), nullptr);
+        engine::PackageLoad package = engine::AssetPackage::loadFromStream(stream);
+        ASSERT_TRUE(package) << package.error;
+        EXPECT_EQ(package->loadText("notes"), "hello\n");
+        EXPECT_EQ(package->loadTexture("loadingBg")->getPixel(1, 1), (engine::Color32{10, 20, 30, 255}));
+        package->unload();
+
+        game.SetEncryptResKey(name + "?");
+        EXPECT_FALSE(engine::AssetPackage::loadFromMemory(game.EncryptRes(file)));
+    }
+    Result again = tool("encrypt " + q(plainPath) + " " + q(plainPath) + " --name k");  // in place
+    ASSERT_EQ(again.code, 0) << again.err;
+    EXPECT_TRUE(GameLib::encrypt::Encrypt().CheckNeedEncryptRes(slurpBytes(plainPath)));
+}
+
+TEST_F(ShellpackTest, EncryptRefusesWhatTheGameCouldNotOpen) {
+    saveBytes(root / "199.u", shelltest::packageOfLength(199));
+    saveBytes(root / "200.u", shelltest::packageOfLength(200));
+    std::vector<uint8_t> damaged = shelltest::packageOfLength(400);
+    damaged.back() ^= 1;
+    saveBytes(root / "damaged.u", damaged);
+    saveBytes(root / "noise.u", std::vector<uint8_t>(300, 'n'));
+    ASSERT_EQ(tool("encrypt " + q(root / "200.u") + " " + q(root / "marked.u") + " --name k").code, 0);
+
+    struct Case {
+        std::string arguments, message;
+    };
+    for (const Case& c : std::vector<Case>{
+             {q(root / "199.u"), "199.u' is 199 bytes; an encrypted package needs at least 200"},
+             {q(root / "marked.u"), "marked.u' is already encrypted (it starts with a marker)"},
+             {q(root / "noise.u"), "not a package (bad signature)"},
+             {q(root / "damaged.u"), "bytes 'pad' checksum mismatch (damaged data)"},
+             {q(root / "none.u"), "none.u' for reading: No such file or directory"},
+         }) {
+        SCOPED_TRACE(c.arguments);
+        Result r = tool("encrypt " + c.arguments + " " + q(root / "out.u") + " --name k");
+        EXPECT_EQ(r.code, 1);
+        EXPECT_THAT(r.err, HasSubstr(c.message));
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_FALSE(fs::exists(root / "out.u"));
+        EXPECT_FALSE(fs::exists(root / "out.u.partial"));
+    }
+    for (const std::string arguments : {"encrypt a b", "encrypt a b --name", "encrypt a --name k", "encrypt --name k a b c"}) {
+        Result r = tool(arguments);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_THAT(r.err, HasSubstr("unknown command or wrong arguments: 'encrypt'")) << arguments;
+    }
+}
+
 TEST(ShellpackClassify, FollowsTheDocumentedRule) {
     auto bytes = [](std::string_view s) { return std::vector<uint8_t>(s.begin(), s.end()); };
     engine::Texture pixel(1, 1);
@@ -323,6 +407,7 @@ TEST(ShellpackCli, HelpDocumentsTheRule) {
     EXPECT_THAT(out.str(), HasSubstr(".txt .lua         text"));
     EXPECT_THAT(out.str(), HasSubstr(".shader           a shader"));
     EXPECT_THAT(out.str(), HasSubstr(".obj              a mesh"));
+    EXPECT_THAT(out.str(), HasSubstr("shellpack encrypt IN.u OUT.u --name NAME"));
     EXPECT_EQ(err.str(), "");
 }
 

@@ -1,0 +1,133 @@
+#include "shell/res/DownloadTransfer.h"
+
+#include <curl/curl.h>
+
+#include <chrono>
+#include <exception>
+#include <memory>
+#include <mutex>
+
+namespace {
+
+// Large reads keep the per-chunk cost low on fast links; the trailer logic takes any size.
+constexpr long receiveBufferSize = 256 * 1024;
+
+void initCurlOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct Easy {
+    Easy() : handle(curl_easy_init()) {
+        if (!handle) throw DownloadError("the HTTP client cannot be created");
+    }
+    ~Easy() { curl_easy_cleanup(handle); }
+    Easy(const Easy&) = delete;
+    Easy& operator=(const Easy&) = delete;
+    CURL* handle;
+};
+
+using Clock = std::chrono::steady_clock;
+
+struct Transfer {
+    Transfer(CURL* curl, const DownloadTransfer::Handler& handler, std::chrono::milliseconds stallLimit)
+        : curl(curl), handler(handler), stallLimit(stallLimit) {}
+
+    CURL* curl;
+    const DownloadTransfer::Handler& handler;
+    std::chrono::milliseconds stallLimit;
+    bool responded = false;
+    bool stopped = false;
+    bool stalled = false;
+    std::exception_ptr failure;  // a handler's throw, carried across curl's C frames
+    curl_off_t received = 0;
+    Clock::time_point lastByte = Clock::now();
+
+    void respond() {
+        responded = true;
+        curl_off_t length = -1;
+        if (curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK) length = -1;
+        handler.response(length < 0 ? -1 : static_cast<int64_t>(length));
+    }
+};
+
+size_t onWrite(char* data, size_t, size_t n, void* user) {
+    auto& t = *static_cast<Transfer*>(user);
+    try {
+        if (t.handler.stopRequested()) {
+            t.stopped = true;
+            return CURL_WRITEFUNC_ERROR;
+        }
+        if (!t.responded) t.respond();
+        t.handler.chunk(reinterpret_cast<const uint8_t*>(data), n);
+        return n;
+    } catch (...) {
+        t.failure = std::current_exception();
+        return CURL_WRITEFUNC_ERROR;
+    }
+}
+
+int onProgress(void* user, curl_off_t, curl_off_t now, curl_off_t, curl_off_t) {
+    auto& t = *static_cast<Transfer*>(user);
+    if (t.handler.stopRequested()) {
+        t.stopped = true;
+        return 1;
+    }
+    const Clock::time_point time = Clock::now();
+    if (now != t.received) {
+        t.received = now;
+        t.lastByte = time;
+    } else if (time - t.lastByte >= t.stallLimit) {
+        t.stalled = true;
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+bool DownloadTransfer::run(const std::string& url, const DownloadTimeouts& timeouts, const Handler& handler) {
+    initCurlOnce();
+    Easy easy;
+    CURL* c = easy.handle;
+    Transfer transfer(c, handler, std::chrono::milliseconds(timeouts.stallMilliseconds));
+    char message[CURL_ERROR_SIZE] = {};
+    curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
+    curl_easy_setopt(c, CURLOPT_FAILONERROR, 1L);
+    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, timeouts.connectMilliseconds);
+    curl_easy_setopt(c, CURLOPT_BUFFERSIZE, receiveBufferSize);
+    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, message);
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, onWrite);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, onProgress);
+    curl_easy_setopt(c, CURLOPT_XFERINFODATA, &transfer);
+
+    const CURLcode code = curl_easy_perform(c);
+    if (transfer.failure) std::rethrow_exception(transfer.failure);
+    if (transfer.stopped) return false;
+    if (transfer.stalled) {
+        throw DownloadError("stalled: no byte arrived for " + std::to_string(timeouts.stallMilliseconds) + " ms");
+    }
+    if (code != CURLE_OK) {
+        std::string reason = message[0] ? message : curl_easy_strerror(code);
+        // The client's own wording for its connect time-out, which the HTTP client reports in
+        // two ways: as a time-out, or as a failed connect whose cause was the time-out.
+        const bool connectTimedOut =
+            !transfer.responded &&
+            (code == CURLE_OPERATION_TIMEDOUT ||
+             (code == CURLE_COULDNT_CONNECT &&
+              reason.find(curl_easy_strerror(CURLE_OPERATION_TIMEDOUT)) != std::string::npos));
+        if (connectTimedOut) {
+            reason = "no connection within " + std::to_string(timeouts.connectMilliseconds) + " ms (" + reason + ")";
+        }
+        throw DownloadError(reason);
+    }
+    if (!transfer.responded) transfer.respond();
+    return true;
+}

@@ -1,0 +1,1 @@
+-- Not used by this test game; a phone ships all seven start-up files.
