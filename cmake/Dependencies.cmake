@@ -16,6 +16,8 @@ pkg_check_modules(PCRE2 REQUIRED IMPORTED_TARGET libpcre2-16)
 pkg_check_modules(EGL REQUIRED IMPORTED_TARGET egl)
 pkg_check_modules(GLESV2 REQUIRED IMPORTED_TARGET glesv2)
 pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
+# Window tests read what the X server shows in the window.
+pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
 
 # Images from packages and downloads are decoded by libpng and libjpeg-turbo, which are made
 # for untrusted input; stb only encodes (screenshots, test fixtures).

@@ -7,10 +7,11 @@
 #include "engine/core/Engine.h"
 #include "engine/gfx/GraphicsDevice.h"
 #include "engine/gfx/ScreenCapture.h"
-#include "engine/gfx/gl/GlContext.h"
+#include "engine/gfx/window/SdlWindow.h"
 #include "engine/platform/JavaBridge.h"
 #include "engine/ui/UiCompositor.h"
 #include "player/BuiltinShaders.h"
+#include "player/GraphicsContext.h"
 #include "player/Scenes.h"
 #include "player/Signals.h"
 #include "player/StandInActivity.h"
@@ -31,7 +32,9 @@ int Player::run() {
     installSignalHandlers();
     std::error_code ec;
     std::filesystem::create_directories(options_.persistentFolder, ec);
-    if (ec) return fatal("cannot create the persistent folder '" + options_.persistentFolder + "': " + ec.message());
+    if (ec)
+        return fatal("cannot create the persistent folder '" + options_.persistentFolder +
+                     "': " + ec.message());
 
     engine::EngineOptions eo;
     eo.platform = options_.platform;
@@ -43,27 +46,36 @@ int Player::run() {
     eo.logFile = options_.persistentFolder + "/Player.log";
 
     try {
+        // The context first: without one there is nothing to run the game on.
+        engine::window::SdlWindow* window = nullptr;
+        std::unique_ptr<engine::gl::GlContext> context = openGraphicsContext(options_, window);
         engine::Engine engine(eo);
         registerScenes(engine);
         const std::string scene = options_.scene.empty() ? startSceneName(engine) : options_.scene;
         if (!engine.scenes().hasScene(scene)) return fatal("unknown --scene '" + scene + "'");
+        engine::GraphicsDevice device(std::move(context), options_.width, options_.height);
+        engine.log().log(std::string("Graphics: ") + device.rendererName() +
+                         (window ? ", in a window" : ", headless"));
         // The Java side's way back into the game; on android the player is that side too.
         engine::JavaPlayerClass::Attachment javaPlayer(engine);
         loadBuiltinShaders(engine);
         if (options_.platform == engine::PlatformKind::Android) {
             engine::JavaPlayerClass::setCurrentActivity(std::make_shared<StandInActivity>());
         }
-        engine::GraphicsDevice device(engine::gl::createHeadlessContext(), options_.width, options_.height);
         engine::ui::UiCompositor compositor(engine, device);
         engine.setRenderer(&compositor);
+        // The screen takes the window's size before the first frame.
+        if (window) window->pumpEvents(engine);
 
         engine.scenes().loadScene(scene);
 
         // A scene that cannot be built stops the player (the engine itself reports it and goes on).
         auto buildFailed = [&engine] { return !engine.scenes().buildError().empty(); };
-        engine.run(options_.frames, [&engine, &buildFailed] {
+        // Between two frames: the window's events, then the signals.
+        engine.run(options_.frames, [&engine, &buildFailed, window] {
+            if (window) window->pumpEvents(engine);
             if (int request = takePauseRequest(); request >= 0) engine.setPaused(request == 1);
-            return stopRequested() || buildFailed();
+            return stopRequested() || buildFailed() || engine.application().quitRequested();
         });
 
         if (!options_.screenshot.empty() && !buildFailed()) {

@@ -23,7 +23,7 @@ struct PlayerOptions {
     bool manualClock = false;
     std::string screenshot;
     std::string scene;  // empty: the data folder decides (startSceneName)
-    bool headless = true;
+    bool headless = false;  // true: no window even when a display is there
     bool help = false;
 };
 

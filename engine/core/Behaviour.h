@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -30,6 +31,9 @@ public:
     bool enabled() const { return enabled_; }
     void setEnabled(bool enabled);
     bool isActiveAndEnabled() const;
+    // Whether the frame visits this behaviour in that phase: it is running and, as far as the
+    // frame has seen, overrides that phase's call.
+    bool runsIn(FramePhase phase) const { return runSlot_[static_cast<size_t>(phase)] != kNoSlot; }
     const char* typeName() const override { return "Behaviour"; }
 
     // Routines run until their first wait at once, then resume from the frame loop.
@@ -81,9 +85,17 @@ private:
     bool skips(FramePhase phase) const { return skipped_ & (1u << static_cast<unsigned>(phase)); }
 
     static constexpr size_t kPhases = static_cast<size_t>(FramePhase::Count);
+    static_assert(kPhases <= 8, "skipped_ holds one bit per phase");
+    static constexpr int kNoSlot = -1;
+    // Every phase starts without a slot, however many phases there are.
+    static constexpr std::array<int, kPhases> noSlots() {
+        std::array<int, kPhases> slots{};
+        slots.fill(kNoSlot);
+        return slots;
+    }
     bool running_ = false;
     uint8_t skipped_ = 0;  // phases whose call this behaviour does not override
-    int runSlot_[kPhases] = {-1, -1, -1, -1, -1};  // slots in the world's phase lists
+    std::array<int, kPhases> runSlot_ = noSlots();  // slots in the world's phase lists
     std::unordered_map<std::string, std::function<void()>> methods_;
     std::unordered_map<std::string, std::function<void(const std::string&)>> messages_;
 };

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/core/Application.h"
+#include "engine/core/DepthOrder.h"
 #include "engine/core/Input.h"
 #include "engine/core/Log.h"
 #include "engine/core/MainThreadQueue.h"
@@ -20,6 +21,7 @@
 
 namespace engine {
 
+class Camera;
 class FrameRenderer;
 
 struct EngineOptions {
@@ -91,6 +93,8 @@ public:
     // The dedicated threads of downloads and sockets; joined when the engine shuts down.
     OwnedThreads& threads() { return threads_; }
     const EngineOptions& options() const { return options_; }
+    // The enabled cameras in drawing order; each camera keeps itself in it.
+    DepthOrder<Camera>& cameras() { return cameras_; }
 
     void setRenderer(FrameRenderer* renderer) { renderer_ = renderer; }
     FrameRenderer* renderer() const { return renderer_; }
@@ -114,6 +118,7 @@ private:
     Time time_;
     Log log_;
     Scheduler scheduler_;
+    DepthOrder<Camera> cameras_;  // before the world: cameras leave it while the world goes
     World world_;
     SceneManager scenes_;
     WorkerPool workers_;

@@ -117,9 +117,9 @@ void World::removeRunning(Behaviour& b) {
 // Leaves a hole, filled at the next compaction: the list may be iterating.
 void World::removeFromPhase(Behaviour& b, FramePhase phase) {
     const auto p = static_cast<size_t>(phase);
-    if (b.runSlot_[p] < 0) return;
+    if (b.runSlot_[p] == Behaviour::kNoSlot) return;
     phases_[p][static_cast<size_t>(b.runSlot_[p])] = nullptr;
-    b.runSlot_[p] = -1;
+    b.runSlot_[p] = Behaviour::kNoSlot;
     phaseDirty_[p] = true;
 }
 

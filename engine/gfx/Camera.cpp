@@ -1,27 +1,36 @@
 #include "engine/gfx/Camera.h"
 
-#include <algorithm>
-
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 
 namespace engine {
 
+void Camera::setDepth(float depth) {
+    if (depth == depth_) return;
+    depth_ = depth;
+    if (registered_) engine().cameras().markDirty();
+}
+
+void Camera::onEnable() {
+    engine().cameras().add(*this);
+    registered_ = true;
+}
+
+void Camera::onDisable() {
+    engine().cameras().remove(*this);
+    registered_ = false;
+}
+
 std::vector<Camera*> Camera::allCameras() {
-    std::vector<Camera*> cameras;
     Engine* engine = Engine::currentOrNull();
-    if (!engine) return cameras;
-    for (GameObject* root : engine->world().rootObjects()) {
-        for (Camera* c : root->getComponentsInChildren<Camera>()) {
-            if (c->isActiveAndEnabled()) cameras.push_back(c);
-        }
-    }
-    std::stable_sort(cameras.begin(), cameras.end(), [](Camera* a, Camera* b) { return a->depth < b->depth; });
-    return cameras;
+    if (!engine) return {};
+    return engine->cameras().ordered();
 }
 
 Camera* Camera::main() {
-    for (Camera* c : allCameras()) {
+    Engine* engine = Engine::currentOrNull();
+    if (!engine) return nullptr;
+    for (Camera* c : engine->cameras().ordered()) {
         if (c->gameObject()->compareTag("MainCamera")) return c;
     }
     return nullptr;

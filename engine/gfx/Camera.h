@@ -16,8 +16,10 @@ class Camera : public Behaviour {
 public:
     const char* typeName() const override { return "Camera"; }
 
-    float depth = 0;            // cameras draw in ascending depth
-    int cullingMask = -1;       // layers seen, one bit per layer
+    // Cameras draw in ascending depth; equal depths in the order they were enabled.
+    float depth() const { return depth_; }
+    void setDepth(float depth);
+    int cullingMask = -1;  // layers seen, one bit per layer
     CameraClearFlags clearFlags = CameraClearFlags::Skybox;
     Color backgroundColor{0.19f, 0.30f, 0.47f, 0};
     bool orthographic = false;
@@ -29,8 +31,17 @@ public:
 
     // The first enabled camera tagged "MainCamera" in the current engine, or nullptr.
     static Camera* main();
-    // Every enabled camera of the current engine, in ascending depth.
+    // Every enabled camera of the current engine, in drawing order.
     static std::vector<Camera*> allCameras();
+
+protected:
+    // Enabling and disabling keep the engine's camera order.
+    void onEnable() final;
+    void onDisable() final;
+
+private:
+    float depth_ = 0;
+    bool registered_ = false;
 };
 
 }  // namespace engine

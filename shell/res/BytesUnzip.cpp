@@ -36,7 +36,9 @@ public:
         zip_error_init(&error);
         zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
         if (source) {
-            archive_ = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
+            // No consistency check against the local headers: it refuses archives whose writer put
+            // the sizes behind the data. Every entry's checksum is still checked as it is read.
+            archive_ = zip_open_from_source(source, ZIP_RDONLY, &error);
             if (!archive_) zip_source_free(source);
         }
         if (!archive_) {

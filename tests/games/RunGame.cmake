@@ -25,7 +25,7 @@ endif()
 
 execute_process(
   COMMAND ${run_env} ${PLAYER} --data ${DATA} --platform ${PLATFORM} --persistent ${SAVE} --frames ${FRAMES}
-          --manual-clock --size 640x360
+          --manual-clock --size 640x360 --headless
   WORKING_DIRECTORY ${WORKDIR}
   RESULT_VARIABLE code
   OUTPUT_VARIABLE out

@@ -30,6 +30,7 @@ TEST(PlayerOptions, ParsesTheWholeCommandLine) {
     EXPECT_TRUE(o.manualClock);
     EXPECT_EQ(o.screenshot, "/tmp/x.png");
     EXPECT_EQ(o.scene, "DownloadTest");
+    EXPECT_TRUE(o.headless);
 }
 
 TEST(PlayerOptions, DefaultsApply) {
@@ -42,6 +43,7 @@ TEST(PlayerOptions, DefaultsApply) {
     EXPECT_FALSE(o.frames.has_value());
     EXPECT_FALSE(o.persistentFolder.empty());
     EXPECT_EQ(o.scene, "");
+    EXPECT_FALSE(o.headless) << "a window when there is a display";
 }
 
 TEST(PlayerOptions, BadInputGivesOneClearLine) {

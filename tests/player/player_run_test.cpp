@@ -8,34 +8,14 @@
 #include <fstream>
 #include <sstream>
 
+#include "RunPlayer.h"
 #include "engine/gfx/ImageCodec.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct PlayerResult {
-    int exitCode;
-    std::string output;  // stdout and stderr
-};
-
-std::string quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-PlayerResult runPlayer(const std::vector<std::string>& args) {
-    std::string cmd = quote(std::string(SHELL_BINARY_DIR) + "/player/shellplayer");
-    for (const auto& a : args) cmd += " " + quote(a);
-    cmd += " 2>&1";
-    FILE* pipe = popen(cmd.c_str(), "r");
-    std::string out;
-    char buf[4096];
-    while (size_t n = fread(buf, 1, sizeof buf, pipe)) out.append(buf, n);
-    int status = pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
-}
+using player::test::PlayerResult;
+using player::test::runPlayer;
 
 class PlayerRun : public ::testing::Test {
 protected:
@@ -188,7 +168,8 @@ TEST_F(PlayerRun, SigintStopsCleanly) {
     ASSERT_GE(pid, 0);
     if (pid == 0) {
         std::string data = hello(), persistent = (dir / "p").string();
-        execl(cmd.c_str(), cmd.c_str(), "--data", data.c_str(), "--persistent", persistent.c_str(), nullptr);
+        execl(cmd.c_str(), cmd.c_str(), "--data", data.c_str(), "--persistent", persistent.c_str(), "--headless",
+              nullptr);
         _exit(127);
     }
     // Wait until the player has made its log, then interrupt it.

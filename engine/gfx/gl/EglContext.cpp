@@ -2,12 +2,9 @@
 #include <EGL/eglext.h>
 #include <GLES3/gl3.h>
 
-#include <dlfcn.h>
-#include <link.h>
-
 #include <cstdio>
-#include <cstring>
 
+#include "engine/gfx/gl/DriverResidency.h"
 #include "engine/gfx/gl/GlContext.h"
 
 namespace engine::gl {
@@ -18,23 +15,6 @@ std::string eglFailure(const char* what) {
     char code[16];
     std::snprintf(code, sizeof code, "0x%04X", static_cast<unsigned>(eglGetError()));
     return std::string("cannot create the headless OpenGL ES 3.0 context: ") + what + " (EGL error " + code + ")";
-}
-
-// Mesa unloads its driver at eglTerminate. Kept resident instead, it is loaded once per process
-// rather than once per context, and the allocations it never frees stay attributable to it in leak
-// reports, rather than to an unmapped "<unknown module>".
-void keepDriverResident() {
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, size_t, void*) {
-            const char* path = info->dlpi_name;
-            size_t n = path ? std::strlen(path) : 0;
-            if (n > 7 && std::strcmp(path + n - 7, "_dri.so") == 0) {
-                // Only marks the loaded driver; loads nothing.
-                dlopen(path, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-            }
-            return 0;
-        },
-        nullptr);
 }
 
 class EglContext final : public GlContext {

@@ -73,15 +73,18 @@ void registerAppClasses(ScriptState& state) {
 
     struct InputClass {};
     state.beginClass<InputClass>("Engine.Input")
-        .staticMethod<[](int code) { return current().input().getKey(code); }>("GetKey")
-        .staticMethod<[](int code) { return current().input().getKeyDown(code); }>("GetKeyDown")
-        .staticMethod<[](int code) { return current().input().getKeyUp(code); }>("GetKeyUp")
+        .staticMethod<[](int code) { return current().input().getKey(static_cast<KeyCode>(code)); }>("GetKey")
+        .staticMethod<[](int code) { return current().input().getKeyDown(static_cast<KeyCode>(code)); }>("GetKeyDown")
+        .staticMethod<[](int code) { return current().input().getKeyUp(static_cast<KeyCode>(code)); }>("GetKeyUp")
         .staticMethod<[](int b) { return current().input().getMouseButton(b); }>("GetMouseButton")
         .staticMethod<[](int b) { return current().input().getMouseButtonDown(b); }>("GetMouseButtonDown")
         .staticMethod<[](int b) { return current().input().getMouseButtonUp(b); }>("GetMouseButtonUp")
         .readonly<[]() { return current().input().mousePosition(); }>("mousePosition")
         .readonly<[]() { return current().input().inputString(); }>("inputString")
         .readonly<[]() { return current().input().anyKeyDown(); }>("anyKeyDown")
+        .readonly<[]() { return current().input().anyKey(); }>("anyKey")
+        .readonly<[]() { return current().input().mouseScrollDelta(); }>("mouseScrollDelta")
+        .readonly<[]() { return current().input().touchCount(); }>("touchCount")
         .end();
 }
 

@@ -10,7 +10,7 @@ namespace engine::script {
 void registerRenderingClasses(ScriptState& state) {
     state.beginClass<Camera>("Engine.Camera")
         .base<Behaviour>()
-        .var<&Camera::depth>("depth")
+        .property<&Camera::depth, &Camera::setDepth>("depth")
         .property<&Camera::cullingMask, [](Camera& c, Wrapping<int32_t> mask) { c.cullingMask = mask; }>(
             "cullingMask")  // masks are bit patterns: 0xFFFFFFFF is every layer
         .var<&Camera::backgroundColor>("backgroundColor")

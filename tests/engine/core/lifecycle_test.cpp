@@ -204,6 +204,42 @@ TEST_F(CoreTest, AFrameVisitsOnlyTheCallsABehaviourOverrides) {
     EXPECT_EQ(engine.world().objectCount(), 0u);
 }
 
+// Every phase there is, so that a phase added later is checked too.
+std::vector<FramePhase> allPhases() {
+    std::vector<FramePhase> phases;
+    for (size_t p = 0; p < static_cast<size_t>(FramePhase::Count); ++p) phases.push_back(static_cast<FramePhase>(p));
+    return phases;
+}
+
+struct Idle : Behaviour {};
+
+TEST_F(CoreTest, PhaseMembershipFollowsEnableOverridesAndDestruction) {
+    GameObject* parked = GameObject::create("parked");
+    parked->setActive(false);
+    auto* waiting = parked->addComponent<OnlyLate>();
+    auto* idle = GameObject::create("idle")->addComponent<Idle>();
+    auto* late = GameObject::create("late")->addComponent<OnlyLate>();
+    for (FramePhase p : allPhases()) {
+        SCOPED_TRACE(static_cast<int>(p));
+        EXPECT_FALSE(waiting->runsIn(p)) << "never enabled: in no phase";
+        EXPECT_FALSE(idle->runsIn(p)) << "not started: in no phase";
+    }
+    frames(2);
+    for (FramePhase p : allPhases()) {
+        SCOPED_TRACE(static_cast<int>(p));
+        EXPECT_FALSE(idle->runsIn(p)) << "overrides nothing: left every phase";
+        EXPECT_EQ(late->runsIn(p), p == FramePhase::Late);
+        EXPECT_FALSE(waiting->runsIn(p));
+    }
+    // Taking the idle one out must leave the others' slots alone.
+    idle->setEnabled(false);
+    GameObject::destroy(idle->gameObject());
+    frames(1);
+    EXPECT_EQ(late->late, 3);
+    late->setEnabled(false);
+    for (FramePhase p : allPhases()) EXPECT_FALSE(late->runsIn(p)) << static_cast<int>(p);
+}
+
 TEST_F(CoreTest, ManyObjectsDestroyedInOneFrameAllGo) {
     GameObject* root = GameObject::create("root");
     for (int i = 0; i < 2000; ++i) {

@@ -64,21 +64,21 @@ TEST(PlatformFolders, EachKindHasItsBaseFolders) {
 }
 
 TEST_F(CoreTest, InputStatesLastOneFrame) {
-    engine.input().pressKey('a');
+    engine.input().pressKey(KeyCode::A);
     engine.input().pressMouse(0);
     engine.input().setPointer({10, 20});
     frames(1);
-    EXPECT_TRUE(engine.input().getKeyDown('a'));
-    EXPECT_TRUE(engine.input().getKey('a'));
+    EXPECT_TRUE(engine.input().getKeyDown(KeyCode::A));
+    EXPECT_TRUE(engine.input().getKey(KeyCode::A));
     EXPECT_TRUE(engine.input().getMouseButtonDown(0));
     EXPECT_EQ(engine.input().mousePosition(), (Vec2{10, 20}));
     frames(1);
-    EXPECT_FALSE(engine.input().getKeyDown('a'));
-    EXPECT_TRUE(engine.input().getKey('a'));
-    engine.input().releaseKey('a');
+    EXPECT_FALSE(engine.input().getKeyDown(KeyCode::A));
+    EXPECT_TRUE(engine.input().getKey(KeyCode::A));
+    engine.input().releaseKey(KeyCode::A);
     frames(1);
-    EXPECT_TRUE(engine.input().getKeyUp('a'));
-    EXPECT_FALSE(engine.input().getKey('a'));
+    EXPECT_TRUE(engine.input().getKeyUp(KeyCode::A));
+    EXPECT_FALSE(engine.input().getKey(KeyCode::A));
 }
 
 TEST_F(CoreTest, WorkerThreadMessagesReachMainThreadSubscribersNextFrame) {

@@ -12,8 +12,6 @@ using namespace engine;
 
 namespace {
 
-GraphicsDevice makeDevice(int w, int h);
-
 std::unique_ptr<GraphicsDevice> device(int w, int h) {
     return std::make_unique<GraphicsDevice>(gl::createHeadlessContext(), w, h);
 }

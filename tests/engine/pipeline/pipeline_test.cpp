@@ -22,8 +22,8 @@ TEST(Pipeline, MainCameraIsTheFirstTaggedOneByDepth) {
     Engine e(EngineOptions::manual());
     auto* a = GameObject::create("a")->addComponent<Camera>();
     auto* b = GameObject::create("b")->addComponent<Camera>();
-    a->depth = 5;
-    b->depth = 1;
+    a->setDepth(5);
+    b->setDepth(1);
     EXPECT_EQ(Camera::main(), nullptr);
     a->gameObject()->setTag("MainCamera");
     EXPECT_EQ(Camera::main(), a);

@@ -178,3 +178,28 @@ TEST_F(EngineClassesTest, ScriptHandlesKeepAssetsAlive) {
 }
 
 }  // namespace
+
+TEST_F(EngineClassesTest, ScriptsOrderCamerasByDepthAndReadTheKeys) {
+    state.doString(R"lua(
+        near = Engine.GameObject.New("near"):AddComponent(Engine.Camera)
+        far = Engine.GameObject.New("far"):AddComponent(Engine.Camera)
+        near.gameObject.tag = "MainCamera"
+        far.gameObject.tag = "MainCamera"
+        assert(rawequal(Engine.Camera.main(), near), "equal depths: the first enabled")
+        far.depth = -2
+        assert(far.depth == -2)
+        assert(rawequal(Engine.Camera.main(), far), "a depth set by a script re-sorts")
+    )lua",
+                   "cameras");
+    engine_.input().pressKey(engine::KeyCode::Tab);
+    engine_.input().touchDown(7, {1, 2});
+    engine_.input().scroll({0, 1});
+    engine_.step();
+    state.doString(R"lua(
+        assert(Engine.Input.GetKeyDown(9) and Engine.Input.GetKey(9) and not Engine.Input.GetKeyUp(9))
+        assert(Engine.Input.anyKey and Engine.Input.touchCount == 1)
+        assert(Engine.Input.mouseScrollDelta.y == 1)
+        assert(not Engine.Input.GetKey(96), "the back-quote key is up")
+    )lua",
+                   "keys");
+}

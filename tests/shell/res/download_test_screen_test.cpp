@@ -172,7 +172,9 @@ TEST_F(DownloadTestScreen, EveryPathAgainstARealServer) {
             EXPECT_EQ(line.rfind(prefix, 0), 0u) << line;
             EXPECT_NE(line.find(c.error, prefix.size()), std::string::npos) << line;
             EXPECT_EQ(fs::exists(target), c.done);
-            if (c.done) EXPECT_EQ(testutil::readFile(target), body);
+            if (c.done) {
+                EXPECT_EQ(testutil::readFile(target), body);
+            }
             EXPECT_FALSE(fs::exists(target + "_tempfile"));
         }
         EXPECT_TRUE(server.waitForOpenConnections(0, std::chrono::seconds(10)));

@@ -1,0 +1,158 @@
+#include "engine/gfx/window/SdlWindow.h"
+
+#include <GLES3/gl3.h>
+#include <SDL2/SDL.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+#include "engine/core/Engine.h"
+#include "engine/gfx/gl/DriverResidency.h"
+
+namespace engine::window {
+
+namespace {
+
+[[noreturn]] void fail(const std::string& what) {
+    throw gl::ContextError("cannot open the window: " + what);
+}
+
+// The desktop the environment names, unless SDL_VIDEODRIVER already says which: SDL would
+// otherwise fall back to drivers with nothing on screen when the named display is not there.
+void chooseVideoDriver() {
+    if (const char* chosen = std::getenv("SDL_VIDEODRIVER"); chosen && *chosen) return;
+    std::string drivers;
+    for (auto [variable, driver] : {std::pair{"WAYLAND_DISPLAY", "wayland"}, std::pair{"DISPLAY", "x11"}}) {
+        const char* value = std::getenv(variable);
+        if (value && *value) drivers += std::string(drivers.empty() ? "" : ",") + driver;
+    }
+    if (!drivers.empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+}
+
+// The last user of SDL also lets go of what SDL keeps for the whole process.
+void releaseVideo() {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
+}
+
+std::string sdlError() {
+    const char* text = SDL_GetError();
+    return text && *text ? text : "unknown SDL error";
+}
+
+}  // namespace
+
+SdlWindow::SdlWindow(const WindowSettings& settings) {
+    // The player handles SIGINT and SIGTERM itself.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // EGL on X11 as on Wayland and headless: one GL stack, one driver path.
+    SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
+    SDL_SetHint(SDL_HINT_OPENGL_ES_DRIVER, "1");
+    chooseVideoDriver();
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        std::string why = sdlError();
+        releaseVideo();
+        fail("no display (" + why + "); --headless runs without one");
+    }
+
+    SDL_GL_ResetAttributes();
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    // The window only receives finished frames: no depth or stencil of its own.
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN | (settings.resizable ? SDL_WINDOW_RESIZABLE : 0);
+    window_ = SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                               settings.width, settings.height, flags);
+    if (!window_) {
+        std::string why = sdlError();
+        releaseVideo();
+        fail(why);
+    }
+    context_ = SDL_GL_CreateContext(window_);
+    const char* version = context_ ? reinterpret_cast<const char*>(glGetString(GL_VERSION)) : nullptr;
+    if (!context_ || !version || std::strncmp(version, "OpenGL ES 3", 11) != 0) {
+        std::string why = context_ ? std::string("OpenGL ES 3.0 is not available (got ") +
+                                         (version ? version : "none") + ")"
+                                   : "no OpenGL ES 3.0 context (" + sdlError() + ")";
+        if (context_) SDL_GL_DeleteContext(context_);
+        SDL_DestroyWindow(window_);
+        releaseVideo();
+        fail(why);
+    }
+    gl::keepDriverResident();
+    // The engine paces its frames itself; a swap must not wait for the display as well.
+    SDL_GL_SetSwapInterval(0);
+    events_ = std::make_unique<WindowEvents>(window_);
+}
+
+SdlWindow::~SdlWindow() {
+    SDL_GL_MakeCurrent(window_, nullptr);
+    SDL_GL_DeleteContext(context_);
+    SDL_DestroyWindow(window_);
+    releaseVideo();
+}
+
+void SdlWindow::makeCurrent() {
+    if (SDL_GL_MakeCurrent(window_, context_) != 0)
+        throw gl::ContextError("cannot make the window's context current: " + sdlError());
+}
+
+// Both the frame and the window's framebuffer keep GL's rows, bottom first, so a plain blit
+// shows the frame the right way up; only the size may differ.
+void SdlWindow::present(unsigned framebuffer, int width, int height) {
+    int outW = pixelWidth(), outH = pixelHeight();
+    GLint read = 0, draw = 0;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw);
+    const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);  // a blit is clipped by it
+    if (scissor) glDisable(GL_SCISSOR_TEST);
+
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    const bool sameSize = outW == width && outH == height;
+    glBlitFramebuffer(0, 0, width, height, 0, 0, outW, outH, GL_COLOR_BUFFER_BIT,
+                      sameSize ? GL_NEAREST : GL_LINEAR);
+    SDL_GL_SwapWindow(window_);
+
+    // The device caches its own bindings and state: leave them as they were.
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(read));
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(draw));
+    if (scissor) glEnable(GL_SCISSOR_TEST);
+}
+
+std::string SdlWindow::rendererName() const {
+    const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    return name ? name : "unknown";
+}
+
+int SdlWindow::pixelWidth() const {
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(window_, &w, &h);
+    return w;
+}
+
+int SdlWindow::pixelHeight() const {
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(window_, &w, &h);
+    return h;
+}
+
+uint32_t SdlWindow::windowId() const {
+    return SDL_GetWindowID(window_);
+}
+
+void SdlWindow::pumpEvents(Engine& engine) {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) events_->handle(event, engine);
+    events_->followSize(engine);
+}
+
+}  // namespace engine::window

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "engine/gfx/gl/GlContext.h"
+#include "engine/gfx/window/WindowEvents.h"
+
+struct SDL_Window;
+
+namespace engine {
+class Engine;
+}
+
+namespace engine::window {
+
+struct WindowSettings {
+    std::string title = "shellplayer";
+    int width = 1920;  // the client area, in window units (pixels on ordinary screens)
+    int height = 1080;
+    bool resizable = true;
+};
+
+// A desktop window with an OpenGL ES 3.0 context, current on the calling (main) thread.
+//
+// The device draws every frame offscreen as it does headless; present() copies that frame onto
+// the window, scaled to the window's size, and shows it. pumpEvents() hands the window's events
+// to the engine (see WindowEvents) and is called once between frames.
+class SdlWindow final : public gl::GlContext {
+public:
+    // Throws gl::ContextError with one line saying what failed (no display, no GLES 3.0...).
+    explicit SdlWindow(const WindowSettings& settings);
+    ~SdlWindow() override;
+    SdlWindow(const SdlWindow&) = delete;
+    SdlWindow& operator=(const SdlWindow&) = delete;
+
+    void makeCurrent() override;
+    void present(unsigned framebuffer, int width, int height) override;
+    bool windowed() const override { return true; }
+    std::string rendererName() const override;
+
+    // The client area in pixels.
+    int pixelWidth() const;
+    int pixelHeight() const;
+    uint32_t windowId() const;
+    SDL_Window* handle() const { return window_; }
+
+    // Feeds every waiting event to `engine`; the screen then follows the window's size.
+    void pumpEvents(Engine& engine);
+
+private:
+    SDL_Window* window_ = nullptr;
+    void* context_ = nullptr;  // SDL_GLContext
+    std::unique_ptr<WindowEvents> events_;
+};
+
+}  // namespace engine::window

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <memory>
+
+#include "engine/gfx/gl/GlContext.h"
+#include "player/PlayerOptions.h"
+
+namespace engine::window {
+class SdlWindow;
+}
+
+namespace player {
+
+// Whether a desktop session is there to open a window on ($DISPLAY or $WAYLAND_DISPLAY).
+bool displayAvailable();
+
+// The GL context the player draws with: a window when a display is there and --headless is not
+// given, else the headless one. `window` is set to the window, or to null. Throws
+// engine::gl::ContextError (one line) when the context cannot be made.
+std::unique_ptr<engine::gl::GlContext> openGraphicsContext(const PlayerOptions& options,
+                                                           engine::window::SdlWindow*& window);
+
+}  // namespace player
