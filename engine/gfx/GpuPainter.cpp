@@ -47,7 +47,7 @@ QuadStream& streamFor(GraphicsDevice& device) {
     return stream;
 }
 
-void reserveQuads(QuadStream& stream, size_t quads) {
+void reserveQuads(GraphicsDevice& device, QuadStream& stream, size_t quads) {
     if (quads <= stream.quadCapacity) return;
     size_t capacity = std::max<size_t>(quads, stream.quadCapacity * 2);
     capacity = std::max<size_t>(capacity, 256);
@@ -57,7 +57,7 @@ void reserveQuads(QuadStream& stream, size_t quads) {
         GLuint quad[6] = {v, v + 1, v + 2, v, v + 2, v + 3};
         std::copy(quad, quad + 6, indices.begin() + static_cast<std::ptrdiff_t>(q * 6));
     }
-    glBindVertexArray(stream.vao);
+    device.bindVertexArray(stream.vao);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, stream.indices);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(GLuint)), indices.data(),
                  GL_STATIC_DRAW);
@@ -86,8 +86,8 @@ void GpuPainter::flush() {
         return;  // the library has reported why the shader cannot draw
     }
 
-    reserveQuads(stream, vertices_.size() / 4);
-    glBindVertexArray(stream.vao);
+    reserveQuads(device_, stream, vertices_.size() / 4);
+    device_.bindVertexArray(stream.vao);
     glBindBuffer(GL_ARRAY_BUFFER, stream.vertices);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices_.size() * sizeof(Vertex)), vertices_.data(),
                  GL_STREAM_DRAW);
@@ -122,7 +122,7 @@ void GpuPainter::flush() {
                        reinterpret_cast<void*>(batch.firstVertex / 4 * 6 * sizeof(GLuint)));
     }
     glDisable(GL_SCISSOR_TEST);
-    glBindVertexArray(0);
+    device_.bindVertexArray(0);
     vertices_.clear();
     batches_.clear();
 }

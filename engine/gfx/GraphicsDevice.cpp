@@ -2,13 +2,17 @@
 
 #include <GLES3/gl3.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <stdexcept>
 #include <vector>
 
 #include "engine/gfx/Texture.h"
 #include "engine/gfx/gl/GlContext.h"
+#include "engine/gfx/Mesh.h"
 #include "engine/gfx/RenderTexture.h"
+#include "engine/gfx/gl/GpuMesh.h"
 #include "engine/gfx/gl/GpuRenderTexture.h"
 #include "engine/gfx/gl/GpuTexture.h"
 
@@ -56,25 +60,6 @@ void checkFrameSize(int width, int height) {
     }
 }
 
-void deleteGpuTexture(GpuTexture* gpu) {
-    GraphicsDevice* device = GraphicsDevice::current();
-    if (device && device->generation() == gpu->generation) {
-        device->forgetTextureName(gpu->name);
-        glDeleteTextures(1, &gpu->name);
-    }
-    delete gpu;
-}
-
-GLint glMinFilter(FilterMode filter, bool mipmaps) {
-    if (!mipmaps) return filter == FilterMode::Point ? GL_NEAREST : GL_LINEAR;
-    switch (filter) {
-        case FilterMode::Point: return GL_NEAREST_MIPMAP_NEAREST;
-        case FilterMode::Bilinear: return GL_LINEAR_MIPMAP_NEAREST;
-        case FilterMode::Trilinear: return GL_LINEAR_MIPMAP_LINEAR;
-    }
-    return GL_LINEAR;
-}
-
 }  // namespace
 
 GraphicsDevice::GraphicsDevice(std::unique_ptr<gl::GlContext> context, int frameWidth, int frameHeight)
@@ -84,6 +69,8 @@ GraphicsDevice::GraphicsDevice(std::unique_ptr<gl::GlContext> context, int frame
     // Rows of any width upload and read back without padding.
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    // Fronts wind clockwise in the engine's left-handed world (see Mesh.h).
+    glFrontFace(GL_CW);
     makeFrameBuffer();
     currentDevice = this;
     applyFullState();
@@ -175,13 +162,17 @@ GpuRenderTexture& GraphicsDevice::gpuOf(RenderTexture& texture) {
         gpu = nullptr;
     }
     if (!gpu) {
-        // Creation binds a texture to the active unit and a framebuffer: make both the scratch ones.
-        selectUnit(maxTextureUnits - 1);
-        bindTextureName(maxTextureUnits - 1, 0);
+        // Creation binds textures to the active unit and a framebuffer: the scratch unit and the
+        // target are given back afterwards.
+        unsigned kept = boundTextures_[scratchUnit];
+        bindTextureName(scratchUnit, 0);
+        selectUnit(scratchUnit);  // it may have had 0 bound already, with another unit active
         gpu = gl::createRenderTexture(texture.descriptor(), generation_);
         texture.gpu_.reset(gpu, gl::deleteRenderTexture);
-        boundTextures_[maxTextureUnits - 1] = ~0u;
+        boundTextures_[scratchUnit] = ~0u;
+        if (kept != ~0u) bindTextureName(scratchUnit, kept);
         boundFbo_ = ~0u;
+        restoreTarget();
     }
     return *gpu;
 }
@@ -204,6 +195,7 @@ unsigned GraphicsDevice::readableFramebuffer(RenderTexture* target) {
     if (gpu.unresolved || (gpu.msaaFbo && target == target_.get())) {
         gl::resolve(gpu, target->descriptor());
         boundFbo_ = ~0u;
+        restoreTarget();
         ++counters_.resolves;
     }
     return gpu.fbo;
@@ -320,6 +312,7 @@ void GraphicsDevice::invalidateStateCache() {
     activeUnit_ = -1;
     for (unsigned& t : boundTextures_) t = ~0u;
     program_ = ~0u;
+    vertexArray_ = ~0u;
     applyFullState();
     restoreTarget();
     PixelRect viewport = {0, 0, targetWidth_, targetHeight_};
@@ -350,15 +343,18 @@ void GraphicsDevice::bindTexture(int unit, RenderTexture& texture) {
     bindTextureName(unit, gpu.color);
     if (!resample) return;
     selectUnit(unit);  // the parameters go to the texture of the active unit
-    GLint wrap = texture.wrapMode() == WrapMode::Repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
-    GLint filter = texture.filterMode() == FilterMode::Point ? GL_NEAREST : GL_LINEAR;
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+    gl::applySampling(texture.filterMode(), texture.wrapMode(), false);
     gpu.filter = texture.filterMode();
     gpu.wrap = texture.wrapMode();
     gpu.sampled = true;
+}
+
+void GraphicsDevice::bindTexture(int unit, TextureBase& texture) {
+    if (texture.kind() == TextureBase::Kind::Render) {
+        bindTexture(unit, static_cast<RenderTexture&>(texture));
+    } else {
+        bindTexture(unit, static_cast<const Texture&>(texture));
+    }
 }
 
 void GraphicsDevice::bindDepthTexture(int unit, RenderTexture& texture) {
@@ -383,47 +379,29 @@ unsigned GraphicsDevice::textureName(const Texture& texture) {
         gpu = nullptr;
     }
     if (!gpu) {
-        gpu = new GpuTexture;
-        gpu->generation = generation_;
-        glGenTextures(1, &gpu->name);
-        part.reset(gpu, deleteGpuTexture);
+        gpu = gl::createTexture(generation_);
+        part.reset(gpu, gl::deleteTexture);
     }
-    bool upload = gpu->version != texture.version();
+    bool upload = gpu->version != texture.version() || gpu->mipmaps != texture.mipmaps();
     bool resample = !gpu->sampled || gpu->filter != texture.filterMode() || gpu->wrap != texture.wrapMode() ||
                     gpu->mipmaps != texture.mipmaps();
     if (!upload && !resample) return gpu->name;
 
-    // Uploads go through a scratch unit so that the cached bindings stay true.
-    bindTextureName(maxTextureUnits - 1, gpu->name);
-    selectUnit(maxTextureUnits - 1);  // it may have been bound there already, with another unit active
-    if (upload || gpu->mipmaps != texture.mipmaps()) {
-        // GL's rows run bottom-up: the image's last row goes first, so that v = 0 is its bottom.
-        int w = texture.width(), h = texture.height();
-        std::vector<Color32> flipped(static_cast<size_t>(w) * h);
-        for (int y = 0; y < h; ++y) {
-            std::memcpy(flipped.data() + static_cast<size_t>(h - 1 - y) * w, texture.row(y), sizeof(Color32) * w);
-        }
-        if (w != gpu->width || h != gpu->height) {
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, flipped.data());
-            gpu->width = w;
-            gpu->height = h;
-        } else {
-            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, flipped.data());
-        }
-        if (texture.mipmaps()) glGenerateMipmap(GL_TEXTURE_2D);
-        gpu->version = texture.version();
-        ++counters_.uploads;
+    // Uploads go through the scratch unit, whose binding is given back: a texture another unit needs
+    // for the coming draw may be bound there.
+    unsigned kept = boundTextures_[scratchUnit];
+    bindTextureName(scratchUnit, gpu->name);
+    selectUnit(scratchUnit);  // it may have been bound there already, with another unit active
+    if (upload) {
+        gl::uploadTexture(*gpu, texture, uploadScratch_);
+        ++counters_.textureUploads;
     }
-    GLint wrap = texture.wrapMode() == WrapMode::Repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, glMinFilter(texture.filterMode(), texture.mipmaps()));
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER,
-                    texture.filterMode() == FilterMode::Point ? GL_NEAREST : GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+    gl::applySampling(texture.filterMode(), texture.wrapMode(), texture.mipmaps());
     gpu->filter = texture.filterMode();
     gpu->wrap = texture.wrapMode();
     gpu->mipmaps = texture.mipmaps();
     gpu->sampled = true;
+    if (kept != ~0u) bindTextureName(scratchUnit, kept);
     return gpu->name;
 }
 
@@ -442,6 +420,45 @@ void GraphicsDevice::forgetProgram(unsigned name) {
     if (program_ == name) program_ = 0;
 }
 
+void GraphicsDevice::forgetVertexArray(unsigned name) {
+    if (vertexArray_ == name) vertexArray_ = 0;
+}
+
+void GraphicsDevice::bindVertexArray(unsigned vertexArray) {
+    if (vertexArray_ == vertexArray) return;
+    glBindVertexArray(vertexArray);
+    vertexArray_ = vertexArray;
+}
+
+void GraphicsDevice::drawMesh(const Mesh& mesh, int submesh) {
+    auto& part = const_cast<GpuPart<GpuMesh>&>(mesh.gpu_);
+    GpuMesh* gpu = part.get();
+    if (gpu && gpu->generation != generation_) {
+        part.reset();
+        gpu = nullptr;
+    }
+    if (!gpu) {
+        gpu = gl::createMesh(generation_);
+        part.reset(gpu, gl::deleteMesh);
+        vertexArray_ = gpu->vao;
+    }
+    if (gpu->version != mesh.version()) {
+        gl::uploadMesh(*gpu, mesh);
+        vertexArray_ = gpu->vao;
+        ++counters_.meshUploads;
+    }
+    if (submesh < 0 || submesh >= static_cast<int>(gpu->submeshes.size())) {
+        throw std::out_of_range("submesh " + std::to_string(submesh) + " of mesh '" + mesh.name() + "' with " +
+                                std::to_string(gpu->submeshes.size()));
+    }
+    bindVertexArray(gpu->vao);
+    const GpuMesh::Range& range = gpu->submeshes[static_cast<size_t>(submesh)];
+    if (range.count == 0) return;
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(range.count), gpu->indexType,
+                   reinterpret_cast<const void*>(static_cast<uintptr_t>(range.first) * gpu->indexSize));
+    ++counters_.draws;
+}
+
 void GraphicsDevice::useProgram(unsigned program) {
     if (program == program_) return;
     glUseProgram(program);
@@ -450,15 +467,13 @@ void GraphicsDevice::useProgram(unsigned program) {
 
 namespace {
 
+// In place: swapping whole rows needs no buffer.
 void flipRows(Texture& out) {
     int w = out.width(), h = out.height();
-    std::vector<Color32> row(static_cast<size_t>(w));
+    Color32* pixels = out.data();
     for (int y = 0; y < h / 2; ++y) {
-        Color32* a = out.row(y);
-        Color32* b = out.row(h - 1 - y);
-        std::memcpy(row.data(), a, sizeof(Color32) * w);
-        std::memcpy(a, b, sizeof(Color32) * w);
-        std::memcpy(b, row.data(), sizeof(Color32) * w);
+        std::swap_ranges(pixels + static_cast<size_t>(y) * w, pixels + static_cast<size_t>(y + 1) * w,
+                         pixels + static_cast<size_t>(h - 1 - y) * w);
     }
 }
 
@@ -488,11 +503,13 @@ void GraphicsDevice::readFramebuffer(unsigned framebuffer, RenderTexture* format
     restoreTarget();
     glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
     if (format && format->descriptor().colorFormat == RenderTextureFormat::ARGBHalf) {
-        std::vector<float> values(static_cast<size_t>(rect.width) * rect.height * 4);
+        std::vector<float>& values = floatScratch_;
+        values.resize(static_cast<size_t>(rect.width) * rect.height * 4);
         glReadPixels(rect.x, rect.y, rect.width, rect.height, GL_RGBA, GL_FLOAT, values.data());
         Color32* p = out.data();
         for (size_t i = 0; i < values.size(); i += 4) {
-            *p++ = Color32::from({values[i], values[i + 1], values[i + 2], values[i + 3]});
+            auto finite = [](float v) { return std::isnan(v) ? 0.0f : v; };
+            *p++ = Color32::from({finite(values[i]), finite(values[i + 1]), finite(values[i + 2]), finite(values[i + 3])});
         }
     } else {
         glReadPixels(rect.x, rect.y, rect.width, rect.height, GL_RGBA, GL_UNSIGNED_BYTE, out.data());

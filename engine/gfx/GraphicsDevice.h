@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
@@ -16,7 +17,9 @@ class GlContext;
 }
 
 class Texture;
+class TextureBase;
 class RenderTexture;
+class Mesh;
 struct GpuRenderTexture;
 
 // A rectangle of whole pixels in a render target, with GL's origin: (0, 0) is the bottom-left.
@@ -77,7 +80,8 @@ public:
     void setFrameTarget();
     // Binds a framebuffer of the given size (the render textures' own use); full viewport.
     void bindFramebuffer(unsigned framebuffer, int width, int height);
-    unsigned boundFramebuffer() const { return boundFbo_; }
+    // The framebuffer that draws go to.
+    unsigned targetFramebuffer() const { return drawFbo_; }
     int targetWidth() const { return targetWidth_; }
     int targetHeight() const { return targetHeight_; }
     void setViewport(PixelRect rect);
@@ -93,6 +97,8 @@ public:
     void bindTexture(int unit, const Texture& texture);
     // Binds a render texture's colour, resolved first, with its filter and wrap modes.
     void bindTexture(int unit, RenderTexture& texture);
+    // Either kind, as above.
+    void bindTexture(int unit, TextureBase& texture);
     // Binds a render texture's depth texture, resolved first; std::logic_error unless its descriptor
     // asks for a depth texture.
     void bindDepthTexture(int unit, RenderTexture& texture);
@@ -100,8 +106,18 @@ public:
     void bindTextureName(int unit, unsigned name);
     void useProgram(unsigned program);
     unsigned program() const { return program_; }
-    // Forgets what the cache believes about GL state, after raw GL calls.
+    // Sets every cached piece of GL state again, after raw GL calls: the render state, the target
+    // with a full viewport; units, program and vertex array are bound afresh when next used.
     void invalidateStateCache();
+
+    // ---- drawing ----
+    // Draws one submesh's triangles with the program and state in use, uploading the mesh first
+    // when it changed. Throws std::out_of_range for a missing submesh and std::logic_error for a
+    // mesh whose arrays disagree.
+    void drawMesh(const Mesh& mesh, int submesh = 0);
+    // Binds a vertex array of one's own (batched geometry with its own buffers); 0 unbinds. Code
+    // that binds vertex arrays by itself goes through here, so that drawMesh knows what is bound.
+    void bindVertexArray(unsigned vertexArray);
 
     // ---- read-back and copies ----
     // The bound target's pixels within `rect` into `out`, whose size must be rect's
@@ -127,12 +143,15 @@ public:
     void forgetTextureName(unsigned name);
     void forgetFramebuffer(unsigned name);
     void forgetProgram(unsigned name);
+    void forgetVertexArray(unsigned name);
 
-    // Draw calls and state changes since the device was made, for tests and benchmarks.
+    // Uploads, state changes, resolves and draws since the device was made, for tests and benchmarks.
     struct Counters {
-        uint64_t uploads = 0;
+        uint64_t textureUploads = 0;
+        uint64_t meshUploads = 0;
         uint64_t stateChanges = 0;
         uint64_t resolves = 0;
+        uint64_t draws = 0;
     };
     const Counters& counters() const { return counters_; }
 
@@ -147,6 +166,8 @@ private:
     void makeFrameBuffer();
     void freeFrameBuffer();
     void applyFullState();
+
+    static constexpr int scratchUnit = maxTextureUnits - 1;  // where uploads and creation bind
 
     std::unique_ptr<gl::GlContext> context_;
     uint64_t generation_;
@@ -164,7 +185,11 @@ private:
     int activeUnit_ = -1;
     unsigned boundTextures_[maxTextureUnits] = {};
     unsigned program_ = ~0u;
+    unsigned vertexArray_ = ~0u;
     Counters counters_;
+    // Kept between uploads and reads, so that textures changing every frame allocate nothing.
+    std::vector<Color32> uploadScratch_;
+    std::vector<float> floatScratch_;
     RenderTexturePool temporaries_;
 };
 

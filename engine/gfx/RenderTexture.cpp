@@ -45,7 +45,8 @@ const RenderTextureDescriptor& validated(const RenderTextureDescriptor& d) {
 }  // namespace
 
 RenderTexture::RenderTexture(const RenderTextureDescriptor& descriptor, std::string name)
-    : descriptor_(validated(descriptor)), filter_(descriptor.filterMode) {
+    : TextureBase(Kind::Render, validated(descriptor).width, descriptor.height, descriptor.filterMode),
+      descriptor_(descriptor) {
     setName(std::move(name));
 }
 

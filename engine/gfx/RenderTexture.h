@@ -4,9 +4,9 @@
 #include <memory>
 #include <string>
 
-#include "engine/core/Asset.h"
 #include "engine/gfx/GpuPart.h"
 #include "engine/gfx/Texture.h"
+#include "engine/gfx/TextureBase.h"
 
 namespace engine {
 
@@ -43,7 +43,7 @@ struct GpuRenderTexture;
 // An image on the GPU that cameras and passes draw into and shaders sample. Its GPU memory is made
 // when the device first uses it and freed with it or by release(). Read its pixels back through
 // GraphicsDevice::readPixels. Main thread only.
-class RenderTexture : public Asset {
+class RenderTexture : public TextureBase {
 public:
     // Throws std::invalid_argument for a descriptor out of its domain.
     explicit RenderTexture(const RenderTextureDescriptor& descriptor, std::string name = {});
@@ -53,14 +53,7 @@ public:
     const char* typeName() const override { return "RenderTexture"; }
 
     const RenderTextureDescriptor& descriptor() const { return descriptor_; }
-    int width() const { return descriptor_.width; }
-    int height() const { return descriptor_.height; }
     bool hasDepth() const { return descriptor_.depthBufferBits > 0; }
-
-    FilterMode filterMode() const { return filter_; }
-    void setFilterMode(FilterMode mode) { filter_ = mode; }
-    WrapMode wrapMode() const { return wrap_; }
-    void setWrapMode(WrapMode mode) { wrap_ = mode; }
 
     // Whether the GPU memory exists now.
     bool isCreated() const { return static_cast<bool>(gpu_); }
@@ -70,8 +63,6 @@ public:
 private:
     friend class GraphicsDevice;
     RenderTextureDescriptor descriptor_;
-    FilterMode filter_;
-    WrapMode wrap_ = WrapMode::Clamp;
     GpuPart<GpuRenderTexture> gpu_;
 };
 

@@ -18,7 +18,7 @@ void checkSize(int width, int height) {
 }  // namespace
 
 Texture::Texture(int width, int height, std::string name)
-    : width_(width), height_(height) {
+    : TextureBase(Kind::Image, width, height) {
     checkSize(width, height);
     setName(std::move(name));
     pixels_.assign(static_cast<size_t>(width) * height, Color32{});
@@ -119,13 +119,9 @@ void Texture::copyPixelsFrom(const Texture& src) {
 
 Texture& Texture::operator=(const Texture& other) {
     if (this == &other) return *this;
-    Asset::operator=(other);
+    TextureBase::operator=(other);
     uint64_t version = std::max(version_, other.version_) + 1;  // never back to one a copy has seen
-    width_ = other.width_;
-    height_ = other.height_;
     pixels_ = other.pixels_;
-    filter_ = other.filter_;
-    wrap_ = other.wrap_;
     mipmaps_ = other.mipmaps_;
     version_ = version;
     return *this;

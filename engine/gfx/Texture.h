@@ -7,23 +7,21 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/Asset.h"
 #include "engine/core/Math.h"
 #include "engine/gfx/GpuPart.h"
+#include "engine/gfx/TextureBase.h"
 
 namespace engine {
 
 struct GpuTexture;
 
-// Trilinear also blends between mipmap levels on the GPU; the CPU sampler reads it as Bilinear.
-enum class FilterMode { Point, Bilinear, Trilinear };
-enum class WrapMode { Clamp, Repeat };
-
 // An RGBA8 image in main memory with straight (not premultiplied) alpha.
 //
 // Row 0 is the TOP row of the image, as stored in PNG and JPEG files, and pixel (x, y) lives at
-// pixels()[y * width + x]. The screen frame uses the same convention: y grows downward. Texture
-// coordinates follow the rows: v = 0 is the top edge, v = 1 the bottom edge.
+// pixels()[y * width + x]. The CPU frame uses the same convention: y grows downward. For the CPU
+// sampler below, texture coordinates follow the rows: v = 0 is the top edge, v = 1 the bottom edge.
+// On the GPU the image is uploaded the other way up, so that shaders see v = 0 at its bottom edge
+// as GL does (see docs/rendering.md).
 //
 // Sampling treats texel (i, j) as covering [i, i+1) x [j, j+1) in pixel units, so its centre sits at
 // u = (i + 0.5) / width, v = (j + 0.5) / height, as on GPUs:
@@ -36,7 +34,7 @@ enum class WrapMode { Clamp, Repeat };
 //
 // version() grows with every change of the pixels (every non-const access to them counts), so that
 // a copy of them elsewhere, such as on the GPU, knows when to refresh.
-class Texture : public Asset {
+class Texture : public TextureBase {
 public:
     static constexpr int maxSize = 16384;
 
@@ -46,16 +44,12 @@ public:
     ~Texture() override = default;
 
     Texture(const Texture&) = default;
+    // Takes the pixels; the new texture is still an asset of its own.
+    Texture(Texture&&) = default;
     Texture& operator=(const Texture& other);
 
     const char* typeName() const override { return "Texture2D"; }
 
-    int width() const { return width_; }
-    int height() const { return height_; }
-    FilterMode filterMode() const { return filter_; }
-    void setFilterMode(FilterMode mode) { filter_ = mode; }
-    WrapMode wrapMode() const { return wrap_; }
-    void setWrapMode(WrapMode mode) { wrap_ = mode; }
 
     // Whether the GPU copy carries a full mipmap chain, rebuilt at every upload.
     bool mipmaps() const { return mipmaps_; }
@@ -102,10 +96,7 @@ private:
     float foldFarCoord(float x, int size) const;
     int wrapIndex(int i, int size) const;
 
-    int width_ = 0, height_ = 0;
     std::vector<Color32> pixels_;
-    FilterMode filter_ = FilterMode::Bilinear;
-    WrapMode wrap_ = WrapMode::Clamp;
     bool mipmaps_ = false;
     uint64_t version_ = 1;
 

@@ -97,8 +97,9 @@ constexpr bool isBoundClass =
 }
 
 // Object pushes and checks, shared by every class type.
+// `owner`, when given, is what keeps an asset alive (by default the asset's own shared owner).
 template <class T>
-void pushPointer(lua_State* L, T* p) {
+void pushPointer(lua_State* L, T* p, std::shared_ptr<void> owner = nullptr) {
     if (!p) {
         lua_pushnil(L);
         return;
@@ -115,7 +116,8 @@ void pushPointer(lua_State* L, T* p) {
         request.identity = request.life.get();
         if constexpr (std::is_base_of_v<engine::Asset, T>) {
             // A script's handle to an asset is one of its owners, as long as someone shares it.
-            request.owner = const_cast<engine::Asset*>(static_cast<const engine::Asset*>(p))->weak_from_this().lock();
+            request.owner = owner ? std::move(owner)
+                                  : const_cast<engine::Asset*>(static_cast<const engine::Asset*>(p))->weak_from_this().lock();
         }
     } else {
         static_assert(
@@ -134,7 +136,9 @@ void pushShared(lua_State* L, const std::shared_ptr<T>& p) {
         lua_pushnil(L);
         return;
     }
-    if constexpr (std::is_base_of_v<engine::Object, T>) {
+    if constexpr (std::is_base_of_v<engine::Asset, T>) {
+        pushPointer(L, p.get(), std::const_pointer_cast<std::remove_cv_t<T>>(p));
+    } else if constexpr (std::is_base_of_v<engine::Object, T>) {
         pushPointer(L, p.get());
     } else if constexpr (isValueType<std::remove_cv_t<T>>) {
         pushValue(L, *p);  // values have no identity to share

@@ -65,6 +65,11 @@ GpuRenderTexture* createRenderTexture(const RenderTextureDescriptor& d, uint64_t
     auto* gpu = new GpuRenderTexture;
     gpu->generation = generation;
     ColorFormat color = colorFormat(d.colorFormat), depth = depthFormat(d.depthBufferBits);
+    if (d.msaaSamples > 1) {
+        GLint maxSamples = 1;
+        glGetInternalformativ(GL_RENDERBUFFER, color.internal, GL_SAMPLES, 1, &maxSamples);
+        gpu->samples = std::clamp(d.msaaSamples, 1, std::max(1, maxSamples));
+    }
 
     glGenTextures(1, &gpu->color);
     glBindTexture(GL_TEXTURE_2D, gpu->color);
@@ -85,7 +90,7 @@ GpuRenderTexture* createRenderTexture(const RenderTextureDescriptor& d, uint64_t
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         glFramebufferTexture2D(GL_FRAMEBUFFER, depthAttachment(d.depthBufferBits), GL_TEXTURE_2D, gpu->depth, 0);
-    } else if (d.depthBufferBits > 0 && d.msaaSamples == 1) {
+    } else if (d.depthBufferBits > 0 && gpu->samples == 1) {
         glGenRenderbuffers(1, &gpu->depthBuffer);
         glBindRenderbuffer(GL_RENDERBUFFER, gpu->depthBuffer);
         glRenderbufferStorage(GL_RENDERBUFFER, depth.internal, d.width, d.height);
@@ -94,11 +99,6 @@ GpuRenderTexture* createRenderTexture(const RenderTextureDescriptor& d, uint64_t
     }
     checkComplete(d, gpu);
 
-    if (d.msaaSamples > 1) {
-        GLint maxSamples = 1;
-        glGetInternalformativ(GL_RENDERBUFFER, color.internal, GL_SAMPLES, 1, &maxSamples);
-        gpu->samples = std::clamp(d.msaaSamples, 1, std::max(1, maxSamples));
-    }
     if (gpu->samples > 1) {
         glGenFramebuffers(1, &gpu->msaaFbo);
         glBindFramebuffer(GL_FRAMEBUFFER, gpu->msaaFbo);

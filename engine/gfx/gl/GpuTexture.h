@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/gfx/Texture.h"
 
@@ -17,5 +18,17 @@ struct GpuTexture {
     bool mipmaps = false;
     bool sampled = false;  // filter and wrap applied at least once
 };
+
+namespace gl {
+
+GpuTexture* createTexture(uint64_t generation);
+void deleteTexture(GpuTexture* gpu);
+// Into the texture bound on the active unit, bottom row first (turned over in `scratch`), with its
+// mipmaps when it has them.
+void uploadTexture(GpuTexture& gpu, const Texture& texture, std::vector<Color32>& scratch);
+// Filter and wrap of the texture bound on the active unit.
+void applySampling(FilterMode filter, WrapMode wrap, bool mipmaps);
+
+}  // namespace gl
 
 }  // namespace engine

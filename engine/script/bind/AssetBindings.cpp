@@ -26,8 +26,8 @@ void registerAssetClasses(ScriptState& state) {
     state.beginClass<Texture>("Engine.Texture2D")
         .base<Object>()
         .staticMethod<[](int w, int h) { return std::make_shared<Texture>(w, h); }>("New")
-        .readonly<&Texture::width>("width")
-        .readonly<&Texture::height>("height")
+        .readonly<[](const Texture& t) { return t.width(); }>("width")
+        .readonly<[](const Texture& t) { return t.height(); }>("height")
         .property<[](const Texture& t) { return static_cast<int>(t.filterMode()); },
                   [](Texture& t, FilterMode mode) { t.setFilterMode(mode); }>("filterMode")
         .property<[](const Texture& t) { return static_cast<int>(t.wrapMode()); },

@@ -1,13 +1,14 @@
 #pragma once
 
-// Draws for device tests that come before the engine's own shaders and meshes: one textured
-// full-target quad through a small program, made with raw GL.
+// Draws for device tests that come before the engine's own shaders: a full-target quad through two
+// small programs made with raw GL.
 #include <GLES3/gl3.h>
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "engine/gfx/GraphicsDevice.h"
+#include "engine/gfx/Mesh.h"
 
 namespace gltest {
 
@@ -41,7 +42,7 @@ inline GLuint program(const char* vertex, const char* fragment) {
     return p;
 }
 
-// Samples _MainTex at uv * _Scale; or draws _Color at depth _Depth when `solid`.
+// Samples _MainTex (on the given unit) at uv * _Scale; or draws _Color at depth _Depth when `solid`.
 class QuadDrawer {
 public:
     QuadDrawer()
@@ -66,24 +67,15 @@ precision highp float;
 uniform vec4 _Color;
 out vec4 o_color;
 void main() { o_color = _Color; })")) {
-        // Two triangles over the whole target, counter-clockwise; uv (0, 0) at the bottom-left.
-        const float vertices[] = {-1, -1, 0, 0, 0, 1, -1, 0, 1, 0, 1, 1, 0, 1, 1,
-                                  -1, -1, 0, 0, 0, 1, 1,  0, 1, 1, -1, 1, 0, 0, 1};
-        glGenVertexArrays(1, &vao_);
-        glBindVertexArray(vao_);
-        glGenBuffers(1, &vbo_);
-        glBindBuffer(GL_ARRAY_BUFFER, vbo_);
-        glBufferData(GL_ARRAY_BUFFER, sizeof vertices, vertices, GL_STATIC_DRAW);
-        glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 5 * sizeof(float), nullptr);
-        glEnableVertexAttribArray(2);
-        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, 5 * sizeof(float),
-                              reinterpret_cast<const void*>(3 * sizeof(float)));
-        glBindVertexArray(0);
+        // Over the whole target, front facing; uv (0, 0) at the bottom-left. Submesh 1 is its
+        // upper-left half alone, whose slanted edge runs corner to corner.
+        mesh_.setVertices({{-1, -1, 0}, {-1, 1, 0}, {1, 1, 0}, {1, -1, 0}});
+        mesh_.setUV({{0, 0}, {0, 1}, {1, 1}, {1, 0}});
+        mesh_.setSubMeshCount(2);
+        mesh_.setTriangles({0, 1, 2, 0, 2, 3}, 0);
+        mesh_.setTriangles({0, 1, 2}, 1);
     }
     ~QuadDrawer() {
-        glDeleteVertexArrays(1, &vao_);
-        glDeleteBuffers(1, &vbo_);
         if (auto* device = engine::GraphicsDevice::current()) {
             device->forgetProgram(textured_);
             device->forgetProgram(solid_);
@@ -92,38 +84,31 @@ void main() { o_color = _Color; })")) {
         glDeleteProgram(solid_);
     }
 
-    void textured(engine::GraphicsDevice& device, float uvScale = 1) {
+    void textured(engine::GraphicsDevice& device, float uvScale = 1, int unit = 0) {
         device.useProgram(textured_);
-        glUniform1i(glGetUniformLocation(textured_, "_MainTex"), 0);
+        glUniform1i(glGetUniformLocation(textured_, "_MainTex"), unit);
         glUniform1f(glGetUniformLocation(textured_, "_Scale"), uvScale);
-        draw();
+        draw(device);
     }
     void solid(engine::GraphicsDevice& device, engine::Color c, float depth = 0) {
         device.useProgram(solid_);
         glUniform4f(glGetUniformLocation(solid_, "_Color"), c.r, c.g, c.b, c.a);
         glUniform1f(glGetUniformLocation(solid_, "_Depth"), depth);
-        draw();
+        draw(device);
     }
 
-    // One triangle over the lower-right half of the target: its hypotenuse runs corner to corner.
     void triangle(engine::GraphicsDevice& device, engine::Color c) {
         device.useProgram(solid_);
         glUniform4f(glGetUniformLocation(solid_, "_Color"), c.r, c.g, c.b, c.a);
         glUniform1f(glGetUniformLocation(solid_, "_Depth"), 0);
-        glBindVertexArray(vao_);
-        glDrawArrays(GL_TRIANGLES, 0, 3);
-        glBindVertexArray(0);
+        device.drawMesh(mesh_, 1);
     }
 
 private:
-    void draw() {
-        glBindVertexArray(vao_);
-        glDrawArrays(GL_TRIANGLES, 0, 6);
-        glBindVertexArray(0);
-    }
+    void draw(engine::GraphicsDevice& device) { device.drawMesh(mesh_, 0); }
 
     GLuint textured_, solid_;
-    GLuint vao_ = 0, vbo_ = 0;
+    engine::Mesh mesh_;
 };
 
 }  // namespace gltest

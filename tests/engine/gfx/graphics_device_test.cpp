@@ -1,5 +1,7 @@
 #include "engine/gfx/GraphicsDevice.h"
 
+#include "bench/support/HeapCount.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -71,21 +73,22 @@ TEST_F(DeviceTest, TexturesUploadUprightAndReuploadOnlyWhenTheyChange) {
     device->bindTexture(0, *texture);
     quad.textured(*device);
     EXPECT_EQ(read(*device), texture->pixels());
-    EXPECT_EQ(device->counters().uploads, 1u);
+    EXPECT_EQ(device->counters().textureUploads, 1u);
 
     device->bindTexture(0, *texture);
     quad.textured(*device);
-    EXPECT_EQ(device->counters().uploads, 1u) << "unchanged pixels stay on the GPU";
+    EXPECT_EQ(device->counters().textureUploads, 1u) << "unchanged pixels stay on the GPU";
 
     texture->setPixel(1, 1, red);
     device->bindTexture(0, *texture);
     quad.textured(*device);
     EXPECT_EQ(read(*device), (std::vector<Color32>{red, green, blue, red}));
-    EXPECT_EQ(device->counters().uploads, 2u);
+    EXPECT_EQ(device->counters().textureUploads, 2u);
 
     Texture copy(*texture);  // a copy makes its own GPU texture
     copy.fill(green);
-    device->bindTexture(0, copy);
+    engine::TextureBase& sampled = copy;  // as a material holds it
+    device->bindTexture(0, sampled);
     quad.textured(*device);
     EXPECT_EQ(read(*device), std::vector<Color32>(4, green));
     device->bindTexture(0, *texture);
@@ -120,7 +123,7 @@ TEST_F(DeviceTest, FilterAndWrapModesSampleAsSet) {
         for (Color32 p : read(*device)) reds.push_back(p.r);
         for (size_t i = 0; i < reds.size(); ++i) EXPECT_NEAR(reds[i], c.reds[i], 2) << "pixel " << i;
     }
-    EXPECT_EQ(device->counters().uploads, 1u) << "changing modes does not upload pixels again";
+    EXPECT_EQ(device->counters().textureUploads, 1u) << "changing modes does not upload pixels again";
 }
 
 // A 4 x 4 checkerboard drawn into one pixel: point sampling picks one texel of the image itself,
@@ -189,6 +192,53 @@ TEST_F(DeviceTest, RenderStatesBlendTestDepthAndMaskColour) {
     }
 }
 
+// Uploads and render-texture creation borrow a unit; what a draw bound there stays bound.
+TEST_F(DeviceTest, UploadsAndNewTargetsLeaveEveryUnitAsBound) {
+    auto device = makeDevice(1, 1);
+    gltest::QuadDrawer quad;
+    Texture onLastUnit(1, 1, {blue}), fresh(1, 1, {red});
+    engine::RenderTexture target(1, 1);
+    const int last = GraphicsDevice::maxTextureUnits - 1;
+    device->setRenderState(RenderState::opaqueCopy());
+    device->bindTexture(last, onLastUnit);
+    device->bindTexture(0, fresh);  // uploads
+    device->bindTexture(1, target);  // made on the GPU
+    quad.textured(*device, 1, last);
+    EXPECT_EQ(read(*device)[0], blue);
+    quad.textured(*device, 1, 0);
+    EXPECT_EQ(read(*device)[0], red);
+}
+
+// A mode change of a texture that stays bound on its unit reaches that texture, whichever unit
+// GL's texture calls were acting on last; the last unit is also the one uploads borrow.
+TEST_F(DeviceTest, ModeChangesReachTheTextureOnItsUnit) {
+    auto device = makeDevice(8, 1);
+    gltest::QuadDrawer quad;
+    Texture image(2, 1, {{0, 0, 0, 255}, {255, 0, 0, 255}});
+    engine::RenderTexture target(2, 1);
+    device->setRenderTarget(&target);
+    device->clear(true, false, {0, 0, 0, 1});
+    device->setViewport({1, 0, 1, 1});
+    device->clear(true, false, {1, 0, 0, 1});
+    device->setFrameTarget();
+    device->setRenderState(RenderState::opaqueCopy());
+    engine::TextureBase* kinds[] = {&image, &target};
+    for (int unit : {0, GraphicsDevice::maxTextureUnits - 1}) {
+        for (engine::TextureBase* texture : kinds) {
+            SCOPED_TRACE(testing::Message() << (texture == &image ? "image" : "render texture") << " on unit "
+                                            << unit);
+            texture->setFilterMode(FilterMode::Point);
+            device->bindTexture(unit, *texture);
+            Texture other(1, 1, {green});
+            device->bindTexture(1, other);  // a new texture: unit 1 is now the one GL acts on
+            texture->setFilterMode(FilterMode::Bilinear);
+            device->bindTexture(unit, *texture);
+            quad.textured(*device, 1, unit);
+            EXPECT_NEAR(read(*device)[3].r, 96, 2) << "blended between the texels";
+        }
+    }
+}
+
 TEST_F(DeviceTest, StateSettersSkipWhatIsAlreadySet) {
     auto device = makeDevice(1, 1);
     RenderState s = RenderState::alphaBlended();
@@ -215,6 +265,48 @@ TEST_F(DeviceTest, TexturesOutliveTheirDevice) {
     device->bindTexture(0, texture);
     quad.textured(*device);
     EXPECT_EQ(read(*device)[0], green);
+}
+
+}  // namespace
+
+namespace {
+
+// Once textures, meshes and temporaries exist, frames of draws, state changes, bindings, pool
+// traffic, a texture changed every frame and a read-back make no heap allocation of ours.
+TEST_F(DeviceTest, SteadyFramesDoNotAllocate) {
+    auto device = makeDevice(16, 16);
+    gltest::QuadDrawer quad;
+    Texture texture(4, 4);
+    texture.fill(green);
+    engine::RenderTextureDescriptor scratch{16, 16, engine::RenderTextureFormat::ARGB32, 24, 4};
+    RenderState blended = RenderState::alphaBlended();
+    RenderState opaque;
+    Texture painted(16, 16), shot(16, 16);
+    uint8_t shade = 0;
+    auto frame = [&] {
+        device->beginFrame();
+        painted.fill({++shade, 0, 0, 255});  // changes every frame: uploaded every frame
+        device->bindTexture(1, painted);
+        engine::RenderTexturePtr target = device->temporaries().get(scratch);
+        device->setRenderTarget(target.get());
+        device->clear(true, true, {0, 0, 0, 1});
+        for (int i = 0; i < 10; ++i) {
+            device->setRenderState(i % 2 ? blended : opaque);
+            device->bindTexture(0, texture);
+            quad.textured(*device);
+        }
+        device->setFrameTarget();
+        device->bindTexture(0, *target);
+        quad.textured(*device);
+        device->copy(target.get(), nullptr);
+        device->temporaries().release(target);
+        device->readPixels(shot);
+        device->endFrame();
+    };
+    for (int i = 0; i < 3; ++i) frame();
+    heapcount::Counts before = heapcount::thisThread();
+    for (int i = 0; i < 5; ++i) frame();
+    EXPECT_EQ((heapcount::thisThread() - before).news, 0u);
 }
 
 }  // namespace

@@ -74,7 +74,9 @@ TEST_F(RenderTextureTest, ReadsBackAndSamplesUpright) {
     EXPECT_EQ(device.renderTarget(), nullptr);
     rt.setFilterMode(FilterMode::Point);
     device.setRenderState(RenderState::opaqueCopy());
-    device.bindTexture(0, rt);
+    TextureBase& sampled = rt;  // as a material holds it
+    EXPECT_EQ(sampled.kind(), TextureBase::Kind::Render);
+    device.bindTexture(0, sampled);
     quad.textured(device);
     std::vector<Color32> frame = readFrame();
     EXPECT_EQ(frame[0], green);
@@ -127,12 +129,19 @@ TEST_F(RenderTextureTest, MultisampledTargetsResolveWhenReadOrSampled) {
         EXPECT_EQ(partial(pixels) > 0, samples > 1);
         EXPECT_EQ(device.counters().resolves - resolves, samples > 1 ? 1u : 0u);
 
-        // Sampled onto the 4 x 4 frame, point by point: the same resolved image.
+        // Sampled onto the 4 x 4 frame point by point, after a fresh drawing: frame pixel (x, y)
+        // samples at GL texel (2x + 1, 2(3 - y) + 1), which is (2x + 1, 2y) counted from the top.
+        device.setRenderTarget(&rt);
+        device.clear(true, true, {0, 0, 0, 1});
+        quad.triangle(device, {1, 1, 1, 1});
         device.setFrameTarget();
+        device.clear(true, true, {0, 1, 0, 1});
         rt.setFilterMode(FilterMode::Point);
         device.bindTexture(0, rt);
         quad.textured(device);
-        EXPECT_EQ(partial(readFrame()) > 0, samples > 1);
+        std::vector<Color32> frame = readFrame();
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x) EXPECT_EQ(frame[y * 4 + x], pixels[(2 * y) * 8 + 2 * x + 1]) << x << "," << y;
     }
 }
 

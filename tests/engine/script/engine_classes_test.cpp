@@ -151,6 +151,8 @@ TEST_F(EngineClassesTest, ScriptHandlesKeepAssetsAlive) {
     state.doString(R"lua(
         assert(texture.name == "held" and texture.height == 3)
         assert(texture:GetPixel(1, 2) == Engine.Color.New(0, 1, 0, 1))
+        Engine.Object.Destroy(texture)
+        assert(texture.width == 2, "an asset goes when nobody holds it, not by Destroy")
         sprite = Engine.Sprite.Create(texture)
         assert(rawequal(sprite.texture, texture), "one box per asset")
         made = Engine.Texture2D.New(4, 4)
