@@ -61,7 +61,9 @@ TEST(Mesh, BuiltinsHaveTheirSizeBoundsAndOutwardFronts) {
             ASSERT_GT(front.length(), 0) << "triangle " << i / 3 << " has no area";
             Vec3 normals = n[t[i]] + n[t[i + 1]] + n[t[i + 2]];
             ASSERT_GT(Vec3::dot(front, normals), 0) << "triangle " << i / 3;
-            if (b.closed) ASSERT_GT(Vec3::dot(front, v[t[i]] + v[t[i + 1]] + v[t[i + 2]]), 0) << i / 3;
+            if (b.closed) {
+                ASSERT_GT(Vec3::dot(front, v[t[i]] + v[t[i + 1]] + v[t[i + 2]]), 0) << i / 3;
+            }
         }
     }
     MeshPtr quad = Mesh::createQuad();
@@ -178,7 +180,9 @@ TEST_F(MeshDrawTest, ClosedMeshesShowTheirFrontsNearestFirst) {
             EXPECT_GT(covered, 200);
             // The sphere's silhouette has normals at right angles to the view: a few pixels there.
             EXPECT_LE(wrongSide, covered / 50) << "pixels of faces on the wrong side";
-            if (std::string(name) == "cube") EXPECT_EQ(faces.size(), 3u) << "three faces of a turned cube";
+            if (std::string(name) == "cube") {
+                EXPECT_EQ(faces.size(), 3u) << "three faces of a turned cube";
+            }
         }
     }
 }
