@@ -69,10 +69,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 case engine::EntryKind::Bytes:
                     load->loadBytes(entry.name);
                     break;
+                case engine::EntryKind::Shader:
+                    load->loadShader(entry.name);
+                    break;
+                case engine::EntryKind::Mesh:
+                    load->loadMesh(entry.name);
+                    break;
             }
         } catch (const engine::PackageError&) {
         } catch (const engine::ImageError&) {
         } catch (const engine::TemplateError&) {
+        } catch (const engine::ShaderError&) {
         }
     }
     load->unload();

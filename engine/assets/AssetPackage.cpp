@@ -5,6 +5,7 @@
 #include <set>
 #include <span>
 
+#include "engine/assets/MeshFormat.h"
 #include "engine/assets/PackageReader.h"
 #include "engine/core/FileStream.h"
 #include "engine/gfx/ImageCodec.h"
@@ -200,6 +201,12 @@ std::shared_ptr<Shader> AssetPackage::loadShader(const std::string& name) {
     if (!data) return nullptr;
     std::string_view text(reinterpret_cast<const char*>(data->data()), data->size());
     return Shader::fromText(text, name_ + ": " + name);
+}
+
+std::shared_ptr<Mesh> AssetPackage::loadMesh(const std::string& name) {
+    auto data = read(name, EntryKind::Mesh);
+    if (!data) return nullptr;
+    return decodeMesh(*data, name);
 }
 
 void AssetPackage::registerShaders() {

@@ -16,6 +16,7 @@
 namespace engine {
 
 class AssetPackage;
+class Mesh;
 class PackageReader;
 
 // The outcome of loading a package: the package, or one line saying why not.
@@ -66,6 +67,8 @@ public:
     std::shared_ptr<const ObjectTemplate> loadTemplate(const std::string& name);
     // A shader entry, by the shader's name; throws ShaderError when it does not parse.
     std::shared_ptr<Shader> loadShader(const std::string& name);
+    // A mesh entry; throws PackageError when its bytes are not a mesh.
+    std::shared_ptr<Mesh> loadMesh(const std::string& name);
 
 private:
     AssetPackage(std::string name, std::string fileKey, std::shared_ptr<PackageReader> reader);

@@ -56,7 +56,7 @@ struct Matrix4x4 {
     // Scale, then rotation, then translation.
     static constexpr Matrix4x4 trs(Vec3 t, Quat q, Vec3 s) { return translate(t) * rotate(q) * scale(s); }
 
-    // Right-handed view space looking down -z, depth mapped to [-1, 1] as GL clips it.
+    // GL's view space (looking down -z), depth mapped to [-1, 1] as GL clips it.
     static Matrix4x4 perspective(float fovYDegrees, float aspect, float nearPlane, float farPlane) {
         float f = 1.0f / std::tan(fovYDegrees * 0.5f * 3.14159265358979f / 180.0f);
         Matrix4x4 r;
@@ -78,11 +78,13 @@ struct Matrix4x4 {
         r(2, 3) = -(farPlane + nearPlane) / (farPlane - nearPlane);
         return r;
     }
-    // The view matrix of an eye at `eye` looking at `target`.
+    // The view matrix of an eye at `eye` looking at `target`, for the engine's left-handed world
+    // (x right, y up, z forward): world right stays right on screen, and the view space is GL's,
+    // looking down -z.
     static Matrix4x4 lookAt(Vec3 eye, Vec3 target, Vec3 up) {
         Vec3 f = (target - eye).normalized();
-        Vec3 s = Vec3::cross(f, up).normalized();
-        Vec3 u = Vec3::cross(s, f);
+        Vec3 s = Vec3::cross(up, f).normalized();
+        Vec3 u = Vec3::cross(f, s);
         Matrix4x4 r = identity();
         r(0, 0) = s.x, r(0, 1) = s.y, r(0, 2) = s.z;
         r(1, 0) = u.x, r(1, 1) = u.y, r(1, 2) = u.z;

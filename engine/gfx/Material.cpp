@@ -75,9 +75,11 @@ Matrix4x4 Material::getMatrix(int id) const {
     return m;
 }
 
-std::shared_ptr<Texture> Material::getTexture(int id) const {
+std::shared_ptr<Texture> Material::getTexture(int id) const { return getShaderTexture(id).texture; }
+
+ShaderTexture Material::getShaderTexture(int id) const {
     const auto* v = properties_.find(id);
-    return v ? v->texture : nullptr;
+    return v ? v->texture : ShaderTexture{};
 }
 
 Vec2 Material::getTextureScale(int id) const {

@@ -38,7 +38,7 @@ public:
     void setVector(int id, Vec4 value) { properties_.setVector(id, value); }
     void setColor(int id, Color value) { properties_.setColor(id, value); }
     void setMatrix(int id, const Matrix4x4& value) { properties_.setMatrix(id, value); }
-    void setTexture(int id, std::shared_ptr<Texture> texture) { properties_.setTexture(id, std::move(texture)); }
+    void setTexture(int id, ShaderTexture texture) { properties_.setTexture(id, std::move(texture)); }
     void setTextureScale(int id, Vec2 scale) { properties_.setTextureScale(id, scale); }
     void setTextureOffset(int id, Vec2 offset) { properties_.setTextureOffset(id, offset); }
     float getFloat(int id) const;
@@ -46,7 +46,9 @@ public:
     Vec4 getVector(int id) const;
     Color getColor(int id) const;
     Matrix4x4 getMatrix(int id) const;
+    // The image set for `id` (null for none or a render texture); getShaderTexture tells all.
     std::shared_ptr<Texture> getTexture(int id) const;
+    ShaderTexture getShaderTexture(int id) const;
     Vec2 getTextureScale(int id) const;
     Vec2 getTextureOffset(int id) const;
     // Whether the shader declares it or the material holds a value for it.

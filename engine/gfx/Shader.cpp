@@ -29,8 +29,11 @@ void Shader::setGlobalColor(int id, Color value) { ShaderGlobals::instance().pro
 void Shader::setGlobalMatrix(int id, const Matrix4x4& value) {
     ShaderGlobals::instance().properties().setMatrix(id, value);
 }
-void Shader::setGlobalTexture(int id, std::shared_ptr<Texture> texture) {
+void Shader::setGlobalTexture(int id, ShaderTexture texture) {
     ShaderGlobals::instance().properties().setTexture(id, std::move(texture));
+}
+void Shader::setGlobalTexture(std::string_view name, ShaderTexture texture) {
+    setGlobalTexture(propertyToID(name), std::move(texture));
 }
 
 float Shader::getGlobalFloat(std::string_view name) {
@@ -43,9 +46,9 @@ Vec4 Shader::getGlobalVector(std::string_view name) {
     return v ? Vec4{v->numbers[0], v->numbers[1], v->numbers[2], v->numbers[3]} : Vec4{};
 }
 
-std::shared_ptr<Texture> Shader::getGlobalTexture(std::string_view name) {
+ShaderTexture Shader::getGlobalTexture(std::string_view name) {
     const auto* v = ShaderGlobals::instance().properties().find(propertyToID(name));
-    return v ? v->texture : nullptr;
+    return v ? v->texture : ShaderTexture{};
 }
 
 void Shader::enableKeyword(std::string_view keyword) { ShaderGlobals::instance().enableKeyword(shaderKeywordId(keyword)); }

@@ -15,6 +15,7 @@ namespace engine {
 
 class ShaderVariant;
 class Texture;
+struct ShaderTexture;
 
 // A shader asset: the passes of a shader file, each compiled on first use once per set of
 // keywords the file's keyword sets allow (a variant). Found by name through the engine's shader
@@ -40,7 +41,7 @@ public:
     static void setGlobalVector(int id, Vec4 value);
     static void setGlobalColor(int id, Color value);
     static void setGlobalMatrix(int id, const Matrix4x4& value);
-    static void setGlobalTexture(int id, std::shared_ptr<Texture> texture);
+    static void setGlobalTexture(int id, ShaderTexture texture);
     static void setGlobalFloat(std::string_view name, float value) { setGlobalFloat(propertyToID(name), value); }
     static void setGlobalInt(std::string_view name, int value) { setGlobalInt(propertyToID(name), value); }
     static void setGlobalVector(std::string_view name, Vec4 value) { setGlobalVector(propertyToID(name), value); }
@@ -48,12 +49,10 @@ public:
     static void setGlobalMatrix(std::string_view name, const Matrix4x4& value) {
         setGlobalMatrix(propertyToID(name), value);
     }
-    static void setGlobalTexture(std::string_view name, std::shared_ptr<Texture> texture) {
-        setGlobalTexture(propertyToID(name), std::move(texture));
-    }
+    static void setGlobalTexture(std::string_view name, ShaderTexture texture);
     static float getGlobalFloat(std::string_view name);
     static Vec4 getGlobalVector(std::string_view name);
-    static std::shared_ptr<Texture> getGlobalTexture(std::string_view name);
+    static ShaderTexture getGlobalTexture(std::string_view name);
     static void enableKeyword(std::string_view keyword);
     static void disableKeyword(std::string_view keyword);
     static bool isKeywordEnabled(std::string_view keyword);

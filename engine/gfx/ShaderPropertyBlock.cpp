@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "engine/gfx/ShaderIds.h"
+#include "engine/gfx/RenderTexture.h"
 #include "engine/gfx/Texture.h"
 
 namespace engine {
@@ -20,7 +21,7 @@ ShaderPropertyBlock::Value& ShaderPropertyBlock::slot(int id, ShaderPropertyType
     // A property set as another type takes the new type whole.
     if (it->type != type) {
         it->numbers = {};
-        it->texture.reset();
+        it->texture = {};
     }
     it->type = type;
     return *it;
@@ -46,7 +47,28 @@ void ShaderPropertyBlock::setMatrix(int id, const Matrix4x4& value) {
     slot(id, ShaderPropertyType::Matrix).numbers = value.m;
 }
 
-void ShaderPropertyBlock::setTexture(int id, std::shared_ptr<Texture> texture) {
+ShaderTexture::ShaderTexture(const std::shared_ptr<TextureBase>& t) {
+    if (!t) return;
+    if (t->kind() == TextureBase::Kind::Render)
+        renderTexture = std::static_pointer_cast<RenderTexture>(t);
+    else
+        texture = std::static_pointer_cast<Texture>(t);
+}
+
+std::shared_ptr<TextureBase> ShaderTexture::base() const {
+    if (texture) return texture;
+    return renderTexture;
+}
+
+int ShaderTexture::width() const {
+    return texture ? texture->width() : renderTexture ? renderTexture->width() : 0;
+}
+
+int ShaderTexture::height() const {
+    return texture ? texture->height() : renderTexture ? renderTexture->height() : 0;
+}
+
+void ShaderPropertyBlock::setTexture(int id, ShaderTexture texture) {
     slot(id, ShaderPropertyType::Texture).texture = std::move(texture);
 }
 

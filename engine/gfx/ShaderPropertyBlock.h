@@ -11,7 +11,31 @@
 
 namespace engine {
 
+class RenderTexture;
 class Texture;
+class TextureBase;
+
+// A texture a shader samples: an image, a render texture's colour, or a render texture's depth.
+struct ShaderTexture {
+    std::shared_ptr<Texture> texture;
+    std::shared_ptr<RenderTexture> renderTexture;
+    bool depth = false;
+
+    ShaderTexture() = default;
+    ShaderTexture(std::shared_ptr<Texture> t) : texture(std::move(t)) {}
+    ShaderTexture(std::shared_ptr<RenderTexture> t, bool depthOnly = false)
+        : renderTexture(std::move(t)), depth(depthOnly) {}
+    ShaderTexture(std::nullptr_t) {}
+    // Either kind, told apart by its kind(): an image, or a render texture's colour.
+    ShaderTexture(const std::shared_ptr<TextureBase>& t);
+
+    explicit operator bool() const { return texture || renderTexture; }
+    bool operator==(const ShaderTexture&) const = default;
+    int width() const;
+    int height() const;
+    // The texture of either kind, or null.
+    std::shared_ptr<TextureBase> base() const;
+};
 
 // Shader property values by property id: a material's own, or the global ones. Numbers are kept
 // as up to sixteen floats whatever their type, because a uniform takes what its GLSL type needs
@@ -26,7 +50,7 @@ public:
         int id = -1;
         ShaderPropertyType type = ShaderPropertyType::Float;
         std::array<float, 16> numbers{};
-        std::shared_ptr<Texture> texture;
+        ShaderTexture texture;
     };
 
     void setFloat(int id, float value);
@@ -34,7 +58,7 @@ public:
     void setVector(int id, Vec4 value);
     void setColor(int id, Color value);
     void setMatrix(int id, const Matrix4x4& value);
-    void setTexture(int id, std::shared_ptr<Texture> texture);
+    void setTexture(int id, ShaderTexture texture);
     void setTextureScale(int textureId, Vec2 scale);
     void setTextureOffset(int textureId, Vec2 offset);
 

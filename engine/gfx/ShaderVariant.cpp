@@ -11,6 +11,7 @@
 #include "engine/gfx/FrameShaderState.h"
 #include "engine/gfx/GraphicsDevice.h"
 #include "engine/gfx/Material.h"
+#include "engine/gfx/RenderTexture.h"
 #include "engine/gfx/Shader.h"
 #include "engine/gfx/ShaderGlobals.h"
 #include "engine/gfx/ShaderIds.h"
@@ -76,7 +77,7 @@ ShaderVariant::ShaderVariant(const Shader& shader, int pass, std::unique_ptr<Sha
         if (unit >= GraphicsDevice::maxTextureUnits) continue;
         samplers_.push_back({u.propertyId, u.location, unit,
                              builtinTexture(decl && decl->type == ShaderPropertyType::Texture ? decl->texture : "white"),
-                             nullptr});
+                             nullptr, nullptr, false});
         glUniform1i(u.location, unit);
     }
     for (const auto& u : program_->uniforms()) {
@@ -97,12 +98,9 @@ ShaderVariant::ShaderVariant(const Shader& shader, int pass, std::unique_ptr<Sha
         for (const auto& b : builtins)
             if (b.id == u.propertyId) slot.source = b.source;
         if (slot.source == Source::Property && endsWith(u.name, "_TexelSize")) {
-            int base = shaderPropertyId(std::string_view(u.name).substr(0, u.name.size() - 10));
-            for (size_t i = 0; i < samplers_.size(); ++i)
-                if (samplers_[i].propertyId == base) {
-                    slot.source = Source::TexelSize;
-                    slot.sampler = static_cast<int>(i);
-                }
+            // By the texture's property, whether or not this program samples it.
+            slot.source = Source::TexelSize;
+            slot.textureId = shaderPropertyId(std::string_view(u.name).substr(0, u.name.size() - 10));
         }
         if (const ShaderPropertyDecl* decl = shader.findProperty(u.propertyId)) {
             slot.fallback = decl->value;
@@ -163,7 +161,18 @@ void ShaderVariant::resolve(const Material* material) {
     for (auto& s : samplers_) {
         const ShaderPropertyBlock::Value* v = own ? own->find(s.propertyId) : nullptr;
         if (!v || !v->texture) v = globals.find(s.propertyId);
-        s.bound = v && v->texture ? v->texture.get() : s.fallback.get();
+        s.image = s.fallback.get();
+        s.target = nullptr;
+        s.depth = false;
+        // A depth asked of a target without a depth texture samples as the default instead.
+        if (v && v->texture.renderTexture &&
+            (!v->texture.depth || v->texture.renderTexture->descriptor().depthTexture)) {
+            s.image = nullptr;
+            s.target = v->texture.renderTexture.get();
+            s.depth = v->texture.depth;
+        } else if (v && v->texture.texture) {
+            s.image = v->texture.texture.get();
+        }
     }
     for (const auto& s : slots_) {
         float value[16];
@@ -176,9 +185,20 @@ void ShaderVariant::resolve(const Material* material) {
                 break;
             }
             case Source::TexelSize: {
-                const Texture* t = samplers_[static_cast<size_t>(s.sampler)].bound;
-                float w = static_cast<float>(t->width()), h = static_cast<float>(t->height());
-                value[0] = 1 / w, value[1] = 1 / h, value[2] = w, value[3] = h;
+                const ShaderPropertyBlock::Value* v = own ? own->find(s.textureId) : nullptr;
+                if (!v || !v->texture) v = globals.find(s.textureId);
+                int w = 0, h = 0;
+                if (v && v->texture) {
+                    w = v->texture.width();
+                    h = v->texture.height();
+                } else {
+                    const ShaderPropertyDecl* decl = shader_.findProperty(s.textureId);
+                    auto t = builtinTexture(decl ? decl->texture : "white");
+                    w = t->width();
+                    h = t->height();
+                }
+                value[0] = 1.0f / static_cast<float>(w), value[1] = 1.0f / static_cast<float>(h);
+                value[2] = static_cast<float>(w), value[3] = static_cast<float>(h);
                 source = value;
                 break;
             }
@@ -228,7 +248,14 @@ void ShaderVariant::apply(GraphicsDevice& device, const Material* material, cons
         globalVersion_ = global;
         frameVersion_ = frame;
     }
-    for (const auto& s : samplers_) device.bindTexture(s.unit, *s.bound);
+    for (const auto& s : samplers_) {
+        if (s.image)
+            device.bindTexture(s.unit, *s.image);
+        else if (s.depth)
+            device.bindDepthTexture(s.unit, *s.target);
+        else
+            device.bindTexture(s.unit, *s.target);
+    }
     if (std::memcmp(lastObject_.data(), objectToWorld.data(), sizeof lastObject_) != 0) {
         lastObject_ = objectToWorld.m;
         if (objectToWorld_ >= 0) upload(UniformKind::Mat4, objectToWorld_, objectToWorldShadow_, objectToWorld.data());

@@ -12,6 +12,7 @@ namespace engine {
 
 class GraphicsDevice;
 class Material;
+class RenderTexture;
 class Shader;
 class Texture;
 
@@ -36,7 +37,7 @@ private:
         int location;
         UniformKind kind;
         Source source;
-        int sampler;  // TexelSize: which sampler's texture
+        int textureId;  // TexelSize: the property id of its texture
         uint32_t shadow;
         std::array<float, 16> fallback;
     };
@@ -45,7 +46,10 @@ private:
         int location;
         int unit;
         std::shared_ptr<Texture> fallback;
-        const Texture* bound;  // resolved with the values; valid while the cache key holds
+        // Resolved with the values; valid while the cache key holds.
+        const Texture* image;
+        RenderTexture* target;
+        bool depth;
     };
     void upload(UniformKind kind, int location, uint32_t shadow, const float* value);
     void resolve(const Material* material);

@@ -56,6 +56,25 @@ TEST_F(PlayerRun, HelloShowsItsImageAndLabel) {
 
     std::ifstream log(dir / "p" / "Player.log");
     EXPECT_TRUE(log.good()) << "the engine log goes to Player.log in the persistent folder";
+    EXPECT_EQ(r.output.find("built-in shaders"), std::string::npos) << "the package beside the player loaded";
+}
+
+TEST_F(PlayerRun, WithoutItsBuiltinShadersThePlayerWarnsOnceAndRuns) {
+    // A copy of the player in a folder of its own, without the package that ships beside it.
+    fs::copy_file(std::string(SHELL_BINARY_DIR) + "/player/shellplayer", dir / "shellplayer");
+    using player::test::quote;
+    std::string cmd = quote((dir / "shellplayer").string()) + " --data " + quote(hello()) + " --persistent " +
+                      quote((dir / "p").string()) + " --frames 2 --manual-clock --size 64x64 --headless 2>&1";
+    FILE* pipe = popen(cmd.c_str(), "r");
+    std::string out;
+    char buf[4096];
+    while (size_t n = fread(buf, 1, sizeof buf, pipe)) out.append(buf, n);
+    int status = pclose(pipe);
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0) << out;
+    size_t first = out.find("the built-in shaders are missing");
+    ASSERT_NE(first, std::string::npos) << out;
+    EXPECT_NE(out.find("BuiltinShaders.pak", first), std::string::npos) << out;
+    EXPECT_EQ(out.find("the built-in shaders are missing", first + 1), std::string::npos) << "one warning";
 }
 
 TEST_F(PlayerRun, FatalStartErrorsExitWithOneLine) {

@@ -22,8 +22,10 @@ What each file of SRC_DIR becomes, by extension (any case):
   .json             an object template if its top-level object has "template": true, else text
   .png .jpg .jpeg   a texture (checked to decode)
   .txt .lua         text
+  .shader           a shader (checked to parse), named by the name the file declares
+  .obj              a mesh converted from the OBJ model (x mirrored into the left-handed world)
   anything else     bytes
-Entries are named by the file name without its extension; sub-folders are packed too and files or
+Other entries are named by the file name without its extension; sub-folders are packed too and files or
 folders whose name starts with "." are skipped. Two files that would make the same entry (same
 kind and name) are an error.
 )";

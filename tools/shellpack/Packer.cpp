@@ -7,9 +7,11 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
+#include "engine/assets/MeshFormat.h"
 #include "engine/assets/ObjectTemplate.h"
 #include "engine/gfx/ImageCodec.h"
 #include "engine/gfx/ShaderSource.h"
+#include "tools/shellpack/ObjImport.h"
 
 namespace shellpack {
 
@@ -78,6 +80,7 @@ EntryKind classify(const fs::path& path, const std::vector<uint8_t>& content) {
     }
     if (ext == ".txt" || ext == ".lua") return EntryKind::Text;
     if (ext == ".shader") return EntryKind::Shader;
+    if (ext == ".obj") return EntryKind::Mesh;
     return EntryKind::Bytes;
 }
 
@@ -91,6 +94,10 @@ PackedEntry packFile(const fs::path& path, std::vector<uint8_t> content) {
         } catch (const engine::ShaderError& e) {
             throw std::runtime_error(e.what());
         }
+    }
+    if (kind == EntryKind::Mesh) {
+        std::string_view text(reinterpret_cast<const char*>(content.data()), content.size());
+        content = engine::encodeMesh(*importObj(text, path.string()));
     }
     return {kind, std::move(name), std::move(content)};
 }

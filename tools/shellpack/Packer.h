@@ -15,6 +15,7 @@ namespace shellpack {
 //   .png .jpg .jpeg  a texture (the encoded file, checked to decode)
 //   .txt .lua    text
 //   .shader      a shader (checked to parse), named by the name its file declares
+//   .obj         a mesh, converted from the OBJ model (see ObjImport.h)
 //   anything else    bytes
 // Every other entry is named by the file's stem ("ui/LoadingGo.json" -> "LoadingGo"). Sub-folders
 // are packed too; files whose name starts with "." are skipped.

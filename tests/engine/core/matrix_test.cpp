@@ -29,6 +29,8 @@ TEST(Matrix4x4, TransformsPointsAndDirections) {
         {"trs scales first, translates last",
          Matrix4x4::trs({10, 0, 0}, Quat::angleAxis(90, {0, 0, 1}), {2, 2, 2}), {1, 0, 0}, {10, 2, 0}, {0, 2, 0}},
         {"look at -z from +z", Matrix4x4::lookAt({0, 0, 5}, {0, 0, 0}, {0, 1, 0}), {0, 0, 0}, {0, 0, -5}, {0, 0, 0}},
+        {"look along +z: right stays right", Matrix4x4::lookAt({0, 0, 0}, {0, 0, 1}, {0, 1, 0}), {1, 2, 5},
+         {1, 2, -5}, {1, 2, -5}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -3,6 +3,7 @@
 #include "engine/gfx/Material.h"
 #include "engine/gfx/ShaderGlobals.h"
 #include "engine/gfx/ShaderIds.h"
+#include "engine/gfx/RenderTexture.h"
 #include "engine/gfx/Texture.h"
 
 using namespace engine;
@@ -123,4 +124,14 @@ TEST_F(MaterialTest, GlobalPropertiesAreReadBackByName) {
     EXPECT_EQ(Shader::getGlobalVector("_SunDir"), (Vec4{1, 0, -1, 0}));
     EXPECT_EQ(Shader::getGlobalTexture("_PigmentMap"), texture);
     EXPECT_EQ(Shader::getGlobalFloat("_NeverSet"), 0.0f);
+
+    // Either kind of texture, given as its common base, keeps its kind.
+    std::shared_ptr<TextureBase> target = std::make_shared<RenderTexture>(8, 4);
+    Shader::setGlobalTexture("_Target", target);
+    EXPECT_EQ(Shader::getGlobalTexture("_Target").renderTexture, target);
+    EXPECT_EQ(Shader::getGlobalTexture("_Target").base(), target);
+    EXPECT_EQ(Shader::getGlobalTexture("_Target").width(), 8);
+    Shader::setGlobalTexture("_Target", std::shared_ptr<TextureBase>(texture));
+    EXPECT_EQ(Shader::getGlobalTexture("_Target").texture, texture);
+    EXPECT_FALSE(Shader::getGlobalTexture("_Target").renderTexture);
 }

@@ -8,7 +8,13 @@
 #include <sstream>
 
 #include "engine/assets/AssetPackage.h"
+#include "engine/gfx/FrameShaderState.h"
+#include "engine/gfx/Graphics.h"
+#include "engine/gfx/GraphicsDevice.h"
 #include "engine/gfx/ImageCodec.h"
+#include "engine/gfx/Material.h"
+#include "engine/gfx/Mesh.h"
+#include "engine/gfx/gl/GlContext.h"
 #include "shell/res/AssetBundleEncryptStream.h"
 #include "shell/res/Encrypt.h"
 #include "tests/shell/res/EncryptedFiles.h"
@@ -173,6 +179,12 @@ TEST_F(ShellpackTest, BadSourcesStopTheBuildAndNameTheFile) {
              {"view.json", R"({"template": true, "children": [{"active": true}]})",
               "view.json': template 'view': view: a child node needs a \"name\""},
              {"pic.png", "not really a png", "pic.png': image 'pic': not a PNG or JPEG file"},
+             {"fx/glow.shader", "shader \"Glow\"\npass\nblend One Two\n",
+              "glow.shader': line 3: unknown blend factor 'Two'"},
+             {"empty.obj", "# nothing but a comment\n", "empty.obj': the model has no triangle"},
+             {"bad.obj", "v 0 0 0\nf 1 7 9\n", "bad.obj': a face names position 7 of 1"},
+             {"badnormal.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nvn 0 0 1\nf 1//1 2//1 3//4\n",
+              "badnormal.obj': a face names normal 4 of 1"},
          }) {
         SCOPED_TRACE(c.file);
         fs::remove_all(root / "src");
@@ -191,6 +203,91 @@ TEST_F(ShellpackTest, TwoFilesForOneEntryAreRefused) {
     write("name.bin", "bytes of another kind are fine");
     EXPECT_THAT([&] { shellpack::packFolder(root / "src"); },
                 testing::ThrowsMessage<std::runtime_error>(HasSubstr("would both be the text 'name'")));
+}
+
+// Two objects of an OBJ file: a triangle, and a square written as one polygon, both facing +z in
+// OBJ's right-handed space.
+constexpr const char* twoObjects = R"(# two objects
+o triangle
+v 0 0 0
+v 1 0 0
+v 0 1 0
+vt 0 0
+vt 1 0
+vt 0 1
+f 1/1 2/2 3/3
+o square
+v -1 -1 -0.5
+v 1 -1 -0.5
+v 1 1 -0.5
+v -1 1 -0.5
+f 4 5 6 7
+)";
+
+constexpr const char* packedShader = R"(shader "Packed/Flat"
+property _Color color 1 1 1 1
+pass
+cull back
+vertex
+in vec3 a_position;
+uniform mat4 _ObjectToWorld;
+uniform mat4 _MatrixVP;
+void main() { gl_Position = _MatrixVP * (_ObjectToWorld * vec4(a_position, 1.0)); }
+end
+fragment
+uniform vec4 _Color;
+out vec4 fragColor;
+void main() { fragColor = _Color; }
+end
+)";
+
+TEST_F(ShellpackTest, ShadersAndObjModelsArePackedFoundByNameAndDrawn) {
+    write("shaders/flat.shader", packedShader);
+    write("models/Shapes.obj", twoObjects);
+    Result built = tool("build " + q(root / "art.u") + " " + q(root / "src"));
+    ASSERT_EQ(built.code, 0) << built.err;
+    EXPECT_THAT(tool("list " + q(root / "art.u")).out, HasSubstr("shader\tPacked/Flat\t"));
+
+    auto device = std::make_unique<engine::GraphicsDevice>(engine::gl::createHeadlessContext(), 16, 16);
+    auto package = engine::AssetPackage::loadFromFile((root / "art.u").string());
+    ASSERT_TRUE(package) << package.error;
+    auto shader = engine::Shader::find("Packed/Flat");
+    ASSERT_TRUE(shader) << "loading the package registered its shader";
+    EXPECT_EQ(package->loadShader("Packed/Flat")->source().passes.size(), 1u);
+
+    auto mesh = package->loadMesh("Shapes");
+    ASSERT_TRUE(mesh);
+    EXPECT_EQ(mesh->name(), "Shapes");
+    ASSERT_EQ(mesh->subMeshCount(), 2);
+    EXPECT_EQ(mesh->triangles(0).size(), 3u);
+    EXPECT_EQ(mesh->triangles(1).size(), 6u) << "the square's polygon became two triangles";
+    ASSERT_EQ(mesh->vertexCount(), 7);
+    EXPECT_EQ(mesh->vertices()[1], (engine::Vec3{-1, 0, 0})) << "x is mirrored into the left-handed world";
+    EXPECT_EQ(mesh->uv()[2], (engine::Vec2{0, 1}));
+    EXPECT_EQ(mesh->normals().size(), 7u) << "normals are calculated when the file has none";
+    EXPECT_NEAR(mesh->normals()[0].z, 1, 1e-5) << "the front still faces +z";
+    EXPECT_EQ(package->loadMesh("NoSuchMesh"), nullptr);
+
+    EXPECT_EQ(mesh->triangles(0), (std::vector<uint32_t>{0, 2, 1})) << "each triangle turned around";
+    // Seen from +z, where OBJ puts its viewer: both objects show their fronts, so back-face
+    // culling keeps them; the square lies behind the triangle.
+    engine::FrameShaderState::instance().setCamera(
+        engine::Matrix4x4::lookAt({0, 0, 3}, {0, 0, 0}, {0, 1, 0}), engine::Matrix4x4::perspective(60, 1, 0.5f, 10),
+        {0, 0, 3});
+    device->beginFrame();
+    device->clear(true, true, {0, 0, 0, 1});
+    engine::Material red(shader), blue(shader);
+    red.setColor({1, 0, 0, 1});
+    blue.setColor({0, 0, 1, 1});
+    engine::Graphics::drawMesh(*mesh, engine::Matrix4x4::identity(), &red, 0);
+    engine::Graphics::drawMesh(*mesh, engine::Matrix4x4::identity(), &blue, 1);
+    engine::Texture out(16, 16);
+    device->readPixels(out);
+    // As in the OBJ file, the triangle's legs run right and up from the middle of the picture.
+    EXPECT_EQ(out.getPixel(9, 6), (engine::Color32{255, 0, 0, 255}));
+    EXPECT_EQ(out.getPixel(6, 9), (engine::Color32{0, 0, 255, 255}));
+    EXPECT_EQ(out.getPixel(6, 6), (engine::Color32{0, 0, 255, 255}));
+    EXPECT_EQ(out.getPixel(0, 0), (engine::Color32{0, 0, 0, 255}));
 }
 
 std::vector<uint8_t> slurpBytes(const fs::path& p) {
@@ -294,6 +391,8 @@ TEST(ShellpackClassify, FollowsTheDocumentedRule) {
              {"t.lua", bytes("x"), EntryKind::Text},
              {"noext", bytes("x"), EntryKind::Bytes},
              {"t.u", bytes("x"), EntryKind::Bytes},
+             {"s.shader", bytes("anything"), EntryKind::Shader},  // checked when packed
+             {"m.OBJ", bytes("anything"), EntryKind::Mesh},
          }) {
         EXPECT_EQ(shellpack::classify(c.file, c.content), c.kind) << c.file;
     }
@@ -306,6 +405,8 @@ TEST(ShellpackCli, HelpDocumentsTheRule) {
     EXPECT_EQ(shellpack::run({"--help"}, out, err), 0);
     EXPECT_THAT(out.str(), HasSubstr("\"template\": true"));
     EXPECT_THAT(out.str(), HasSubstr(".txt .lua         text"));
+    EXPECT_THAT(out.str(), HasSubstr(".shader           a shader"));
+    EXPECT_THAT(out.str(), HasSubstr(".obj              a mesh"));
     EXPECT_THAT(out.str(), HasSubstr("shellpack encrypt IN.u OUT.u --name NAME"));
     EXPECT_EQ(err.str(), "");
 }

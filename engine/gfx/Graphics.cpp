@@ -1,0 +1,94 @@
+#include "engine/gfx/Graphics.h"
+
+#include "engine/gfx/GraphicsDevice.h"
+#include "engine/gfx/Material.h"
+#include "engine/gfx/Mesh.h"
+#include "engine/gfx/RenderTexture.h"
+#include "engine/gfx/ShaderIds.h"
+#include "engine/gfx/ShaderLibrary.h"
+#include "engine/gfx/ShaderVariant.h"
+
+namespace engine {
+
+namespace {
+
+Graphics::Counters counters;
+
+// One triangle that covers the target: clip-space positions with uvs that are 0..1 on screen.
+const Mesh& fullScreenTriangle() {
+    static const std::shared_ptr<Mesh> mesh = [] {
+        auto m = std::make_shared<Mesh>("full-screen triangle");
+        m->setVertices({{-1, -1, 0}, {3, -1, 0}, {-1, 3, 0}});
+        m->setUV({{0, 0}, {2, 0}, {0, 2}});
+        m->setTriangles({0, 2, 1});  // clockwise on screen: a front face
+        return m;
+    }();
+    return *mesh;
+}
+
+// The variant a material's pass draws with, or the error shader's when there is none.
+ShaderVariant* variantFor(Material* material, int pass, const RenderState*& state) {
+    if (material && material->shader()) {
+        Shader& shader = *material->shader();
+        if (ShaderVariant* v = shader.variant(pass, material->variantIndex())) {
+            state = &shader.source().passes[static_cast<size_t>(pass)].state;
+            return v;
+        }
+    }
+    ++counters.errorDraws;
+    Shader& error = *ShaderLibrary::instance().errorShader();
+    state = &error.source().passes[0].state;
+    return error.variant(0, 0);
+}
+
+template <class Draw>
+void drawPasses(GraphicsDevice& device, Material* material, int pass, const Matrix4x4& objectToWorld, Draw&& draw) {
+    int passes = material && material->shader() ? material->shader()->passCount() : 1;
+    int first = pass < 0 ? 0 : pass, last = pass < 0 ? passes - 1 : pass;
+    if (first >= passes) return;
+    for (int p = first; p <= last; ++p) {
+        const RenderState* state = nullptr;
+        ShaderVariant* variant = variantFor(material, p, state);
+        if (!variant) return;
+        device.setRenderState(*state);
+        variant->apply(device, material, objectToWorld);
+        draw();
+        ++counters.draws;
+    }
+}
+
+}  // namespace
+
+void Graphics::drawMesh(const Mesh& mesh, const Matrix4x4& matrix, Material* material, int submesh, int pass) {
+    GraphicsDevice* device = GraphicsDevice::current();
+    if (!device) return;
+    drawPasses(*device, material, pass, matrix, [&] { device->drawMesh(mesh, submesh); });
+}
+
+const Graphics::Counters& Graphics::counters() { return engine::counters; }
+
+void Graphics::blit(const ShaderTexture& source, RenderTexture* destination, Material* material, int pass) {
+    GraphicsDevice* device = GraphicsDevice::current();
+    if (!device) return;
+    static const int mainTex = shaderPropertyId("_MainTex");
+    if (!material && source.renderTexture && !source.depth) {
+        FilterMode filter = source.renderTexture->filterMode() == FilterMode::Point ? FilterMode::Point
+                                                                                    : FilterMode::Bilinear;
+        device->copy(source.renderTexture.get(), destination, filter);
+        device->setRenderTarget(destination);
+        return;
+    }
+    static std::shared_ptr<Material> copyMaterial = std::make_shared<Material>(nullptr);
+    bool copying = !material;
+    if (copying) {
+        if (!copyMaterial->shader()) copyMaterial->setShader(ShaderLibrary::instance().find("Hidden/BlitCopy"));
+        material = copyMaterial.get();
+    }
+    device->setRenderTarget(destination);
+    if (source) material->setTexture(mainTex, source);
+    drawPasses(*device, material, pass, Matrix4x4::identity(), [&] { device->drawMesh(fullScreenTriangle()); });
+    // The engine's own material must not keep a caller's texture alive.
+    if (copying) copyMaterial->setTexture(mainTex, nullptr);
+}
+
+}  // namespace engine
