@@ -94,11 +94,7 @@ int runHttp(int argc, char** argv) {
             }
         }
         HttpServer server(options);
-        std::printf("%u\n", static_cast<unsigned>(server.port()));
-        std::fflush(stdout);
-        if (!portFile.empty()) writePortFile(portFile, server.port());
-        server.serve();
-        return 0;
+        return announceAndServe(server, portFile);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "shelldev http: %s\n", e.what());
         return 2;

@@ -78,11 +78,7 @@ int runTcp(int argc, char** argv) {
             }
         }
         TcpServer server(options);
-        std::printf("%u\n", static_cast<unsigned>(server.port()));
-        std::fflush(stdout);
-        if (!portFile.empty()) writePortFile(portFile, server.port());
-        server.serve();
-        return 0;
+        return announceAndServe(server, portFile);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "shelldev tcp: %s\n", e.what());
         return 2;
