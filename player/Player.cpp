@@ -6,6 +6,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/gfx/GraphicsDevice.h"
+#include "engine/gfx/SceneRenderer.h"
 #include "engine/gfx/ScreenCapture.h"
 #include "engine/gfx/window/SdlWindow.h"
 #include "engine/platform/JavaBridge.h"
@@ -62,7 +63,9 @@ int Player::run() {
         if (options_.platform == engine::PlatformKind::Android) {
             engine::JavaPlayerClass::setCurrentActivity(std::make_shared<StandInActivity>());
         }
+        engine::SceneRenderer cameras(engine);
         engine::ui::UiCompositor compositor(engine, device);
+        compositor.setSceneRenderer(&cameras);  // the cameras first, the UI on top
         engine.setRenderer(&compositor);
         // The screen takes the window's size before the first frame.
         if (window) window->pumpEvents(engine);

@@ -68,6 +68,9 @@ protected:
     virtual void onApplicationQuit() {}
     virtual void onBecameVisible() {}
     virtual void onBecameInvisible() {}
+    // Around each camera's rendering, on the behaviours of that camera's object.
+    virtual void onPreRender() {}
+    virtual void onPostRender() {}
     virtual void onRenderObject() { skip(FramePhase::RenderObject); }
     virtual void onCollisionEnter(const Collision&) {}
     virtual void onCollisionStay(const Collision&) {}

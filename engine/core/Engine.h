@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/core/Application.h"
 #include "engine/core/DepthOrder.h"
@@ -23,6 +24,7 @@ namespace engine {
 
 class Camera;
 class FrameRenderer;
+class Renderer;
 
 struct EngineOptions {
     PlatformKind platform = PlatformKind::Desktop;
@@ -95,6 +97,8 @@ public:
     const EngineOptions& options() const { return options_; }
     // The enabled cameras in drawing order; each camera keeps itself in it.
     DepthOrder<Camera>& cameras() { return cameras_; }
+    // The enabled renderers in the order they were enabled; each renderer keeps itself in it.
+    std::vector<Renderer*>& renderers() { return renderers_; }
 
     void setRenderer(FrameRenderer* renderer) { renderer_ = renderer; }
     FrameRenderer* renderer() const { return renderer_; }
@@ -119,6 +123,7 @@ private:
     Log log_;
     Scheduler scheduler_;
     DepthOrder<Camera> cameras_;  // before the world: cameras leave it while the world goes
+    std::vector<Renderer*> renderers_;  // the same for renderers
     World world_;
     SceneManager scenes_;
     WorkerPool workers_;

@@ -36,6 +36,11 @@ Vec3 Transform::transformDirection(Vec3 d) const { return rotation().rotate(d); 
 
 Vec3 Transform::inverseTransformDirection(Vec3 d) const { return rotation().inverse().rotate(d); }
 
+Matrix4x4 Transform::localToWorldMatrix() const {
+    Matrix4x4 local = Matrix4x4::trs(localPosition_, localRotation_, localScale_);
+    return parent_ ? parent_->localToWorldMatrix() * local : local;
+}
+
 Vec3 Transform::position() const { return parent_ ? parent_->transformPoint(localPosition_) : localPosition_; }
 
 void Transform::setPosition(Vec3 world) {

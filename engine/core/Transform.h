@@ -5,6 +5,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
+#include "engine/core/Matrix4x4.h"
 
 namespace engine {
 
@@ -48,6 +49,10 @@ public:
     Vec3 transformDirection(Vec3 local) const;
     Vec3 inverseTransformDirection(Vec3 world) const;
     Vec3 transformVector(Vec3 local) const;
+
+    // Local to world through every parent, exact for any mix of rotation and scale.
+    Matrix4x4 localToWorldMatrix() const;
+    Matrix4x4 worldToLocalMatrix() const { return localToWorldMatrix().inverse(); }
 
 private:
     friend class GameObject;

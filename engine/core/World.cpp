@@ -1,6 +1,7 @@
 #include "engine/core/World.h"
 
 #include <algorithm>
+#include <array>
 #include <unordered_set>
 
 #include "engine/core/Log.h"
@@ -218,6 +219,39 @@ void World::broadcastQuit() {
     CallScope scope(*this);
     for (auto& ref : enabledBehaviours()) {
         if (Behaviour* b = ref.get()) guarded(*b, [](Behaviour& x) { x.onApplicationQuit(); });
+    }
+}
+
+void World::sendToObject(GameObject& object, ObjectCall call) {
+    CallScope scope(*this);
+    if (!object.alive()) return;
+    // The calls may add, remove or destroy components of the object, so the targets are taken
+    // first: in place for the usual few (these calls come every frame), on the heap beyond.
+    constexpr size_t kInPlace = 8;
+    std::array<Ref<Behaviour>, kInPlace> near;
+    std::vector<Ref<Behaviour>> far;
+    size_t count = 0;
+    for (const auto& c : object.components()) {
+        auto* b = dynamic_cast<Behaviour*>(c.get());
+        if (!b || !b->alive() || !b->enabledCalled_) continue;
+        if (count < kInPlace) {
+            near[count] = Ref<Behaviour>(b);
+        } else {
+            far.emplace_back(b);
+        }
+        ++count;
+    }
+    for (size_t i = 0; i < count; ++i) {
+        Behaviour* b = i < kInPlace ? near[i].get() : far[i - kInPlace].get();
+        if (!b || !b->enabledCalled_) continue;
+        guarded(*b, [call](Behaviour& x) {
+            switch (call) {
+                case ObjectCall::BecameVisible: x.onBecameVisible(); break;
+                case ObjectCall::BecameInvisible: x.onBecameInvisible(); break;
+                case ObjectCall::PreRender: x.onPreRender(); break;
+                case ObjectCall::PostRender: x.onPostRender(); break;
+            }
+        });
     }
 }
 

@@ -15,6 +15,9 @@ class Engine;
 class Log;
 class Scheduler;
 
+// The calls that rendering sends to the behaviours of one object.
+enum class ObjectCall { BecameVisible, BecameInvisible, PreRender, PostRender };
+
 // Owns every scene object and runs their components' life-cycle calls.
 //
 // Objects and components destroyed at once (destroyImmediate) get their calls at once and
@@ -62,6 +65,8 @@ public:
     void renderObjects();
     void broadcastPause(bool paused);
     void broadcastQuit();
+    // Sends `call` to every enabled behaviour of `object`, each through the guard.
+    void sendToObject(GameObject& object, ObjectCall call);
     // Runs the deferred destruction of this frame.
     void flushDestroyed();
     // Destroys, at once, every object that is not kept across loads.

@@ -527,9 +527,14 @@ void GraphicsDevice::restoreTarget() {
 }
 
 void GraphicsDevice::copy(RenderTexture* source, RenderTexture* destination, FilterMode filter) {
-    if (source == destination) return;
     int sw = source ? source->width() : frameWidth_, sh = source ? source->height() : frameHeight_;
     int dw = destination ? destination->width() : frameWidth_, dh = destination ? destination->height() : frameHeight_;
+    copy(source, {0, 0, sw, sh}, destination, {0, 0, dw, dh}, filter);
+}
+
+void GraphicsDevice::copy(RenderTexture* source, PixelRect from, RenderTexture* destination, PixelRect to,
+                          FilterMode filter) {
+    if (source == destination) return;
     unsigned read = readableFramebuffer(source);
     restoreTarget();
     // Blits cannot draw into multisampled buffers: a multisampled destination takes the copy in its
@@ -537,8 +542,10 @@ void GraphicsDevice::copy(RenderTexture* source, RenderTexture* destination, Fil
     unsigned draw = destination ? gpuOf(*destination).fbo : frameFbo_;
     glBindFramebuffer(GL_READ_FRAMEBUFFER, read);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, draw);
-    GLenum glFilter = (sw == dw && sh == dh) || filter == FilterMode::Point ? GL_NEAREST : GL_LINEAR;
-    glBlitFramebuffer(0, 0, sw, sh, 0, 0, dw, dh, GL_COLOR_BUFFER_BIT, glFilter);
+    const bool sameSize = from.width == to.width && from.height == to.height;
+    GLenum glFilter = sameSize || filter == FilterMode::Point ? GL_NEAREST : GL_LINEAR;
+    glBlitFramebuffer(from.x, from.y, from.x + from.width, from.y + from.height, to.x, to.y, to.x + to.width,
+                      to.y + to.height, GL_COLOR_BUFFER_BIT, glFilter);
     if (destination) gpuOf(*destination).unresolved = false;
     restoreTarget();
     glBindFramebuffer(GL_FRAMEBUFFER, boundFbo_);

@@ -132,6 +132,9 @@ public:
     // `filter` (Point or Bilinear) when the sizes differ. A multisampled destination takes the copy as
     // its resolved image. The bound target stays bound.
     void copy(RenderTexture* source, RenderTexture* destination, FilterMode filter = FilterMode::Bilinear);
+    // The same from a rectangle of one target onto a rectangle of another (a camera's viewport).
+    void copy(RenderTexture* source, PixelRect sourceRect, RenderTexture* destination, PixelRect destinationRect,
+              FilterMode filter = FilterMode::Bilinear);
 
     // The temporaries of passes; the device counts its frames for them in endFrame().
     RenderTexturePool& temporaries() { return temporaries_; }

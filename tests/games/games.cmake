@@ -94,3 +94,6 @@ shell_game_test(example_res SOURCE ../../examples/game/gamelua SERVE ${CMAKE_BIN
          "Game: showing banner 256x256 from pictures.u: Vardenholm banner, from the encrypted package"
   REJECT "playing without it" "cannot be opened" "does not load")
 add_dependencies(game_example_res example_game_server)
+
+# Cameras and renderers built by the game draw in the player; visibility follows the view.
+shell_game_test(cameras FRAMES 60 EXPECT "test game passed" REJECT "check failed" "Exception" "ERROR")

@@ -15,6 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using player::test::PlayerResult;
+using player::test::quote;
 using player::test::runPlayer;
 
 class PlayerRun : public ::testing::Test {

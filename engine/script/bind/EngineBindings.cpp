@@ -9,6 +9,9 @@ void registerEngineClasses(ScriptState& state) {
     registerStreamClasses(state);
     registerAssetClasses(state);
     registerUiClasses(state);
+    registerRenderTextureClasses(state);
+    registerShaderClasses(state);
+    registerMeshClasses(state);
     registerRenderingClasses(state);
 }
 

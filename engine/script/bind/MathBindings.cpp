@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "engine/core/Math.h"
+#include "engine/core/Matrix4x4.h"
 #include "engine/script/Binding.h"
 #include "engine/script/bind/EngineBindings.h"
 
@@ -15,6 +16,8 @@ constexpr Vec3 kOne{1, 1, 1};
 constexpr Vec3 kUp{0, 1, 0};
 constexpr Vec3 kForward{0, 0, 1};
 constexpr Vec3 kRight{1, 0, 0};
+constexpr Vec4 kZero4{};
+const Matrix4x4 kIdentity = Matrix4x4::identity();
 
 std::string format(const char* pattern, float a, float b, float c = 0, float d = 0) {
     char text[96];
@@ -93,6 +96,41 @@ void registerMathClasses(ScriptState& state) {
         .metamethod<[](const Color& c) {
             return format("RGBA(%.3f, %.3f, %.3f, %.3f)", c.r, c.g, c.b, c.a);
         }>("__tostring")
+        .end();
+
+    state.beginClass<Vec4>("Engine.Vector4")
+        .constructor<float, float, float, float>()
+        .var<&Vec4::x>("x")
+        .var<&Vec4::y>("y")
+        .var<&Vec4::z>("z")
+        .var<&Vec4::w>("w")
+        .readonly<&kZero4>("zero")
+        .metamethod<[](const Vec4& a, const Vec4& b) { return a == b; }>("__eq")
+        .metamethod<[](const Vec4& v) { return format("(%.2f, %.2f, %.2f, %.2f)", v.x, v.y, v.z, v.w); }>(
+            "__tostring")
+        .end();
+
+    // Column vectors: (a * b) applies b first; rows and columns count from 0.
+    state.beginClass<Matrix4x4>("Engine.Matrix4x4")
+        .readonly<&kIdentity>("identity")
+        .staticMethod<&Matrix4x4::trs>("TRS")
+        .staticMethod<&Matrix4x4::translate>("Translate")
+        .staticMethod<&Matrix4x4::scale>("Scale")
+        .staticMethod<&Matrix4x4::rotate>("Rotate")
+        .staticMethod<&Matrix4x4::perspective>("Perspective")
+        .staticMethod<&Matrix4x4::ortho>("Ortho")
+        .readonly<&Matrix4x4::inverse>("inverse")
+        .readonly<&Matrix4x4::transposed>("transpose")
+        .method<&Matrix4x4::multiplyPoint>("MultiplyPoint")
+        .method<&Matrix4x4::multiplyVector>("MultiplyVector")
+        .method<[](const Matrix4x4& m, InRange<int, 0, 3> row, InRange<int, 0, 3> column) {
+            return m(row, column);
+        }>("Get")
+        .method<[](Matrix4x4& m, InRange<int, 0, 3> row, InRange<int, 0, 3> column, float value) {
+            m(row, column) = value;
+        }>("Set")
+        .metamethod<[](const Matrix4x4& a, const Matrix4x4& b) { return a * b; }>("__mul")
+        .metamethod<[](const Matrix4x4& a, const Matrix4x4& b) { return a == b; }>("__eq")
         .end();
 
     state.beginClass<Rect>("Engine.Rect")

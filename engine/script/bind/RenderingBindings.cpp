@@ -1,5 +1,9 @@
-// Cameras and the render pipeline's settings objects.
+// Cameras, renderers and the render pipeline's settings objects.
+#include "engine/gfx/Bounds.h"
 #include "engine/gfx/Camera.h"
+#include "engine/gfx/Material.h"
+#include "engine/gfx/MeshRenderer.h"
+#include "engine/gfx/Renderer.h"
 #include "engine/pipeline/AdditionalCameraData.h"
 #include "engine/pipeline/RenderPipelineAsset.h"
 #include "engine/script/Binding.h"
@@ -7,7 +11,30 @@
 
 namespace engine::script {
 
+template <>
+struct EnumRange<CameraType> {
+    static constexpr CameraType first = CameraType::Game, last = CameraType::Reflection;
+};
+
+template <>
+struct EnumRange<CameraClearFlags> {
+    static constexpr CameraClearFlags first = CameraClearFlags::Skybox, last = CameraClearFlags::Nothing;
+};
+
 void registerRenderingClasses(ScriptState& state) {
+    state.beginClass<Bounds>("Engine.Bounds")
+        .staticMethod<[](Vec3 center, Vec3 size) {
+            return Bounds{center, size * 0.5f};
+        }>("New")
+        .var<&Bounds::center>("center")
+        .var<&Bounds::extents>("extents")
+        .readonly<&Bounds::size>("size")
+        .readonly<&Bounds::min>("min")
+        .readonly<&Bounds::max>("max")
+        .method<&Bounds::contains>("Contains")
+        .metamethod<[](const Bounds& a, const Bounds& b) { return a == b; }>("__eq")
+        .end();
+
     state.beginClass<Camera>("Engine.Camera")
         .base<Behaviour>()
         .property<&Camera::depth, &Camera::setDepth>("depth")
@@ -19,7 +46,47 @@ void registerRenderingClasses(ScriptState& state) {
         .var<&Camera::fieldOfView>("fieldOfView")
         .var<&Camera::nearClipPlane>("nearClipPlane")
         .var<&Camera::farClipPlane>("farClipPlane")
+        .property<[](const Camera& c) { return static_cast<int>(c.clearFlags); },
+                  [](Camera& c, CameraClearFlags flags) { c.clearFlags = flags; }>("clearFlags")
+        .var<&Camera::targetTexture>("targetTexture")
+        .var<&Camera::rect>("rect")
+        .var<&Camera::depthTextureMode>("depthTextureMode")
+        .property<[](const Camera& c) { return static_cast<int>(c.cameraType); },
+                  [](Camera& c, CameraType type) { c.cameraType = type; }>("cameraType")
+        .property<[](const Camera& c) { return c.aspect(); }, &Camera::setAspect>("aspect")
+        .method<&Camera::resetAspect>("ResetAspect")
+        .readonly<&Camera::targetWidth>("pixelWidth")
+        .readonly<&Camera::targetHeight>("pixelHeight")
+        .method<&Camera::worldToViewportPoint>("WorldToViewportPoint")
+        .readonly<&Camera::worldToCameraMatrix>("worldToCameraMatrix")
+        .readonly<[](const Camera& c) { return c.projectionMatrix(); }>("projectionMatrix")
+        .method<&Camera::render>("Render")
         .staticMethod<[]() { return Camera::main(); }>("main")
+        .staticMethod<[]() { return Camera::allCameras(); }>("GetAllCameras")
+        .constant("ClearSkybox", static_cast<int>(CameraClearFlags::Skybox))
+        .constant("ClearSolidColor", static_cast<int>(CameraClearFlags::SolidColor))
+        .constant("ClearDepth", static_cast<int>(CameraClearFlags::Depth))
+        .constant("ClearNothing", static_cast<int>(CameraClearFlags::Nothing))
+        .constant("DepthTextureNone", static_cast<int>(DepthTextureNone))
+        .constant("DepthTextureDepth", static_cast<int>(DepthTextureDepth))
+        .constant("TypeGame", static_cast<int>(CameraType::Game))
+        .constant("TypeSceneView", static_cast<int>(CameraType::SceneView))
+        .constant("TypePreview", static_cast<int>(CameraType::Preview))
+        .constant("TypeReflection", static_cast<int>(CameraType::Reflection))
+        .end();
+
+    state.beginClass<Renderer>("Engine.Renderer")
+        .base<Behaviour>()
+        .property<&Renderer::materials, &Renderer::setMaterials>("materials")
+        .property<&Renderer::sharedMaterial, &Renderer::setSharedMaterial>("sharedMaterial")
+        .property<&Renderer::sharedMaterial, &Renderer::setSharedMaterial>("material")
+        .readonly<&Renderer::isVisible>("isVisible")
+        .readonly<&Renderer::bounds>("bounds")
+        .end();
+
+    state.beginClass<MeshRenderer>("Engine.MeshRenderer")
+        .base<Renderer>()
+        .var<&MeshRenderer::mesh>("mesh")
         .end();
 
     state.beginClass<AdditionalCameraData>("Engine.Rendering.Universal.AdditionalCameraData")
@@ -29,13 +96,15 @@ void registerRenderingClasses(ScriptState& state) {
         .var<&AdditionalCameraData::requiresDepthTexture>("requiresDepthTexture")
         .var<&AdditionalCameraData::requiresColorTexture>("requiresColorTexture")
         .property<&AdditionalCameraData::volumeLayerMask,
-                  [](AdditionalCameraData& d, Wrapping<int32_t> mask) { d.volumeLayerMask = mask; }>("volumeLayerMask")
+                  [](AdditionalCameraData& d, Wrapping<int32_t> mask) { d.volumeLayerMask = mask; }>(
+            "volumeLayerMask")
         .end();
 
     state.beginClass<ScriptableRendererData>("Engine.Rendering.ScriptableRendererData")
         .base<Object>()
-        .readonly<[](const ScriptableRendererData& d) { return static_cast<int>(d.rendererFeatures.size()); }>(
-            "rendererFeatureCount")
+        .readonly<[](const ScriptableRendererData& d) {
+            return static_cast<int>(d.rendererFeatures.size());
+        }>("rendererFeatureCount")
         .end();
 
     state.beginClass<RenderPipelineAsset>("Engine.Rendering.RenderPipelineAsset")

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <vector>
+
+#include "engine/core/FrameRenderer.h"
+#include "engine/core/Object.h"
+#include "engine/gfx/RenderQueue.h"
+#include "engine/gfx/RenderTexture.h"
+#include "engine/gfx/SceneCulling.h"
+
+namespace engine {
+
+class Camera;
+class Component;
+class Engine;
+class GraphicsDevice;
+class ImageEffect;
+
+// Draws the scene through the cameras of an engine, on GraphicsDevice::current(). Each enabled
+// camera, in depth order, draws into its target texture or the frame:
+//
+//   onPreRender of the camera's behaviours; its target, viewport and clear;
+//   hooks BeforeRendering; the depth texture (when asked for), published as _CameraDepthTexture;
+//   hooks AfterDepthTexture; opaque renderers front to back; hooks AfterOpaque; transparent ones
+//   back to front; hooks AfterTransparent; the image effects on the camera's object in component
+//   order; the image into the target; hooks AfterRendering; onPostRender.
+//
+// A camera with hooks or image effects draws into a pooled temporary of its viewport's size (its
+// image), copied into its target at the end; others draw straight into the target. After every
+// camera, behaviours hear which renderers came into or went out of every camera's view.
+//
+// Whatever draws the frame calls renderFrame() first (the UI goes on top). Main thread.
+class SceneRenderer : public FrameRenderer {
+public:
+    explicit SceneRenderer(Engine& engine) : engine_(engine) {}
+
+    // Every enabled camera, then the visibility calls. Nothing without a device.
+    void renderFrame() override;
+    // One camera now, enabled or not; it does not count for visibility.
+    void render(Camera& camera);
+
+private:
+    void renderCamera(GraphicsDevice& device, Camera& camera);
+    void buildDrawItems(const Camera& camera);
+    void drawItems(bool opaque, bool transparent);
+
+    Engine& engine_;
+    SceneCulling culling_;
+    std::vector<Ref<Camera>> cameras_;
+    std::vector<const VisibleRenderer*> seen_;
+    std::vector<DrawItem> items_;
+    std::vector<Ref<Component>> effects_;
+    std::vector<RenderTexturePtr> temporaries_;
+};
+
+}  // namespace engine
