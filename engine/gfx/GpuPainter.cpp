@@ -13,6 +13,7 @@
 #include "engine/gfx/GlyphAtlas.h"
 #include "engine/gfx/GraphicsDevice.h"
 #include "engine/gfx/Material.h"
+#include "engine/gfx/ShaderLibrary.h"
 #include "engine/gfx/ShaderVariant.h"
 
 namespace engine {
@@ -31,6 +32,7 @@ struct QuadStream {
     GLuint vao = 0, vertices = 0, indices = 0;
     size_t quadCapacity = 0;
     std::shared_ptr<Material> material;
+    uint64_t libraryVersion = ~0ull;  // of the shader library when the material's shader was found
 };
 
 QuadStream& streamFor(GraphicsDevice& device) {
@@ -43,7 +45,17 @@ QuadStream& streamFor(GraphicsDevice& device) {
         glGenBuffers(1, &stream.vertices);
         glGenBuffers(1, &stream.indices);
     }
-    if (!stream.material) stream.material = std::make_shared<Material>(Shader::find("UI/Default"));
+    // A package may bring its own "UI/Default": the next frame draws with it.
+    ShaderLibrary& library = ShaderLibrary::instance();
+    if (stream.libraryVersion != library.version()) {
+        std::shared_ptr<Shader> shader = library.find("UI/Default");
+        stream.libraryVersion = library.version();
+        if (!stream.material) {
+            stream.material = std::make_shared<Material>(std::move(shader));
+        } else if (shader != stream.material->shader()) {
+            stream.material->setShader(std::move(shader));
+        }
+    }
     return stream;
 }
 

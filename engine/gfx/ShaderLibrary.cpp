@@ -38,6 +38,7 @@ void ShaderLibrary::add(std::shared_ptr<Shader> shader) {
     if (!shader) return;
     std::lock_guard lock(mutex_);
     shaders_[shader->source().name] = std::move(shader);
+    version_.fetch_add(1, std::memory_order_release);
 }
 
 bool ShaderLibrary::addSource(std::string_view text, std::string_view origin) {
@@ -53,6 +54,7 @@ bool ShaderLibrary::addSource(std::string_view text, std::string_view origin) {
 void ShaderLibrary::remove(std::string_view name) {
     std::lock_guard lock(mutex_);
     if (auto it = shaders_.find(name); it != shaders_.end()) shaders_.erase(it);
+    version_.fetch_add(1, std::memory_order_release);
 }
 
 bool ShaderLibrary::contains(std::string_view name) const {

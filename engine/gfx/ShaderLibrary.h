@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -27,6 +29,9 @@ public:
 
     // The shader, or null: the first miss of each name is logged as a warning.
     std::shared_ptr<Shader> find(std::string_view name);
+    // Grows whenever a shader is added or removed, so that a holder of a found shader knows when
+    // to look its name up again.
+    uint64_t version() const { return version_.load(std::memory_order_acquire); }
 
     // Magenta: what draws when a material has no shader or its shader does not compile. Built
     // into the engine, so it is there even without the built-in package.
@@ -37,6 +42,7 @@ private:
     std::map<std::string, std::shared_ptr<Shader>, std::less<>> shaders_;
     std::set<std::string, std::less<>> reported_;
     std::shared_ptr<Shader> error_;
+    std::atomic<uint64_t> version_{0};
 };
 
 // One line to the current engine's log, or to stderr without one.

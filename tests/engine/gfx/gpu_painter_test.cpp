@@ -12,6 +12,7 @@
 #include "engine/gfx/GraphicsDevice.h"
 #include "engine/gfx/ImageCodec.h"
 #include "engine/gfx/Painter.h"
+#include "engine/gfx/ShaderLibrary.h"
 #include "engine/gfx/gl/GlContext.h"
 
 using namespace engine;
@@ -160,6 +161,29 @@ TEST_F(GpuPainterTest, GlyphsAddedInALaterFrameReachTheGpu) {
         int x = 0, y = 0;
         EXPECT_LE(worstChannel(gpu, cpu, x, y), 1) << "at " << x << "," << y;
     }
+}
+
+// The UI takes a "UI/Default" that a package brings from the next frame on, and the built-in one
+// again once it is gone.
+TEST_F(GpuPainterTest, DrawsWithTheUiShaderALaterPackageBrings) {
+    auto square = [](GpuPainter& p) { p.fillRect(Rect(0, 0, 8, 8), Color(1, 0, 0)); };
+    EXPECT_EQ(gpuFrame(square, Color::black()).getPixel(2, 2), (Color32{255, 0, 0, 255}));
+    ASSERT_TRUE(ShaderLibrary::instance().addSource(R"(shader "UI/Default"
+pass
+vertex
+in vec3 a_position;
+uniform mat4 _ObjectToWorld;
+uniform mat4 _MatrixVP;
+void main() { gl_Position = _MatrixVP * (_ObjectToWorld * vec4(a_position, 1.0)); }
+end
+fragment
+out vec4 fragColor;
+void main() { fragColor = vec4(0.0, 1.0, 0.0, 1.0); }
+end
+)", "a game's package"));
+    EXPECT_EQ(gpuFrame(square, Color::black()).getPixel(2, 2), (Color32{0, 255, 0, 255}));
+    ShaderLibrary::instance().remove("UI/Default");
+    EXPECT_EQ(gpuFrame(square, Color::black()).getPixel(2, 2), (Color32{255, 0, 0, 255}));
 }
 
 TEST(GlyphAtlas, PacksGlyphsOnShelvesAndGivesHugeGlyphsAPageOfTheirOwn) {
