@@ -9,9 +9,6 @@
 
 namespace {
 
-// Large reads keep the per-chunk cost low on fast links; the trailer logic takes any size.
-constexpr long receiveBufferSize = 256 * 1024;
-
 void initCurlOnce() {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -86,21 +83,24 @@ int onProgress(void* user, curl_off_t, curl_off_t now, curl_off_t, curl_off_t) {
 
 }  // namespace
 
-bool DownloadTransfer::run(const std::string& url, const DownloadTimeouts& timeouts, const Handler& handler) {
+bool DownloadTransfer::run(const std::string& url, const DownloadTimeouts& timeouts, const Handler& handler,
+                           const DownloadOptions& options) {
     initCurlOnce();
     Easy easy;
     CURL* c = easy.handle;
     Transfer transfer(c, handler, std::chrono::milliseconds(timeouts.stallMilliseconds));
     char message[CURL_ERROR_SIZE] = {};
     curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    if (options.protocols) {
+        curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, options.protocols);
+        curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, options.protocols);
+    }
     curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
     curl_easy_setopt(c, CURLOPT_FAILONERROR, 1L);
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, timeouts.connectMilliseconds);
-    curl_easy_setopt(c, CURLOPT_BUFFERSIZE, receiveBufferSize);
+    curl_easy_setopt(c, CURLOPT_BUFFERSIZE, static_cast<long>(options.receiveBuffer));
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, message);
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, onWrite);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &transfer);

@@ -12,6 +12,12 @@ struct DownloadTimeouts {
     long stallMilliseconds = 60'000;    // without a single byte of the body
 };
 
+// How a transfer reads.
+struct DownloadOptions {
+    size_t receiveBuffer = 256 * 1024;     // the most one chunk holds; large reads cost less per byte
+    const char* protocols = "http,https";  // for the URL and its redirects; null: all curl serves
+};
+
 // A failed transfer: no connection, an HTTP error status, a time-out, a failed read.
 struct DownloadError : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -35,5 +41,6 @@ public:
 
     // True when the body has been delivered whole, false when it stopped on request. Throws
     // DownloadError when the transfer fails, and passes on whatever a handler throws.
-    static bool run(const std::string& url, const DownloadTimeouts& timeouts, const Handler& handler);
+    static bool run(const std::string& url, const DownloadTimeouts& timeouts, const Handler& handler,
+                    const DownloadOptions& options = {});
 };
