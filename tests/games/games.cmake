@@ -97,3 +97,8 @@ add_dependencies(game_example_res example_game_server)
 
 # Cameras and renderers built by the game draw in the player; visibility follows the view.
 shell_game_test(cameras FRAMES 60 EXPECT "test game passed" REJECT "check failed" "Exception" "ERROR")
+
+# Physics contacts reach Lua through ColliderTrigger: a character controller walks into a
+# trigger and a wall, a falling rigidbody hits a crate.
+shell_game_test(physics_contacts FRAMES 120 EXPECT "test game passed" "OnTriggerEnter" "OnCollisionEnter"
+  REJECT "check failed" "Exception")
