@@ -102,3 +102,8 @@ shell_game_test(cameras FRAMES 60 EXPECT "test game passed" REJECT "check failed
 # trigger and a wall, a falling rigidbody hits a crate.
 shell_game_test(physics_contacts FRAMES 120 EXPECT "test game passed" "OnTriggerEnter" "OnCollisionEnter"
   REJECT "check failed" "Exception")
+
+# The example game's player walks into the gate and out again, and Lua hears of both.
+shell_game_test(example_trigger SOURCE ../../examples/game/gamelua FRAMES 90
+  EXPECT "Game: Player walked into the gate \\(type 3, id 1001\\)" "Game: Player left the gate"
+  REJECT "check failed" "Exception")
