@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <map>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -79,7 +80,7 @@ struct Body {
     BodyId id;
     Transform* pose = nullptr;  // whose world position and rotation the body takes
     std::vector<Entry*> members;  // child i of the compound is members[i]
-    std::unique_ptr<btCompoundShape> compound;
+    std::unique_ptr<btCompoundShape> compound;  // none for a lone shape at the origin
     std::unique_ptr<btDefaultMotionState> motion;
     std::unique_ptr<btCollisionObject> object;
     bool inWorld = false;
@@ -157,22 +158,26 @@ struct PhysicsWorld::Impl {
     btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
     PairFilter filter;
     std::vector<std::unique_ptr<Entry>> entries;  // in the order they were enabled
+    std::unordered_map<const Collider*, Entry*> entryOf;
     std::vector<std::unique_ptr<Body>> bodies;
-    std::vector<Rigidbody*> rigidbodies;  // enabled
+    // The enabled rigidbodies of each object, in the order they were enabled.
+    std::unordered_map<const GameObject*, std::vector<Rigidbody*>> rigidbodiesOn;
     std::map<ContactKey, Contact> contacts;
 
     Entry* find(const Collider& c) {
-        for (auto& e : entries) {
-            if (e->collider == &c) return e.get();
-        }
-        return nullptr;
+        auto it = entryOf.find(&c);
+        return it == entryOf.end() ? nullptr : it->second;
     }
 
+    // The first enabled one, when an object has several.
     Rigidbody* enabledRigidbodyOn(const GameObject* go) {
-        for (Rigidbody* rb : rigidbodies) {
-            if (rb->gameObject() == go) return rb;
-        }
-        return nullptr;
+        auto it = rigidbodiesOn.find(go);
+        return it == rigidbodiesOn.end() || it->second.empty() ? nullptr : it->second.front();
+    }
+
+    void erase(Entry* e) {
+        entryOf.erase(e->collider);
+        std::erase_if(entries, [e](const std::unique_ptr<Entry>& x) { return x.get() == e; });
     }
 
     BodyId wantedBody(const Entry& e) {
@@ -245,12 +250,20 @@ struct PhysicsWorld::Impl {
         }
         b.object.reset();
         b.motion.reset();
-        b.compound = std::make_unique<btCompoundShape>();
         bool trigger = false;
-        for (Entry* e : b.members) {
-            btTransform local(btQuaternion::getIdentity(), bt(e->key.offset));
-            b.compound->addChildShape(local, e->shape.get());
-            trigger = trigger || e->key.trigger;
+        for (Entry* e : b.members) trigger = trigger || e->key.trigger;
+        // A lone shape at the body's origin goes in as it is, so that the library picks its
+        // pairwise tests (sphere with box and the like) instead of the compound's general one.
+        btCollisionShape* shape = nullptr;
+        if (b.members.size() == 1 && b.members.front()->key.offset == Vec3{}) {
+            b.compound.reset();
+            shape = b.members.front()->shape.get();
+        } else {
+            b.compound = std::make_unique<btCompoundShape>();
+            for (Entry* e : b.members) {
+                b.compound->addChildShape(btTransform(btQuaternion::getIdentity(), bt(e->key.offset)), e->shape.get());
+            }
+            shape = b.compound.get();
         }
         btTransform pose(bt(b.pose->rotation()), bt(b.pose->position()));
         if (b.id.shared) {
@@ -258,16 +271,16 @@ struct PhysicsWorld::Impl {
             bool dynamic = b.id.kind == BodyKind::Dynamic;
             float mass = dynamic ? rb.mass() : 0.0f;
             btVector3 inertia(0, 0, 0);
-            if (dynamic) b.compound->calculateLocalInertia(mass, inertia);
+            if (dynamic) shape->calculateLocalInertia(mass, inertia);
             b.motion = std::make_unique<btDefaultMotionState>(pose);
-            btRigidBody::btRigidBodyConstructionInfo info(mass, b.motion.get(), b.compound.get(), inertia);
+            btRigidBody::btRigidBodyConstructionInfo info(mass, b.motion.get(), shape, inertia);
             auto body = std::make_unique<btRigidBody>(info);
             if (!dynamic) body->setCollisionFlags(body->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
             b.rigidbodyRevision = rb.revision();
             b.object = std::move(body);
         } else {
             b.object = std::make_unique<btCollisionObject>();
-            b.object->setCollisionShape(b.compound.get());
+            b.object->setCollisionShape(shape);
             b.object->setWorldTransform(pose);
             int flags = b.id.kind == BodyKind::Static ? btCollisionObject::CF_STATIC_OBJECT
                                                       : btCollisionObject::CF_KINEMATIC_OBJECT;
@@ -292,7 +305,10 @@ struct PhysicsWorld::Impl {
     void sync() {
         // A collider destroyed at the frame's end reads as gone at once, though it leaves later.
         for (auto& e : entries) {
-            if (!e->collider->alive()) detach(*e);
+            if (!e->collider->alive()) {
+                detach(*e);
+                entryOf.erase(e->collider);
+            }
         }
         std::erase_if(entries, [](const std::unique_ptr<Entry>& e) { return !e->collider->alive(); });
         for (auto& e : entries) {
@@ -503,6 +519,7 @@ void PhysicsWorld::addCollider(Collider& collider) {
     auto e = std::make_unique<Entry>();
     e->collider = &collider;
     e->controller = dynamic_cast<CharacterController*>(&collider) != nullptr;
+    impl_->entryOf[&collider] = e.get();
     impl_->entries.push_back(std::move(e));
 }
 
@@ -510,17 +527,19 @@ void PhysicsWorld::removeCollider(Collider& collider) {
     Entry* e = impl_->find(collider);
     if (!e) return;
     impl_->detach(*e);
-    std::erase_if(impl_->entries, [e](const std::unique_ptr<Entry>& x) { return x.get() == e; });
+    impl_->erase(e);
 }
 
 void PhysicsWorld::addRigidbody(Rigidbody& body) {
-    if (std::find(impl_->rigidbodies.begin(), impl_->rigidbodies.end(), &body) == impl_->rigidbodies.end()) {
-        impl_->rigidbodies.push_back(&body);
-    }
+    auto& on = impl_->rigidbodiesOn[body.gameObject()];
+    if (std::find(on.begin(), on.end(), &body) == on.end()) on.push_back(&body);
 }
 
 void PhysicsWorld::removeRigidbody(Rigidbody& body) {
-    std::erase(impl_->rigidbodies, &body);
+    if (auto it = impl_->rigidbodiesOn.find(body.gameObject()); it != impl_->rigidbodiesOn.end()) {
+        std::erase(it->second, &body);
+        if (it->second.empty()) impl_->rigidbodiesOn.erase(it);
+    }
     // Its colliders stand alone from now on; nothing keeps a pointer to it.
     for (auto& e : impl_->entries) {
         if (e->body && e->body->id.rigidbody == &body) impl_->detach(*e);

@@ -177,6 +177,25 @@ TEST_F(PhysicsTest, ObjectDestroyingItselfInItsEnterCallLeavesTheOtherAnExit) {
     EXPECT_EQ(PhysicsWorld::of(engine).colliderCount(), 1u);
 }
 
+TEST_F(PhysicsTest, CollidersOfOneRigidbodyMoveAsOneAndEachReportsItsOwnContacts) {
+    box("floor", {0, -0.5f, 0}, {10, 1, 10});
+    GameObject* body = object("body", {0, 3, 0});
+    auto* low = body->addComponent<BoxCollider>();
+    low->setCenter({0, -0.5f, 0});
+    auto* high = body->addComponent<BoxCollider>();
+    high->setCenter({0, 1, 0});
+    high->setSize({0.5f, 0.5f, 0.5f});
+    body->addComponent<Rigidbody>();
+    frames(120);
+    // The low box rests on the floor, so the object stands one unit above it.
+    EXPECT_NEAR(body->transform()->position().y, 1.0f, 0.03f);
+    const Collision& onFloor = GameObject::find("floor")->getComponent<ContactLog>()->lastCollision;
+    EXPECT_EQ(onFloor.collider.get(), low);
+    EXPECT_EQ(onFloor.other.get(), body);
+    // The other box keeps its place on the body as it lands.
+    EXPECT_NEAR(high->bounds().center.y, 2.0f, 0.03f);
+}
+
 TEST_F(PhysicsTest, ForcesChangeVelocityByMode) {
     struct Case {
         const char* name;
