@@ -3,7 +3,8 @@
 require "GameConfig"
 require "GameSDK"
 require "GameScene"
-require "GameTrigger"
+-- Not a start-up file: phones have it only once the game downloads it.
+local hasTrigger = pcall(require, "GameTrigger")
 require "GameInit"
 require "LoadingView"
 
@@ -18,7 +19,7 @@ function Start(driverObject)
     GameInit.registerHubCallbacks()
     GameSDK.init(driverObject)
     GameScene.build()
-    GameTrigger.build()
+    if hasTrigger then GameTrigger.build() end
     LoadingView.hideAfter(GameConfig.loadingSeconds)
     GameNet.start(GameScene.light)
     if GameRes.start(Game.driver.fileLoaderManager) then GameScene.buildProgressBar() end
