@@ -36,9 +36,10 @@ void Collider::onEnable() { PhysicsWorld::of(engine()).addCollider(*this); }
 void Collider::onDisable() { PhysicsWorld::of(engine()).removeCollider(*this); }
 
 Rigidbody* Collider::attachedRigidbody() const {
-    if (!gameObject()) return nullptr;
-    for (Rigidbody* rb : gameObject()->getComponents<Rigidbody>()) {
-        if (rb->isActiveAndEnabled()) return rb;
+    for (Transform* t = transform(); t; t = t->parent()) {
+        for (Rigidbody* rb : t->gameObject()->getComponents<Rigidbody>()) {
+            if (rb->isActiveAndEnabled()) return rb;
+        }
     }
     return nullptr;
 }

@@ -46,8 +46,8 @@ public:
     // shape is its own answer.
     Vec3 closestPoint(Vec3 position) const;
 
-    // The enabled rigidbody of its own object that it moves with, if any (a trigger never
-    // joins a rigidbody's body, but counts as moving with it).
+    // The enabled rigidbody it moves with: its own object's or the nearest parent's that has one
+    // (a trigger never joins a rigidbody's body, but counts as moving with it).
     Rigidbody* attachedRigidbody() const;
 
     // Counts changes of the sizes and flags, so the simulation knows when to rebuild.

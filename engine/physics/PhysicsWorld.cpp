@@ -33,7 +33,7 @@ constexpr float kTouching = 0.005f;
 
 enum class BodyKind { Static, Dynamic, Kinematic, Controller };
 
-// The parts of a collider's shape that its body is built from, relative to its object.
+// The parts of a collider's shape that its body is built from, placed relative to the body.
 struct ShapeKey {
     ColliderShape::Kind kind = ColliderShape::Kind::Box;
     Vec3 halfExtents;
@@ -41,9 +41,22 @@ struct ShapeKey {
     float halfSegment = 0;
     int direction = 1;
     Vec3 offset;
+    Quat rotation;
     bool trigger = false;
     bool operator==(const ShapeKey&) const = default;
 };
+
+bool near(float a, float b) { return std::fabs(a - b) <= 1e-4f; }
+bool near(Vec3 a, Vec3 b) { return near(a.x, b.x) && near(a.y, b.y) && near(a.z, b.z); }
+bool near(Quat a, Quat b) { return near(a.x, b.x) && near(a.y, b.y) && near(a.z, b.z) && near(a.w, b.w); }
+
+// A child collider's place on its rigidbody comes from two world poses and wobbles in the last
+// bits as the body turns; that alone does not rebuild the body.
+bool sameShape(const ShapeKey& a, const ShapeKey& b) {
+    return a.kind == b.kind && a.halfExtents == b.halfExtents && a.radius == b.radius &&
+           a.halfSegment == b.halfSegment && a.direction == b.direction && a.trigger == b.trigger &&
+           near(a.offset, b.offset) && near(a.rotation, b.rotation);
+}
 
 std::unique_ptr<btCollisionShape> makeShape(const ShapeKey& k) {
     switch (k.kind) {
@@ -169,10 +182,14 @@ struct PhysicsWorld::Impl {
         return it == entryOf.end() ? nullptr : it->second;
     }
 
-    // The first enabled one, when an object has several.
-    Rigidbody* enabledRigidbodyOn(const GameObject* go) {
-        auto it = rigidbodiesOn.find(go);
-        return it == rigidbodiesOn.end() || it->second.empty() ? nullptr : it->second.front();
+    // The first enabled one of the nearest object up the hierarchy that has one.
+    Rigidbody* rigidbodyFor(const Collider& c) {
+        if (rigidbodiesOn.empty()) return nullptr;
+        for (Transform* t = c.transform(); t; t = t->parent()) {
+            auto it = rigidbodiesOn.find(t->gameObject());
+            if (it != rigidbodiesOn.end() && !it->second.empty()) return it->second.front();
+        }
+        return nullptr;
     }
 
     void erase(Entry* e) {
@@ -182,7 +199,7 @@ struct PhysicsWorld::Impl {
 
     BodyId wantedBody(const Entry& e) {
         if (e.controller) return {BodyKind::Controller, nullptr, false};
-        Rigidbody* rb = enabledRigidbodyOn(e.collider->gameObject());
+        Rigidbody* rb = rigidbodyFor(*e.collider);
         if (!rb) return {BodyKind::Static, nullptr, false};
         if (e.collider->isTrigger()) return {BodyKind::Kinematic, rb, false};
         return {rb->isKinematic() ? BodyKind::Kinematic : BodyKind::Dynamic, rb, true};
@@ -230,7 +247,7 @@ struct PhysicsWorld::Impl {
         e.body = target;
     }
 
-    ShapeKey keyOf(const Collider& c) {
+    ShapeKey keyOf(const Collider& c, const Body& body) {
         ColliderShape s = c.worldShape();
         ShapeKey k;
         k.kind = s.kind;
@@ -238,7 +255,15 @@ struct PhysicsWorld::Impl {
         k.radius = s.radius;
         k.halfSegment = s.halfSegment;
         k.direction = s.direction;
-        k.offset = c.transform() ? Vec3::scale(c.center(), c.transform()->lossyScale()) : c.center();
+        Transform* own = c.transform();
+        if (own == body.pose || !own) {
+            // Exact, from the object's own values: no wobble however the object turns.
+            k.offset = own ? Vec3::scale(c.center(), own->lossyScale()) : c.center();
+        } else {
+            Quat back = body.pose->rotation().inverse();
+            k.offset = back.rotate(s.position - body.pose->position());
+            k.rotation = back * s.rotation;
+        }
         k.trigger = c.isTrigger();
         return k;
     }
@@ -255,13 +280,14 @@ struct PhysicsWorld::Impl {
         // A lone shape at the body's origin goes in as it is, so that the library picks its
         // pairwise tests (sphere with box and the like) instead of the compound's general one.
         btCollisionShape* shape = nullptr;
-        if (b.members.size() == 1 && b.members.front()->key.offset == Vec3{}) {
+        if (b.members.size() == 1 && b.members.front()->key.offset == Vec3{} &&
+            b.members.front()->key.rotation == Quat{}) {
             b.compound.reset();
             shape = b.members.front()->shape.get();
         } else {
             b.compound = std::make_unique<btCompoundShape>();
             for (Entry* e : b.members) {
-                b.compound->addChildShape(btTransform(btQuaternion::getIdentity(), bt(e->key.offset)), e->shape.get());
+                b.compound->addChildShape(btTransform(bt(e->key.rotation), bt(e->key.offset)), e->shape.get());
             }
             shape = b.compound.get();
         }
@@ -317,8 +343,8 @@ struct PhysicsWorld::Impl {
                 detach(*e);
                 attach(*e, want);
             }
-            ShapeKey key = keyOf(*e->collider);
-            if (!e->shape || !(key == e->key)) {
+            ShapeKey key = keyOf(*e->collider, *e->body);
+            if (!e->shape || !sameShape(key, e->key)) {
                 e->key = key;
                 e->nextShape = makeShape(key);
                 e->body->dirty = true;
@@ -444,13 +470,17 @@ struct PhysicsWorld::Impl {
         return c && find(*c);
     }
 
-    // Tells `me` about `other`, if `me` still takes part.
+    // Tells `me` about `other`, if `me` still takes part: the collider's object, and the object of
+    // the rigidbody it moves with when that is another one (a parent).
     void tell(const Contact& c, const Side& me, const Side& other, bool meIsA, ContactCall call) {
         if (!registered(me)) return;
         GameObject* go = me.object.get();
         if (!go) return;
+        Ref<GameObject> parent;
+        if (Rigidbody* rb = me.rigidbody.get(); rb && rb->gameObject() != go) parent = Ref<GameObject>(rb->gameObject());
         if (c.trigger) {
             engine.world().sendTrigger(*go, call, other.collider.get());
+            if (GameObject* p = parent.get()) engine.world().sendTrigger(*p, call, other.collider.get());
             return;
         }
         Collision record;
@@ -463,6 +493,7 @@ struct PhysicsWorld::Impl {
         record.relativeVelocity = other.velocity - me.velocity;
         record.contactCount = call == ContactCall::Exit ? 0 : c.count;
         engine.world().sendCollision(*go, call, record);
+        if (GameObject* p = parent.get()) engine.world().sendCollision(*p, call, record);
     }
 
     void report(std::map<ContactKey, Contact> now) {

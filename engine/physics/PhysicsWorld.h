@@ -22,6 +22,7 @@ class Rigidbody;
 // least one moves with a non-kinematic rigidbody and neither is a character controller; a
 // trigger reports an overlap with any collider when one of the two moves with a rigidbody or
 // is a character controller. Colliders without a rigidbody never report to each other.
+// The calls go to the collider's object, and also to its rigidbody's when that is a parent.
 // A collider disabled or destroyed in contact makes no call of its own; the other side
 // gets its exit call at the next step, naming a collider that reads as absent once gone.
 class PhysicsWorld : public PhysicsStep {

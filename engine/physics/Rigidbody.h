@@ -11,7 +11,8 @@ namespace engine {
 // the step, or an impulse or a velocity change at once.
 enum class ForceMode : uint8_t { Force, Acceleration, Impulse, VelocityChange };
 
-// Makes the colliders of its own object move as one body under gravity, forces and contacts.
+// Makes the colliders of its object and of its children (down to those with a rigidbody of
+// their own) move as one body under gravity, forces and contacts.
 // A kinematic body is moved by its transform only and pushes others without being pushed.
 // While disabled (or its object inactive) the colliders stand still as static ones.
 class Rigidbody : public Behaviour {

@@ -196,6 +196,26 @@ TEST_F(PhysicsTest, CollidersOfOneRigidbodyMoveAsOneAndEachReportsItsOwnContacts
     EXPECT_NEAR(high->bounds().center.y, 2.0f, 0.03f);
 }
 
+TEST_F(PhysicsTest, ChildCollidersMoveWithTheParentsRigidbodyAndBothObjectsHear) {
+    box("floor", {0, -0.5f, 0}, {10, 1, 10});
+    GameObject* body = object("body", {0, 3, 0});
+    body->addComponent<Rigidbody>()->setAngularVelocity({});
+    GameObject* arm = GameObject::create("arm", body->transform());
+    arm->addComponent<ContactLog>(&calls);
+    arm->transform()->setLocalPosition({1, 0, 0});
+    arm->transform()->setLocalRotation(Quat::angleAxis(90, {0, 0, 1}));
+    auto* capsule = arm->addComponent<CapsuleCollider>();  // upright on the arm, so lying along x
+    capsule->setHeight(3);
+    frames(120);
+    EXPECT_NEAR(body->transform()->position().y, 0.5f, 0.03f);
+    EXPECT_NEAR(capsule->bounds().size().x, 3.0f, 0.05f);  // still lying: it came down flat
+    auto heard = take();
+    EXPECT_THAT(heard, ::testing::Contains("arm collisionEnter floor"));
+    EXPECT_THAT(heard, ::testing::Contains("body collisionEnter floor"));
+    EXPECT_THAT(heard, ::testing::Contains("floor collisionEnter arm"));
+    EXPECT_EQ(capsule->attachedRigidbody(), body->getComponent<Rigidbody>());
+}
+
 TEST_F(PhysicsTest, ForcesChangeVelocityByMode) {
     struct Case {
         const char* name;
