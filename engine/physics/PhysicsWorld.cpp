@@ -168,8 +168,8 @@ struct PhysicsWorld::Impl {
     btCollisionDispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
+    PairFilter filter;  // before the world, which may consult it until it goes
     btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
-    PairFilter filter;
     std::vector<std::unique_ptr<Entry>> entries;  // in the order they were enabled
     std::unordered_map<const Collider*, Entry*> entryOf;
     std::vector<std::unique_ptr<Body>> bodies;
@@ -391,7 +391,7 @@ struct PhysicsWorld::Impl {
             rb.clearPending();
             b->velocityBefore = v;
             body->setGravity(rb.useGravity() ? world.getGravity() : btVector3(0, 0, 0));
-            body->setDamping(std::min(rb.drag(), 1000.0f), 0.05f);
+            body->setDamping(std::min(rb.drag(), 1.0f), 0.05f);
             body->setLinearVelocity(bt(v));
             body->setAngularVelocity(bt(rb.angularVelocity()));
         }

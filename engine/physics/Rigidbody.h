@@ -26,7 +26,7 @@ public:
     void setUseGravity(bool on) { useGravity_ = on; }
     bool isKinematic() const { return isKinematic_; }
     void setIsKinematic(bool on);
-    // Linear damping per second, 0 and up.
+    // The share of its speed the body loses each second, 0 (none) to 1; more acts as 1.
     float drag() const { return drag_; }
     void setDrag(float drag);
 

@@ -248,6 +248,23 @@ TEST_F(PhysicsTest, ForcesChangeVelocityByMode) {
     }
 }
 
+TEST_F(PhysicsTest, DragTakesItsShareOfTheSpeedEachSecond) {
+    PhysicsWorld::of(engine).setGravity({0, 0, 0});
+    struct Case {
+        float drag, speedAfterASecond;
+    };
+    for (Case c : {Case{0, 10}, Case{0.5f, 5}, Case{0.9f, 1}, Case{7, 0}}) {
+        SCOPED_TRACE(c.drag);
+        SphereCollider* s = ball("ball", {}, 0.5f);
+        auto* rb = s->gameObject()->addComponent<Rigidbody>();
+        rb->setDrag(c.drag);
+        rb->setVelocity({10, 0, 0});
+        frames(50);
+        EXPECT_NEAR(rb->velocity().x, c.speedAfterASecond, 0.05f);
+        GameObject::destroyImmediate(s->gameObject());
+    }
+}
+
 TEST_F(PhysicsTest, GravityMovedTeleportedAndDisabledBodies) {
     SphereCollider* s = ball("ball", {0, 10, 0}, 0.5f);
     auto* rb = s->gameObject()->addComponent<Rigidbody>();
