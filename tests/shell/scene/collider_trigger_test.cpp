@@ -65,10 +65,11 @@ protected:
                     go->addComponent<ColliderTrigger>();
                 },
                 [leave](ColliderTriggerTest& t) {
-                    engine::GameObject* go = engine::GameObject::find("subject");
-                    go->transform()->setPosition({5, 1, 0});
+                    engine::GameObject::find("subject")->transform()->setPosition({5, 1, 0});
                     t.frames(2);
-                    if (!leave) return;
+                    // A handler may have destroyed the probe meanwhile.
+                    engine::GameObject* go = engine::GameObject::find("subject");
+                    if (!leave || !go) return;
                     go->transform()->setPosition({0, 1, 0});
                     t.frames(2);
                 }};
