@@ -12,6 +12,7 @@ ConsoleSwitch::~ConsoleSwitch() { CloseConsoleWindow(); }
 
 void ConsoleSwitch::Start() {
     ishowWindow = true;
+    oldWindowState = true;  // as a frame that ended with the console shown
     initConsoleWindow();
     engine_->log().log("Console Started");
 }
