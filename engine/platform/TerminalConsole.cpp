@@ -1,12 +1,15 @@
 // The desktop console on the terminal the process was started from: messages in ANSI
 // colours, and an input line edited by libedit that never waits for a key.
 #include <histedit.h>
+#include <langinfo.h>
+#include <locale.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "engine/platform/Console.h"
@@ -56,6 +59,34 @@ int terminalColumns() {
     return 80;
 }
 
+// The editor decodes keys and encodes its line in the locale's character set: it works in
+// UTF-8 on this thread whatever the process's locale is.
+locale_t utf8Locale() {
+    static const locale_t locale = [] {
+        locale_t fromEnvironment = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
+        if (fromEnvironment) {
+            const bool utf8 = std::strcmp(nl_langinfo_l(CODESET, fromEnvironment), "UTF-8") == 0;
+            if (utf8) return fromEnvironment;
+            freelocale(fromEnvironment);
+        }
+        return newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
+    }();
+    return locale;
+}
+
+class InUtf8 {
+public:
+    InUtf8() : outer_(utf8Locale() ? uselocale(utf8Locale()) : static_cast<locale_t>(0)) {}
+    ~InUtf8() {
+        if (outer_) uselocale(outer_);
+    }
+    InUtf8(const InUtf8&) = delete;
+    InUtf8& operator=(const InUtf8&) = delete;
+
+private:
+    locale_t outer_;
+};
+
 // The cursor as the window and its line editor both move it.
 struct Screen {
     int column = 0;
@@ -64,6 +95,7 @@ struct Screen {
 class EditLineInput final : public ConsoleInput {
 public:
     explicit EditLineInput(std::shared_ptr<Screen> screen) : screen_(std::move(screen)) {
+        InUtf8 utf8;
         editor_ = el_init("shellplayer", stdin, stdout, stderr);
         history_ = history_init();
         HistEvent event;
@@ -79,6 +111,7 @@ public:
     }
 
     ~EditLineInput() override {
+        InUtf8 utf8;
         el_set(editor_, EL_UNBUFFERED, 0);
         el_end(editor_);
         history_end(history_);
@@ -86,6 +119,7 @@ public:
 
     void update() override {
         if (!terminal::inForeground()) return;
+        InUtf8 utf8;
         if (int columns = terminalColumns(); columns != columns_) {
             columns_ = columns;
             el_resize(editor_);
@@ -114,11 +148,13 @@ public:
     }
 
     std::string text() const override {
+        InUtf8 utf8;
         const LineInfo* line = el_line(editor_);
         return std::string(line->buffer, line->lastchar);
     }
 
     void clearLine() override {
+        InUtf8 utf8;
         const int cursor = cursorColumn();
         std::string out = "\r";
         if (int rowsUp = cursor / columns_; rowsUp > 0) out += "\x1b[" + std::to_string(rowsUp) + "A";
@@ -128,6 +164,7 @@ public:
     }
 
     void redrawLine() override {
+        InUtf8 utf8;
         el_set(editor_, EL_REFRESH);
         std::fflush(stdout);
         screen_->column = cursorColumn() % columns_;
@@ -145,8 +182,9 @@ private:
         el_get(editor, EL_CLIENTDATA, &data);
         auto* self = static_cast<EditLineInput*>(data);
         if (self->keys_.empty()) return 0;
-        *key = static_cast<unsigned char>(self->keys_.front());
-        self->keys_.erase(0, 1);
+        std::size_t length = 1;
+        *key = static_cast<wchar_t>(terminal::decodeUtf8(self->keys_, length));
+        self->keys_.erase(0, length);
         return 1;
     }
 

@@ -12,17 +12,36 @@ std::string colorSequence(ConsoleColor color) {
     return "\x1b[" + std::to_string((c & 8 ? 90 : 30) + ansi) + "m";
 }
 
+namespace {
+
+// Bytes of the UTF-8 character that `lead` starts; 1 for anything else.
+std::size_t utf8Length(unsigned char lead) {
+    return lead >= 0xF0 && lead < 0xF8 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+}
+
+// Leaves out a character whose last bytes have not come yet.
+std::size_t wholeCharacters(std::string_view bytes) {
+    for (std::size_t back = 1; back <= 3 && back <= bytes.size(); ++back) {
+        const unsigned char b = static_cast<unsigned char>(bytes[bytes.size() - back]);
+        if ((b & 0xC0) == 0x80) continue;  // a continuation byte: look further back
+        return utf8Length(b) > back ? bytes.size() - back : bytes.size();
+    }
+    return bytes.size();
+}
+
+}  // namespace
+
 std::size_t completeKeys(std::string_view bytes) {
     const std::size_t esc = bytes.rfind('\x1b');
-    if (esc == std::string_view::npos) return bytes.size();
+    if (esc == std::string_view::npos) return wholeCharacters(bytes);
     std::string_view seq = bytes.substr(esc);
     if (seq.size() == 1) return esc;
-    if (seq[1] == 'O') return seq.size() >= 3 ? bytes.size() : esc;
-    if (seq[1] != '[') return bytes.size();
+    if (seq[1] == 'O') return seq.size() >= 3 ? esc + 3 + wholeCharacters(seq.substr(3)) : esc;
+    if (seq[1] != '[') return esc + 1 + wholeCharacters(seq.substr(1));
     for (std::size_t i = 2; i < seq.size(); ++i) {
         const unsigned char b = static_cast<unsigned char>(seq[i]);
-        if (b >= 0x40 && b <= 0x7E) return bytes.size();
-        if (b < 0x20 || b > 0x3F) return bytes.size();  // not a sequence after all
+        if (b >= 0x40 && b <= 0x7E) return esc + i + 1 + wholeCharacters(seq.substr(i + 1));
+        if (b < 0x20 || b > 0x3F) return esc + i + wholeCharacters(seq.substr(i));  // not a sequence after all
     }
     return esc;
 }
@@ -54,15 +73,21 @@ bool isZeroWidth(char32_t c) {
 
 }  // namespace
 
+char32_t decodeUtf8(std::string_view bytes, std::size_t& length) {
+    const unsigned char lead = static_cast<unsigned char>(bytes[0]);
+    length = utf8Length(lead);
+    if (length > bytes.size()) length = 1;
+    if (length == 1) return lead;
+    char32_t c = lead & (0x7F >> length);
+    for (std::size_t k = 1; k < length; ++k) c = (c << 6) | (static_cast<unsigned char>(bytes[k]) & 0x3F);
+    return c;
+}
+
 int displayWidth(std::string_view utf8) {
     int width = 0;
     for (std::size_t i = 0; i < utf8.size();) {
-        const unsigned char lead = static_cast<unsigned char>(utf8[i]);
-        const int length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-        char32_t c = length == 1 ? lead : lead & (0x7F >> length);
-        for (int k = 1; k < length && i + k < utf8.size(); ++k) {
-            c = (c << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
-        }
+        std::size_t length = 1;
+        const char32_t c = decodeUtf8(utf8.substr(i), length);
         i += length;
         width += isZeroWidth(c) ? 0 : isWide(c) ? 2 : 1;
     }

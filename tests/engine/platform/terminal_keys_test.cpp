@@ -39,6 +39,12 @@ TEST(TerminalKeys, AKeySequenceStillOnItsWayWaits) {
         {"\x1b" "b", 2},            // meta-b
         {"\x1b[D\x1b", 3},          // an arrow, then Escape alone
         {"\x1b[\x7f", 3},           // not a sequence after all
+        {"\xc3\xa9", 2},            // é
+        {"t\xc3", 1},               // é short of its second byte
+        {"\xe5\xb1", 0},            // 屏 short of its last byte
+        {"\xe5\xb1\x8f", 3},        // 屏
+        {"\x1b[Dx\xf0\x9f\x98", 4},  // an arrow, x, and most of an emoji
+        {"\x1b" "\xc3", 1},          // meta and the start of a character
     };
     for (const auto& c : cases) {
         EXPECT_EQ(terminal::completeKeys(c.bytes), c.whole) << testing::PrintToString(std::string(c.bytes));

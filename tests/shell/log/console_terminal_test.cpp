@@ -148,4 +148,13 @@ TEST_F(ConsoleTerminal, TheLineEditorEditsAndNeverWaitsForAKey) {
     quit();
 }
 
+TEST_F(ConsoleTerminal, TypedTextIsUtf8WhateverTheProcessLocale) {
+    // Split inside a character: the rest comes with the next read.
+    child.type("\xc3\xa9t\xc3");
+    child.command("frames 3");
+    child.type("\xa9 屏幕");
+    ASSERT_EQ(child.command("until-text \xc3\xa9t\xc3\xa9 屏幕"), "ok") << child.command("state");
+    quit();
+}
+
 }  // namespace
