@@ -126,9 +126,11 @@ public:
         }
         waiting_ += readAvailable();
         std::size_t whole = terminal::completeKeys(waiting_);
-        // The rest of a key sequence comes with the next read; a lone Escape waits one frame.
-        if (whole < waiting_.size() && heldTail_) whole = waiting_.size();
-        heldTail_ = whole < waiting_.size();
+        // The rest of a key sequence or character comes with a later read; but a lone Escape
+        // (the key itself) waits one frame only.
+        const bool escapeTail = whole < waiting_.size() && waiting_[whole] == '\x1b';
+        if (escapeTail && heldEscape_) whole = waiting_.size();
+        heldEscape_ = escapeTail && whole < waiting_.size();
         for (std::size_t i = 0; i < whole; ++i) {
             const char c = waiting_[i];
             if (c == '\t' || c == '`') {
@@ -207,7 +209,7 @@ private:
     History* history_ = nullptr;
     std::string waiting_;  // read, not yet whole keys
     std::string keys_;     // whole keys for the editor
-    bool heldTail_ = false;
+    bool heldEscape_ = false;
     int columns_ = 80;
 };
 
