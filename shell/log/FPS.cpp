@@ -5,7 +5,15 @@
 #include "engine/core/Transform.h"
 #include "shell/log/FrameRateLabel.h"
 
-void FPS::start() { _lastUpdateShowTime = static_cast<float>(engine().time().realtimeSinceStartup()); }
+void FPS::start() {
+    _lastUpdateShowTime = static_cast<float>(engine().time().realtimeSinceStartup());
+    if (_player || playerPath.empty()) return;
+    if (engine::Transform* found = transform()->root()->find(playerPath)) {
+        _player = found->gameObject();
+    } else {
+        engine().log().warning("FPS: nothing at \"" + playerPath + "\" to move");
+    }
+}
 
 void FPS::update() {
     ++_frameUpdate;

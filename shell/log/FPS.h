@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "engine/core/Behaviour.h"
 #include "engine/core/Object.h"
 
@@ -21,6 +23,9 @@ public:
     float crX = 0, crY = 0, crZ = 0;
     // 1: +x +z, 2: -x -z, 3: +x -z, 4: -x +z; 0 and others: still.
     int _btnState = 0;
+    // How scene data names the object to move: a path from the root of this object's
+    // hierarchy, looked up before the first frame when `_player` is not set.
+    std::string playerPath;
 
 protected:
     void start() override;
