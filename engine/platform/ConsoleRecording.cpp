@@ -16,6 +16,7 @@ struct Record {
     RecordingInput* input = nullptr;  // the open line editor, if any
     std::string typed;                // keys for it, not yet taken
     bool detachedToggle = false;
+    bool always = false;
 };
 
 Record& record() {
@@ -130,6 +131,10 @@ void ConsoleRecording::type(const std::string& keys) {
         r.detachedToggle = true;
     }
 }
+
+void ConsoleRecording::recordAlways(bool always) { record().always = always; }
+
+bool ConsoleRecording::recordsAlways() { return record().always; }
 
 std::unique_ptr<ConsoleWindow> ConsoleRecording::createWindow() { return std::make_unique<RecordingWindow>(); }
 

@@ -28,6 +28,10 @@ public:
     // while detached and the rest is dropped.
     static void type(const std::string& keys);
 
+    // Consoles opened from now on record even where there is a terminal (a test run by hand).
+    static void recordAlways(bool always);
+    static bool recordsAlways();
+
     static std::unique_ptr<ConsoleWindow> createWindow();
     static bool takeDetachedToggle();
 };

@@ -4,6 +4,7 @@
 #include <langinfo.h>
 #include <locale.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -229,6 +230,12 @@ public:
         open_ = true;
         ++attachedWindows;
         hold();
+        // A job stopped with Ctrl-Z would come back to a terminal its shell has reset under the
+        // line editor: suspending waits until the console is closed.
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        sigaction(SIGTSTP, &ignore, &suspend_);
         const char* term = std::getenv("TERM");
         titles_ = term && terminal::showsTitle(term);
         if (titles_) emit("\x1b[22;0t");  // keep the terminal's own title to give it back
@@ -239,6 +246,7 @@ public:
         open_ = false;
         if (screen_->column != 0) emit("\r\n");
         if (titles_) emit("\x1b[23;0t");
+        sigaction(SIGTSTP, &suspend_, nullptr);
         release();
         --attachedWindows;
     }
@@ -284,6 +292,7 @@ private:
 
     std::shared_ptr<Screen> screen_ = std::make_shared<Screen>();
     bool held_ = false;
+    struct sigaction suspend_ {};  // what Ctrl-Z did before the console opened
     ConsoleColor color_ = ConsoleColor::Gray;
     bool open_ = false;
     bool titles_ = false;
@@ -292,12 +301,12 @@ private:
 }  // namespace
 
 std::unique_ptr<ConsoleWindow> ConsoleWindow::create() {
-    if (terminal::available()) return std::make_unique<TerminalWindow>();
+    if (terminal::available() && !ConsoleRecording::recordsAlways()) return std::make_unique<TerminalWindow>();
     return ConsoleRecording::createWindow();
 }
 
 bool ConsoleWindow::toggleTypedWhileDetached() {
-    if (!terminal::available()) return ConsoleRecording::takeDetachedToggle();
+    if (!terminal::available() || ConsoleRecording::recordsAlways()) return ConsoleRecording::takeDetachedToggle();
     if (attachedWindows > 0) return false;
     // The terminal is in its own line mode now: whole lines arrive, and are used up here.
     return readAvailable().find_first_of("\t`") != std::string::npos;

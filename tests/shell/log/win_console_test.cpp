@@ -16,6 +16,7 @@ using Kind = engine::ConsoleRecording::Kind;
 class RecordedConsole : public ::testing::Test {
 protected:
     RecordedConsole() {
+        ConsoleRecording::recordAlways(true);
         ConsoleRecording::clear();
         object = engine::GameObject::create("Console");
         component = object->addComponent<WinConsole>();
@@ -23,6 +24,7 @@ protected:
     ~RecordedConsole() override {
         engine.shutdown();
         ConsoleRecording::clear();
+        ConsoleRecording::recordAlways(false);
     }
     ConsoleSwitch& console() { return *component->_consoleSwitch; }
     std::vector<ConsoleRecording::Event> eventsFrom(std::size_t from) const {
