@@ -261,18 +261,21 @@ public:
 
     void write(std::string_view text) override {
         if (!open_) return;
-        // The colour ends before a closing line end, so that no line starts coloured.
-        std::string_view body = text, end;
+        // A message cannot steer the terminal; the colour ends before a closing line end, so
+        // that no line starts coloured.
+        std::string body = terminal::printable(text), end;
         if (body.ends_with('\n')) {
-            body.remove_suffix(1);
+            body.pop_back();
             end = "\n";
         }
-        emit(terminal::colorSequence(color_) + std::string(body) + kResetColor + std::string(end));
-        const std::size_t lineEnd = text.rfind('\n');
-        if (lineEnd == std::string_view::npos) {
-            screen_->column = (screen_->column + terminal::displayWidth(text)) % terminalColumns();
+        emit(terminal::colorSequence(color_) + body + kResetColor + end);
+        const std::size_t lineEnd = body.rfind('\n');
+        if (!end.empty()) {
+            screen_->column = 0;
+        } else if (lineEnd == std::string::npos) {
+            screen_->column = (screen_->column + terminal::displayWidth(body)) % terminalColumns();
         } else {
-            screen_->column = terminal::displayWidth(text.substr(lineEnd + 1)) % terminalColumns();
+            screen_->column = terminal::displayWidth(std::string_view(body).substr(lineEnd + 1)) % terminalColumns();
         }
     }
 

@@ -46,6 +46,22 @@ std::size_t completeKeys(std::string_view bytes) {
     return esc;
 }
 
+std::string printable(std::string_view text) {
+    std::string shown;
+    shown.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+        if ((c < 0x20 && c != '\n' && c != '\t') || c == 0x7F) {
+            shown.push_back('^');
+            shown.push_back(static_cast<char>(c ^ 0x40));
+        } else {
+            shown.push_back(static_cast<char>(c));
+        }
+    }
+    return shown;
+}
+
 bool showsTitle(std::string_view term) {
     static constexpr std::array<std::string_view, 14> kinds = {
         "xterm", "rxvt", "screen", "tmux", "alacritty", "foot", "kitty",

@@ -16,6 +16,11 @@ std::string colorSequence(ConsoleColor color);
 // still be on its way), is left out.
 std::size_t completeKeys(std::string_view bytes);
 
+// `text` as the terminal is to show it: control characters that would steer the terminal
+// (Escape above all) are written in caret notation ("^["), a carriage return before a line
+// end is dropped; line ends and tabs stay.
+std::string printable(std::string_view text);
+
 // Whether a terminal of type $TERM shows a window title set by an OSC 0 sequence.
 bool showsTitle(std::string_view term);
 

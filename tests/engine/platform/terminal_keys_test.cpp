@@ -51,6 +51,23 @@ TEST(TerminalKeys, AKeySequenceStillOnItsWayWaits) {
     }
 }
 
+TEST(TerminalKeys, AMessageCannotSteerTheTerminal) {
+    const struct {
+        const char* text;
+        const char* shown;
+    } cases[] = {
+        {"plain text\n", "plain text\n"},
+        {"a\tb", "a\tb"},
+        {"\x1b]0;taken\x07", "^[]0;taken^G"},
+        {"\x1b[2Jcleared", "^[[2Jcleared"},
+        {"windows\r\nline", "windows\nline"},
+        {"back\rover", "back^Mover"},
+        {"del\x7f", "del^?"},
+        {"屏幕宽高:1920*1080", "屏幕宽高:1920*1080"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(terminal::printable(c.text), c.shown) << c.text;
+}
+
 TEST(TerminalKeys, TitlesGoWhereTheTerminalShowsThem) {
     for (const char* term : {"xterm", "xterm-256color", "screen.xterm", "tmux-256color", "rxvt-unicode", "st",
                              "st-256color", "alacritty", "foot", "xterm-kitty"}) {
