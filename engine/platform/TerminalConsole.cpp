@@ -99,6 +99,7 @@ public:
         InUtf8 utf8;
         editor_ = el_init("shellplayer", stdin, stdout, stderr);
         history_ = history_init();
+        if (!editor_) return;  // no line to edit: messages are still shown
         HistEvent event;
         history(history_, &event, H_SETSIZE, 200);
         el_set(editor_, EL_CLIENTDATA, this);
@@ -113,13 +114,15 @@ public:
 
     ~EditLineInput() override {
         InUtf8 utf8;
-        el_set(editor_, EL_UNBUFFERED, 0);
-        el_end(editor_);
+        if (editor_) {
+            el_set(editor_, EL_UNBUFFERED, 0);
+            el_end(editor_);
+        }
         history_end(history_);
     }
 
     void update() override {
-        if (!terminal::inForeground()) return;
+        if (!editor_ || !terminal::inForeground()) return;
         InUtf8 utf8;
         if (int columns = terminalColumns(); columns != columns_) {
             columns_ = columns;
@@ -151,6 +154,7 @@ public:
     }
 
     std::string text() const override {
+        if (!editor_) return {};
         InUtf8 utf8;
         const LineInfo* line = el_line(editor_);
         return std::string(line->buffer, line->lastchar);
@@ -167,6 +171,7 @@ public:
     }
 
     void redrawLine() override {
+        if (!editor_) return;
         InUtf8 utf8;
         el_set(editor_, EL_REFRESH);
         std::fflush(stdout);
@@ -201,6 +206,7 @@ private:
     }
 
     int cursorColumn() const {
+        if (!editor_) return 0;
         const LineInfo* line = el_line(editor_);
         return terminal::displayWidth(std::string_view(line->buffer, line->cursor - line->buffer));
     }
