@@ -15,6 +15,8 @@ pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
 pkg_check_modules(PCRE2 REQUIRED IMPORTED_TARGET libpcre2-16)
 # Collisions, triggers and the character controller's sweeps.
 pkg_check_modules(BULLET REQUIRED IMPORTED_TARGET bullet)
+# The desktop console's input line on the terminal.
+pkg_check_modules(LIBEDIT REQUIRED IMPORTED_TARGET libedit)
 
 # OpenGL ES 3.0: EGL makes the headless context, SDL2 the window's.
 pkg_check_modules(EGL REQUIRED IMPORTED_TARGET egl)
