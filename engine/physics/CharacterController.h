@@ -13,9 +13,9 @@ struct CollisionFlags {
 
 // An upright capsule moved only by move(): it slides along what it runs into, climbs steps up
 // to `stepOffset` and slopes up to `slopeLimit` degrees, and tells the behaviours of its object
-// of every collider it hits while moving (onControllerColliderHit, during move()). It is never
-// pushed by the simulation; it overlaps triggers (their calls come at the physics step), and it
-// makes no collision calls.
+// of every collider it hits while moving (onControllerColliderHit, during move()). Its moves
+// never push rigidbodies and nothing pushes it; it overlaps triggers (their calls come at the
+// physics step), and it makes no collision calls.
 class CharacterController : public Collider {
 public:
     const char* typeName() const override { return "CharacterController"; }

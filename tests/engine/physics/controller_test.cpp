@@ -129,11 +129,13 @@ TEST_F(ControllerTest, WalkingThroughATriggerEntersAndExitsOnBothSides) {
                                              "player triggerExit zone", "zone triggerExit player"));
 }
 
-TEST_F(ControllerTest, PushesARigidbodyOutOfItsWay) {
+TEST_F(ControllerTest, ARigidbodyInItsWayBlocksItAndIsReportedAsAHit) {
     SphereCollider* ball = this->ball("ball", {2, 0.5f, 0}, 0.5f);
     ball->gameObject()->addComponent<Rigidbody>();
     walk(20, 0.1f);
     EXPECT_THAT(take(), Contains("player hit ball"));
+    EXPECT_LT(x(), 1.05f);
+    EXPECT_NEAR(ball->transform()->position().x, 2.0f, 0.01f);  // not pushed: a hit handler may do that
 }
 
 TEST_F(ControllerTest, HandlerDestroyingTheControllerEndsTheMoveSafely) {
