@@ -68,6 +68,9 @@ struct TextGenerator::Layout {
     float scale = 1;
 };
 
+TextGenerator::TextGenerator() : scratch_(std::make_unique<Layout>()) {}
+TextGenerator::~TextGenerator() = default;
+
 VertexLayout TextGenerator::defaultVertexLayout() {
 #ifdef SHELL_TEXT_FULL_VERTEX_LAYOUT
     return VertexLayout::Full;
@@ -372,9 +375,8 @@ void TextGenerator::emit(const TextGenerationSettings& settings, const Layout& l
 }
 
 void TextGenerator::populate(std::string_view text, const TextGenerationSettings& settings) {
-    Layout l;
-    layout(text, settings, l);
-    emit(settings, l);
+    layout(text, settings, *scratch_);
+    emit(settings, *scratch_);
     lastText_.assign(text);
     lastSettings_ = settings;
     valid_ = true;
@@ -402,17 +404,15 @@ void TextGenerator::invalidate() {
 }
 
 float TextGenerator::getPreferredWidth(std::string_view text, const TextGenerationSettings& settings) {
-    Layout l;
-    layout(text, settings, l);
+    layout(text, settings, *scratch_);
     int widest = 0;
-    for (const auto& line : l.lines) widest = std::max(widest, line.width);
+    for (const auto& line : scratch_->lines) widest = std::max(widest, line.width);
     return static_cast<float>(widest);
 }
 
 float TextGenerator::getPreferredHeight(std::string_view text, const TextGenerationSettings& settings) {
-    Layout l;
-    layout(text, settings, l);
-    return l.allHeight;
+    layout(text, settings, *scratch_);
+    return scratch_->allHeight;
 }
 
 }  // namespace engine::ui
