@@ -142,7 +142,8 @@ TEST_F(UiFactoriesTest, BuildsATextWithItsFields) {
     EXPECT_FALSE(text->raycastTarget());
     EXPECT_EQ(text->font(), TextGenerator::defaultFont());
     engine.step();
-    EXPECT_EQ(text->mesh().currentQuadCount(), 14);  // rich text off: the tags are drawn
+    // Rich text off: the tags are drawn (and in the full layout the space has its quad).
+    EXPECT_EQ(text->mesh().currentQuadCount(), TextGenerator::defaultVertexLayout() == VertexLayout::Full ? 15 : 14);
 
     ComponentFactoryRegistry withFonts;
     FontPtr serif = Font::loadDefault(16);

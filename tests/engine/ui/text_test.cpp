@@ -96,10 +96,12 @@ TEST_F(TextTest, ColourTagsColourTheirCharacters) {
     Text* text = makeText(std::string("<color=#00FF00>") + block + "</color>" + block + "<color=blue>" + block +
                           "</color>");
     engine.step();
-    ASSERT_EQ(text->mesh().currentQuadCount(), 3);
-    EXPECT_EQ(centreOf(screenBox(*text, 0)), green32);
-    EXPECT_EQ(centreOf(screenBox(*text, 1)), red32);
-    EXPECT_EQ(centreOf(screenBox(*text, 2)), blue32);
+    // The blocks' quads: the drawn characters' in the compact layout, units 15, 24, 37 in the full.
+    bool full = TextGenerator::defaultVertexLayout() == VertexLayout::Full;
+    ASSERT_EQ(text->mesh().currentQuadCount(), full ? 45 : 3);
+    EXPECT_EQ(centreOf(screenBox(*text, full ? 15 : 0)), green32);
+    EXPECT_EQ(centreOf(screenBox(*text, full ? 24 : 1)), red32);
+    EXPECT_EQ(centreOf(screenBox(*text, full ? 37 : 2)), blue32);
     // Without rich text the tags are characters.
     text->setSupportRichText(false);
     text->setHorizontalOverflow(HorizontalWrapMode::Overflow);
