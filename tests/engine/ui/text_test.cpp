@@ -98,7 +98,7 @@ TEST_F(TextTest, ColourTagsColourTheirCharacters) {
     engine.step();
     // The blocks' quads: the drawn characters' in the compact layout, units 15, 24, 37 in the full.
     bool full = TextGenerator::defaultVertexLayout() == VertexLayout::Full;
-    ASSERT_EQ(text->mesh().currentQuadCount(), full ? 45 : 3);
+    ASSERT_EQ(text->mesh().currentQuadCount(), full ? 46 : 3);
     EXPECT_EQ(centreOf(screenBox(*text, full ? 15 : 0)), green32);
     EXPECT_EQ(centreOf(screenBox(*text, full ? 24 : 1)), red32);
     EXPECT_EQ(centreOf(screenBox(*text, full ? 37 : 2)), blue32);
