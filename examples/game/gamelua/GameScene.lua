@@ -1,5 +1,5 @@
--- The game's one scene: a canvas with a square that a Lua table drives back and
--- forth through LuaBehaviour.
+-- The game's one scene: a small 3D world under a global volume, and over it a canvas with a
+-- square that a Lua table drives back and forth through LuaBehaviour.
 local UI = Engine.UI
 
 GameScene = {}
@@ -23,14 +23,7 @@ function Square:__destroy__() LuaFramework.Util.Log("Game: square gone") end
 function GameScene.build()
     local canvasObject = Engine.GameObject.NewUI("GameCanvas")
     canvasObject:AddComponent(UI.Canvas)
-    local background = Engine.GameObject.NewUI("Background")
-    background.transform:SetParent(canvasObject.transform, false)
-    local bgRect = background:GetComponent(Engine.RectTransform)
-    bgRect.anchorMin = Engine.Vector2.New(0, 0)
-    bgRect.anchorMax = Engine.Vector2.New(1, 1)
-    bgRect.sizeDelta = Engine.Vector2.New(0, 0)
-    -- Light, so that the black frame-rate overlay reads on it.
-    background:AddComponent(UI.Image).color = Engine.Color.New(0.86, 0.91, 0.96, 1)
+    -- No background of its own: the 3D world (buildWorld below) shows behind the UI.
 
     local square = Engine.GameObject.NewUI("Square")
     square.transform:SetParent(canvasObject.transform, false)
@@ -91,4 +84,121 @@ function GameScene.showPicture(sprite)
     image.sprite = sprite
     image.preserveAspect = true
     GameScene.picture = image
+end
+
+-- ---- the 3D world behind the UI ------------------------------------------------------------
+-- A camera over a floor with a few boxes, and a global volume whose profile the game turns up
+-- for a moment: first the radial blur, then the camera blur, each photographed while it shows.
+-- R and B raise them by hand.
+local Rendering = Engine.Rendering
+
+local function box(name, material, position, scale)
+    local object = Engine.GameObject.New(name)
+    object.transform.position = position
+    object.transform.localScale = scale
+    local renderer = object:AddComponent(Engine.MeshRenderer)
+    renderer.mesh = Engine.Mesh.CreateCube()
+    renderer.sharedMaterial = material
+    return object
+end
+
+local function litMaterial(r, g, b)
+    local material = Engine.Material.New(Engine.Shader.Find("Lit/Simple"))
+    material.color = Engine.Color.New(r, g, b, 1)
+    material:SetVector("_SunDir", Engine.Vector4.New(0.4, 0.8, -0.45, 0))
+    material:SetColor("_ObjDiffuse", Engine.Color.New(0.75, 0.75, 0.75, 1))
+    material:SetColor("_Ambient", Engine.Color.New(0.35, 0.35, 0.4, 1))
+    return material
+end
+
+function GameScene.buildWorld()
+    local eye = Engine.GameObject.New("MainCamera")
+    eye.tag = "MainCamera"
+    eye.transform.position = Engine.Vector3.New(0, 2.2, -7)
+    eye.transform.rotation = Engine.Quaternion.Euler(14, 0, 0)
+    local camera = eye:AddComponent(Engine.Camera)
+    camera.clearFlags = Engine.Camera.ClearSolidColor
+    -- Light, so that the black frame-rate overlay reads on it.
+    camera.backgroundColor = Engine.Color.New(0.86, 0.91, 0.96, 1)
+    GameScene.camera = camera
+
+    box("Floor", litMaterial(0.55, 0.62, 0.58), Engine.Vector3.New(0, -0.55, 2), Engine.Vector3.New(12, 0.1, 10))
+    GameScene.spinner = box("Spinner", litMaterial(0.15, 0.35, 0.85), Engine.Vector3.New(0, 0.6, 1),
+        Engine.Vector3.New(1.4, 1.4, 1.4))
+    box("Left", litMaterial(0.85, 0.2, 0.25), Engine.Vector3.New(-2.6, 0.2, 2.5), Engine.Vector3.New(1, 1.5, 1))
+    box("Right", litMaterial(0.95, 0.8, 0.2), Engine.Vector3.New(2.6, 0.2, 2.5), Engine.Vector3.New(1, 1.5, 1))
+
+    -- The volume's profile overrides what the game raises; at rest it holds the effects' quiet values.
+    local profile = Rendering.VolumeProfile.New()
+    local radial = profile:Add("RadiaBlurGlobal")
+    radial.RadiaBlurInstensity.overrideState = true
+    radial.RadiaBlurBlur.overrideState = true
+    radial.RadiaBlurLoop.overrideState = true
+    radial:setRadiaBlurInstensity(0)
+    local blur = profile:Add("CameraBlur")
+    blur:GetParameter("blurAmountX").overrideState = true
+    blur:GetParameter("blurAmountY").overrideState = true
+    local volume = Engine.GameObject.New("GlobalVolume"):AddComponent(Rendering.Volume)
+    volume.sharedProfile = profile
+    GameScene.radial, GameScene.blur = radial, blur
+    GameScene.effects = {}
+end
+
+local function setRadialBlur(on)
+    GameScene.radial:setRadiaBlurInstensity(on and 1 or 0)
+    GameScene.radial:setRadiaBlurBlur(on and GameConfig.radialBlurStrength or 0)
+    GameScene.radial:setRadiaBlurLoop(on and GameConfig.radialBlurSamples or 1)
+end
+
+local function setCameraBlur(on)
+    local amount = on and GameConfig.cameraBlurAmount or 0
+    GameScene.blur:GetParameter("blurAmountX").value = amount
+    GameScene.blur:GetParameter("blurAmountY").value = amount
+end
+
+-- Turns an effect on now and off `GameConfig.effectSeconds` later; `photograph` takes a
+-- screenshot halfway.
+function GameScene.raise(name, photograph)
+    local set = name == "radial blur" and setRadialBlur or setCameraBlur
+    set(true)
+    LuaFramework.Util.Log("Game: " .. name .. " raised")
+    coroutine.start(function()
+        coroutine.wait(GameConfig.effectSeconds / 2)
+        if photograph then photograph(name) end
+        coroutine.wait(GameConfig.effectSeconds / 2)
+        set(false)
+        LuaFramework.Util.Log("Game: " .. name .. " lowered")
+    end)
+end
+
+-- How sharp the picture is: the mean difference of horizontally neighbouring pixels over a
+-- band across the middle, in 0..255 (a blur lowers it).
+function GameScene.sharpness(texture)
+    local y = math.floor(texture.height / 2)
+    local sum, count = 0, 0
+    for dy = -4, 4, 2 do
+        local previous = texture:GetPixel(0, y + dy)
+        for x = 1, texture.width - 1 do
+            local c = texture:GetPixel(x, y + dy)
+            sum = sum + math.abs(c.r - previous.r) + math.abs(c.g - previous.g) + math.abs(c.b - previous.b)
+            previous = c
+            count = count + 1
+        end
+    end
+    return sum / count * 255 / 3
+end
+
+function GameScene.photograph(name)
+    Game.driver:startScreenShot(function(target, texture)
+        LuaFramework.Util.Log(string.format("Game: screenshot of the %s %dx%d, sharpness %.2f", target.name,
+            texture.width, texture.height, GameScene.sharpness(texture)))
+    end, { name = name })
+end
+
+function GameScene.tickWorld(deltaTime)
+    local spin = GameScene.spinner.transform
+    spin.rotation = Engine.Quaternion.Euler(0, Game.time * 40, 0)
+    local R, B = string.byte("r"), string.byte("b")
+    if Engine.Input.GetKeyDown(R) then GameScene.raise("radial blur") end
+    if Engine.Input.GetKeyDown(B) then GameScene.raise("camera blur") end
 end
