@@ -188,10 +188,17 @@ function GameScene.sharpness(texture)
     return sum / count * 255 / 3
 end
 
+-- Photographs the next frame into "<name>.png" in the persistent folder.
 function GameScene.photograph(name)
     Game.driver:startScreenShot(function(target, texture)
-        LuaFramework.Util.Log(string.format("Game: screenshot of the %s %dx%d, sharpness %.2f", target.name,
-            texture.width, texture.height, GameScene.sharpness(texture)))
+        local path = Engine.Application.persistentDataPath .. "/" .. target.name:gsub(" ", "-") .. ".png"
+        local file = io.open(path, "wb")
+        if file then
+            file:write(texture:EncodeToPNG())
+            file:close()
+        end
+        LuaFramework.Util.Log(string.format("Game: screenshot of the %s %dx%d, sharpness %.2f, in %s", target.name,
+            texture.width, texture.height, GameScene.sharpness(texture), file and path or "no file"))
     end, { name = name })
 end
 
