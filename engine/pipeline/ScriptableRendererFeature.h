@@ -24,6 +24,8 @@ public:
     bool isActive() const { return active_; }
     // Enabling an inactive feature runs Create.
     void SetActive(bool active);
+    // The flag alone, without building (loaders that build later).
+    void setActiveQuietly(bool active) { active_ = active; }
 
     // Reads the settings record (JSON, the keys the feature documents); keys it does not know
     // are refused with std::invalid_argument naming them. Does not run Create.
