@@ -128,20 +128,26 @@ function GameScene.buildWorld()
     box("Left", litMaterial(0.85, 0.2, 0.25), Engine.Vector3.New(-2.6, 0.2, 2.5), Engine.Vector3.New(1, 1.5, 1))
     box("Right", litMaterial(0.95, 0.8, 0.2), Engine.Vector3.New(2.6, 0.2, 2.5), Engine.Vector3.New(1, 1.5, 1))
 
-    -- The volume's profile overrides what the game raises; at rest it holds the effects' quiet values.
-    local profile = Rendering.VolumeProfile.New()
-    local radial = profile:Add("RadiaBlurGlobal")
-    radial.RadiaBlurInstensity.overrideState = true
-    radial.RadiaBlurBlur.overrideState = true
-    radial.RadiaBlurLoop.overrideState = true
-    radial:setRadiaBlurInstensity(0)
-    local blur = profile:Add("CameraBlur")
-    blur:GetParameter("blurAmountX").overrideState = true
-    blur:GetParameter("blurAmountY").overrideState = true
+    -- The global volume's profile ships beside the pipeline settings: it overrides what the game
+    -- raises and at rest holds the effects' quiet values.
     local volume = Engine.GameObject.New("GlobalVolume"):AddComponent(Rendering.Volume)
-    volume.sharedProfile = profile
-    GameScene.radial, GameScene.blur = radial, blur
-    GameScene.effects = {}
+    volume.sharedProfile = GameScene.loadProfile()
+    GameScene.radial = volume.sharedProfile:Add("RadiaBlurGlobal")
+    GameScene.blur = volume.sharedProfile:Add("CameraBlur")
+end
+
+-- The profile "GameVolume" of the pipeline package; an empty one (no effect ever shows) where the
+-- package cannot be opened as a file, as inside an application package.
+function GameScene.loadProfile()
+    local path = Engine.Application.streamingAssetsPath .. "/renderpipeline.u"
+    local package, err = Engine.AssetPackage.LoadFromFile(path)
+    local profile = package and Rendering.VolumeProfile.Load(package, "GameVolume")
+    if package then package:Unload() end
+    if not profile then
+        LuaFramework.Util.LogWarning("Game: no volume profile in " .. path .. ": " .. tostring(err or "no entry"))
+        profile = Rendering.VolumeProfile.New()
+    end
+    return profile
 end
 
 local function setRadialBlur(on)
