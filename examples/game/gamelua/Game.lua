@@ -40,8 +40,9 @@ function gameTick(deltaTime)
     end
     if Game.frames == GameConfig.screenshotFrame then
         Game.driver:startScreenShot(function(target, texture)
+            GameScene.plainSharpness = GameScene.sharpness(texture)
             Util.Log(string.format("Game: screenshot %dx%d taken for %s, sharpness %.2f", texture.width,
-                texture.height, target.name, GameScene.sharpness(texture)))
+                texture.height, target.name, GameScene.plainSharpness))
         end, { name = "the example game" })
     end
 end

@@ -203,8 +203,14 @@ function GameScene.photograph(name)
             file:write(texture:EncodeToPNG())
             file:close()
         end
+        local sharpness = GameScene.sharpness(texture)
         LuaFramework.Util.Log(string.format("Game: screenshot of the %s %dx%d, sharpness %.2f, in %s", target.name,
-            texture.width, texture.height, GameScene.sharpness(texture), file and path or "no file"))
+            texture.width, texture.height, sharpness, file and path or "no file"))
+        if GameScene.plainSharpness then
+            local softer = sharpness < GameScene.plainSharpness * 0.9
+            LuaFramework.Util.Log("Game: the " .. target.name ..
+                (softer and " softened the picture" or " left the picture as sharp"))
+        end
     end, { name = name })
 end
 
