@@ -30,7 +30,7 @@ const char* cameraTypeName(CameraType type) {
 RenderPipeline::RenderPipeline(Engine& engine) : engine_(engine), context_(GraphicsDevice::current()) {}
 
 RenderPipeline::~RenderPipeline() {
-    if (!capturePath_.empty() && capture_.capturing()) writeCapture();
+    if (capture_.capturing()) writeCapture();
 }
 
 ScriptableRenderer& RenderPipeline::rendererOf(const std::shared_ptr<ScriptableRendererData>& data) {
@@ -110,11 +110,21 @@ void RenderPipeline::endCamera(Camera& /*camera*/) {
 void RenderPipeline::captureFrame(int64_t frame, std::string path) {
     captureFrame_ = frame;
     capturePath_ = std::move(path);
+    written_ = false;
 }
 
 bool RenderPipeline::writeCapture(std::string* error) {
-    nlohmann::json doc = finishCapture();
-    if (capturePath_.empty()) return true;
+    if (capturePath_.empty() || written_) return true;
+    const int64_t frames = engine_.time().frameCount();
+    if (!capture_.capturing() && frames < captureFrame_) {
+        std::string what = "the frame capture of frame " + std::to_string(captureFrame_) +
+                           " was not taken: the run ended after frame " + std::to_string(frames);
+        engine_.log().error(what);
+        if (error) *error = what;
+        return false;
+    }
+    // A frame in which no camera drew has nothing in it.
+    nlohmann::json doc = capture_.capturing() ? finishCapture() : nlohmann::json{{"frame", captureFrame_}, {"cameras", nlohmann::json::array()}};
     std::ofstream out(capturePath_, std::ios::binary | std::ios::trunc);
     out << doc.dump(2) << '\n';
     out.close();
@@ -126,12 +136,14 @@ bool RenderPipeline::writeCapture(std::string* error) {
     }
     engine_.log().log("frame capture of frame " + std::to_string(captureFrame_) + " written to " + capturePath_);
     captureFrame_ = -1;
+    written_ = true;
     return true;
 }
 
 void RenderPipeline::beginCapture(int64_t frame) {
     captureFrame_ = frame;
     capturePath_.clear();
+    written_ = false;
 }
 
 nlohmann::json RenderPipeline::finishCapture() {

@@ -39,8 +39,10 @@ public:
     // Captures frame `frame` (the engine's frame count while it renders) into the JSON file
     // `path`, written once the frame is over (or by writeCapture()).
     void captureFrame(int64_t frame, std::string path);
-    // Writes a capture that has begun; false with `error` set when the file cannot be written.
+    // Writes the capture asked for by captureFrame now (the run ends); false with `error` set
+    // (and logged) when the file cannot be written or the run never reached the frame.
     bool writeCapture(std::string* error = nullptr);
+    bool captureWritten() const { return written_; }
     // A capture of the next frame rendered, taken by hand (tests, tools).
     void beginCapture(int64_t frame);
     nlohmann::json finishCapture();
@@ -61,6 +63,7 @@ private:
     RenderingData renderingData_;
     int64_t captureFrame_ = -1;
     std::string capturePath_;
+    bool written_ = false;
 };
 
 }  // namespace engine

@@ -30,6 +30,10 @@ function gameTick(deltaTime)
     GameNet.tick()
     GameRes.tick()
     GameScene.tickWorld(deltaTime)
+    if Game.time >= GameConfig.worldShotAt and not Game.worldShown then
+        Game.worldShown = true
+        GameScene.photograph("world")
+    end
     if Game.time >= GameConfig.radialBlurAt and not Game.radialShown then
         Game.radialShown = true
         GameScene.raise("radial blur", GameScene.photograph)
@@ -40,9 +44,7 @@ function gameTick(deltaTime)
     end
     if Game.frames == GameConfig.screenshotFrame then
         Game.driver:startScreenShot(function(target, texture)
-            GameScene.plainSharpness = GameScene.sharpness(texture)
-            Util.Log(string.format("Game: screenshot %dx%d taken for %s, sharpness %.2f", texture.width,
-                texture.height, target.name, GameScene.plainSharpness))
+            Util.Log(string.format("Game: screenshot %dx%d taken for %s", texture.width, texture.height, target.name))
         end, { name = "the example game" })
     end
 end

@@ -23,6 +23,7 @@ function Square:__destroy__() LuaFramework.Util.Log("Game: square gone") end
 function GameScene.build()
     local canvasObject = Engine.GameObject.NewUI("GameCanvas")
     canvasObject:AddComponent(UI.Canvas)
+    GameScene.canvas = canvasObject
     -- No background of its own: the 3D world (buildWorld below) shows behind the UI.
 
     local square = Engine.GameObject.NewUI("Square")
@@ -59,7 +60,7 @@ local function place(object, parent, anchor, position, size)
 end
 
 function GameScene.buildProgressBar()
-    local canvas = Engine.GameObject.Find("GameCanvas").transform
+    local canvas = GameScene.canvas.transform
     local back = Engine.GameObject.NewUI("ProgressBack")
     place(back, canvas, Engine.Vector2.New(0.5, 0), Engine.Vector2.New(0, 60), Engine.Vector2.New(barWidth, barHeight))
     back:AddComponent(UI.Image).color = Engine.Color.New(0.2, 0.25, 0.33, 1)
@@ -77,7 +78,7 @@ function GameScene.showProgress(share)
 end
 
 function GameScene.showPicture(sprite)
-    local canvas = Engine.GameObject.Find("GameCanvas").transform
+    local canvas = GameScene.canvas.transform
     local picture = Engine.GameObject.NewUI("Picture")
     place(picture, canvas, Engine.Vector2.New(0.5, 0.5), Engine.Vector2.New(-260, 20), Engine.Vector2.New(200, 200))
     local image = picture:AddComponent(UI.Image)
@@ -177,26 +178,35 @@ function GameScene.raise(name, photograph)
     end)
 end
 
--- How sharp the picture is: the mean difference of horizontally neighbouring pixels over a
--- band across the middle, in 0..255 (a blur lowers it).
+-- How sharp the picture is: the root mean square of the differences between neighbouring
+-- pixels, across and down, over every fourth row below the frame-rate overlay, in 0..255. A blur
+-- spreads each edge over more pixels in smaller steps, so it lowers this.
 function GameScene.sharpness(texture)
-    local y = math.floor(texture.height / 2)
     local sum, count = 0, 0
-    for dy = -4, 4, 2 do
-        local previous = texture:GetPixel(0, y + dy)
+    local function add(a, b)
+        local dr, dg, db = a.r - b.r, a.g - b.g, a.b - b.b
+        sum = sum + (dr * dr + dg * dg + db * db) / 3
+        count = count + 1
+    end
+    for y = math.floor(texture.height * 0.3), texture.height - 2, 4 do
+        local previous = texture:GetPixel(0, y)
         for x = 1, texture.width - 1 do
-            local c = texture:GetPixel(x, y + dy)
-            sum = sum + math.abs(c.r - previous.r) + math.abs(c.g - previous.g) + math.abs(c.b - previous.b)
+            local c = texture:GetPixel(x, y)
+            add(c, previous)
+            add(c, texture:GetPixel(x, y + 1))
             previous = c
-            count = count + 1
         end
     end
-    return sum / count * 255 / 3
+    return math.sqrt(sum / count) * 255
 end
 
--- Photographs the next frame into "<name>.png" in the persistent folder.
+-- Photographs the world of this frame (the UI stays out of the picture) into "<name>.png" in
+-- the persistent folder, and compares its sharpness with the plain world's.
 function GameScene.photograph(name)
+    local canvas = GameScene.canvas
+    canvas:SetActive(false)
     Game.driver:startScreenShot(function(target, texture)
+        canvas:SetActive(true)
         local path = Engine.Application.persistentDataPath .. "/" .. target.name:gsub(" ", "-") .. ".png"
         local file = io.open(path, "wb")
         if file then
@@ -206,10 +216,12 @@ function GameScene.photograph(name)
         local sharpness = GameScene.sharpness(texture)
         LuaFramework.Util.Log(string.format("Game: screenshot of the %s %dx%d, sharpness %.2f, in %s", target.name,
             texture.width, texture.height, sharpness, file and path or "no file"))
-        if GameScene.plainSharpness then
-            local softer = sharpness < GameScene.plainSharpness * 0.9
+        if target.name == "world" then
+            GameScene.worldSharpness = sharpness
+        elseif GameScene.worldSharpness then
+            local softer = sharpness < GameScene.worldSharpness * 0.8
             LuaFramework.Util.Log("Game: the " .. target.name ..
-                (softer and " softened the picture" or " left the picture as sharp"))
+                (softer and " softened the world" or " left the world as sharp"))
         end
     end, { name = name })
 end

@@ -7,6 +7,7 @@ void registerShellClasses(engine::script::ScriptState& state) {
     registerBaseWebLoader(state);
     registerFileLoader(state);
     registerDriver(state);
+    registerRenderFeatures(state);
     registerVolumeComponents(state);
     // LuaFramework
     registerBootClasses(state);
