@@ -66,6 +66,7 @@ void FeatureSettings::read(const char* key, MaterialPtr& value) {
         return;
     }
     if (!v->is_string()) wrong(key, "a shader's name or null");
+    if (depth_ > 0) return;
     std::shared_ptr<Shader> shader = Shader::find(v->get<std::string>());
     value = shader ? std::make_shared<Material>(shader) : nullptr;
 }

@@ -27,11 +27,22 @@ public:
     void read(const char* key, MaterialPtr& value);
     void done() const;
 
+    // While one lives, materials are only checked, not made (packing tools check settings
+    // before any shader is there).
+    class CheckOnly {
+    public:
+        CheckOnly() { ++depth_; }
+        ~CheckOnly() { --depth_; }
+        CheckOnly(const CheckOnly&) = delete;
+        CheckOnly& operator=(const CheckOnly&) = delete;
+    };
+
 private:
     const nlohmann::json* find(const char* key);
 
     const nlohmann::json& settings_;
     std::vector<std::string> read_;
+    static inline int depth_ = 0;
 };
 
 }  // namespace engine

@@ -11,7 +11,7 @@ namespace engine {
 
 namespace {
 
-using json = nlohmann::json;
+using json = nlohmann::ordered_json;
 using Op = RenderCommand::Op;
 
 const char* opName(Op op) {
@@ -90,7 +90,7 @@ void FrameCapture::begin(int64_t frame) {
     capturing_ = true;
 }
 
-nlohmann::json FrameCapture::finish() {
+nlohmann::ordered_json FrameCapture::finish() {
     capturing_ = false;
     json out = doc_ ? std::move(*doc_) : json::object();
     doc_.reset();

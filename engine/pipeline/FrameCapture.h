@@ -20,6 +20,7 @@ struct RenderTextureDescriptor;
 // the command buffers they executed (by name) with every command, and the temporaries with
 // their sizes and who returned them. Written while a capture is on; costs nothing otherwise.
 //
+// Keys keep the order they are written in:
 //   { "frame": 12, "cameras": [ { "camera": "Main Camera", "type": "Game",
 //       "passes": [ { "pass": "RadiaBlurVolumePass", "event": 500 } ],
 //       "buffers": [ { "name": "径向模糊", "pass": "RadiaBlurVolumePass", "commands": [
@@ -34,7 +35,7 @@ public:
     void begin(int64_t frame);
     bool capturing() const { return capturing_; }
     // The capture so far, and off.
-    nlohmann::json finish();
+    nlohmann::ordered_json finish();
 
     void beginCamera(std::string_view camera, std::string_view type);
     void pass(const ScriptableRenderPass& pass);
@@ -45,7 +46,7 @@ public:
 
 private:
     bool capturing_ = false;
-    std::unique_ptr<nlohmann::json> doc_;
+    std::unique_ptr<nlohmann::ordered_json> doc_;
     std::string currentPass_;
 };
 

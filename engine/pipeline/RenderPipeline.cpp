@@ -124,7 +124,9 @@ bool RenderPipeline::writeCapture(std::string* error) {
         return false;
     }
     // A frame in which no camera drew has nothing in it.
-    nlohmann::json doc = capture_.capturing() ? finishCapture() : nlohmann::json{{"frame", captureFrame_}, {"cameras", nlohmann::json::array()}};
+    nlohmann::ordered_json doc = capture_.capturing()
+                                      ? finishCapture()
+                                      : nlohmann::ordered_json{{"frame", captureFrame_}, {"cameras", nlohmann::ordered_json::array()}};
     std::ofstream out(capturePath_, std::ios::binary | std::ios::trunc);
     out << doc.dump(2) << '\n';
     out.close();
@@ -146,7 +148,7 @@ void RenderPipeline::beginCapture(int64_t frame) {
     written_ = false;
 }
 
-nlohmann::json RenderPipeline::finishCapture() {
+nlohmann::ordered_json RenderPipeline::finishCapture() {
     context_.setCapture(nullptr);
     return capture_.finish();
 }

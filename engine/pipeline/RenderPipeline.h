@@ -45,7 +45,7 @@ public:
     bool captureWritten() const { return written_; }
     // A capture of the next frame rendered, taken by hand (tests, tools).
     void beginCapture(int64_t frame);
-    nlohmann::json finishCapture();
+    nlohmann::ordered_json finishCapture();
 
 private:
     float setupCamera(Camera& camera);

@@ -1,9 +1,11 @@
 #include "engine/pipeline/RenderPipelineFormat.h"
 
 #include <cmath>
+#include <optional>
 #include <nlohmann/json.hpp>
 
 #include "engine/assets/AssetPackage.h"
+#include "engine/pipeline/FeatureSettings.h"
 #include "engine/pipeline/RendererFeatureRegistry.h"
 #include "engine/pipeline/ScriptableRendererFeature.h"
 
@@ -64,6 +66,8 @@ private:
 
 std::shared_ptr<RenderPipelineAsset> parseRenderPipeline(std::string_view text, const std::string& name, bool build) {
     Reader in(name);
+    std::optional<FeatureSettings::CheckOnly> checking;
+    if (!build) checking.emplace();
     json doc = json::parse(text, nullptr, false);
     if (doc.is_discarded()) in.fail("", "not JSON");
     in.onlyKeys(doc, {"renderScale", "defaultRenderer", "renderers"}, "");

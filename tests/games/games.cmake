@@ -108,3 +108,10 @@ add_dependencies(game_example_res example_game_server)
 
 # Cameras and renderers built by the game draw in the player; visibility follows the view.
 shell_game_test(cameras FRAMES 60 EXPECT "test game passed" REJECT "check failed" "Exception" "ERROR")
+
+# The game's data folder ships pipeline settings; the game switches features through the
+# Driver, and the frame capture of the run shows the passes that are left.
+shell_game_test(pipeline PIPELINE pipeline_settings FRAMES 40 CAPTURE 35
+  EXPECT "test game passed" "\"camera\": \"Eye\"" "\"pass\": \"RadiaBlurVolumePass\",[ \n]*\"event\": 600"
+         "\"name\": \"径向模糊\"" "frame capture of frame 35 written"
+  REJECT "check failed" "CameraBlurRenderPass" "ERROR")

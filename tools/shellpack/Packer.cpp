@@ -11,7 +11,9 @@
 #include "engine/assets/ObjectTemplate.h"
 #include "engine/gfx/ImageCodec.h"
 #include "engine/gfx/ShaderSource.h"
+#include "engine/pipeline/RenderPipelineFormat.h"
 #include "engine/pipeline/VolumeProfileFormat.h"
+#include "shell/render/pipeline/RenderFeatures.h"
 #include "shell/render/pipeline/VolumeComponents.h"
 #include "tools/shellpack/ObjImport.h"
 
@@ -80,7 +82,7 @@ EntryKind classify(const fs::path& path, const std::vector<uint8_t>& content) {
         }
         return EntryKind::Texture;
     }
-    if (ext == ".txt" || ext == ".lua" || ext == ".volume") return EntryKind::Text;
+    if (ext == ".txt" || ext == ".lua" || ext == ".volume" || ext == ".pipeline") return EntryKind::Text;
     if (ext == ".shader") return EntryKind::Shader;
     if (ext == ".obj") return EntryKind::Mesh;
     return EntryKind::Bytes;
@@ -103,6 +105,16 @@ PackedEntry packFile(const fs::path& path, std::vector<uint8_t> content) {
         try {
             engine::parseVolumeProfile(text, name);
         } catch (const engine::VolumeProfileError& e) {
+            throw std::runtime_error("'" + path.string() + "': " + e.what());
+        }
+    }
+    if (lowerExtension(path) == ".pipeline") {
+        registerShellVolumeComponents();
+        registerShellRenderFeatures();
+        std::string_view text(reinterpret_cast<const char*>(content.data()), content.size());
+        try {
+            engine::parseRenderPipeline(text, name, false);
+        } catch (const engine::RenderPipelineError& e) {
             throw std::runtime_error("'" + path.string() + "': " + e.what());
         }
     }

@@ -29,7 +29,7 @@ TEST_F(PipelineTest, PassesRunByEventWithTiesInEnqueueOrderAtTheirStageOfTheFram
 
     pipeline.beginCapture(engine.time().frameCount() + 1);
     frame();
-    nlohmann::json capture = pipeline.finishCapture();
+    nlohmann::ordered_json capture = pipeline.finishCapture();
     ASSERT_EQ(capture["cameras"].size(), 1u) << capture.dump(1);
     std::vector<std::string> order;
     for (const auto& p : capture["cameras"][0]["passes"]) order.push_back(p["pass"]);
@@ -66,7 +66,7 @@ TEST_F(PipelineTest, TemporariesNotReleasedGoBackAfterTheCameraAndTheirNamesUnbi
     const size_t before = device.temporaries().inUseCount();
     pipeline.beginCapture(engine.time().frameCount() + 1);
     frame();
-    nlohmann::json capture = pipeline.finishCapture();
+    nlohmann::ordered_json capture = pipeline.finishCapture();
     EXPECT_EQ(liveDuringPass, 1u) << "the kept temporary lives through the camera's later passes";
     EXPECT_EQ(device.temporaries().inUseCount(), before);
     EXPECT_EQ(pipeline.context().temporaryCount(), 0u);

@@ -16,7 +16,7 @@
 namespace engine::test {
 namespace {
 
-using json = nlohmann::json;
+using json = nlohmann::ordered_json;
 
 class EffectsTest : public PipelineTest {
 protected:
