@@ -8,6 +8,7 @@ void registerShellClasses(engine::script::ScriptState& state) {
     registerFileLoader(state);
     registerDriver(state);
     registerRenderFeatures(state);
+    registerVolumeComponents(state);
     // LuaFramework
     registerBootClasses(state);
     registerLuaBehaviour(state);

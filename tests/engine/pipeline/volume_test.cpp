@@ -11,6 +11,8 @@
 #include "engine/pipeline/VolumeManager.h"
 #include "engine/pipeline/VolumeProfile.h"
 #include "engine/pipeline/VolumeStack.h"
+#include "engine/physics/BoxCollider.h"
+#include "engine/physics/SphereCollider.h"
 
 namespace engine {
 namespace {
@@ -272,6 +274,73 @@ TEST(VolumeBlending, EachCameraHasItsOwnStackAndTheLastUpdatedIsCurrent) {
     GameObject::destroyImmediate(other->gameObject());
     s.engine.step();
     EXPECT_EQ(s.manager.stack(), nullptr);
+}
+
+TEST(VolumeBlending, ALocalVolumeFadesInByDistanceAsTheCameraMoves) {
+    // A 2 x 2 x 2 box at x = 10 with density 1.25 (the default is 0.25), fading over 4 units.
+    struct Case {
+        float cameraX, weight, blendDistance;
+        float expected;
+    } cases[] = {
+        {10, 1, 4, 1.25f},    // at the centre
+        {11, 1, 4, 1.25f},    // on a face
+        {12, 1, 4, 1.0f},     // 1 of 4 units out: three quarters
+        {13, 1, 4, 0.75f},    // halfway
+        {15, 1, 4, 0.25f},    // at the edge of the fade
+        {30, 1, 4, 0.25f},    // far away
+        {12, 0.5f, 4, 0.625f}, // weight times fade
+        {10.5f, 1, 0, 1.25f}, // no fade: inside reaches fully
+        {11.5f, 1, 0, 0.25f}, // and outside not at all
+    };
+    for (const Case& c : cases) {
+        Scene s;
+        Volume* v = s.global(0, c.weight, hazeProfile(1.25f));
+        v->isGlobal = false;
+        v->blendDistance = c.blendDistance;
+        v->transform()->setPosition({10, 0, 0});
+        v->gameObject()->addComponent<BoxCollider>()->setSize({2, 2, 2});
+        s.camera->transform()->setPosition({c.cameraX, 0, 0});
+        EXPECT_FLOAT_EQ(s.blended().density.value(), c.expected) << c.cameraX << " " << c.weight;
+    }
+
+    // The stack follows the camera from frame to frame.
+    Scene s;
+    Volume* v = s.global(0, 1, hazeProfile(1.25f));
+    v->isGlobal = false;
+    v->blendDistance = 4;
+    EXPECT_EQ(s.blended().density.value(), 0.25f);  // no collider: no shape, no reach
+    auto* sphere = v->gameObject()->addComponent<SphereCollider>();
+    sphere->setRadius(1);
+    float seen[4];
+    float xs[4] = {0, 3, 5, 1};
+    for (int i = 0; i < 4; ++i) {
+        s.camera->transform()->setPosition({xs[i], 0, 0});
+        seen[i] = s.blended().density.value();
+    }
+    EXPECT_FLOAT_EQ(seen[0], 1.25f);
+    EXPECT_FLOAT_EQ(seen[1], 0.75f);
+    EXPECT_FLOAT_EQ(seen[2], 0.25f);
+    EXPECT_FLOAT_EQ(seen[3], 1.25f);
+    sphere->setEnabled(false);
+    EXPECT_EQ(s.blended().density.value(), 0.25f);
+}
+
+TEST(VolumeBlending, ALocalVolumeOfHigherPriorityBlendsOverAGlobalOne) {
+    Scene s;
+    s.global(0, 1, hazeProfile(1));
+    Volume* local = s.global(1, 1, hazeProfile(3));
+    local->isGlobal = false;
+    local->blendDistance = 2;
+    local->gameObject()->addComponent<BoxCollider>()->setSize({2, 2, 2});
+    struct Case {
+        float z, expected;
+    } cases[] = {{0, 3}, {2, 2}, {3, 1}, {-2.5f, 1.5f}};
+    for (const Case& c : cases) {
+        s.camera->transform()->setPosition({0, 0, c.z});
+        EXPECT_FLOAT_EQ(s.blended().density.value(), c.expected) << c.z;
+    }
+    local->setPriority(-1);  // now the global one applies last and covers it
+    EXPECT_FLOAT_EQ(s.blended().density.value(), 1);
 }
 
 }  // namespace
