@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <nlohmann/json.hpp>
 
 #include "bench/support/HeapCount.h"
 #include "engine/assets/AssetPackage.h"
@@ -22,9 +23,13 @@
 #include "engine/gfx/SceneRenderer.h"
 #include "engine/gfx/Shader.h"
 #include "engine/gfx/gl/GlContext.h"
+#include "engine/pipeline/FrameCapture.h"
 #include "engine/pipeline/RenderPipeline.h"
 #include "engine/pipeline/RenderPipelineAsset.h"
+#include "engine/pipeline/ScriptableRenderContext.h"
+#include "engine/pipeline/ScriptableRenderer.h"
 #include "engine/pipeline/Volume.h"
+#include "engine/pipeline/VolumeManager.h"
 #include "engine/pipeline/VolumeProfile.h"
 #include "shell/render/pipeline/CameraBlur.h"
 #include "shell/render/pipeline/CameraBlurRenderFeature.h"
@@ -73,10 +78,8 @@ void reportAllocations(benchmark::State& state, heapcount::Counts before) {
         static_cast<double>((heapcount::thisThread() - before).news) / static_cast<double>(state.iterations()));
 }
 
-void BM_PipelineTwoOfElevenFeatures(benchmark::State& state) {
-    Frame f;
-    RenderPipeline pipeline(f.engine);
-    f.renderer.setStages(&pipeline);
+// 11 features, the first two active: a camera blur and a radial blur.
+std::shared_ptr<ScriptableRendererData> elevenFeatures() {
     auto data = std::make_shared<ScriptableRendererData>();
     for (int i = 0; i < 11; ++i) {
         std::shared_ptr<ScriptableRendererFeature> feature;
@@ -92,6 +95,14 @@ void BM_PipelineTwoOfElevenFeatures(benchmark::State& state) {
         feature->setActiveQuietly(i < 2);
         data->rendererFeatures.push_back(feature);
     }
+    return data;
+}
+
+void BM_PipelineTwoOfElevenFeatures(benchmark::State& state) {
+    Frame f;
+    RenderPipeline pipeline(f.engine);
+    f.renderer.setStages(&pipeline);
+    auto data = elevenFeatures();
     auto asset = std::make_shared<RenderPipelineAsset>();
     asset->setRendererDataList({data});
     GraphicsSettings::setCurrentRenderPipeline(asset);
@@ -161,6 +172,48 @@ void BM_SameBlitsDirect(benchmark::State& state) {
     reportAllocations(state, before);
 }
 
+// The pipeline's own work for one camera without drawing: the volume stack, the features'
+// AddRenderPasses, the sort, Configure and Execute recording their buffers, the context running
+// the property sets, FrameCleanup. A context without a device skips the blits and temporaries.
+void BM_PipelineOwnWorkPerCamera(benchmark::State& state) {
+    Frame f;
+    ScriptableRenderer renderer(elevenFeatures());
+    renderer.build();
+    ScriptableRenderContext context(nullptr);
+    RenderingData data;
+    data.cameraData.camera = f.camera;
+    data.cameraData.cameraTargetDescriptor.width = kWidth;
+    data.cameraData.cameraTargetDescriptor.height = kHeight;
+    auto camera = [&] {
+        data.volumeStack = &VolumeManager::of(f.engine).update(*f.camera);
+        renderer.setupCamera(data);
+        for (CameraEvent e : {CameraEvent::BeforeRendering, CameraEvent::AfterDepthTexture, CameraEvent::AfterOpaque,
+                              CameraEvent::AfterTransparent, CameraEvent::AfterRendering}) {
+            renderer.runStage(e, context, data);
+        }
+        renderer.finishCamera(context);
+        context.endCamera();
+    };
+    for (int i = 0; i < 5; ++i) camera();
+    // What one camera recorded, so that the figure is known to include both effects.
+    FrameCapture capture;
+    capture.begin(0);
+    capture.beginCamera("camera", "Game");
+    context.setCapture(&capture);
+    camera();
+    context.setCapture(nullptr);
+    nlohmann::ordered_json recorded = capture.finish();
+    size_t commands = 0;
+    for (const auto& b : recorded["cameras"][0]["buffers"]) commands += b["commands"].size();
+    state.counters["passes"] = static_cast<double>(recorded["cameras"][0]["passes"].size());
+    state.counters["commands"] = static_cast<double>(commands);
+
+    heapcount::Counts before = heapcount::thisThread();
+    for (auto _ : state) camera();
+    reportAllocations(state, before);
+}
+
+BENCHMARK(BM_PipelineOwnWorkPerCamera)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PipelineTwoOfElevenFeatures)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_SameBlitsDirect)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
