@@ -110,6 +110,7 @@ void ScriptableRenderer::runStage(CameraEvent event, ScriptableRenderContext& co
 
 void ScriptableRenderer::finishCamera(ScriptableRenderContext& context) {
     Log& log = Engine::current().log();
+    if (FrameCapture* capture = context.capture()) capture->passesDone();
     PooledCommandBuffer cmd;
     for (size_t i = 0; i < next_; ++i) {
         ScriptableRenderPass& pass = *passes_[i];
