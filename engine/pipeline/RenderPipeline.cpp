@@ -96,7 +96,7 @@ float RenderPipeline::setupCamera(Camera& camera) {
 
 void RenderPipeline::runStage(CameraEvent event, CameraFrame& frame) {
     if (!current_ || &frame.camera != renderingData_.cameraData.camera) return;
-    context_.beginCamera(&frame, {});
+    context_.beginCamera(&frame);
     current_->runStage(event, context_, renderingData_);
 }
 

@@ -22,7 +22,7 @@ using Op = RenderCommand::Op;
 
 ScriptableRenderContext::~ScriptableRenderContext() { endCamera(); }
 
-void ScriptableRenderContext::beginCamera(CameraFrame* frame, std::string_view /*cameraName*/) {
+void ScriptableRenderContext::beginCamera(CameraFrame* frame) {
     frame_ = frame;
     temporaries_.reserve(16);
 }

@@ -30,7 +30,7 @@ public:
     ~ScriptableRenderContext();
 
     // The camera's frame: its colour target and the renderers it sees.
-    void beginCamera(CameraFrame* frame, std::string_view cameraName);
+    void beginCamera(CameraFrame* frame);
     // Returns the temporaries still held and unbinds their names.
     void endCamera();
 
