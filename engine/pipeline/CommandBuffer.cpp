@@ -168,6 +168,7 @@ void CommandBufferPool::release(CommandBuffer* buffer) {
     if (!buffer || std::find(p.free.begin(), p.free.end(), buffer) != p.free.end()) return;
     bool ours = std::any_of(p.all.begin(), p.all.end(), [buffer](const auto& b) { return b.get() == buffer; });
     if (!ours) return;
+    buffer->clear();  // lets go of the textures its commands named
     p.free.push_back(buffer);
     --p.inUse;
 }

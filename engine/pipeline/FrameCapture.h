@@ -39,6 +39,8 @@ public:
 
     void beginCamera(std::string_view camera, std::string_view type);
     void pass(const ScriptableRenderPass& pass);
+    // The passes are done; what follows is the camera's cleanup.
+    void passesDone() { currentPass_.clear(); }
     void beginBuffer(const CommandBuffer& buffer);
     void command(const CommandBuffer& buffer, const RenderCommand& command);
     void temporary(int propertyId, const RenderTexture& texture);

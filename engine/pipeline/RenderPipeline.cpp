@@ -96,7 +96,7 @@ float RenderPipeline::setupCamera(Camera& camera) {
 
 void RenderPipeline::runStage(CameraEvent event, CameraFrame& frame) {
     if (!current_ || &frame.camera != renderingData_.cameraData.camera) return;
-    context_.beginCamera(&frame, {});
+    context_.beginCamera(&frame);
     current_->runStage(event, context_, renderingData_);
 }
 
@@ -115,6 +115,10 @@ void RenderPipeline::captureFrame(int64_t frame, std::string path) {
 
 bool RenderPipeline::writeCapture(std::string* error) {
     if (capturePath_.empty() || written_) return true;
+    if (!captureError_.empty()) {
+        if (error) *error = captureError_;
+        return false;
+    }
     const int64_t frames = engine_.time().frameCount();
     if (!capture_.capturing() && frames < captureFrame_) {
         std::string what = "the frame capture of frame " + std::to_string(captureFrame_) +
@@ -131,9 +135,9 @@ bool RenderPipeline::writeCapture(std::string* error) {
     out << doc.dump(2) << '\n';
     out.close();
     if (!out) {
-        std::string what = "cannot write the frame capture '" + capturePath_ + "'";
-        engine_.log().error(what);
-        if (error) *error = what;
+        captureError_ = "cannot write the frame capture '" + capturePath_ + "'";
+        engine_.log().error(captureError_);
+        if (error) *error = captureError_;
         return false;
     }
     engine_.log().log("frame capture of frame " + std::to_string(captureFrame_) + " written to " + capturePath_);

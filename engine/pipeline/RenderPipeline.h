@@ -64,6 +64,7 @@ private:
     int64_t captureFrame_ = -1;
     std::string capturePath_;
     bool written_ = false;
+    std::string captureError_;  // why the capture could not be written
 };
 
 }  // namespace engine

@@ -22,7 +22,7 @@ using Op = RenderCommand::Op;
 
 ScriptableRenderContext::~ScriptableRenderContext() { endCamera(); }
 
-void ScriptableRenderContext::beginCamera(CameraFrame* frame, std::string_view /*cameraName*/) {
+void ScriptableRenderContext::beginCamera(CameraFrame* frame) {
     frame_ = frame;
     temporaries_.reserve(16);
 }
@@ -77,6 +77,20 @@ void ScriptableRenderContext::ExecuteCommandBuffer(CommandBuffer& buffer) {
 }
 
 void ScriptableRenderContext::run(const CommandBuffer& buffer, const RenderCommand& c) {
+    // Without a device only the global state changes: nothing is drawn and no texture is made.
+    if (!device_) {
+        switch (c.op) {
+            case Op::SetRenderTarget:
+            case Op::Clear:
+            case Op::Blit:
+            case Op::DrawMesh:
+            case Op::DrawRenderers:
+            case Op::GetTemporary:
+            case Op::ReleaseTemporary:
+            case Op::SetGlobalTexture: return;
+            default: break;
+        }
+    }
     auto missing = [&](const RenderTargetIdentifier& id) {
         if (id.kind() != RenderTargetIdentifier::Kind::Temporary) return false;
         if (resolveShared(id)) return false;
@@ -129,13 +143,7 @@ void ScriptableRenderContext::run(const CommandBuffer& buffer, const RenderComma
                 if (device_) device_->temporaries().release(slot);
                 slot.reset();
             }
-            if (!slot) {
-                if (!device_) {
-                    std::erase_if(temporaries_, [&](const auto& t) { return t.first == c.id; });
-                    break;
-                }
-                slot = device_->temporaries().get(c.descriptor);
-            }
+            if (!slot) slot = device_->temporaries().get(c.descriptor);
             Shader::setGlobalTexture(c.id, ShaderTexture(slot));
             if (capture_) capture_->temporary(c.id, *slot);
             break;

@@ -20,7 +20,8 @@ struct VisibleRenderer;
 // Runs command buffers on the device for the camera being drawn: resolves target identifiers
 // (the camera's colour target, temporaries by property id, textures), keeps the camera's
 // temporaries bound as global textures under their names and returns those not released when
-// the camera ends. Main thread.
+// the camera ends. A context without a device runs only the global property and keyword sets
+// (what the pipeline costs by itself, without drawing). Main thread.
 class ScriptableRenderContext {
 public:
     explicit ScriptableRenderContext(GraphicsDevice* device) : device_(device) {}
@@ -29,7 +30,7 @@ public:
     ~ScriptableRenderContext();
 
     // The camera's frame: its colour target and the renderers it sees.
-    void beginCamera(CameraFrame* frame, std::string_view cameraName);
+    void beginCamera(CameraFrame* frame);
     // Returns the temporaries still held and unbinds their names.
     void endCamera();
 

@@ -76,8 +76,12 @@ void ScriptableRenderer::setupCamera(RenderingData& renderingData) {
             log, [&feature] { return std::string(feature->typeName()) + ".AddRenderPasses"; },
             [&] { feature->AddRenderPasses(*this, renderingData); });
     }
-    std::stable_sort(passes_.begin(), passes_.end(),
-                     [](const auto& a, const auto& b) { return a->renderPassEvent < b->renderPassEvent; });
+    // Stable by insertion: a frame has few passes, and std::stable_sort would allocate its buffer.
+    for (size_t i = 1; i < passes_.size(); ++i) {
+        for (size_t k = i; k > 0 && passes_[k]->renderPassEvent < passes_[k - 1]->renderPassEvent; --k) {
+            std::swap(passes_[k], passes_[k - 1]);
+        }
+    }
 }
 
 void ScriptableRenderer::runStage(CameraEvent event, ScriptableRenderContext& context, RenderingData& renderingData) {
@@ -106,6 +110,7 @@ void ScriptableRenderer::runStage(CameraEvent event, ScriptableRenderContext& co
 
 void ScriptableRenderer::finishCamera(ScriptableRenderContext& context) {
     Log& log = Engine::current().log();
+    if (FrameCapture* capture = context.capture()) capture->passesDone();
     PooledCommandBuffer cmd;
     for (size_t i = 0; i < next_; ++i) {
         ScriptableRenderPass& pass = *passes_[i];

@@ -114,4 +114,5 @@ shell_game_test(cameras FRAMES 60 EXPECT "test game passed" REJECT "check failed
 shell_game_test(pipeline PIPELINE pipeline_settings FRAMES 40 CAPTURE 35
   EXPECT "test game passed" "\"camera\": \"Eye\"" "\"pass\": \"RadiaBlurVolumePass\",[ \n]*\"event\": 600"
          "\"name\": \"径向模糊\"" "frame capture of frame 35 written"
+         "\"name\": \"_BlurTex\",[ \n]*\"width\": 320,[ \n]*\"height\": 180"
   REJECT "check failed" "CameraBlurRenderPass" "ERROR")

@@ -126,3 +126,37 @@ TEST_F(PipelineTest, ACameraWithoutPassesDrawsWithoutThePipelineAndAFailingPassL
 
 }  // namespace
 }  // namespace engine::test
+
+namespace engine::test {
+namespace {
+
+TEST_F(PipelineTest, DrawRenderersDrawsOnlyTheChosenLayersWithTheOverrideMaterialAndDrawMeshItsMesh) {
+    Camera* cam = camera("cam", {0, 0, 0});
+    cam->orthographic = true;
+    cam->orthographicSize = kHeight / 2.0f;  // a world unit a pixel
+    object("left", Mesh::createQuad(), unlit({1, 0, 0, 1}), {-16, 0, 5}, {8, 8, 1}, 0);
+    object("right", Mesh::createQuad(), unlit({0, 0, 1, 1}), {16, 0, 5}, {8, 8, 1}, 1);
+    auto green = unlit({0, 1, 0, 1});
+    auto yellow = unlit({1, 1, 0, 1});
+    auto quad = Mesh::createQuad();
+    auto out = std::make_shared<RenderTexture>(kWidth, kHeight);
+    const int layers = Shader::propertyToID("_Layers");
+    add("layers", RenderPassEvent::AfterRenderingTransparents, [&](CommandBuffer& cmd, RenderingData& d) {
+        RenderTextureDescriptor desc = d.cameraData.cameraTargetDescriptor;
+        cmd.getTemporaryRT(layers, desc);
+        cmd.setRenderTarget(RenderTargetIdentifier::temporary(layers));
+        cmd.clearRenderTarget(true, true, {0, 0, 0, 1});
+        cmd.drawRenderers(1 << 1, green.get());
+        cmd.drawMesh(*quad, Matrix4x4::translate({0, 16, 5}) * Matrix4x4::scale({4, 4, 1}), yellow.get());
+        cmd.blit(RenderTargetIdentifier::temporary(layers), out);
+    });
+    frame();
+    EXPECT_TRUE(near(pixel(16, 24), kRed)) << "the camera drew the scene as usual";
+    EXPECT_TRUE(near(pixel(48, 24), kBlue));
+    EXPECT_TRUE(near(pixelOf(*out, 48, 24), kGreen)) << "layer 1 with the override material";
+    EXPECT_TRUE(near(pixelOf(*out, 16, 24), kBlack)) << "layer 0 left out";
+    EXPECT_TRUE(near(pixelOf(*out, 32, 8), kYellow)) << "the mesh, 16 units up";
+}
+
+}  // namespace
+}  // namespace engine::test

@@ -1,6 +1,6 @@
 -- The game reaches the render pipeline its data folder ships: the settings and renderer data
 -- through the Driver, the features by name; it turns the camera blur off and moves the radial
--- blur to a later event, which the frame capture of the run shows.
+-- blur to a later event and halves the render scale, which the frame capture of the run shows.
 local function check(ok, what)
     if not ok then
         print("check failed: " .. what)
@@ -14,6 +14,9 @@ function Start(driverObject)
     local driver = Engine.GameObject.Find("Driver"):GetComponent(Driver)
     local pipeline = driver.currentPipeline
     check(pipeline ~= nil and pipeline.rendererDataCount == 1, "the shipped pipeline settings")
+    pipeline.renderScale = 3
+    check(pipeline.renderScale == 1, "the render scale is held to 1")
+    pipeline.renderScale = 0.5
     local data = driver.currentRendererData
     check(data ~= nil and rawequal(data, pipeline.rendererDataList[1]), "its first renderer data")
     check(data.rendererFeatureCount == 2, "two features")
