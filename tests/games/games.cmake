@@ -120,3 +120,13 @@ shell_game_test(pipeline PIPELINE pipeline_settings FRAMES 40 CAPTURE 35
 shell_game_test(pipeline_android SOURCE pipeline PLATFORM android PIPELINE pipeline_settings FRAMES 200 CAPTURE 190
   EXPECT "test game passed" "\"pass\": \"RadiaBlurVolumePass\",[ \n]*\"event\": 600"
   REJECT "check failed" "CameraBlurRenderPass" "ERROR")
+
+# Physics contacts reach Lua through ColliderTrigger: a character controller walks into a
+# trigger and a wall, a falling rigidbody hits a crate.
+shell_game_test(physics_contacts FRAMES 120 EXPECT "test game passed" "OnTriggerEnter" "OnCollisionEnter"
+  REJECT "check failed" "Exception")
+
+# The example game's player walks into the gate and out again, and Lua hears of both.
+shell_game_test(example_trigger SOURCE ../../examples/game/gamelua FRAMES 90
+  EXPECT "Game: Player walked into the gate \\(type 3, id 1001\\)" "Game: Player left the gate"
+  REJECT "check failed" "Exception")

@@ -14,6 +14,7 @@ void registerEngineClasses(ScriptState& state) {
     registerMeshClasses(state);
     registerRenderingClasses(state);
     registerVolumeClasses(state);
+    registerPhysicsClasses(state);
 }
 
 }  // namespace engine::script

@@ -19,6 +19,7 @@ void registerRenderTextureClasses(ScriptState& state);  // RenderTexture, Render
 void registerShaderClasses(ScriptState& state);  // Shader, Material
 void registerMeshClasses(ScriptState& state);    // Mesh
 void registerVolumeClasses(ScriptState& state);  // Rendering.Volume, VolumeProfile, VolumeComponent, parameters
+void registerPhysicsClasses(ScriptState& state);  // Physics, Collider and its kinds, Rigidbody, Collision, ...
 void registerRenderingClasses(ScriptState& state);  // Bounds, Camera, Renderer, MeshRenderer, Rendering.RenderPipelineAsset, ...     // UI.Canvas, UI.CanvasScaler, UI.Graphic, UI.Image
 
 }  // namespace engine::script

@@ -3,6 +3,8 @@
 require "GameConfig"
 require "GameSDK"
 require "GameScene"
+-- Not a start-up file: phones have it only once the game downloads it.
+local hasTrigger = pcall(require, "GameTrigger")
 require "GameInit"
 require "LoadingView"
 
@@ -18,6 +20,7 @@ function Start(driverObject)
     GameSDK.init(driverObject)
     GameScene.buildWorld()
     GameScene.build()
+    if hasTrigger then GameTrigger.build() end
     LoadingView.hideAfter(GameConfig.loadingSeconds)
     GameNet.start(GameScene.light)
     if GameRes.start(Game.driver.fileLoaderManager) then GameScene.buildProgressBar() end

@@ -21,6 +21,8 @@ void registerShellClasses(engine::script::ScriptState& state) {
     registerHostLuaDelegate(state);
     // GameLib.encrypt
     registerEncrypt(state);
+    // Game.Scene
+    registerGameScene(state);
 }
 
 }  // namespace LuaFramework

@@ -23,5 +23,6 @@ void registerSocketNative(engine::script::ScriptState& state);     // GameLib.so
 void registerByteArray(engine::script::ScriptState& state);        // GameLib.socket.ByteArray
 void registerHostLuaDelegate(engine::script::ScriptState& state);  // GameLib.hostLua.HostLuaDelegate
 void registerEncrypt(engine::script::ScriptState& state);  // GameLib.encrypt.Encrypt, AssetBundleEncryptStream, VellStream
+void registerGameScene(engine::script::ScriptState& state);  // Game.Scene.SceneData, Game.Scene.ColliderTrigger
 
 }  // namespace LuaFramework
