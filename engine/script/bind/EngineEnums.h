@@ -7,6 +7,8 @@
 #include "engine/gfx/Texture.h"
 #include "engine/script/Stack.h"
 #include "engine/ui/CanvasScaler.h"
+#include "engine/ui/PointerEventData.h"
+#include "engine/ui/ScrollRect.h"
 
 namespace engine::script {
 
@@ -27,6 +29,17 @@ template <>
 struct EnumRange<ui::CanvasScaler::ScaleMode> {
     static constexpr ui::CanvasScaler::ScaleMode first = ui::CanvasScaler::ScaleMode::ConstantPixelSize,
                                                  last = ui::CanvasScaler::ScaleMode::ScaleWithScreenSize;
+};
+
+template <>
+struct EnumRange<ui::ScrollRect::MovementType> {
+    static constexpr ui::ScrollRect::MovementType first = ui::ScrollRect::MovementType::Unrestricted,
+                                                  last = ui::ScrollRect::MovementType::Clamped;
+};
+template <>
+struct EnumRange<ui::PointerEventData::InputButton> {
+    static constexpr ui::PointerEventData::InputButton first = ui::PointerEventData::InputButton::Left,
+                                                       last = ui::PointerEventData::InputButton::Middle;
 };
 
 template <>
