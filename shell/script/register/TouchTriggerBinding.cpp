@@ -32,14 +32,10 @@ void registerTouchTriggers(engine::script::ScriptState& state) {
 
     state.beginClass<DragTrigger>("DragTrigger")
         .base<TouchTrigger>()
-        .method<[](DragTrigger& t, ScriptFunction click, ScriptValue args, ScriptFunction down, ScriptFunction up) {
-                    t.setLuaCallback(std::move(click), std::move(args), std::move(down), std::move(up));
-                },
-                [](DragTrigger& t, ScriptFunction click, ScriptValue args, ScriptFunction down, ScriptFunction up,
-                   ScriptFunction begin, ScriptFunction drag, ScriptFunction end) {
-                    t.setLuaCallback(std::move(click), std::move(args), std::move(down), std::move(up),
-                                     std::move(begin), std::move(drag), std::move(end));
-                }>("setLuaCallback")
+        // Trailing functions left out are none, as with the base's four.
+        .method<static_cast<void (DragTrigger::*)(ScriptFunction, ScriptValue, ScriptFunction, ScriptFunction,
+                                                  ScriptFunction, ScriptFunction, ScriptFunction)>(
+            &DragTrigger::setLuaCallback)>("setLuaCallback")
         .method<&DragTrigger::OnBeginDrag>("OnBeginDrag")
         .method<&DragTrigger::OnDrag>("OnDrag")
         .method<&DragTrigger::OnEndDrag>("OnEndDrag")
