@@ -215,3 +215,42 @@ TEST_F(TriggersTest, ACallbackThatFailsIsLoggedAndTheNextClickStillWorks) {
 }
 
 }  // namespace
+
+namespace {
+
+// The classes under their script names with their members; a drag trigger shows its base's.
+TEST_F(TriggersTest, TheClassesAreRegisteredUnderTheirNames) {
+    run(R"lua(
+        local function class(name)
+            local t = _G
+            for part in name:gmatch("[^.]+") do t = assert(t[part], name .. ": no " .. part) end
+            return t
+        end
+        local classes = {
+            {"TouchIgnore", {"IsRaycastLocationValid"}},
+            {"TouchTrigger", {"setLuaCallback", "setLuaDoubleClick", "setParamStyle", "setIsSwallow",
+                "setTouchEnabled", "OnPointerClick", "OnPointerDown", "OnPointerUp", "OnDestory"}},
+            {"DragTrigger", {"setLuaCallback", "OnBeginDrag", "OnDrag", "OnEndDrag", "OnDestory",
+                "setIsSwallow", "setTouchEnabled", "setParamStyle", "setLuaDoubleClick"}},
+            {"GameLib.ui.UIScrollContent", {}},
+            {"GameLib.ui.UIScrollView", {}},
+            {"Engine.UI.ClickArea", {}},
+        }
+        for _, entry in ipairs(classes) do
+            local c = class(entry[1])
+            assert(tostring(c) == "class " .. entry[1], tostring(c))
+            assert(c.New == nil, entry[1] .. " is a component: no New")
+            for _, member in ipairs(entry[2]) do
+                assert(type(c[member]) == "function", entry[1] .. "." .. member .. " is missing")
+            end
+        end
+        -- A TouchIgnore rejects every point; a drag trigger is a touch trigger.
+        local ignore = find("Ignored", TouchIgnore)
+        assert(ignore:IsRaycastLocationValid(Engine.Vector2.New(0, 0), nil) == false)
+        assert(find("Drag", TouchTrigger) == find("Drag", DragTrigger))
+        -- The area is a UI graphic.
+        assert(find("Area", Engine.UI.Graphic).raycastTarget == true)
+    )lua");
+}
+
+}  // namespace
