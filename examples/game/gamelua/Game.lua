@@ -5,6 +5,8 @@ require "GameSDK"
 require "GameScene"
 require "GameInit"
 require "LoadingView"
+-- Not among the start-up files a phone unpacks: there it arrives with later downloads.
+pcall(require, "GameEvents")
 
 local Util = LuaFramework.Util
 
@@ -17,6 +19,7 @@ function Start(driverObject)
     GameInit.registerHubCallbacks()
     GameSDK.init(driverObject)
     GameScene.build()
+    if GameEvents then GameEvents.build() end
     LoadingView.hideAfter(GameConfig.loadingSeconds)
     GameNet.start(GameScene.light)
     if GameRes.start(Game.driver.fileLoaderManager) then GameScene.buildProgressBar() end
