@@ -9,6 +9,7 @@
 #include "engine/ui/CanvasScaler.h"
 #include "engine/ui/PointerEventData.h"
 #include "engine/ui/ScrollRect.h"
+#include "engine/ui/TextGenerator.h"
 
 namespace engine::script {
 
@@ -40,6 +41,24 @@ template <>
 struct EnumRange<ui::PointerEventData::InputButton> {
     static constexpr ui::PointerEventData::InputButton first = ui::PointerEventData::InputButton::Left,
                                                        last = ui::PointerEventData::InputButton::Middle;
+};
+template <>
+struct EnumRange<ui::TextAnchor> {
+    static constexpr ui::TextAnchor first = ui::TextAnchor::UpperLeft, last = ui::TextAnchor::LowerRight;
+};
+template <>
+struct EnumRange<ui::FontStyle> {
+    static constexpr ui::FontStyle first = ui::FontStyle::Normal, last = ui::FontStyle::BoldAndItalic;
+};
+template <>
+struct EnumRange<ui::HorizontalWrapMode> {
+    static constexpr ui::HorizontalWrapMode first = ui::HorizontalWrapMode::Wrap,
+                                            last = ui::HorizontalWrapMode::Overflow;
+};
+template <>
+struct EnumRange<ui::VerticalWrapMode> {
+    static constexpr ui::VerticalWrapMode first = ui::VerticalWrapMode::Truncate,
+                                          last = ui::VerticalWrapMode::Overflow;
 };
 
 template <>

@@ -4,6 +4,7 @@
 #include "engine/gfx/ImageCodec.h"
 #include "engine/script/bind/EngineBindings.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
 
 namespace {
 
@@ -72,6 +73,8 @@ TEST_F(EngineClassesTest, PackagesTexturesSpritesAndUiImagesFromScripts) {
         assert(red:GetPixel(0, 0) == Engine.Color.New(1, 0, 0, 1))
         local ok, message = pcall(red.GetPixel, red, 9, 9)
         assert(not ok and string.find(message, "pixel out of range", 1, true), message)
+        redPng = red:EncodeToPNG()
+        assert(redPng:sub(1, 8) == "\137PNG\r\n\26\n", "PNG file bytes")
         local sprite = package:LoadSprite("red")
         assert(sprite.rect.width == 4 and rawequal(sprite.texture, sprite.texture))
 
@@ -89,10 +92,31 @@ TEST_F(EngineClassesTest, PackagesTexturesSpritesAndUiImagesFromScripts) {
         rect.anchoredPosition = Engine.Vector2.New(10, 5)
         assert(rect.anchoredPosition.x == 10)
         assert(rawequal(image.canvas, canvas) and rawequal(image.sprite, sprite))
+
+        local label = Engine.GameObject.NewUI("Label")
+        label.transform:SetParent(canvasObject.transform)
+        local text = label:AddComponent(Engine.UI.Text)
+        text.text = "Hi <b>there</b>"
+        text.fontSize = 30
+        text.alignment = 4
+        text.color = Engine.Color.New(1, 0, 0)
+        text.horizontalOverflow = 1
+        assert(text.text == "Hi <b>there</b>" and text.fontSize == 30 and text.alignment == 4)
+        assert(text.supportRichText and text.preferredWidth > 60 and text.preferredHeight > 30,
+               tostring(text.preferredWidth))
+        assert(rawequal(label:GetComponent(Engine.UI.Graphic), text), "a graphic")
+        local bad = pcall(function() text.alignment = 9 end)
+        assert(not bad, "alignments end at 8")
+        text:SetVerticesDirty()
         package:Unload()
         assert(not package.isLoaded)
     )lua",
                    "t");
+    std::string png = state.globals().get("redPng").toString().value_or("");
+    auto decoded = engine::ImageCodec::decode(std::span(reinterpret_cast<const uint8_t*>(png.data()), png.size()));
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->width(), 4);
+    EXPECT_EQ(decoded->getPixel(0, 0), (engine::Color32{255, 0, 0, 255}));
     auto* picture = engine::GameObject::find("Picture");
     ASSERT_TRUE(picture);
     auto* image = picture->getComponent<engine::ui::Image>();
@@ -100,6 +124,12 @@ TEST_F(EngineClassesTest, PackagesTexturesSpritesAndUiImagesFromScripts) {
     EXPECT_EQ(image->color(), engine::Color(0, 1, 0));
     ASSERT_TRUE(image->sprite());
     EXPECT_EQ(image->sprite()->texture()->width(), 4);
+    auto* text = engine::GameObject::find("Label")->getComponent<engine::ui::Text>();
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->alignment(), engine::ui::TextAnchor::MiddleCenter);
+    EXPECT_EQ(text->horizontalOverflow(), engine::ui::HorizontalWrapMode::Overflow);
+    EXPECT_EQ(text->color(), engine::Color(1, 0, 0));
+    EXPECT_TRUE(text->verticesDirty());
 }
 
 // Values have no identity: each result is its own copy, held in the userdata itself,
