@@ -65,12 +65,19 @@ local function buildScrollView(canvas)
     contentRect.pivot = vec(0.5, 1)
     for i = 1, lineCount do
         local line, lineRect = element("Line" .. i, content.transform, vec(0, 1), vec(8, -(i - 0.5) * lineHeight),
-            vec(40 + (i * 37) % 240, lineHeight - 8))
+            vec(288, lineHeight - 4))
         lineRect.pivot = vec(0, 0.5)
-        local shade = i % 2 == 0 and 0.55 or 0.7
-        line:AddComponent(UI.Image).color = Engine.Color.New(shade, shade * 0.8, 0.3, 1)
-        local trigger = line:AddComponent(TouchTrigger)
+        local shade = i % 2 == 0 and 0.86 or 0.92
+        line:AddComponent(UI.Image).color = Engine.Color.New(shade, shade, 0.8, 1)
+        local label, labelRect = element("Label", line.transform, vec(0, 0), vec(0, 0), vec(-12, 0))
+        labelRect.anchorMax = vec(1, 1)
+        local text = label:AddComponent(UI.Text)
+        text.text = "Line " .. i
+        text.fontSize = 18
+        text.color = Engine.Color.New(0.12, 0.16, 0.23, 1)
+        text.raycastTarget = false
         -- A press on a line that moves on drags the scroll view behind it instead of clicking.
+        local trigger = line:AddComponent(TouchTrigger)
         trigger:setLuaCallback(function(_, n) LuaFramework.Util.Log("Game: line " .. n .. " clicked") end, i)
     end
     panel:AddComponent(GameLib.ui.UIScrollView)
