@@ -81,9 +81,12 @@ protected:
     virtual void onTriggerExit(Component* /*other*/) {}
     // On the object of a character controller, for each collider it ran into while moving.
     virtual void onControllerColliderHit(const ControllerColliderHit&) {}
+    // The rectangle of this object's rect transform changed size or place relative to its pivot.
+    virtual void onRectTransformDimensionsChange() {}
 
 private:
     friend class World;
+    friend class RectTransform;
     bool enabled_ = true;
     bool enabledCalled_ = false;  // onEnable ran and onDisable has not
     bool started_ = false;

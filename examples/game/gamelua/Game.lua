@@ -3,14 +3,17 @@
 require "GameConfig"
 require "GameSDK"
 require "GameScene"
--- Not a start-up file: phones have it only once the game downloads it.
-local hasTrigger = pcall(require, "GameTrigger")
 require "GameInit"
 require "LoadingView"
+-- Not start-up files: a phone unpacks only those, so there the game plays without these parts.
+pcall(require, "GameTrigger")
+pcall(require, "GameEvents")
 
 local Util = LuaFramework.Util
 
-Game = { frames = 0, time = 0 }
+-- "Game" is also the shell's namespace (Game.Scene): the game's state joins it.
+Game = Game or {}
+Game.frames, Game.time = 0, 0
 
 function Start(driverObject)
     Util.Log("Game: Start on " .. driverObject.name)
@@ -20,7 +23,8 @@ function Start(driverObject)
     GameSDK.init(driverObject)
     GameScene.buildWorld()
     GameScene.build()
-    if hasTrigger then GameTrigger.build() end
+    if GameTrigger then GameTrigger.build() end
+    if GameEvents then GameEvents.build() end
     LoadingView.hideAfter(GameConfig.loadingSeconds)
     GameNet.start(GameScene.light)
     if GameRes.start(Game.driver.fileLoaderManager) then GameScene.buildProgressBar() end

@@ -2,7 +2,6 @@
 -- player walks to and fro on its own; the arrow keys take over and walk it by hand.
 local Util = LuaFramework.Util
 local V = Engine.Vector3.New
--- Taken while loading: Game.lua makes its own global table "Game" after its requires.
 local Scene = Game.Scene
 
 GameTrigger = { entered = 0 }

@@ -4,6 +4,7 @@ namespace LuaFramework {
 
 void registerShellClasses(engine::script::ScriptState& state) {
     // Global classes.
+    registerTouchTriggers(state);
     registerBaseWebLoader(state);
     registerFileLoader(state);
     registerDriver(state);
@@ -19,10 +20,14 @@ void registerShellClasses(engine::script::ScriptState& state) {
     registerByteArray(state);
     // GameLib.hostLua
     registerHostLuaDelegate(state);
+    // GameLib.ui
+    registerUIScroll(state);
     // GameLib.encrypt
     registerEncrypt(state);
     // Game.Scene
     registerGameScene(state);
+    // The engine's tables.
+    registerClickArea(state);
 }
 
 }  // namespace LuaFramework
