@@ -2,6 +2,7 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_SYNTHESIS_H
 
 #include <algorithm>
 #include <cerrno>
@@ -116,6 +117,9 @@ struct Font::SizedFace {
 Font::Font(const std::string& path, int pixelSize)
     : Font(std::make_shared<FontFile>(path, readFontFile(path)), pixelSize) {}
 
+Font::Font(std::vector<uint8_t> bytes, const std::string& name, int pixelSize)
+    : Font(std::make_shared<FontFile>(name, std::move(bytes)), pixelSize) {}
+
 Font::Font(std::shared_ptr<FontFile> file, int pixelSize)
     : file_(std::move(file)), face_(std::make_unique<SizedFace>()), pixelSize_(pixelSize) {
     if (pixelSize < 1 || pixelSize > maxPixelSize) {
@@ -177,6 +181,14 @@ std::shared_ptr<Font> Font::withSize(int pixelSize) const {
     return std::shared_ptr<Font>(new Font(file_, pixelSize));
 }
 
+const std::shared_ptr<Font>& Font::sized(int pixelSize) const {
+    for (const auto& [size, font] : sizes_) {
+        if (size == pixelSize) return font;
+    }
+    sizes_.emplace_back(pixelSize, withSize(pixelSize));
+    return sizes_.back().second;
+}
+
 const std::string& Font::path() const {
     return file_->path;
 }
@@ -194,23 +206,33 @@ size_t Font::cachedGlyphCount() const {
 }
 
 const Glyph& Font::glyph(char32_t codepoint) const {
-    auto found = face_->glyphs.find(codepoint);
+    return glyph(codepoint, GlyphRegular);
+}
+
+const Glyph& Font::glyph(char32_t codepoint, uint8_t style) const {
+    style &= GlyphBold | GlyphItalic;
+    char32_t key = codepoint | (static_cast<char32_t>(style) << 24);
+    auto found = face_->glyphs.find(key);
     if (found != face_->glyphs.end()) return found->second;
 
     Glyph glyph;
     FT_Face face = face_->face;
     glyph.index = FT_Get_Char_Index(face, codepoint);
     // A glyph FreeType cannot render is kept as an empty one, so a bad font cannot stop a frame.
-    if (FT_Load_Glyph(face, glyph.index, FT_LOAD_RENDER) == 0) {
+    if (FT_Load_Glyph(face, glyph.index, style ? FT_LOAD_NO_BITMAP : FT_LOAD_DEFAULT) == 0) {
         FT_GlyphSlot slot = face->glyph;
-        glyph.advance = static_cast<int>((slot->advance.x + 32) >> 6);
-        glyph.left = slot->bitmap_left;
-        glyph.top = slot->bitmap_top;
-        if (slot->bitmap.pixel_mode == FT_PIXEL_MODE_GRAY || slot->bitmap.pixel_mode == FT_PIXEL_MODE_MONO) {
-            copyCoverage(slot->bitmap, glyph);
+        if (style & GlyphItalic) FT_GlyphSlot_Oblique(slot);
+        if (style & GlyphBold) FT_GlyphSlot_Embolden(slot);
+        if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) == 0) {
+            glyph.advance = static_cast<int>((slot->advance.x + 32) >> 6);
+            glyph.left = slot->bitmap_left;
+            glyph.top = slot->bitmap_top;
+            if (slot->bitmap.pixel_mode == FT_PIXEL_MODE_GRAY || slot->bitmap.pixel_mode == FT_PIXEL_MODE_MONO) {
+                copyCoverage(slot->bitmap, glyph);
+            }
         }
     }
-    return face_->glyphs.emplace(codepoint, std::move(glyph)).first->second;
+    return face_->glyphs.emplace(key, std::move(glyph)).first->second;
 }
 
 int Font::kerning(uint32_t leftIndex, uint32_t rightIndex) const {
