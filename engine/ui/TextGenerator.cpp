@@ -287,7 +287,8 @@ void TextGenerator::emit(const TextGenerationSettings& settings, const Layout& l
     size_t unitCount = layout.lines[layout.keptLines - 1].end;
     verts_.reserve(unitCount * 4);
     characters_.reserve(unitCount);
-    float top = std::round(boxTop - (heightPx - layout.totalHeight) * anchor.y);
+    const float textTop = std::round(boxTop - (heightPx - layout.totalHeight) * anchor.y);
+    float top = textTop;
     float minX = 0, maxX = 0;
     for (size_t l = 0; l < layout.keptLines; ++l) {
         const Layout::Line& line = layout.lines[l];
@@ -298,6 +299,7 @@ void TextGenerator::emit(const TextGenerationSettings& settings, const Layout& l
                           (line.advance - static_cast<float>(line.height)) * inv});
         if (l == 0 || left < minX) minX = left;
         if (l == 0 || left + static_cast<float>(line.width) > maxX) maxX = left + static_cast<float>(line.width);
+        top -= line.advance;
 
         for (size_t i = line.begin; i < line.end; ++i) {
             const MarkupUnit& mu = units[i];
@@ -366,7 +368,7 @@ void TextGenerator::emit(const TextGenerationSettings& settings, const Layout& l
             }
         }
     }
-    rectExtents_ = {minX * inv, (top - layout.totalHeight) * inv, (maxX - minX) * inv, layout.totalHeight * inv};
+    rectExtents_ = {minX * inv, (textTop - layout.totalHeight) * inv, (maxX - minX) * inv, layout.totalHeight * inv};
 }
 
 void TextGenerator::populate(std::string_view text, const TextGenerationSettings& settings) {
