@@ -188,5 +188,45 @@ TEST_F(LinkTextTest, PreferredSizesMeasureTheOutputText) {
     EXPECT_FLOAT_EQ(wide->preferredWidth(), 150);
 }
 
+TEST_F(LinkTextTest, UnderlinesDrawInTheLinkColourUnderEveryLine) {
+    compositor.setClearColor(engine::Color::black());
+    LinkImageTextII* t = makeText("xx " + link("a", 1, "#FF8000", "wrapped link text") + " y", {120, 100});
+    t->setColor({0, 0, 1, 1});
+    engine.step();
+    const auto& boxes = t->hrefInfos()[0].boxes;
+    ASSERT_EQ(boxes.size(), 2u);
+    for (const Rect& r : boxes) {
+        SCOPED_TRACE(r.y);
+        for (float fx : {0.1f, 0.5f, 0.9f}) {
+            auto [x, y] = pixelOf({r.x + r.width * fx, r.y + 0.5f});
+            EXPECT_TRUE(engine::ui::test::blendedNear(pixel(x, y), Color32{255, 128, 0, 255})) << x << ", " << y;
+        }
+        // Below the band: the clear colour.
+        auto [x, y] = pixelOf({r.x + r.width / 2, r.y - 3});
+        EXPECT_EQ(pixel(x, y), engine::ui::test::black32);
+    }
+}
+
+TEST_F(LinkTextTest, InlineImagePlaceholdersDrawNothing) {
+    compositor.setClearColor(engine::Color::black());
+    makeImage("Behind", makeCanvas("Back", -1), {200, 100}, {0, 1, 0, 1});
+    LinkImageTextII* t = makeText("ab" + Q + "cd " + link("x", 0, "#FF0000", Q + "ef"));
+    t->setColor({1, 0, 0, 1});
+    engine.step();
+    ASSERT_EQ(t->m_positionList.size(), 2u);
+    for (Vec2 corner : t->m_positionList) {
+        // The placeholder's quad is 20 x 20 units above its bottom-left corner.
+        for (Vec2 at : {Vec2{2, 2}, Vec2{10, 10}, Vec2{18, 18}}) {
+            auto [x, y] = pixelOf({corner.x + at.x, corner.y + at.y});
+            EXPECT_EQ(pixel(x, y), engine::ui::test::green32) << x << ", " << y;
+        }
+    }
+    // The glyphs around them do draw.
+    int red = 0;
+    for (int x = 0; x < 200; ++x)
+        for (int y = 0; y < 100; ++y) red += pixel(x, y).r > 200 ? 1 : 0;
+    EXPECT_GT(red, 20);
+}
+
 }  // namespace
 }  // namespace GameLib::ui::test
