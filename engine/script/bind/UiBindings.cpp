@@ -7,6 +7,7 @@
 #include "engine/ui/CanvasScaler.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
 
 namespace engine::script {
 
@@ -44,6 +45,16 @@ void registerUiClasses(ScriptState& state) {
         .property<&Image::sprite, &Image::setSprite>("sprite")
         .property<&Image::preserveAspect, &Image::setPreserveAspect>("preserveAspect")
         .method<&Image::setNativeSize>("SetNativeSize")
+        .end();
+
+    state.beginClass<Text>("Engine.UI.Text")
+        .base<Graphic>()
+        .property<&Text::text, [](Text& t, std::string s) { t.setText(std::move(s)); }>("text")
+        .property<&Text::fontSize, &Text::setFontSize>("fontSize")
+        .property<&Text::lineSpacing, &Text::setLineSpacing>("lineSpacing")
+        .property<&Text::supportRichText, &Text::setSupportRichText>("supportRichText")
+        .readonly<[](Text& t) { return t.preferredWidth(); }>("preferredWidth")
+        .readonly<[](Text& t) { return t.preferredHeight(); }>("preferredHeight")
         .end();
 }
 

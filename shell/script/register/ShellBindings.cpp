@@ -17,6 +17,8 @@ void registerShellClasses(engine::script::ScriptState& state) {
     registerByteArray(state);
     // GameLib.hostLua
     registerHostLuaDelegate(state);
+    // GameLib.ui
+    registerLinkImageText(state);
     // GameLib.encrypt
     registerEncrypt(state);
 }

@@ -20,6 +20,7 @@ void registerSDKManager(engine::script::ScriptState& state);       // LuaFramewo
 void registerSocketNative(engine::script::ScriptState& state);     // GameLib.socket.SocketNative, SocketStatus
 void registerByteArray(engine::script::ScriptState& state);        // GameLib.socket.ByteArray
 void registerHostLuaDelegate(engine::script::ScriptState& state);  // GameLib.hostLua.HostLuaDelegate
+void registerLinkImageText(engine::script::ScriptState& state);    // GameLib.ui.LinkImageText, LinkImageTextII and their events
 void registerEncrypt(engine::script::ScriptState& state);  // GameLib.encrypt.Encrypt, AssetBundleEncryptStream, VellStream
 
 }  // namespace LuaFramework
