@@ -68,6 +68,9 @@ struct TextGenerator::Layout {
     float scale = 1;
 };
 
+TextGenerator::TextGenerator() : scratch_(std::make_unique<Layout>()) {}
+TextGenerator::~TextGenerator() = default;
+
 VertexLayout TextGenerator::defaultVertexLayout() {
 #ifdef SHELL_TEXT_FULL_VERTEX_LAYOUT
     return VertexLayout::Full;
@@ -245,22 +248,36 @@ void TextGenerator::layout(std::string_view text, const TextGenerationSettings& 
         return fitsHeight && fitsWidth;
     };
 
-    if (!settings.resizeTextForBestFit) {
-        run(static_cast<float>(settings.fontSize));
-        return;
-    }
-    int lo = std::max(1, settings.resizeTextMinSize), hi = std::max(lo, settings.resizeTextMaxSize);
-    int best = lo;
-    while (lo <= hi) {
-        int mid = lo + (hi - lo) / 2;
-        if (run(static_cast<float>(mid))) {
-            best = mid;
-            lo = mid + 1;
-        } else {
-            hi = mid - 1;
+    try {
+        if (!settings.resizeTextForBestFit) {
+            if (settings.fontSize <= 0) {
+                out.lines.clear();
+                return;
+            }
+            run(static_cast<float>(settings.fontSize));
+            return;
         }
+        int lo = std::clamp(settings.resizeTextMinSize, 1, maxPixelSize);
+        int hi = std::clamp(settings.resizeTextMaxSize, lo, maxPixelSize);
+        int best = lo;
+        while (lo <= hi) {
+            int mid = lo + (hi - lo) / 2;
+            if (run(static_cast<float>(mid))) {
+                best = mid;
+                lo = mid + 1;
+            } else {
+                hi = mid - 1;
+            }
+        }
+        run(static_cast<float>(best));
+    } catch (const FontError& e) {
+        // A font that cannot take a size: nothing is drawn, and the reason is logged.
+        out.lines.clear();
+        out.keptLines = 0;
+        out.allHeight = out.totalHeight = 0;
+        out.widest = 0;
+        if (Engine* engine = Engine::currentOrNull()) engine->log().error(std::string("UI text: ") + e.what());
     }
-    run(static_cast<float>(best));
 }
 
 void TextGenerator::emit(const TextGenerationSettings& settings, const Layout& layout) {
@@ -372,9 +389,8 @@ void TextGenerator::emit(const TextGenerationSettings& settings, const Layout& l
 }
 
 void TextGenerator::populate(std::string_view text, const TextGenerationSettings& settings) {
-    Layout l;
-    layout(text, settings, l);
-    emit(settings, l);
+    layout(text, settings, *scratch_);
+    emit(settings, *scratch_);
     lastText_.assign(text);
     lastSettings_ = settings;
     valid_ = true;
@@ -402,17 +418,15 @@ void TextGenerator::invalidate() {
 }
 
 float TextGenerator::getPreferredWidth(std::string_view text, const TextGenerationSettings& settings) {
-    Layout l;
-    layout(text, settings, l);
+    layout(text, settings, *scratch_);
     int widest = 0;
-    for (const auto& line : l.lines) widest = std::max(widest, line.width);
+    for (const auto& line : scratch_->lines) widest = std::max(widest, line.width);
     return static_cast<float>(widest);
 }
 
 float TextGenerator::getPreferredHeight(std::string_view text, const TextGenerationSettings& settings) {
-    Layout l;
-    layout(text, settings, l);
-    return l.allHeight;
+    layout(text, settings, *scratch_);
+    return scratch_->allHeight;
 }
 
 }  // namespace engine::ui

@@ -90,6 +90,11 @@ public:
     static const FontPtr& defaultFont();
     static GlyphAtlas& glyphAtlas();
 
+    TextGenerator();
+    ~TextGenerator();
+    TextGenerator(const TextGenerator&) = delete;
+    TextGenerator& operator=(const TextGenerator&) = delete;
+
     // Generates the vertices, lines and characters; nothing is kept from an earlier call.
     void populate(std::string_view text, const TextGenerationSettings& settings);
     // populate() unless the text and settings are those of the last call.
@@ -126,6 +131,7 @@ private:
     int fontSizeUsed_ = 0;
     VertexLayout layoutUsed_ = VertexLayout::Compact;
     bool valid_ = false;
+    std::unique_ptr<Layout> scratch_;  // kept, so that generating again reuses its memory
     std::string lastText_;
     TextGenerationSettings lastSettings_;
 };

@@ -68,6 +68,7 @@ TextGenerationSettings box(float w, float h, int size = 20) {
     s.fontSize = size;
     s.generationExtents = {w, h};
     s.pivot = {0, 0};
+    s.vertexLayout = VertexLayout::Compact;
     return s;
 }
 
