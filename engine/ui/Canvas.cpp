@@ -1,10 +1,12 @@
 #include "engine/ui/Canvas.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/RectTransform.h"
+#include "engine/core/World.h"
 
 namespace engine::ui {
 
@@ -19,7 +21,25 @@ Vec3 toAncestor(const Transform& element, const Transform* ancestor, Vec3 p) {
     return p;
 }
 
+// A root canvas ends the search below it: canvases inside it are drawn as part of it.
+void collectCanvases(const GameObject& object, std::vector<Canvas*>& out) {
+    if (!object.alive() || !object.activeInHierarchy()) return;
+    if (Canvas* canvas = object.getComponent<Canvas>()) {
+        if (canvas->enabled()) out.push_back(canvas);
+        return;
+    }
+    for (Transform* child : object.transform()->children()) collectCanvases(*child->gameObject(), out);
+}
+
 }  // namespace
+
+std::vector<Canvas*> canvasesInDrawOrder(const World& world) {
+    std::vector<Canvas*> canvases;
+    for (GameObject* root : world.rootObjects()) collectCanvases(*root, canvases);
+    std::stable_sort(canvases.begin(), canvases.end(),
+                     [](const Canvas* a, const Canvas* b) { return a->sortingOrder() < b->sortingOrder(); });
+    return canvases;
+}
 
 void Canvas::setScaleFactor(float factor) {
     if (!(factor > 0) || !std::isfinite(factor) || factor == scaleFactor_) return;

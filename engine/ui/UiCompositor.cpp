@@ -22,16 +22,6 @@ bool visible(const GameObject& object) {
     return object.alive() && object.activeInHierarchy();
 }
 
-// A root canvas ends the search below it: canvases inside it are drawn as part of it.
-void collectCanvases(const GameObject& object, std::vector<Canvas*>& out) {
-    if (!visible(object)) return;
-    if (Canvas* canvas = object.getComponent<Canvas>()) {
-        if (canvas->enabled()) out.push_back(canvas);
-        return;
-    }
-    for (Transform* child : object.transform()->children()) collectCanvases(*child->gameObject(), out);
-}
-
 }  // namespace
 
 UiCompositor::UiCompositor(Engine& engine, GraphicsDevice& device)
@@ -46,11 +36,7 @@ UiCompositor* UiCompositor::current() {
 }
 
 std::vector<Canvas*> UiCompositor::canvasesInDrawOrder() const {
-    std::vector<Canvas*> canvases;
-    for (GameObject* root : engine_.world().rootObjects()) collectCanvases(*root, canvases);
-    std::stable_sort(canvases.begin(), canvases.end(),
-                     [](const Canvas* a, const Canvas* b) { return a->sortingOrder() < b->sortingOrder(); });
-    return canvases;
+    return ui::canvasesInDrawOrder(engine_.world());
 }
 
 bool UiCompositor::frameFitsScreen() {
