@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/Math.h"
+#include "engine/ui/EventHandlers.h"
 #include "engine/ui/Text.h"
 #include "shell/ui/HrefClickEventII.h"
 #include "shell/ui/RichTextLinks.h"
@@ -21,7 +22,7 @@ namespace GameLib::ui {
 // The older rich-text component: the same markup, links, images and underlines as
 // LinkImageTextII, with the full vertex layout only (its text is always laid out that way), and
 // a click that misses every link is dropped.
-class LinkImageText : public engine::ui::Text {
+class LinkImageText : public engine::ui::Text, public engine::ui::IPointerClickHandler {
 public:
     using HrefInfo = HrefInfoFull;
 
@@ -39,6 +40,8 @@ public:
     const std::shared_ptr<HrefClickEvent>& onLinkClick() const { return m_OnHrefClick; }
     void setOnLinkClick(std::shared_ptr<HrefClickEvent> e) { m_OnHrefClick = std::move(e); }
 
+    // The link under the click; a miss is dropped.
+    void onPointerClick(engine::ui::PointerEventData& eventData) override;
     int clickAt(engine::Vec2 localPoint);
 
     const std::string& outputText() const { return m_OutputText; }

@@ -2,8 +2,9 @@
 
 #include <algorithm>
 
-#include "engine/core/Engine.h"
 #include "engine/core/RectTransform.h"
+#include "engine/ui/ScreenPoint.h"
+#include "shell/ui/PassEvent.h"
 #include "shell/ui/RichTextLayout.h"
 #include "shell/ui/RichTextMesh.h"
 #include "shell/ui/Utf16.h"
@@ -58,8 +59,16 @@ float LinkImageTextII::preferredHeight() { return measureHeight(*this, m_OutputT
 
 int LinkImageTextII::clickAt(engine::Vec2 localPoint) {
     int link = hitLink(m_HrefInfos, localPoint);
-    if (link > 0 && m_OnHrefClick) m_OnHrefClick->Invoke(link, engine().log());
+    if (link > 0 && m_OnHrefClick) m_OnHrefClick->invoke(link);
     return link;
+}
+
+void LinkImageTextII::onPointerClick(engine::ui::PointerEventData& eventData) {
+    engine::Vec2 local =
+        engine::ui::screenPointToLocalPoint(*transform(), eventData.position, eventData.pressEventCamera())
+            .value_or(engine::Vec2{0, 0});
+    if (clickAt(local) == 0 && !_isSwallow)
+        PassEvent<engine::ui::IPointerClickHandler>(eventData, engine::ui::ExecuteEvents::pointerClickHandler);
 }
 
 }  // namespace GameLib::ui

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/Math.h"
+#include "engine/ui/EventHandlers.h"
 #include "engine/ui/Text.h"
 #include "shell/ui/HrefClickEventII.h"
 #include "shell/ui/RichTextLinks.h"
@@ -24,7 +25,10 @@ namespace GameLib::ui {
 // their positions, measures a hit box per line of every link and underlines the links that ask
 // for it. A click on a link invokes onLinkClick with its 1-based number; a click elsewhere ends
 // here or, with setIsSwallow(false), goes to the object below.
-class LinkImageTextII : public engine::ui::Text {
+class LinkImageTextII : public engine::ui::Text,
+                        public engine::ui::IPointerClickHandler,
+                        public engine::ui::IPointerDownHandler,
+                        public engine::ui::IPointerUpHandler {
 public:
     using HrefInfo = GameLib::ui::HrefInfo;
 
@@ -43,13 +47,21 @@ public:
     float preferredWidth() override;
     float preferredHeight() override;
 
+    // The link under the click, or the pass-on of a miss. The point is taken in local space with
+    // the press's camera; a point that cannot be converted is tested as (0, 0).
+    void onPointerClick(engine::ui::PointerEventData& eventData) override;
+    // Taken so that presses on the text end here; nothing else happens.
+    void onPointerDown(engine::ui::PointerEventData&) override {}
+    void onPointerUp(engine::ui::PointerEventData&) override {}
+
     void setIsSwallow(bool swallow) { _isSwallow = swallow; }
     bool isSwallow() const { return _isSwallow; }
     // Null is allowed and means no listeners.
     const std::shared_ptr<HrefClickEventII>& onLinkClick() const { return m_OnHrefClick; }
     void setOnLinkClick(std::shared_ptr<HrefClickEventII> e) { m_OnHrefClick = std::move(e); }
 
-    // The link whose boxes hold `localPoint` (1-based), or 0; invokes onLinkClick when one does.
+    // The link whose boxes hold `localPoint` (1-based), or 0; invokes onLinkClick when one does
+    // (a listener's exception reaches the caller).
     int clickAt(engine::Vec2 localPoint);
 
     const std::string& outputText() const { return m_OutputText; }

@@ -1,5 +1,4 @@
 // The rich-text components with links and inline images, and their link-click events.
-#include "engine/core/Engine.h"
 #include "engine/script/Binding.h"
 #include "shell/script/register/ShellBindings.h"
 #include "shell/ui/LinkImageText.h"
@@ -13,21 +12,41 @@ using GameLib::ui::HrefClickEvent;
 using GameLib::ui::HrefClickEventII;
 using GameLib::ui::LinkImageText;
 using GameLib::ui::LinkImageTextII;
-using Listener = HrefClickEventII::Listener;
+using Listener = engine::ui::UIEvent<int>::Listener;
 using LuaListener = engine::script::detail::LuaCallback<void(int)>;
 
-// Lua functions compare by identity; a native callable matches nothing.
-void removeListener(HrefClickEventII& e, const Listener& listener) {
-    const LuaListener* wanted = listener.target<LuaListener>();
+// The members of both click events. Lua functions compare by identity; a native callable matches
+// nothing.
+template <class E>
+void addListener(E& e, Listener listener) {
+    e.addListener(std::move(listener));
+}
+template <class E>
+void removeListener(E& e, const Listener& listener) {
+    const LuaListener* wanted = listener.template target<LuaListener>();
     if (!wanted) return;
-    e.removeListenersIf([&](const Listener& l) {
-        const LuaListener* lua = l.target<LuaListener>();
+    e.removeListenerIf([&](const Listener& l) {
+        const LuaListener* lua = l.template target<LuaListener>();
         return lua && lua->function == wanted->function;
     });
 }
-
-void invoke(const HrefClickEventII& e, int link) {
-    e.Invoke(link, engine::Engine::current().log());
+template <class E>
+void removeAllListeners(E& e) {
+    e.removeAllListeners();
+}
+template <class E>
+void invoke(E& e, int link) {
+    e.invoke(link);
+}
+template <class E>
+void registerEvent(engine::script::ScriptState& state, const char* name) {
+    state.beginClass<E>(name)
+        .template constructor<>()
+        .template method<&addListener<E>>("AddListener")
+        .template method<&removeListener<E>>("RemoveListener")
+        .template method<&removeAllListeners<E>>("RemoveAllListeners")
+        .template method<&invoke<E>>("Invoke")
+        .end();
 }
 
 template <class T>
@@ -46,14 +65,8 @@ void setVerticesDirty(T& t) {
 }  // namespace
 
 void registerLinkImageText(engine::script::ScriptState& state) {
-    state.beginClass<HrefClickEventII>("GameLib.ui.HrefClickEventII")
-        .constructor<>()
-        .method<&HrefClickEventII::AddListener>("AddListener")
-        .method<&removeListener>("RemoveListener")
-        .method<&HrefClickEventII::RemoveAllListeners>("RemoveAllListeners")
-        .method<&invoke>("Invoke")
-        .end();
-    state.beginClass<HrefClickEvent>("GameLib.ui.HrefClickEvent").base<HrefClickEventII>().constructor<>().end();
+    registerEvent<HrefClickEventII>(state, "GameLib.ui.HrefClickEventII");
+    registerEvent<HrefClickEvent>(state, "GameLib.ui.HrefClickEvent");
 
     state.beginClass<LinkImageText>("GameLib.ui.LinkImageText")
         .base<engine::ui::Text>()

@@ -95,8 +95,9 @@ TEST_F(LinkTextScriptTest, LinkClicksReachLuaListeners) {
     run(R"lua(assert(#heard == 1 and heard[1] == "new 1", table.concat(heard, ",")))lua");
 }
 
-// A failing listener is one line in the log; the listeners after it still run.
-TEST_F(LinkTextScriptTest, AFailingListenerIsLoggedAndTheOthersRun) {
+// A Lua listener's error ends the invocation and reaches the caller (the event system, which logs
+// it) with the Lua message.
+TEST_F(LinkTextScriptTest, ALuaListenersErrorReachesTheCaller) {
     run(R"lua(
         text = addText(GameLib.ui.LinkImageTextII, '<a href=x u=0 ucolor=#000000>one</a>')
         heard = 0
@@ -106,9 +107,13 @@ TEST_F(LinkTextScriptTest, AFailingListenerIsLoggedAndTheOthersRun) {
     rebuild();
     auto* t = component<GameLib::ui::LinkImageTextII>();
     const engine::Rect& r = t->hrefInfos().at(0).boxes.at(0);
-    EXPECT_EQ(t->clickAt({r.x + 1, r.y + 1}), 1);
-    EXPECT_EQ(number("heard"), 1);
-    EXPECT_EQ(countPrefix("onLinkClick listener: "), 1);
+    try {
+        t->clickAt({r.x + 1, r.y + 1});
+        ADD_FAILURE() << "the listener's error did not come back";
+    } catch (const engine::script::ScriptError& e) {
+        EXPECT_NE(std::string(e.what()).find("listener broke"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(number("heard"), 0);
 }
 
 }  // namespace

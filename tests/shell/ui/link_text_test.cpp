@@ -128,7 +128,7 @@ TEST_F(LinkTextTest, ClicksAtTheCentreOfEveryBoxReportTheLinkNumber) {
         SCOPED_TRACE(c.name);
         LinkImageTextII* t = makeText(c.markup, c.size);
         std::vector<int> heard;
-        t->onLinkClick()->AddListener([&](int n) { heard.push_back(n); });
+        t->onLinkClick()->addListener([&](int n) { heard.push_back(n); });
         rebuild();
         const auto& links = t->hrefInfos();
         ASSERT_EQ(links.size(), c.boxes.size());
