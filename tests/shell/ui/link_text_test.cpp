@@ -147,8 +147,15 @@ TEST_F(LinkTextTest, ClicksAtTheCentreOfEveryBoxReportTheLinkNumber) {
     }
 }
 
-// A link whose text draws nothing gets one empty box at the next drawn character; no click hits it.
+// A link whose text draws nothing gets one empty box at the next drawn character (none when nothing
+// drawn follows); no click hits it.
 TEST_F(LinkTextTest, ALinkOfOnlyWhitespaceOrTagsHasOneEmptyBox) {
+    LinkImageTextII* last = makeText("ab" + link("x", 1, "#FF0000", " "));
+    rebuild();
+    ASSERT_EQ(last->hrefInfos().size(), 1u);
+    EXPECT_TRUE(last->hrefInfos()[0].boxes.empty());
+    engine::GameObject::destroyImmediate(last->gameObject());
+
     for (std::string inner : {" ", "<b></b>", "\n"}) {
         SCOPED_TRACE(inner);
         LinkImageTextII* t = makeText("ab" + link("x", 1, "#FF0000", inner) + "cd");
@@ -226,6 +233,29 @@ TEST_F(LinkTextTest, InlineImagePlaceholdersDrawNothing) {
     for (int x = 0; x < 200; ++x)
         for (int y = 0; y < 100; ++y) red += pixel(x, y).r > 200 ? 1 : 0;
     EXPECT_GT(red, 20);
+}
+
+// The older component lays its text out in the full layout whatever the build's choice, and its
+// full-layout indices find the links and images in it.
+TEST_F(LinkTextTest, TheOlderComponentUsesTheFullLayout) {
+    LinkImageText* t = makeText<LinkImageText>("a " + Q + " " + link("p", 1, "#FF0000", "one") + " b " +
+                                               link("q", 0, "#00FF00", "two words") + Q,
+                                               {400, 100});
+    std::vector<int> heard;
+    t->onLinkClick()->addListener([&](int n) { heard.push_back(n); });
+    rebuild();
+    size_t units = toUtf16(t->outputText()).size();
+    ASSERT_EQ(t->mesh().vertices().size(), units * 4 + 4);  // one underlined link on one line
+    EXPECT_EQ(t->imagesVertexIndex().size(), 2u);
+    EXPECT_EQ(t->m_positionList.size(), 2u);
+    const auto& links = t->hrefInfos();
+    ASSERT_EQ(links.size(), 2u);
+    EXPECT_EQ(links[1].startIndex, static_cast<int>(t->outputText().find("two")) * 4);
+    for (size_t i = 0; i < links.size(); ++i) {
+        ASSERT_EQ(links[i].boxes.size(), 1u);
+        EXPECT_EQ(t->clickAt(centre(links[i].boxes[0])), static_cast<int>(i) + 1);
+    }
+    EXPECT_EQ(heard, (std::vector<int>{1, 2}));
 }
 
 }  // namespace
