@@ -78,9 +78,12 @@ protected:
     virtual void onTriggerEnter(GameObject* /*other*/) {}
     virtual void onTriggerStay(GameObject* /*other*/) {}
     virtual void onTriggerExit(GameObject* /*other*/) {}
+    // The rectangle of this object's rect transform changed size or place relative to its pivot.
+    virtual void onRectTransformDimensionsChange() {}
 
 private:
     friend class World;
+    friend class RectTransform;
     bool enabled_ = true;
     bool enabledCalled_ = false;  // onEnable ran and onDisable has not
     bool started_ = false;

@@ -258,7 +258,7 @@ void ScrollRect::lateUpdate() {
         !nearlyEqual(contentBounds_.max, prevContentBounds_.max) ||
         !nearlyEqual(content->anchoredPosition(), prevPosition_)) {
         updatePrevData();
-        onValueChanged.invoke(normalizedPosition());
+        onValueChanged->invoke(normalizedPosition());
     }
     scrolling_ = false;
 }

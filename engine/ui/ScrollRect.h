@@ -1,14 +1,13 @@
 #pragma once
 
+#include <memory>
+
 #include "engine/core/Behaviour.h"
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
+#include "engine/core/RectTransform.h"
 #include "engine/ui/EventHandlers.h"
 #include "engine/ui/UIEvent.h"
-
-namespace engine {
-class RectTransform;
-}
 
 namespace engine::ui {
 
@@ -74,7 +73,8 @@ public:
     // Stops any glide or spring.
     void stopMovement() { velocity_ = {}; }
 
-    UIEvent<Vec2> onValueChanged;
+    // Shared with the scripts that hold it.
+    const std::shared_ptr<UIEvent<Vec2>> onValueChanged = std::make_shared<UIEvent<Vec2>>();
 
     void onInitializePotentialDrag(PointerEventData& eventData) override;
     void onBeginDrag(PointerEventData& eventData) override;

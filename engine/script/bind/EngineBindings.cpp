@@ -9,6 +9,7 @@ void registerEngineClasses(ScriptState& state) {
     registerStreamClasses(state);
     registerAssetClasses(state);
     registerUiClasses(state);
+    registerEventClasses(state);
     registerRenderTextureClasses(state);
     registerShaderClasses(state);
     registerMeshClasses(state);

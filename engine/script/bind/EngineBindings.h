@@ -15,6 +15,7 @@ void registerAppClasses(ScriptState& state);    // Time, Debug, Application, Scr
 void registerStreamClasses(ScriptState& state);  // FileStream
 void registerAssetClasses(ScriptState& state);   // AssetPackage, Texture2D, Sprite
 void registerUiClasses(ScriptState& state);
+void registerEventClasses(ScriptState& state);  // Events.UIEvent*, EventSystems.*, UI.GraphicRaycaster, UI.ScrollRect
 void registerRenderTextureClasses(ScriptState& state);  // RenderTexture, RenderTextureDescriptor
 void registerShaderClasses(ScriptState& state);  // Shader, Material
 void registerMeshClasses(ScriptState& state);    // Mesh

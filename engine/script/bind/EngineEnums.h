@@ -8,6 +8,8 @@
 #include "engine/script/Stack.h"
 #include "engine/ui/CanvasScaler.h"
 #include "engine/ui/TextGenerator.h"
+#include "engine/ui/PointerEventData.h"
+#include "engine/ui/ScrollRect.h"
 
 namespace engine::script {
 
@@ -47,6 +49,16 @@ template <>
 struct EnumRange<ui::VerticalWrapMode> {
     static constexpr ui::VerticalWrapMode first = ui::VerticalWrapMode::Truncate,
                                           last = ui::VerticalWrapMode::Overflow;
+};
+template <>
+struct EnumRange<ui::ScrollRect::MovementType> {
+    static constexpr ui::ScrollRect::MovementType first = ui::ScrollRect::MovementType::Unrestricted,
+                                                  last = ui::ScrollRect::MovementType::Clamped;
+};
+template <>
+struct EnumRange<ui::PointerEventData::InputButton> {
+    static constexpr ui::PointerEventData::InputButton first = ui::PointerEventData::InputButton::Left,
+                                                       last = ui::PointerEventData::InputButton::Middle;
 };
 
 template <>

@@ -4,6 +4,7 @@ namespace LuaFramework {
 
 void registerShellClasses(engine::script::ScriptState& state) {
     // Global classes.
+    registerTouchTriggers(state);
     registerBaseWebLoader(state);
     registerFileLoader(state);
     registerDriver(state);
@@ -18,9 +19,12 @@ void registerShellClasses(engine::script::ScriptState& state) {
     // GameLib.hostLua
     registerHostLuaDelegate(state);
     // GameLib.ui
+    registerUIScroll(state);
     registerLinkImageText(state);
     // GameLib.encrypt
     registerEncrypt(state);
+    // The engine's tables.
+    registerClickArea(state);
 }
 
 }  // namespace LuaFramework

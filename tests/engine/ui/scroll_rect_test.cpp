@@ -21,7 +21,7 @@ protected:
         rt->setAnchoredPosition({});
         scroll = view->addComponent<ScrollRect>();
         scroll->setContent(rt);
-        scroll->onValueChanged.addListener([this](Vec2 p) { changes.push_back(p); });
+        scroll->onValueChanged->addListener([this](Vec2 p) { changes.push_back(p); });
         input().setPointer({5, 5});
         frames();
     }
