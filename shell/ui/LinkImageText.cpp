@@ -59,7 +59,7 @@ int LinkImageText::clickAt(engine::Vec2 localPoint) {
     return link;
 }
 
-void LinkImageText::onPointerClick(engine::ui::PointerEventData& eventData) {
+void LinkImageText::OnPointerClick(engine::ui::PointerEventData& eventData) {
     engine::Vec2 local =
         engine::ui::screenPointToLocalPoint(*transform(), eventData.position, eventData.pressEventCamera())
             .value_or(engine::Vec2{0, 0});

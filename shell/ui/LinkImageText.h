@@ -41,7 +41,8 @@ public:
     void setOnLinkClick(std::shared_ptr<HrefClickEvent> e) { m_OnHrefClick = std::move(e); }
 
     // The link under the click; a miss is dropped.
-    void onPointerClick(engine::ui::PointerEventData& eventData) override;
+    void OnPointerClick(engine::ui::PointerEventData& eventData);
+    void onPointerClick(engine::ui::PointerEventData& eventData) override { OnPointerClick(eventData); }
     int clickAt(engine::Vec2 localPoint);
 
     const std::string& outputText() const { return m_OutputText; }

@@ -63,7 +63,7 @@ int LinkImageTextII::clickAt(engine::Vec2 localPoint) {
     return link;
 }
 
-void LinkImageTextII::onPointerClick(engine::ui::PointerEventData& eventData) {
+void LinkImageTextII::OnPointerClick(engine::ui::PointerEventData& eventData) {
     engine::Vec2 local =
         engine::ui::screenPointToLocalPoint(*transform(), eventData.position, eventData.pressEventCamera())
             .value_or(engine::Vec2{0, 0});

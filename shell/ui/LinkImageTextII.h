@@ -49,10 +49,13 @@ public:
 
     // The link under the click, or the pass-on of a miss. The point is taken in local space with
     // the press's camera; a point that cannot be converted is tested as (0, 0).
-    void onPointerClick(engine::ui::PointerEventData& eventData) override;
+    void OnPointerClick(engine::ui::PointerEventData& eventData);
     // Taken so that presses on the text end here; nothing else happens.
-    void onPointerDown(engine::ui::PointerEventData&) override {}
-    void onPointerUp(engine::ui::PointerEventData&) override {}
+    void OnPointerDown(engine::ui::PointerEventData&) {}
+    void OnPointerUp(engine::ui::PointerEventData&) {}
+    void onPointerClick(engine::ui::PointerEventData& eventData) override { OnPointerClick(eventData); }
+    void onPointerDown(engine::ui::PointerEventData& eventData) override { OnPointerDown(eventData); }
+    void onPointerUp(engine::ui::PointerEventData& eventData) override { OnPointerUp(eventData); }
 
     void setIsSwallow(bool swallow) { _isSwallow = swallow; }
     bool isSwallow() const { return _isSwallow; }

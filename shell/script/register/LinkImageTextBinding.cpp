@@ -1,5 +1,6 @@
 // The rich-text components with links and inline images, and their link-click events.
 #include "engine/script/Binding.h"
+#include "engine/ui/PointerEventData.h"
 #include "shell/script/register/ShellBindings.h"
 #include "shell/ui/LinkImageText.h"
 #include "shell/ui/LinkImageTextII.h"
@@ -71,6 +72,7 @@ void registerLinkImageText(engine::script::ScriptState& state) {
     state.beginClass<LinkImageText>("GameLib.ui.LinkImageText")
         .base<engine::ui::Text>()
         .method<&setVerticesDirty<LinkImageText>>("SetVerticesDirty")
+        .method<&LinkImageText::OnPointerClick>("OnPointerClick")
         .var<&LinkImageText::m_positionList>("m_positionList")
         .var<&LinkImageText::funLoadSprite>("funLoadSprite")
         .var<&LinkImageText::textHeight>("textHeight")
@@ -82,7 +84,10 @@ void registerLinkImageText(engine::script::ScriptState& state) {
     state.beginClass<LinkImageTextII>("GameLib.ui.LinkImageTextII")
         .base<engine::ui::Text>()
         .method<&setVerticesDirty<LinkImageTextII>>("SetVerticesDirty")
+        .method<&LinkImageTextII::OnPointerClick>("OnPointerClick")
         .method<&LinkImageTextII::setIsSwallow>("setIsSwallow")
+        .method<&LinkImageTextII::OnPointerDown>("OnPointerDown")
+        .method<&LinkImageTextII::OnPointerUp>("OnPointerUp")
         .var<&LinkImageTextII::m_positionList>("m_positionList")
         .var<&LinkImageTextII::funLoadSprite>("funLoadSprite")
         .var<&LinkImageTextII::textHeight>("textHeight")

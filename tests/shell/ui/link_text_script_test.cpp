@@ -1,6 +1,7 @@
 // The rich-text components as scripts see them: members, the click event and its listeners.
 #include "engine/core/GameObject.h"
 #include "engine/ui/CanvasUpdate.h"
+#include "engine/ui/ScreenPoint.h"
 #include "shell/ui/LinkImageText.h"
 #include "shell/ui/LinkImageTextII.h"
 #include "tests/shell/script/ScriptHost.h"
@@ -55,7 +56,18 @@ TEST_F(LinkTextScriptTest, MembersOfBothComponents) {
         end
         local t = addText(GameLib.ui.LinkImageTextII, "x")
         t:setIsSwallow(false)
-        assert(t.setIsSwallow ~= nil and GameLib.ui.LinkImageText.setIsSwallow == nil)
+        for _, name in ipairs {"SetVerticesDirty", "OnPointerClick", "setIsSwallow", "OnPointerDown", "OnPointerUp"} do
+            assert(type(GameLib.ui.LinkImageTextII[name]) == "function", name)
+        end
+        for _, name in ipairs {"SetVerticesDirty", "OnPointerClick"} do
+            assert(type(GameLib.ui.LinkImageText[name]) == "function", name)
+        end
+        for _, name in ipairs {"setIsSwallow", "OnPointerDown", "OnPointerUp"} do
+            assert(GameLib.ui.LinkImageText[name] == nil, name)
+        end
+        local d = Engine.EventSystems.PointerEventData.New()
+        t:OnPointerDown(d)
+        t:OnPointerUp(d)
     )lua");
     EXPECT_FALSE(component<GameLib::ui::LinkImageTextII>()->isSwallow());
 }
@@ -93,6 +105,17 @@ TEST_F(LinkTextScriptTest, LinkClicksReachLuaListeners) {
     )lua");
     EXPECT_EQ(t->clickAt(centre(t->hrefInfos()[0].boxes.at(0))), 1);
     run(R"lua(assert(#heard == 1 and heard[1] == "new 1", table.concat(heard, ",")))lua");
+
+    // A click that a script hands in, at the screen point of the second link.
+    engine::Vec2 screen = engine::ui::localPointToScreenPoint(*t->transform(), centre(t->hrefInfos()[1].boxes.at(0))).value();
+    run("clickX, clickY = " + std::to_string(screen.x) + ", " + std::to_string(screen.y));
+    run(R"lua(
+        heard = {}
+        local d = Engine.EventSystems.PointerEventData.New()
+        d.position = Engine.Vector2.New(clickX, clickY)
+        text:OnPointerClick(d)
+        assert(#heard == 1 and heard[1] == "new 2", table.concat(heard, ","))
+    )lua");
 }
 
 // A Lua listener's error ends the invocation and reaches the caller (the event system, which logs
