@@ -3,6 +3,7 @@
 require "GameConfig"
 require "GameSDK"
 require "GameScene"
+require "GameChat"
 require "GameInit"
 require "LoadingView"
 
@@ -17,6 +18,7 @@ function Start(driverObject)
     GameInit.registerHubCallbacks()
     GameSDK.init(driverObject)
     GameScene.build()
+    GameChat.build()
     LoadingView.hideAfter(GameConfig.loadingSeconds)
     GameNet.start(GameScene.light)
     if GameRes.start(Game.driver.fileLoaderManager) then GameScene.buildProgressBar() end
