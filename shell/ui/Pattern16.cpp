@@ -19,7 +19,7 @@ Pattern16::Pattern16(std::u16string_view pattern) {
     int error = 0;
     PCRE2_SIZE errorOffset = 0;
     code_ = pcre2_compile_16(reinterpret_cast<PCRE2_SPTR16>(pattern.data()), pattern.size(),
-                             PCRE2_DOTALL | PCRE2_UTF | PCRE2_UCP, &error, &errorOffset, nullptr);
+                             PCRE2_DOTALL | PCRE2_UTF, &error, &errorOffset, nullptr);
     if (!code_)
         throw std::logic_error("pattern does not compile at " + std::to_string(errorOffset) + ": " +
                                errorText(error));

@@ -11,7 +11,8 @@
 
 namespace GameLib::ui {
 
-// One compiled pattern over UTF-16 text. "." also matches line breaks; \s and \d are Unicode-aware.
+// One compiled pattern over UTF-16 text. "." also matches line breaks; \s and \d are ASCII only,
+// as the text generator reads its tags.
 // Compiled (and JIT-compiled where the platform allows) at construction; matching is main-thread
 // only because the match data is kept with the pattern to spare an allocation per search.
 class Pattern16 {

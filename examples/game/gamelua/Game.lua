@@ -3,9 +3,10 @@
 require "GameConfig"
 require "GameSDK"
 require "GameScene"
-require "GameChat"
 require "GameInit"
 require "LoadingView"
+-- Not a start-up file: phones extract those alone, so only the desktop data folder has it.
+local hasChat = pcall(require, "GameChat")
 
 local Util = LuaFramework.Util
 
@@ -18,7 +19,7 @@ function Start(driverObject)
     GameInit.registerHubCallbacks()
     GameSDK.init(driverObject)
     GameScene.build()
-    GameChat.build()
+    if hasChat then GameChat.build() end
     LoadingView.hideAfter(GameConfig.loadingSeconds)
     GameNet.start(GameScene.light)
     if GameRes.start(Game.driver.fileLoaderManager) then GameScene.buildProgressBar() end

@@ -101,6 +101,10 @@ TEST(RichTextMarkup, ParsesLinksAndIndexesBothLayouts) {
          {{2, u"  b", "x", false, kBlack, 8, 19, -4, -1}}, {}, {}},
         {"percent sizes and fractions in a placeholder", u"a<quad name=icon.png size=50% width=.5/>",
          u"a<quad name=icon.png size=50% width=.5/>", {}, {7}, {7}},
+        {"white space in a target is ASCII white space", link(u"a\u3000b", u"0", u"#000000", u"c"), u"c",
+         {{0, u"c", "a\u3000b", false, kBlack, 0, 3, 0, 3}}, {}, {}},
+        {"digits of a placeholder are ASCII digits", u"a<quad name=i size=\u0663 width=1/>",
+         u"a<quad name=i size=\u0663 width=1/>", {}, {}, {}},
         {"a placeholder without width is no image", u"a<quad name=i size=20/>", u"a<quad name=i size=20/>",
          {}, {}, {}},
     };
