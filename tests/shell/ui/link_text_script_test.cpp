@@ -115,6 +115,11 @@ TEST_F(LinkTextScriptTest, LinkClicksReachLuaListeners) {
         d.position = Engine.Vector2.New(clickX, clickY)
         text:OnPointerClick(d)
         assert(#heard == 1 and heard[1] == "new 2", table.concat(heard, ","))
+        -- Without an event, a click on a link reaches nobody.
+        text.onLinkClick = nil
+        assert(text.onLinkClick == nil)
+        text:OnPointerClick(d)
+        assert(#heard == 1)
     )lua");
 }
 
