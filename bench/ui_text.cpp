@@ -57,6 +57,13 @@ void plainCompact(benchmark::State& state) { populate(state, plainText(), Vertex
 void richCompact(benchmark::State& state) { populate(state, richText(), VertexLayout::Compact); }
 void richFull(benchmark::State& state) { populate(state, richText(), VertexLayout::Full); }
 
+// For scale: the GUI labels' layout of the same plain text (one line, no vertices, no tags).
+void fontLayoutPlain(benchmark::State& state) {
+    const FontPtr& font = TextGenerator::defaultFont()->sized(22);
+    std::string text = plainText();
+    for (auto _ : state) benchmark::DoNotOptimize(font->layout(text).glyphs.data());
+}
+
 void preferredHeight(benchmark::State& state) {
     TextGenerator generator;
     std::string text = richText();
@@ -69,6 +76,7 @@ void preferredHeight(benchmark::State& state) {
 BENCHMARK(plainCompact)->Unit(benchmark::kMicrosecond);
 BENCHMARK(richCompact)->Unit(benchmark::kMicrosecond);
 BENCHMARK(richFull)->Unit(benchmark::kMicrosecond);
+BENCHMARK(fontLayoutPlain)->Unit(benchmark::kMicrosecond);
 BENCHMARK(preferredHeight)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

@@ -107,7 +107,11 @@ struct Font::FontFile {
 
 struct Font::SizedFace {
     FT_Face face = nullptr;
-    std::unordered_map<char32_t, Glyph> glyphs;  // node-based: references stay valid as it grows
+    // Rendered glyphs by glyph index and style (node-based: references stay valid as it grows), and
+    // the characters that map to them: every character the font lacks shares its one missing-glyph
+    // box, so arbitrary text cannot fill memory and atlases with copies of it.
+    std::unordered_map<uint64_t, Glyph> glyphs;
+    std::unordered_map<char32_t, const Glyph*> characters;
 
     ~SizedFace() {
         if (face) FT_Done_Face(face);
@@ -212,12 +216,19 @@ const Glyph& Font::glyph(char32_t codepoint) const {
 const Glyph& Font::glyph(char32_t codepoint, uint8_t style) const {
     style &= GlyphBold | GlyphItalic;
     char32_t key = codepoint | (static_cast<char32_t>(style) << 24);
-    auto found = face_->glyphs.find(key);
-    if (found != face_->glyphs.end()) return found->second;
+    auto found = face_->characters.find(key);
+    if (found != face_->characters.end()) return *found->second;
 
-    Glyph glyph;
     FT_Face face = face_->face;
-    glyph.index = FT_Get_Char_Index(face, codepoint);
+    uint32_t index = FT_Get_Char_Index(face, codepoint);
+    uint64_t glyphKey = (static_cast<uint64_t>(style) << 32) | index;
+    // Characters the font lacks are not remembered one by one: any number of them costs nothing.
+    if (auto rendered = face_->glyphs.find(glyphKey); rendered != face_->glyphs.end()) {
+        if (index != 0) face_->characters.emplace(key, &rendered->second);
+        return rendered->second;
+    }
+    Glyph glyph;
+    glyph.index = index;
     // A glyph FreeType cannot render is kept as an empty one, so a bad font cannot stop a frame.
     if (FT_Load_Glyph(face, glyph.index, style ? FT_LOAD_NO_BITMAP : FT_LOAD_DEFAULT) == 0) {
         FT_GlyphSlot slot = face->glyph;
@@ -232,7 +243,9 @@ const Glyph& Font::glyph(char32_t codepoint, uint8_t style) const {
             }
         }
     }
-    return face_->glyphs.emplace(key, std::move(glyph)).first->second;
+    const Glyph& stored = face_->glyphs.emplace(glyphKey, std::move(glyph)).first->second;
+    if (index != 0) face_->characters.emplace(key, &stored);
+    return stored;
 }
 
 int Font::kerning(uint32_t leftIndex, uint32_t rightIndex) const {

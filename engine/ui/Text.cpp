@@ -116,10 +116,13 @@ void Text::rebuildIfDirty() {
 }
 
 void Text::onPopulateMesh(VertexHelper& toFill) {
+    populateTextMesh(text_, toFill);
+}
+
+void Text::populateTextMesh(std::string_view text, VertexHelper& toFill) {
     RectTransform* rt = rectTransform();
     Rect r = rt ? rt->rect() : Rect{};
-    generator_.populateWithErrors(text_, getGenerationSettings({r.width, r.height}));
-    toFill.clear();
+    generator_.populateWithErrors(text, getGenerationSettings({r.width, r.height}));
     toFill.assign(generator_.verts());
 }
 

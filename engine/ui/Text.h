@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "engine/gfx/Font.h"
 #include "engine/ui/Graphic.h"
@@ -87,6 +88,10 @@ public:
 protected:
     // Fills `toFill` with the text's quads (the generator's vertices for the rectangle).
     virtual void onPopulateMesh(VertexHelper& toFill);
+    // The same for another text with this component's settings, through cachedTextGenerator: for a
+    // component that lays out a text derived from its own (markup replaced, say) without setting
+    // it, which would notify again.
+    void populateTextMesh(std::string_view text, VertexHelper& toFill);
     void onEnable() override;
 
 private:

@@ -46,6 +46,18 @@ protected:
     }
 };
 
+// Lays out its text without the tags of its own kind, "[" and "]", the way markup components do.
+class BracketFreeText : public EditedText {
+protected:
+    void onPopulateMesh(VertexHelper& vh) override {
+        std::string shown;
+        for (char c : text()) {
+            if (c != '[' && c != ']') shown += c;
+        }
+        populateTextMesh(shown, vh);
+    }
+};
+
 class TextTest : public UiTest {
 protected:
     template <class T = Text>
@@ -126,6 +138,16 @@ TEST_F(TextTest, ADerivedComponentsMeshIsDrawnAsItLeftIt) {
     EXPECT_EQ(centreOf(shown), red32);
     EXPECT_EQ(pixel(100, 50 + 35), blue32);  // the bar, through the block glyph's texels
     EXPECT_EQ(pixel(100, 50 + 45), black32);
+}
+
+TEST_F(TextTest, ADerivedComponentLaysOutATextOfItsOwnWithoutNotifying) {
+    auto* text = makeText<BracketFreeText>(std::string("[") + block + "][" + block + "]");
+    int calls = text->dirtyCalls;
+    engine.step();
+    EXPECT_EQ(text->dirtyCalls, calls);
+    EXPECT_EQ(text->mesh().currentQuadCount(), 2);
+    EXPECT_EQ(text->text(), std::string("[") + block + "][" + block + "]");
+    EXPECT_EQ(centreOf(screenBox(*text, 1)), red32);
 }
 
 TEST_F(TextTest, VerticesDirtyRebuildsAtTheNextCanvasUpdate) {
