@@ -16,12 +16,11 @@ std::vector<BaseRaycaster*>& enabledRaycasters() {
 
 }  // namespace
 
-std::vector<BaseRaycaster*> BaseRaycaster::raycastersOf(const Engine& engine) {
-    std::vector<BaseRaycaster*> out;
+void BaseRaycaster::raycastersOf(const Engine& engine, std::vector<BaseRaycaster*>& out) {
+    out.clear();
     for (BaseRaycaster* r : enabledRaycasters()) {
         if (r->gameObject() && &r->engine() == &engine) out.push_back(r);
     }
-    return out;
 }
 
 BaseRaycaster::~BaseRaycaster() {

@@ -30,7 +30,7 @@ public:
     virtual int renderOrderPriority() const { return 0; }
 
     // The enabled raycasters of an engine, in the order they were enabled.
-    static std::vector<BaseRaycaster*> raycastersOf(const Engine& engine);
+    static void raycastersOf(const Engine& engine, std::vector<BaseRaycaster*>& out);
 
 protected:
     void onEnable() override;

@@ -65,13 +65,19 @@ void EventSystem::update() {
 void EventSystem::raycastAll(const PointerEventData& eventData, std::vector<RaycastResult>& results) const {
     results.clear();
     if (!gameObject()) return;
-    for (BaseRaycaster* raycaster : BaseRaycaster::raycastersOf(engine())) {
+    BaseRaycaster::raycastersOf(engine(), raycasters_);
+    for (BaseRaycaster* raycaster : raycasters_) {
         if (raycaster->isActiveAndEnabled()) raycaster->raycast(eventData, results);
     }
     sortResults(results);
 }
 
 void EventSystem::sortResults(std::vector<RaycastResult>& results) {
+    for (size_t i = 0; i < results.size(); ++i) results[i].index = static_cast<int>(i);
+    // One raycaster's hits come sorted already: only hits of several need the priorities.
+    bool mixed = false;
+    for (const auto& r : results) mixed = mixed || r.module != results.front().module;
+    if (!mixed) return;
     std::vector<Priority> priorities;
     auto priorityOf = [&](const RaycastResult& r) -> const Priority& {
         const BaseRaycaster* m = r.module.get();
@@ -83,7 +89,6 @@ void EventSystem::sortResults(std::vector<RaycastResult>& results) {
         return priorities.back();
     };
     for (const auto& r : results) priorityOf(r);
-    for (size_t i = 0; i < results.size(); ++i) results[i].index = static_cast<int>(i);
     std::stable_sort(results.begin(), results.end(), [&](const RaycastResult& a, const RaycastResult& b) {
         if (a.module != b.module) {
             const Priority& pa = priorityOf(a);

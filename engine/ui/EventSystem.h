@@ -13,6 +13,7 @@ class Engine;
 
 namespace engine::ui {
 
+class BaseRaycaster;
 class PointerInputModule;
 
 // Turns the engine's input into pointer events on UI objects, once a frame.
@@ -45,7 +46,8 @@ public:
     PointerInputModule& inputModule() { return *module_; }
 
     // Sorts hits topmost first: by event camera depth, raycaster priorities, sorting order, depth
-    // inside the canvas, distance, then the order they were found in.
+    // inside the canvas, distance, then the order they were found in. The hits of a single
+    // raycaster keep that raycaster's order.
     static void sortResults(std::vector<RaycastResult>& results);
 
 protected:
@@ -55,6 +57,7 @@ protected:
 
 private:
     int pixelDragThreshold_ = 10;
+    mutable std::vector<BaseRaycaster*> raycasters_;  // reused between raycasts
     std::unique_ptr<PointerInputModule> module_;
 };
 

@@ -13,50 +13,33 @@ namespace engine::ui {
 
 namespace {
 
-struct Walk {
-    const Canvas& root;
-    const Canvas* own;
-    Vec2 point;
-    bool ignoreReversed;
-    Camera* camera;
-    int depth = 0;
-    std::vector<RaycastResult>& out;
-};
-
-void hitTest(Walk& w, const GameObject& object, const Graphic& graphic, int depth) {
-    const RectTransform* rt = object.rectTransform();
-    if (!rt) return;
-    Affine2 toScreen = w.root.localToScreen(*rt);
-    // The canvas flips y on the way to the screen: a graphic that faces the viewer keeps that flip.
-    if (w.ignoreReversed && toScreen.determinant() > 0) return;
-    auto toLocal = toScreen.inverse();
-    if (!toLocal) return;
-    Vec2 local = toLocal->apply(w.point);
-    if (!rt->rect().contains(local)) return;
-    if (!GraphicRaycaster::passesFilters(graphic, w.point, w.camera)) return;
-    RaycastResult r;
-    r.gameObject = const_cast<GameObject*>(&object);
-    r.depth = depth;
-    r.sortingOrder = w.root.sortingOrder();
-    r.screenPosition = w.point;
-    r.worldPosition = rt->transformPoint({local.x, local.y, 0});
-    w.out.push_back(std::move(r));
+// The canvas a drawn element belongs to: its nearest enabled canvas, provided no disabled
+// canvas lies between it and its root canvas. nullptr when it is not drawn by a canvas.
+const Canvas* owningCanvas(const Transform& element) {
+    const Canvas* nearest = nullptr;
+    for (const Transform* t = &element; t; t = t->parent()) {
+        auto* c = t->gameObject()->getComponent<Canvas>();
+        if (!c) continue;
+        if (!c->enabled()) return nullptr;
+        if (!nearest) nearest = c;
+    }
+    return nearest;
 }
 
-// In drawing order, as the compositor draws: a graphic's depth is its place in that order.
-void walk(Walk& w, const GameObject& object, const Canvas* nearest) {
-    if (!object.alive() || !object.activeInHierarchy()) return;
-    if (auto* c = object.getComponent<Canvas>()) {
-        if (!c->enabled()) return;
-        nearest = c;
+// Where an element lies in the drawing order: the sibling indices from below the root canvas
+// down to its object. Parents draw before their children, siblings in order.
+void drawingPath(const Transform& element, const Transform* root, std::vector<int>& path) {
+    path.clear();
+    for (const Transform* t = &element; t && t != root; t = t->parent()) path.push_back(t->siblingIndex());
+    std::reverse(path.begin(), path.end());
+}
+
+int componentIndex(const Graphic& graphic) {
+    const auto& components = graphic.gameObject()->components();
+    for (size_t i = 0; i < components.size(); ++i) {
+        if (components[i].get() == &graphic) return static_cast<int>(i);
     }
-    for (const auto& component : object.components()) {
-        auto* graphic = dynamic_cast<const Graphic*>(component.get());
-        if (!graphic || !graphic->alive() || !graphic->enabled()) continue;
-        int depth = w.depth++;
-        if (nearest == w.own && graphic->raycastTarget()) hitTest(w, object, *graphic, depth);
-    }
-    for (Transform* child : object.transform()->children()) walk(w, *child->gameObject(), nearest);
+    return 0;
 }
 
 }  // namespace
@@ -85,14 +68,51 @@ void GraphicRaycaster::raycast(const PointerEventData& eventData, std::vector<Ra
     Canvas* own = canvas();
     if (!own || !own->enabled() || !gameObject()->activeInHierarchy()) return;
     const Canvas* root = own->rootCanvas();
-    candidates_.clear();
-    Walk w{*root, own, eventData.position, ignoreReversedGraphics_, eventCamera(), 0, candidates_};
-    walk(w, *root->gameObject(), root);
-    std::stable_sort(candidates_.begin(), candidates_.end(),
-                     [](const RaycastResult& a, const RaycastResult& b) { return a.depth > b.depth; });
-    for (auto& r : candidates_) {
+    const World& world = gameObject()->world();
+    const Transform* rootTransform = root->transform();
+    const Vec2 point = eventData.position;
+    Camera* camera = eventCamera();
+
+    // Cheap tests first, over every graphic; the hierarchy is looked at only for those under
+    // the point.
+    size_t count = 0;  // hits_ keeps its entries and their paths' memory between raycasts
+    for (Graphic* g : Graphic::allGraphics()) {
+        if (!g->alive() || !g->enabled() || !g->raycastTarget()) continue;
+        GameObject* go = g->gameObject();
+        if (!go || &go->world() != &world || !go->activeInHierarchy()) continue;
+        const RectTransform* rt = go->rectTransform();
+        if (!rt || !rt->isChildOf(rootTransform)) continue;
+        Affine2 toScreen = root->localToScreen(*rt);
+        // The canvas flips y on the way to the screen: a graphic that faces the viewer keeps that flip.
+        if (ignoreReversedGraphics_ && toScreen.determinant() > 0) continue;
+        auto toLocal = toScreen.inverse();
+        if (!toLocal) continue;
+        Vec2 local = toLocal->apply(point);
+        if (!rt->rect().contains(local)) continue;
+        if (owningCanvas(*rt) != own || !passesFilters(*g, point, camera)) continue;
+        if (count == hits_.size()) hits_.emplace_back();
+        Hit& hit = hits_[count++];
+        drawingPath(*rt, rootTransform, hit.path);
+        hit.component = componentIndex(*g);
+        hit.result = RaycastResult{};
+        hit.result.gameObject = go;
+        hit.result.sortingOrder = root->sortingOrder();
+        hit.result.screenPosition = point;
+        hit.result.worldPosition = rt->transformPoint({local.x, local.y, 0});
+    }
+    // Topmost (drawn last) first; depth numbers the hits in drawing order.
+    // A path that is a prefix of another (a parent) compares smaller, as it is drawn first.
+    order_.resize(count);
+    for (size_t i = 0; i < count; ++i) order_[i] = &hits_[i];
+    std::sort(order_.begin(), order_.end(), [](const Hit* a, const Hit* b) {
+        if (a->path != b->path) return a->path > b->path;
+        return a->component > b->component;
+    });
+    for (size_t i = 0; i < count; ++i) {
+        RaycastResult& r = order_[i]->result;
+        r.depth = static_cast<int>(count - i);
         r.module = this;
-        results.push_back(std::move(r));
+        results.push_back(r);
     }
 }
 

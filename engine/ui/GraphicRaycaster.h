@@ -14,7 +14,8 @@ class Graphic;
 // its rectangle, faces the screen (unless reversed graphics are allowed), and every raycast
 // filter on it and on its ancestors up to the root canvas lets the point through. The hits come
 // topmost first: the graphic drawn last lies on top and takes the event; those below it do not
-// get it. Graphics of nested canvases are found by the nested canvas's own raycaster.
+// get it. Graphics of nested canvases are found by the nested canvas's own raycaster. A result's
+// depth numbers the hits of one raycast in drawing order (1 for the one drawn first).
 class GraphicRaycaster : public BaseRaycaster {
 public:
     const char* typeName() const override { return "GraphicRaycaster"; }
@@ -33,8 +34,14 @@ public:
     static bool passesFilters(const Graphic& graphic, Vec2 screenPoint, Camera* eventCamera);
 
 private:
+    struct Hit {
+        std::vector<int> path;  // sibling indices from the root canvas down
+        int component = 0;      // on its object
+        RaycastResult result;
+    };
     bool ignoreReversedGraphics_ = true;
-    std::vector<RaycastResult> candidates_;  // reused between raycasts
+    std::vector<Hit> hits_;     // reused between raycasts
+    std::vector<Hit*> order_;  // the hits of this raycast, sorted
 };
 
 }  // namespace engine::ui

@@ -11,6 +11,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasUpdate.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/RectMask2D.h"
 
 namespace engine::ui {
 
@@ -77,6 +78,11 @@ void UiCompositor::drawCanvases() {
 void UiCompositor::drawElement(const GameObject& object, const Canvas& root, engine::GpuPainter& painter) const {
     if (!visible(object)) return;
     if (auto* nested = object.getComponent<Canvas>(); nested && !nested->enabled()) return;
+    // A mask narrows the clip for its own graphics and everything below; the clip comes back after.
+    const Rect outerClip = painter.clip();
+    const auto* mask = object.getComponent<RectMask2D>();
+    const bool masking = mask && mask->enabled();
+    if (masking) painter.setClip(outerClip.intersection(mask->screenRect()));
     bool placed = false;
     Affine2 localToScreen;
     for (const auto& component : object.components()) {
@@ -87,6 +93,7 @@ void UiCompositor::drawElement(const GameObject& object, const Canvas& root, eng
         graphic->draw(painter, localToScreen);
     }
     for (Transform* child : object.transform()->children()) drawElement(*child->gameObject(), root, painter);
+    if (masking) painter.setClip(outerClip);
 }
 
 void UiCompositor::beginGui() {

@@ -8,6 +8,7 @@
 #include "engine/ui/GraphicRaycaster.h"
 #include "engine/ui/PointerEventData.h"
 #include "engine/ui/RaycastResult.h"
+#include "engine/ui/RectMask2D.h"
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/UIEvent.h"
 
@@ -107,6 +108,8 @@ void registerEventClasses(ScriptState& state) {
         .property<&GraphicRaycaster::ignoreReversedGraphics, &GraphicRaycaster::setIgnoreReversedGraphics>(
             "ignoreReversedGraphics")
         .end();
+
+    state.beginClass<RectMask2D>("Engine.UI.RectMask2D").base<Behaviour>().end();
 
     state.beginClass<ScrollRect>("Engine.UI.ScrollRect")
         .base<Behaviour>()

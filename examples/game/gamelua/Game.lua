@@ -5,8 +5,9 @@ require "GameSDK"
 require "GameScene"
 require "GameInit"
 require "LoadingView"
--- Not a start-up file: phones extract those alone, so only the desktop data folder has it.
-local hasChat = pcall(require, "GameChat")
+-- Not among the start-up files a phone unpacks: there they arrive with later downloads.
+pcall(require, "GameEvents")
+pcall(require, "GameChat")
 
 local Util = LuaFramework.Util
 
@@ -19,7 +20,8 @@ function Start(driverObject)
     GameInit.registerHubCallbacks()
     GameSDK.init(driverObject)
     GameScene.build()
-    if hasChat then GameChat.build() end
+    if GameEvents then GameEvents.build() end
+    if GameChat then GameChat.build() end
     LoadingView.hideAfter(GameConfig.loadingSeconds)
     GameNet.start(GameScene.light)
     if GameRes.start(Game.driver.fileLoaderManager) then GameScene.buildProgressBar() end

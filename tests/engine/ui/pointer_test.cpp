@@ -112,3 +112,64 @@ TEST_F(PointerTest, MouseAndFingersGiveTheExpectedEvents) {
 }
 
 }  // namespace engine::ui::test
+
+namespace engine::ui::test {
+
+namespace {
+
+// Destroys its own object when pressed, or throws, as a handler may.
+class Troublemaker : public Behaviour, public IPointerDownHandler, public IPointerClickHandler {
+public:
+    enum class Mode { DestroyOnDown, ThrowOnDown } mode;
+    explicit Troublemaker(Mode m) : mode(m) {}
+    void onPointerDown(PointerEventData&) override {
+        if (mode == Mode::DestroyOnDown) GameObject::destroy(gameObject());
+        if (mode == Mode::ThrowOnDown) throw std::runtime_error("handler failed");
+    }
+    void onPointerClick(PointerEventData&) override {}
+};
+
+}  // namespace
+
+// Disabled handlers and inactive objects get nothing; a handler that destroys its object or
+// throws does not stop the events, and a failure is logged as one line.
+TEST_F(PointerTest, HandlersThatAreOffOrMisbehaveDoNotStopTheEvents) {
+    Engine::Scope scope(engine);
+    GameObject::find("A")->getComponent<EventRecorder>()->setEnabled(false);
+    EXPECT_EQ(run({move(50, 50), press(), release()}), std::vector<std::string>{});
+    GameObject::find("A")->getComponent<EventRecorder>()->setEnabled(true);
+
+    int failures = 0;
+    int hook = engine.log().subscribe([&failures](const std::string& message, const std::string&, LogType) {
+        failures += message.find("handler failed") != std::string::npos;
+    });
+    GameObject* b = GameObject::find("B");
+    b->addComponent<Troublemaker>(Troublemaker::Mode::ThrowOnDown);
+    // A, on again, hears that the pointer left it.
+    EXPECT_EQ(run({move(150, 50), press(), release()}),
+              (std::vector<std::string>{"A exit", "B enter", "B down", "B up", "B click1"}));
+    EXPECT_EQ(failures, 1);
+    engine.log().unsubscribe(hook);
+
+    GameObject::find("A")->addComponent<Troublemaker>(Troublemaker::Mode::DestroyOnDown);
+    run({move(50, 50), press(), release(), move(150, 50), press(), release()});
+    EXPECT_EQ(GameObject::find("A"), nullptr);
+    EXPECT_EQ(run({move(50, 50), press(), release()}), std::vector<std::string>{"B exit"});
+}
+
+// Only the current event system reads the input; the one disabled tells its pointer's objects
+// that it left them.
+TEST_F(PointerTest, TheLastEnabledEventSystemIsTheCurrentOne) {
+    Engine::Scope scope(engine);
+    EventSystem* second = GameObject::create("Second")->addComponent<EventSystem>();
+    EXPECT_EQ(EventSystem::current(engine), second);
+    EXPECT_EQ(run({move(50, 50), press(), release()}), (std::vector<std::string>{"A enter", "A down", "A up", "A click1"}));
+    EXPECT_TRUE(second->isPointerOverGameObject());
+    EXPECT_FALSE(system->isPointerOverGameObject());
+    second->setEnabled(false);
+    EXPECT_EQ(events(), std::vector<std::string>{"A exit"});
+    EXPECT_EQ(EventSystem::current(engine), system);
+    EXPECT_EQ(run({move(150, 50)}), (std::vector<std::string>{"B enter"}));
+}
+
+}  // namespace engine::ui::test

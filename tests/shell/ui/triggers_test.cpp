@@ -250,7 +250,15 @@ TEST_F(TriggersTest, TheClassesAreRegisteredUnderTheirNames) {
         assert(find("Drag", TouchTrigger) == find("Drag", DragTrigger))
         -- The area is a UI graphic.
         assert(find("Area", Engine.UI.Graphic).raycastTarget == true)
+        -- Scripts may call the handlers themselves.
+        local t = find("Button", TouchTrigger)
+        t:setLuaCallback(rec("click"), "S", rec("down"), rec("up"))
+        local e = Engine.EventSystems.PointerEventData.New()
+        t:OnPointerDown(e)
+        t:OnPointerUp(e)
+        t:OnPointerClick(e)
     )lua");
+    EXPECT_EQ(journal(), (std::vector<std::string>{"down 1 S", "up 1 S", "click 1 S"}));
 }
 
 }  // namespace
