@@ -1,4 +1,4 @@
--- A chat-like panel at the bottom left: a rich text whose link opens the world-map card and whose
+-- A chat-like panel at the top: a rich text whose link opens the world-map card and whose
 -- inline coin image is placed where the text left room for it (the text's m_positionList).
 local UI = Engine.UI
 local V2 = Engine.Vector2
@@ -65,7 +65,7 @@ function GameChat.build()
     local canvas = Engine.GameObject.Find("GameCanvas")
     makeClickable(canvas)
     local panel = Engine.GameObject.NewUI("ChatPanel")
-    place(panel, canvas.transform, V2.New(0, 0), V2.New(200, 80), V2.New(380, 130))
+    place(panel, canvas.transform, V2.New(0.5, 1), V2.New(0, -90), V2.New(380, 130))
     panel:AddComponent(UI.Image).color = Engine.Color.New(1, 1, 1, 0.92)
 
     local line = Engine.GameObject.NewUI("ChatLine")
