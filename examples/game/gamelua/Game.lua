@@ -19,6 +19,7 @@ function Start(driverObject)
     Game.driver = driverObject:GetComponent(Driver)
     GameInit.registerHubCallbacks()
     GameSDK.init(driverObject)
+    GameScene.buildWorld()
     GameScene.build()
     if GameEvents then GameEvents.build() end
     if GameChat then GameChat.build() end
@@ -33,6 +34,19 @@ function gameTick(deltaTime)
     Game.time = Game.time + deltaTime
     GameNet.tick()
     GameRes.tick()
+    GameScene.tickWorld(deltaTime)
+    if Game.time >= GameConfig.worldShotAt and not Game.worldShown then
+        Game.worldShown = true
+        GameScene.photograph("world")
+    end
+    if Game.time >= GameConfig.radialBlurAt and not Game.radialShown then
+        Game.radialShown = true
+        GameScene.raise("radial blur", GameScene.photograph)
+    end
+    if Game.time >= GameConfig.cameraBlurAt and not Game.cameraShown then
+        Game.cameraShown = true
+        GameScene.raise("camera blur", GameScene.photograph)
+    end
     if Game.frames == GameConfig.screenshotFrame then
         Game.driver:startScreenShot(function(target, texture)
             Util.Log(string.format("Game: screenshot %dx%d taken for %s", texture.width, texture.height, target.name))

@@ -13,6 +13,8 @@ void registerShellClasses(engine::script::ScriptState& state);
 void registerTouchTriggers(engine::script::ScriptState& state);    // TouchIgnore, TouchTrigger, DragTrigger
 void registerBaseWebLoader(engine::script::ScriptState& state);    // BaseWebLoader
 void registerDriver(engine::script::ScriptState& state);           // Driver
+void registerRenderFeatures(engine::script::ScriptState& state);   // CameraBlurRenderFeature, RadiaBlurVolumeFeature
+void registerVolumeComponents(engine::script::ScriptState& state);  // RadiaBlurGlobal, DispersionGlobal
 void registerFileLoader(engine::script::ScriptState& state);       // FileLoaderManager, FileLoaderThread
 void registerBootClasses(engine::script::ScriptState& state);      // LuaFramework.Util, LuaFramework.AppConst
 void registerLuaBehaviour(engine::script::ScriptState& state);     // LuaFramework.LuaBehaviour
