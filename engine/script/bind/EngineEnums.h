@@ -7,9 +7,9 @@
 #include "engine/gfx/Texture.h"
 #include "engine/script/Stack.h"
 #include "engine/ui/CanvasScaler.h"
-#include "engine/ui/TextGenerator.h"
 #include "engine/ui/PointerEventData.h"
 #include "engine/ui/ScrollRect.h"
+#include "engine/ui/TextGenerator.h"
 
 namespace engine::script {
 
@@ -33,6 +33,16 @@ struct EnumRange<ui::CanvasScaler::ScaleMode> {
 };
 
 template <>
+struct EnumRange<ui::ScrollRect::MovementType> {
+    static constexpr ui::ScrollRect::MovementType first = ui::ScrollRect::MovementType::Unrestricted,
+                                                  last = ui::ScrollRect::MovementType::Clamped;
+};
+template <>
+struct EnumRange<ui::PointerEventData::InputButton> {
+    static constexpr ui::PointerEventData::InputButton first = ui::PointerEventData::InputButton::Left,
+                                                       last = ui::PointerEventData::InputButton::Middle;
+};
+template <>
 struct EnumRange<ui::TextAnchor> {
     static constexpr ui::TextAnchor first = ui::TextAnchor::UpperLeft, last = ui::TextAnchor::LowerRight;
 };
@@ -49,16 +59,6 @@ template <>
 struct EnumRange<ui::VerticalWrapMode> {
     static constexpr ui::VerticalWrapMode first = ui::VerticalWrapMode::Truncate,
                                           last = ui::VerticalWrapMode::Overflow;
-};
-template <>
-struct EnumRange<ui::ScrollRect::MovementType> {
-    static constexpr ui::ScrollRect::MovementType first = ui::ScrollRect::MovementType::Unrestricted,
-                                                  last = ui::ScrollRect::MovementType::Clamped;
-};
-template <>
-struct EnumRange<ui::PointerEventData::InputButton> {
-    static constexpr ui::PointerEventData::InputButton first = ui::PointerEventData::InputButton::Left,
-                                                       last = ui::PointerEventData::InputButton::Middle;
 };
 
 template <>
