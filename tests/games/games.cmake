@@ -18,7 +18,7 @@ add_test(NAME game.example
   COMMAND ${CMAKE_COMMAND}
     -DPLAYER=$<TARGET_FILE:shellplayer> -DDATA=${CMAKE_BINARY_DIR}/data/game -DPLATFORM=desktop -DFRAMES=45
     -DSAVE=${CMAKE_CURRENT_BINARY_DIR}/example-save -DWORKDIR=${CMAKE_CURRENT_BINARY_DIR}/example-work
-    "-DEXPECT=Game: Start on Driver;Game: loading view hidden;Game: screenshot 640x360 taken;Game: SDK says title=Vardenholm;Game: server status Failed"
+    "-DEXPECT=Game: Start on Driver;Game: chat coin placed at;Game: loading view hidden;Game: screenshot 640x360 taken;Game: SDK says title=Vardenholm;Game: server status Failed"
     -P ${CMAKE_CURRENT_SOURCE_DIR}/RunGame.cmake)
 
 # The example game's effects in the real player: its global volume's profile comes from its

@@ -8,6 +8,7 @@ require "LoadingView"
 -- Not start-up files: a phone unpacks only those, so there the game plays without these parts.
 pcall(require, "GameTrigger")
 pcall(require, "GameEvents")
+pcall(require, "GameChat")
 
 local Util = LuaFramework.Util
 
@@ -25,6 +26,7 @@ function Start(driverObject)
     GameScene.build()
     if GameTrigger then GameTrigger.build() end
     if GameEvents then GameEvents.build() end
+    if GameChat then GameChat.build() end
     LoadingView.hideAfter(GameConfig.loadingSeconds)
     GameNet.start(GameScene.light)
     if GameRes.start(Game.driver.fileLoaderManager) then GameScene.buildProgressBar() end

@@ -22,6 +22,7 @@ void registerShellClasses(engine::script::ScriptState& state) {
     registerHostLuaDelegate(state);
     // GameLib.ui
     registerUIScroll(state);
+    registerLinkImageText(state);
     // GameLib.encrypt
     registerEncrypt(state);
     // Game.Scene

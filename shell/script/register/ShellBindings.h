@@ -25,6 +25,7 @@ void registerByteArray(engine::script::ScriptState& state);        // GameLib.so
 void registerHostLuaDelegate(engine::script::ScriptState& state);  // GameLib.hostLua.HostLuaDelegate
 void registerUIScroll(engine::script::ScriptState& state);  // GameLib.ui.UIScrollContent, GameLib.ui.UIScrollView
 void registerClickArea(engine::script::ScriptState& state);  // Engine.UI.ClickArea
+void registerLinkImageText(engine::script::ScriptState& state);    // GameLib.ui.LinkImageText, LinkImageTextII and their events
 void registerEncrypt(engine::script::ScriptState& state);  // GameLib.encrypt.Encrypt, AssetBundleEncryptStream, VellStream
 void registerGameScene(engine::script::ScriptState& state);  // Game.Scene.SceneData, Game.Scene.ColliderTrigger
 
