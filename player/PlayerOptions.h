@@ -13,6 +13,7 @@ namespace player {
 // The player's command line:
 //   shellplayer --data DIR [--platform KIND] [--persistent DIR] [--size WxH] [--frames N]
 //               [--manual-clock] [--screenshot FILE] [--headless] [--scene NAME]
+//               [--dump-api FILE] [--test SCRIPT [--report FILE]]
 struct PlayerOptions {
     std::string dataFolder;
     engine::PlatformKind platform = engine::PlatformKind::Desktop;
@@ -25,6 +26,9 @@ struct PlayerOptions {
     std::string scene;  // empty: the data folder decides (startSceneName)
     bool headless = false;  // true: no window even when a display is there
     bool help = false;
+    std::string dumpApi;     // write the script API as JSON to this file and stop
+    std::string testScript;  // run this game test script beside the game (headless, manual clock)
+    std::string report;      // with testScript: the JUnit XML report
 };
 
 // Either the options or one line saying what is wrong.
