@@ -1,5 +1,6 @@
 #include "player/TestHarness.h"
 
+#include <cctype>
 #include <filesystem>
 
 #include "engine/core/Engine.h"
@@ -17,6 +18,15 @@ namespace player {
 namespace {
 
 TestHarness* current = nullptr;
+
+// A check's name as a file name: letters, digits, '-' and '.' kept, the rest '_'.
+std::string fileNameOf(const std::string& name) {
+    std::string out = name;
+    for (char& c : out) {
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '.') c = '_';
+    }
+    return out.empty() ? "screenshot" : out;
+}
 
 // Wraps the module's waiting functions so that they yield the script's coroutine once
 // the native side has noted what to wait for, and makes the coroutine of the script
@@ -49,6 +59,8 @@ end
 TestHarness::TestHarness(engine::Engine& engine, std::string scriptPath, std::string outputFolder)
     : engine_(engine), scriptPath_(std::move(scriptPath)), outputFolder_(std::move(outputFolder)) {
     run_.suite = std::filesystem::path(scriptPath_).stem().string();
+    std::error_code ec;
+    std::filesystem::create_directories(outputFolder_, ec);
     logSubscription_ = engine_.log().subscribe(
         [this](const std::string& message, const std::string&, engine::LogType) { log_.push_back(message); });
     current = this;
@@ -253,7 +265,7 @@ bool TestHarness::check(const std::string& name, bool passed, const std::string&
 bool TestHarness::compareScreenshot(const std::string& name, const std::string& reference, int tolerance) {
     std::error_code ec;
     std::filesystem::create_directories(outputFolder_, ec);
-    const std::string base = (std::filesystem::path(outputFolder_) / name).string();
+    const std::string base = (std::filesystem::path(outputFolder_) / fileNameOf(name)).string();
     std::string message;
     try {
         engine::TexturePtr frame = engine::ScreenCapture::captureScreenshotAsTexture();
@@ -276,8 +288,13 @@ bool TestHarness::compareScreenshot(const std::string& name, const std::string& 
     return check(name, false, message);
 }
 
+// Relative to the output folder, beside the report.
 void TestHarness::screenshot(const std::string& path) {
-    engine::ScreenCapture::captureScreenshot(resolve(path));
+    std::filesystem::path p(path);
+    if (!p.is_absolute()) p = std::filesystem::path(outputFolder_) / p;
+    std::error_code ec;
+    std::filesystem::create_directories(p.parent_path(), ec);
+    engine::ScreenCapture::captureScreenshot(p.string());
 }
 
 void TestHarness::requestFinish() {

@@ -1,6 +1,7 @@
 #include "player/TestReport.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 
 namespace player {
@@ -66,6 +67,9 @@ std::string junitXml(const TestRun& run) {
 }
 
 bool writeJunitXml(const TestRun& run, const std::string& path) {
+    std::error_code ec;
+    const auto folder = std::filesystem::absolute(path, ec).parent_path();
+    if (!folder.empty()) std::filesystem::create_directories(folder, ec);
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << junitXml(run);
     return static_cast<bool>(out.flush());

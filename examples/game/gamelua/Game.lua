@@ -28,6 +28,7 @@ function gameTick(deltaTime)
     Game.time = Game.time + deltaTime
     GameNet.tick()
     GameRes.tick()
+    GameScene.tick()
     if Game.frames == GameConfig.screenshotFrame then
         Game.driver:startScreenShot(function(target, texture)
             Util.Log(string.format("Game: screenshot %dx%d taken for %s", texture.width, texture.height, target.name))
