@@ -138,16 +138,10 @@ bool TestHarness::betweenFrames() {
             if (--framesLeft_ <= 0) resume(true);
             break;
         case Wait::Condition: {
-            bool met = false;
-            try {
-                auto results = condition_.callAll();
-                met = !results.empty() && results.front().toBoolean();
-            } catch (const engine::script::ScriptError& e) {
-                fail("waitUntil", std::string("the condition raised an error: ") + e.what());
+            std::optional<bool> met = conditionMet();
+            if (!met) {
                 finished_ = true;
-                break;
-            }
-            if (met) {
+            } else if (*met) {
                 resume(true);
             } else if (--framesLeft_ <= 0) {
                 resume(false);
@@ -166,7 +160,23 @@ bool TestHarness::betweenFrames() {
     return finished_;
 }
 
+// Empty when the condition raised an error, which fails the test.
+std::optional<bool> TestHarness::conditionMet() {
+    try {
+        auto results = condition_.callAll();
+        return !results.empty() && results.front().toBoolean();
+    } catch (const engine::script::ScriptError& e) {
+        fail("waitUntil", std::string("the condition raised an error: ") + e.what());
+        return std::nullopt;
+    }
+}
+
 const TestRun& TestHarness::finish() {
+    // A game that quits ends the frames at once: a condition waited for gets one last look,
+    // as the frame that met it may be the one that quit.
+    if (!finished_ && wait_ == Wait::Condition) {
+        if (conditionMet().value_or(false)) resume(true);
+    }
     if (!finished_) {
         fail("finished", started_ ? "the game stopped before the test script finished"
                                   : "the game stopped before its Lua code started");

@@ -71,6 +71,7 @@ private:
     enum class Wait { None, Frames, Condition, Input };
     void start(engine::script::ScriptState& state);
     void resume(bool value);
+    std::optional<bool> conditionMet();
     void fail(const std::string& name, const std::string& message);
     void queue(std::function<void(engine::Input&)> step);
     std::string resolve(const std::string& path) const;
