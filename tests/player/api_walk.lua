@@ -7,19 +7,8 @@ local file = assert(io.open(assert(os.getenv("SHELL_API_DUMP"), "SHELL_API_DUMP 
 local dump = cjson.decode(file:read("*a"))
 file:close()
 
-local function upvalue(f, index)
-    local _, value = debug.getupvalue(f, index)
-    return value
-end
-
-local function keys(t, filter)
-    local out = {}
-    for k, v in next, t or {} do
-        if filter == nil or filter(k, v) then out[#out + 1] = k end
-    end
-    table.sort(out)
-    return out
-end
+local reach = dofile(string.match(debug.getinfo(1, "S").source, "^@(.*/)") .. "reach.lua")
+local keys = reach.keys
 
 local function set(list)
     local out = {}
@@ -47,40 +36,13 @@ local function same(name, seen, expected)
         "scripts reach (+) or the dump lists (-) only: " .. table.concat(differences, " "))
 end
 
--- Class tables print as "class <name>": find them all, below namespaces and class tables alike.
-local classes, visited = {}, {}
-local function walk(t)
-    if visited[t] then return end
-    visited[t] = true
-    local name = string.match(tostring(t), "^class (.+)$")
-    if name and getmetatable(t) then classes[name] = t end
-    for _, v in next, t do
-        if type(v) == "table" then walk(v) end
-    end
-end
-walk(_G)
+local classes = reach.classes()
 
 local described = {}
 for _, c in ipairs(dump.classes) do described[c.name] = c end
 same("every class scripts reach is in the dump", keys(classes), keys(described))
 
--- An instance metatable: the registry table whose __index is the methods table or reads it.
-local registry = debug.getregistry()
-local function instanceMeta(methods)
-    for _, m in next, registry do
-        if type(m) == "table" then
-            local index = rawget(m, "__index")
-            if index == methods or (type(index) == "function" and upvalue(index, 1) == methods) then return m end
-        end
-    end
-end
-
--- A value no native setter takes (but one of "any value"), so that probing writes nothing.
-local probe = newproxy()
-local function isReadOnly(setter, key)
-    local ok, message = pcall(setter, nil, key, probe)
-    return not ok and string.find(tostring(message), "read-only", 1, true) ~= nil
-end
+local isReadOnly = reach.isReadOnly
 
 local function names(list, filter)
     local out = {}
@@ -103,18 +65,13 @@ local standard = { __index = true, __newindex = true, __gc = true, __eq = true, 
 for name, cls in pairs(classes) do
     local c = described[name]
     if c then
-        local _ = cls.__walk_builds_the_class
-        local meta = getmetatable(cls)
-        local statics, staticGetters, methods, base = upvalue(meta.__index, 1), upvalue(meta.__index, 2),
-            upvalue(meta.__index, 3), upvalue(meta.__index, 4)
-        local staticSetters = upvalue(meta.__newindex, 1)
-        local instance = instanceMeta(methods)
-        local getters = instance and type(instance.__index) == "function" and upvalue(instance.__index, 2) or {}
-        local setters = instance and upvalue(instance.__newindex, 1) or {}
+        local m = reach.members(cls)
+        local statics, staticGetters, methods, staticSetters = m.statics, m.staticGetters, m.methods, m.staticSetters
+        local instance, getters, setters = m.instance, m.getters, m.setters
         local isStatic = function(e) return e.static end
         local isInstance = function(e) return not e.static end
 
-        same(name .. ": base", { base and string.match(tostring(base), "^class (.+)$") or "none" },
+        same(name .. ": base", { m.base or "none" },
             { c.base ~= cjson.null and c.base or "none" })
         same(name .. ": New", { tostring(rawget(statics, "New") ~= nil) }, { tostring(c.new) })
         same(name .. ": static functions", keys(statics, function(_, v) return type(v) == "function" end),
