@@ -111,6 +111,9 @@ void TestHarness::resume(bool value) {
     } catch (const engine::script::ScriptError& e) {
         status = std::string("error: the game's Lua state is gone: ") + e.what();
     }
+    // Input the script just asked for starts now, between these two frames, as a window's
+    // events would: n steps take n frames.
+    if (wait_ == Wait::Input) playInput();
     if (status == "dead" || finishRequested_) {
         finished_ = true;
     } else if (status.rfind("error: ", 0) == 0) {
@@ -152,8 +155,7 @@ bool TestHarness::betweenFrames() {
             if (input_.empty()) {
                 resume(true);
             } else {
-                input_.front()(engine_.input());
-                input_.pop_front();
+                playInput();
             }
             break;
     }
@@ -186,6 +188,12 @@ const TestRun& TestHarness::finish() {
     step_.release();
     condition_.release();
     return run_;
+}
+
+void TestHarness::playInput() {
+    if (input_.empty()) return;
+    input_.front()(engine_.input());
+    input_.pop_front();
 }
 
 void TestHarness::fail(const std::string& name, const std::string& message) {

@@ -74,6 +74,7 @@ private:
     std::optional<bool> conditionMet();
     void fail(const std::string& name, const std::string& message);
     void queue(std::function<void(engine::Input&)> step);
+    void playInput();
     std::string resolve(const std::string& path) const;
 
     engine::Engine& engine_;
