@@ -12,6 +12,22 @@ namespace {
 
 struct TestModule {};
 
+// The upvalue of a function, Lua or C: the plain debug library of Lua 5.1 hides those of C
+// functions, which tests that read the binding's own tables need.
+engine::script::ScriptValue upvalue(const engine::script::ScriptValue& function, int index) {
+    lua_State* L = function.ref().mainThread();
+    if (!L || function.type() != LUA_TFUNCTION) throw engine::script::ScriptError("upvalue needs a function");
+    if (!lua_checkstack(L, 2)) throw engine::script::ScriptError("no Lua stack left");
+    function.push(L);
+    if (!lua_getupvalue(L, -1, index)) {
+        lua_pop(L, 1);
+        return {};
+    }
+    engine::script::ScriptValue value = engine::script::ScriptValue::fromStack(L, -1);
+    lua_pop(L, 2);
+    return value;
+}
+
 TestHarness& harness() {
     TestHarness* h = TestHarness::active();
     if (!h) throw engine::script::ScriptError("Engine.Test runs only in a game test (shellplayer --test)");
@@ -52,6 +68,7 @@ void TestHarness::registerModule(engine::script::ScriptState& state) {
         .staticMethod<[](const std::string& path) { harness().screenshot(path); }>("screenshot")
         .staticMethod<[]() { return harness().log(); }>("log")
         .staticMethod<[]() { harness().requestFinish(); }>("finish")
+        .staticMethod<&upvalue>("upvalue")
         .readonly<[]() { return harness().frame(); }>("frame")
         .readonly<[]() { return harness().outputFolder(); }>("outputFolder")
         .end();

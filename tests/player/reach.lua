@@ -3,10 +3,10 @@
 -- tables its metatables read (statics, static accessors, methods, instance accessors).
 local reach = {}
 
+-- Engine.Test.upvalue also reads C functions' upvalues, which Lua 5.1's debug library hides.
 local function upvalue(f, index)
     if type(f) ~= "function" then return nil end
-    local _, value = debug.getupvalue(f, index)
-    return value
+    return Engine.Test.upvalue(f, index)
 end
 
 function reach.classes()
