@@ -102,7 +102,6 @@ const std::map<std::string, std::string> kOperators = {
 
 std::string describeKind(const json& c) {
     const std::string kind = text(c, "kind");
-    std::string base = text(c, "base");
     std::string line;
     if (kind == "component") {
         line = "A scene component: added to scene objects and found there, never made with New.";
