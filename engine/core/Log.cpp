@@ -39,6 +39,17 @@ bool Log::openFile(const std::string& path) {
     return true;
 }
 
+// Other threads may be writing while the main thread turns the echo off or on.
+void Log::setEchoStderr(bool echo) {
+    std::lock_guard lock(outputMutex_);
+    echoStderr_ = echo;
+}
+
+bool Log::echoesStderr() {
+    std::lock_guard lock(outputMutex_);
+    return echoStderr_;
+}
+
 void Log::write(LogType type, std::string_view message, std::string_view stackTrace) {
     std::string msg(message), stack(stackTrace);
     {

@@ -44,7 +44,8 @@ public:
     // Output. The file is truncated when opened; an empty path closes it.
     bool openFile(const std::string& path);
     const std::string& filePath() const { return filePath_; }
-    void setEchoStderr(bool echo) { echoStderr_ = echo; }
+    void setEchoStderr(bool echo);
+    bool echoesStderr();
 
     // Where messages of other threads wait for the main-thread subscribers; nullptr: the
     // log's own queue. The engine sets its queue and takes it back before the queue goes.

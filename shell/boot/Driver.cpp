@@ -1,7 +1,5 @@
 #include "shell/boot/Driver.h"
 
-#include <charconv>
-
 #include "engine/assets/AssetPackage.h"
 #include "engine/assets/ComponentFactoryRegistry.h"
 #include "engine/assets/Instantiate.h"
@@ -18,7 +16,9 @@
 #include "shell/boot/ConfigXml.h"
 #include "shell/boot/GameManager.h"
 #include "shell/boot/SceneComponents.h"
+#include "shell/log/FrameRateLabel.h"
 #include "shell/log/GameLog.h"
+#include "shell/log/WinConsole.h"
 #include "shell/res/FileLoaderManager.h"
 #include "shell/script/HostLuaDelegate.h"
 #include "shell/script/LuaManager.h"
@@ -31,13 +31,6 @@ using LuaFramework::AppConst;
 namespace {
 
 engine::Log& console() { return Engine::current().log(); }
-
-// Shortest text that reads back as the same float, as the scripts' float printing does.
-std::string floatText(float value) {
-    char buffer[32];
-    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return ec == std::errc() ? std::string(buffer, end) : std::string("0");
-}
 
 }  // namespace
 
@@ -94,7 +87,10 @@ void Driver::boot() {
 }
 
 void Driver::initConsole() {
-    // The desktop console joins here, on an object "Console" kept across loads, once it exists.
+    if (!useConsole || GameObject::find("Console")) return;
+    GameObject* console = GameObject::create("Console");
+    console->addComponent<WinConsole>();
+    GameObject::dontDestroyOnLoad(console);
 }
 
 void Driver::createFileLoaderManager() {
@@ -234,9 +230,7 @@ void Driver::fixedUpdate() {
 void Driver::onApplicationPause(bool paused) { HostLuaDelegate::instance().setCSTOLuaAppPauseCallBack(paused); }
 
 void Driver::onGUI() {
-    if (!isShowFPS) return;
-    engine::ui::Gui::label({0, 0, 100, 100}, "FPS: " + floatText(fps),
-                           engine::ui::GuiStyle{32, engine::Color{0, 0, 0, 1}});
+    if (isShowFPS) LuaFramework::drawFrameRateLabel(fps);
 }
 
 void Driver::checkScreenShot() {

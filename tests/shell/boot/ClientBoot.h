@@ -6,6 +6,7 @@
 #include "engine/core/Engine.h"
 #include "engine/gfx/GraphicsDevice.h"
 #include "engine/gfx/gl/GlContext.h"
+#include "engine/platform/ConsoleRecording.h"
 #include "engine/ui/UiCompositor.h"
 #include "shell/boot/AppConst.h"
 #include "shell/boot/BootScenes.h"
@@ -22,10 +23,15 @@ namespace shelltest {
 // fresh before and after.
 class ClientBoot {
 public:
-    ClientBoot() { resetShellState(); }
+    // The desktop console records, even when the tests run on a terminal.
+    ClientBoot() {
+        resetShellState();
+        engine::ConsoleRecording::recordAlways(true);
+    }
     ~ClientBoot() {
         stop();
         resetShellState();
+        engine::ConsoleRecording::recordAlways(false);
     }
 
     static void resetShellState() {

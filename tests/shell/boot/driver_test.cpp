@@ -14,6 +14,7 @@
 #include "shell/boot/BootScenes.h"
 #include "shell/boot/BootState.h"
 #include "shell/boot/Driver.h"
+#include "shell/log/WinConsole.h"
 #include "shell/boot/Util.h"
 #include "shell/log/GameLog.h"
 #include "shell/res/FileLoaderManager.h"
@@ -195,6 +196,45 @@ TEST_F(DriverTest, ARestartAfterScriptsHidTheLoadingViewStillBoots) {
     EXPECT_EQ(count("~~~~~~~~~initLua~~~~~~~"), 2);
     EXPECT_EQ(loadingViews(), 1u) << "the hidden view is kept, not built again";
     EXPECT_EQ(LuaFramework::AppConst::PcLuaPath, "/first/") << "config.xml is read once";
+}
+
+TEST_F(DriverTest, TheDesktopAloneGetsOneConsoleForTheWholeRun) {
+    const struct {
+        engine::PlatformKind platform;
+        size_t consoles;
+    } cases[] = {
+        {engine::PlatformKind::Desktop, 1},
+        {engine::PlatformKind::Editor, 0},
+        {engine::PlatformKind::Android, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.platform));
+        auto consoles = [this] {
+            std::vector<GameObject*> found;
+            for (GameObject* root : client.engine().world().rootObjects()) {
+                if (root->name() == "Console") found.push_back(root);
+            }
+            return found;
+        };
+        ClientBoot::resetShellState();
+        boot(1280, 720, c.platform);
+        ASSERT_EQ(consoles().size(), c.consoles);
+        engine::Ref<GameObject> first(c.consoles ? consoles().front() : nullptr);
+        if (first) {
+            EXPECT_NE(first->getComponent<WinConsole>(), nullptr);
+        }
+
+        client.engine().scenes().loadScene("RestartScene");
+        frames(3);
+        ASSERT_NE(driver(), nullptr);
+        EXPECT_EQ(count("~~~~~~~~~initLua~~~~~~~"), 2);
+        ASSERT_EQ(consoles().size(), c.consoles) << "a restart finds the console and makes none";
+        if (first) {
+            EXPECT_EQ(consoles().front(), first.get()) << "the same object, kept across the loads";
+        }
+        EXPECT_EQ(count("Console Started"), static_cast<int>(c.consoles));
+        client.stop();
+    }
 }
 
 TEST_F(DriverTest, MissingPackagesLeaveTheViewOutAndTheBootGoesOn) {

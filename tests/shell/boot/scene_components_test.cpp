@@ -74,5 +74,45 @@ TEST_F(SceneComponentsTest, TheDispatchersFieldsAreCheckedByName) {
     }
 }
 
+TEST_F(SceneComponentsTest, ATestSceneMovesItsObjectWithTheFrameRateComponent) {
+    GameObject* root = build(R"({"name": "Stage", "components": [
+                                   {"type": "FPS", "_btnState": 4, "crX": 1, "crY": 0.5, "crZ": -1,
+                                    "_player": "Ground/Hero"}],
+                                 "children": [{"name": "Ground", "children": [{"name": "Hero"}]}]})");
+    for (int i = 0; i < 5; ++i) engine().step();
+    const engine::Vec3 at = root->transform()->find("Ground/Hero")->localPosition();
+    EXPECT_NEAR(at.x, 0.5f, 1e-5f);
+    EXPECT_NEAR(at.y, 0.5f, 1e-5f);
+    EXPECT_NEAR(at.z, -0.5f, 1e-5f);
+
+    const struct {
+        const char* component;
+        const char* mentions;
+    } cases[] = {
+        {R"({"type": "FPS", "_btnState": 1.5})", "\"_btnState\" must be a whole number"},
+        {R"({"type": "FPS", "crZ": "far"})", "\"crZ\" must be a number"},
+        {R"({"type": "FPS", "_player": 3})", "\"_player\" must be a path"},
+        {R"({"type": "FPS", "speed": 2})", "unknown field \"speed\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.component);
+        try {
+            build(std::string(R"({"name": "Bad", "components": [)") + c.component + "]}");
+            ADD_FAILURE() << "accepted";
+        } catch (const engine::TemplateError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.mentions), std::string::npos) << e.what();
+        }
+    }
+}
+
+TEST_F(SceneComponentsTest, AFrameRateComponentWithoutItsObjectSaysSoAndStaysStill) {
+    build(R"({"name": "Stage", "components": [{"type": "FPS", "_btnState": 1, "_player": "Nobody"}]})");
+    engine().step();
+    engine().step();
+    int lines = 0;
+    for (const auto& e : console->entries()) lines += e.message == "FPS: nothing at \"Nobody\" to move";
+    EXPECT_EQ(lines, 1);
+}
+
 }  // namespace
 }  // namespace shelltest
