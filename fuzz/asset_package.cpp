@@ -6,6 +6,7 @@
 
 #include "engine/assets/AssetPackage.h"
 #include "engine/core/Crc32.h"
+#include "engine/gfx/Font.h"
 #include "engine/gfx/ImageCodec.h"
 #include "fuzz/Crc.h"
 
@@ -75,11 +76,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 case engine::EntryKind::Mesh:
                     load->loadMesh(entry.name);
                     break;
+                case engine::EntryKind::Font:
+                    load->loadFont(entry.name);
+                    break;
             }
         } catch (const engine::PackageError&) {
         } catch (const engine::ImageError&) {
         } catch (const engine::TemplateError&) {
         } catch (const engine::ShaderError&) {
+        } catch (const engine::FontError&) {
         }
     }
     load->unload();

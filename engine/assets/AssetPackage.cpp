@@ -8,6 +8,7 @@
 #include "engine/assets/MeshFormat.h"
 #include "engine/assets/PackageReader.h"
 #include "engine/core/FileStream.h"
+#include "engine/gfx/Font.h"
 #include "engine/gfx/ImageCodec.h"
 #include "engine/gfx/ShaderLibrary.h"
 #include "engine/net/ApplicationPackage.h"
@@ -207,6 +208,12 @@ std::shared_ptr<Mesh> AssetPackage::loadMesh(const std::string& name) {
     auto data = read(name, EntryKind::Mesh);
     if (!data) return nullptr;
     return decodeMesh(*data, name);
+}
+
+std::shared_ptr<Font> AssetPackage::loadFont(const std::string& name, int pixelSize) {
+    auto data = read(name, EntryKind::Font);
+    if (!data) return nullptr;
+    return std::make_shared<Font>(std::move(*data), name_ + ": " + name, pixelSize);
 }
 
 void AssetPackage::registerShaders() {

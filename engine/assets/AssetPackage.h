@@ -16,6 +16,7 @@
 namespace engine {
 
 class AssetPackage;
+class Font;
 class Mesh;
 class PackageReader;
 
@@ -69,6 +70,9 @@ public:
     std::shared_ptr<Shader> loadShader(const std::string& name);
     // A mesh entry; throws PackageError when its bytes are not a mesh.
     std::shared_ptr<Mesh> loadMesh(const std::string& name);
+    // A font entry at a pixel size (other sizes through Font::sized); throws FontError when its
+    // bytes are not a scalable font.
+    std::shared_ptr<Font> loadFont(const std::string& name, int pixelSize = 16);
 
 private:
     AssetPackage(std::string name, std::string fileKey, std::shared_ptr<PackageReader> reader);

@@ -16,13 +16,15 @@ const char* entryKindName(EntryKind kind) {
             return "shader";
         case EntryKind::Mesh:
             return "mesh";
+        case EntryKind::Font:
+            return "font";
     }
     return "unknown";
 }
 
 std::optional<EntryKind> entryKindFromByte(uint8_t value) {
     if (value >= static_cast<uint8_t>(EntryKind::Template) &&
-        value <= static_cast<uint8_t>(EntryKind::Mesh)) {
+        value <= static_cast<uint8_t>(EntryKind::Font)) {
         return static_cast<EntryKind>(value);
     }
     return std::nullopt;

@@ -42,6 +42,7 @@ enum class EntryKind : uint8_t {
     Bytes = 4,     // anything else
     Shader = 5,    // a shader file, UTF-8 text, named by the shader's own name
     Mesh = 6,      // a mesh in the engine's binary mesh layout (MeshFormat.h)
+    Font = 7,      // a TrueType or OpenType font file, as it is
 };
 
 const char* entryKindName(EntryKind kind);

@@ -2,6 +2,7 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_SYNTHESIS_H
 
 #include <algorithm>
 #include <cerrno>
@@ -106,7 +107,11 @@ struct Font::FontFile {
 
 struct Font::SizedFace {
     FT_Face face = nullptr;
-    std::unordered_map<char32_t, Glyph> glyphs;  // node-based: references stay valid as it grows
+    // Rendered glyphs by glyph index and style (node-based: references stay valid as it grows), and
+    // the characters that map to them: every character the font lacks shares its one missing-glyph
+    // box, so arbitrary text cannot fill memory and atlases with copies of it.
+    std::unordered_map<uint64_t, Glyph> glyphs;
+    std::unordered_map<char32_t, const Glyph*> characters;
 
     ~SizedFace() {
         if (face) FT_Done_Face(face);
@@ -115,6 +120,9 @@ struct Font::SizedFace {
 
 Font::Font(const std::string& path, int pixelSize)
     : Font(std::make_shared<FontFile>(path, readFontFile(path)), pixelSize) {}
+
+Font::Font(std::vector<uint8_t> bytes, const std::string& name, int pixelSize)
+    : Font(std::make_shared<FontFile>(name, std::move(bytes)), pixelSize) {}
 
 Font::Font(std::shared_ptr<FontFile> file, int pixelSize)
     : file_(std::move(file)), face_(std::make_unique<SizedFace>()), pixelSize_(pixelSize) {
@@ -177,6 +185,14 @@ std::shared_ptr<Font> Font::withSize(int pixelSize) const {
     return std::shared_ptr<Font>(new Font(file_, pixelSize));
 }
 
+const std::shared_ptr<Font>& Font::sized(int pixelSize) const {
+    for (const auto& [size, font] : sizes_) {
+        if (size == pixelSize) return font;
+    }
+    sizes_.emplace_back(pixelSize, withSize(pixelSize));
+    return sizes_.back().second;
+}
+
 const std::string& Font::path() const {
     return file_->path;
 }
@@ -194,23 +210,42 @@ size_t Font::cachedGlyphCount() const {
 }
 
 const Glyph& Font::glyph(char32_t codepoint) const {
-    auto found = face_->glyphs.find(codepoint);
-    if (found != face_->glyphs.end()) return found->second;
+    return glyph(codepoint, GlyphRegular);
+}
 
-    Glyph glyph;
+const Glyph& Font::glyph(char32_t codepoint, uint8_t style) const {
+    style &= GlyphBold | GlyphItalic;
+    char32_t key = codepoint | (static_cast<char32_t>(style) << 24);
+    auto found = face_->characters.find(key);
+    if (found != face_->characters.end()) return *found->second;
+
     FT_Face face = face_->face;
-    glyph.index = FT_Get_Char_Index(face, codepoint);
+    uint32_t index = FT_Get_Char_Index(face, codepoint);
+    uint64_t glyphKey = (static_cast<uint64_t>(style) << 32) | index;
+    // Characters the font lacks are not remembered one by one: any number of them costs nothing.
+    if (auto rendered = face_->glyphs.find(glyphKey); rendered != face_->glyphs.end()) {
+        if (index != 0) face_->characters.emplace(key, &rendered->second);
+        return rendered->second;
+    }
+    Glyph glyph;
+    glyph.index = index;
     // A glyph FreeType cannot render is kept as an empty one, so a bad font cannot stop a frame.
-    if (FT_Load_Glyph(face, glyph.index, FT_LOAD_RENDER) == 0) {
+    if (FT_Load_Glyph(face, glyph.index, style ? FT_LOAD_NO_BITMAP : FT_LOAD_DEFAULT) == 0) {
         FT_GlyphSlot slot = face->glyph;
-        glyph.advance = static_cast<int>((slot->advance.x + 32) >> 6);
-        glyph.left = slot->bitmap_left;
-        glyph.top = slot->bitmap_top;
-        if (slot->bitmap.pixel_mode == FT_PIXEL_MODE_GRAY || slot->bitmap.pixel_mode == FT_PIXEL_MODE_MONO) {
-            copyCoverage(slot->bitmap, glyph);
+        if (style & GlyphItalic) FT_GlyphSlot_Oblique(slot);
+        if (style & GlyphBold) FT_GlyphSlot_Embolden(slot);
+        if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) == 0) {
+            glyph.advance = static_cast<int>((slot->advance.x + 32) >> 6);
+            glyph.left = slot->bitmap_left;
+            glyph.top = slot->bitmap_top;
+            if (slot->bitmap.pixel_mode == FT_PIXEL_MODE_GRAY || slot->bitmap.pixel_mode == FT_PIXEL_MODE_MONO) {
+                copyCoverage(slot->bitmap, glyph);
+            }
         }
     }
-    return face_->glyphs.emplace(codepoint, std::move(glyph)).first->second;
+    const Glyph& stored = face_->glyphs.emplace(glyphKey, std::move(glyph)).first->second;
+    if (index != 0) face_->characters.emplace(key, &stored);
+    return stored;
 }
 
 int Font::kerning(uint32_t leftIndex, uint32_t rightIndex) const {

@@ -26,6 +26,10 @@ struct Glyph {
     std::vector<uint8_t> coverage;
 };
 
+// Synthesised styles: FreeType emboldens and slants the regular outlines, so any scalable face
+// (a package's too) has them.
+enum GlyphStyle : uint8_t { GlyphRegular = 0, GlyphBold = 1, GlyphItalic = 2 };
+
 struct PlacedGlyph {
     const Glyph* glyph;  // owned by the font's cache, valid while the font lives
     int x;               // pen position, pixels right of the text box's left edge
@@ -65,6 +69,8 @@ class Font {
 public:
     // Throws FontError when the file is missing or not a font, or the size is outside 1..1024.
     Font(const std::string& path, int pixelSize);
+    // A font from bytes in memory (an asset package's font entry); `name` stands in for a path.
+    Font(std::vector<uint8_t> bytes, const std::string& name, int pixelSize);
     ~Font();
     Font(const Font&) = delete;
     Font& operator=(const Font&) = delete;
@@ -77,6 +83,9 @@ public:
 
     // Another size of the same face, sharing the loaded file.
     std::shared_ptr<Font> withSize(int pixelSize) const;
+    // The same as withSize, but kept: every later call for that size returns the same font, so its
+    // glyphs and atlas are shared. Throws FontError for sizes outside 1..1024.
+    const std::shared_ptr<Font>& sized(int pixelSize) const;
 
     int pixelSize() const { return pixelSize_; }
     const std::string& path() const;
@@ -88,6 +97,9 @@ public:
     bool hasGlyph(char32_t codepoint) const;
     // Renders on first use and keeps the result.
     const Glyph& glyph(char32_t codepoint) const;
+    const Glyph& glyph(char32_t codepoint, uint8_t style) const;
+    // Pen adjustment between two glyphs (by Glyph::index), in whole pixels.
+    int kerning(uint32_t leftIndex, uint32_t rightIndex) const;
     size_t cachedGlyphCount() const;
 
     TextLayout layout(std::string_view utf8) const;
@@ -100,13 +112,13 @@ private:
     struct FontFile;
     struct SizedFace;
     Font(std::shared_ptr<FontFile> file, int pixelSize);
-    int kerning(uint32_t leftIndex, uint32_t rightIndex) const;
 
     std::shared_ptr<FontFile> file_;
     std::unique_ptr<SizedFace> face_;  // declared after file_: it must go first
     int pixelSize_;
     int ascender_ = 0, descender_ = 0, lineHeight_ = 0;
     mutable std::unique_ptr<GlyphAtlas> atlas_;
+    mutable std::vector<std::pair<int, std::shared_ptr<Font>>> sizes_;
 };
 
 using FontPtr = std::shared_ptr<Font>;

@@ -165,6 +165,19 @@ void GpuPainter::addQuad(const Texture& texture, const Rect& local, const Affine
     batches_.back().vertexCount += 4;
 }
 
+void GpuPainter::drawQuad(const Texture& texture, const QuadCorners& quad) {
+    for (int i = 0; i < 4; ++i) {
+        if (!std::isfinite(quad.position[i].x) || !std::isfinite(quad.position[i].y)) return;
+    }
+    if (clip_.width <= 0 || clip_.height <= 0 || !clip_.isFinite()) return;
+    if (batches_.empty() || batches_.back().texture != &texture || !(batches_.back().clip == clip_) ||
+        !batches_.back().blend) {
+        batches_.push_back({&texture, clip_, true, vertices_.size(), 0});
+    }
+    for (int i = 0; i < 4; ++i) vertices_.push_back({quad.position[i], quad.uv[i], quad.color[i]});
+    batches_.back().vertexCount += 4;
+}
+
 void GpuPainter::clear(Color color) {
     addQuad(white(), clip_, Affine2::identity(), {0, 0, 1, 1}, color, clip_, false);
 }

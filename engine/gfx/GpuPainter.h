@@ -57,6 +57,16 @@ public:
     // The same, clipped to the box (and to the clip).
     void drawText(const Font& font, std::string_view utf8, const Rect& box, Color color);
 
+    // A quad given by its corners in target pixels, in drawing order, with GPU texture coordinates
+    // (v = 0 at the bottom) and a colour per corner that multiplies the texels. For meshes built
+    // elsewhere (UI text): they are drawn as they are, without the painter's pixel snapping.
+    struct QuadCorners {
+        Vec2 position[4];
+        Vec2 uv[4];
+        Color color[4];
+    };
+    void drawQuad(const Texture& texture, const QuadCorners& quad);
+
     // Draws what was gathered.
     void flush();
 

@@ -19,7 +19,11 @@ public:
     const char* typeName() const override { return "Graphic"; }
 
     Color color() const { return color_; }
-    void setColor(Color color) { color_ = color; }
+    void setColor(Color color) {
+        if (color == color_) return;
+        color_ = color;
+        setVerticesDirty();
+    }
     bool raycastTarget() const { return raycastTarget_; }
     void setRaycastTarget(bool on) { raycastTarget_ = on; }
 
@@ -30,6 +34,11 @@ public:
     // Draws the element. `localToScreen` maps its local frame (y up, as rect() is given) onto the
     // pixels of `target` (origin top-left, y down).
     virtual void draw(engine::GpuPainter& target, const Affine2& localToScreen) const = 0;
+
+    // Graphics that build a mesh mark it stale here and rebuild it in rebuildIfDirty, which the
+    // canvas update (updateCanvases) calls before anything is drawn.
+    virtual void setVerticesDirty() {}
+    virtual void rebuildIfDirty() {}
 
 protected:
     // Local rectangles are y up, texture rows run downward: drawing goes through a frame flipped

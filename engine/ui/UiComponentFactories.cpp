@@ -15,6 +15,7 @@
 #include "engine/ui/CanvasScaler.h"
 #include "engine/ui/GuiLabel.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
 
 namespace engine::ui {
 
@@ -206,9 +207,73 @@ Component* makeGuiLabel(GameObject& object, const json& fields) {
     return label;
 }
 
+Component* makeText(GameObject& object, const json& fields, const FontResolver& fonts) {
+    requireRect(object);
+    Fields f(fields);
+    auto text = f.text("text");
+    FontPtr font;
+    if (auto name = f.text("font"); name && !name->empty()) {
+        if (!fonts) refuse("font", "names \"" + *name + "\", but no fonts can be looked up here");
+        font = fonts(*name);
+        if (!font) refuse("font", "names \"" + *name + "\", which was not found");
+    }
+    auto fontSize = f.integer("fontSize");
+    if (fontSize && *fontSize < 0) refuse("fontSize", "must not be negative");
+    auto fontStyle = f.choice<FontStyle>("fontStyle", {{"Normal", FontStyle::Normal},
+                                                       {"Bold", FontStyle::Bold},
+                                                       {"Italic", FontStyle::Italic},
+                                                       {"BoldAndItalic", FontStyle::BoldAndItalic}});
+    auto lineSpacing = f.number("lineSpacing");
+    auto alignment = f.choice<TextAnchor>("alignment", {{"UpperLeft", TextAnchor::UpperLeft},
+                                                        {"UpperCenter", TextAnchor::UpperCenter},
+                                                        {"UpperRight", TextAnchor::UpperRight},
+                                                        {"MiddleLeft", TextAnchor::MiddleLeft},
+                                                        {"MiddleCenter", TextAnchor::MiddleCenter},
+                                                        {"MiddleRight", TextAnchor::MiddleRight},
+                                                        {"LowerLeft", TextAnchor::LowerLeft},
+                                                        {"LowerCenter", TextAnchor::LowerCenter},
+                                                        {"LowerRight", TextAnchor::LowerRight}});
+    auto richText = f.boolean("supportRichText");
+    auto horizontal = f.choice<HorizontalWrapMode>(
+        "horizontalOverflow", {{"Wrap", HorizontalWrapMode::Wrap}, {"Overflow", HorizontalWrapMode::Overflow}});
+    auto vertical = f.choice<VerticalWrapMode>(
+        "verticalOverflow", {{"Truncate", VerticalWrapMode::Truncate}, {"Overflow", VerticalWrapMode::Overflow}});
+    auto bestFit = f.boolean("resizeTextForBestFit");
+    auto minSize = f.integer("resizeTextMinSize");
+    auto maxSize = f.integer("resizeTextMaxSize");
+    auto color = f.numbers("color", 3, 4);
+    auto raycastTarget = f.boolean("raycastTarget");
+    std::optional<bool> enabled = f.boolean("enabled");
+    f.finish();
+
+    auto* t = object.addComponent<Text>();
+    if (text) t->setText(*text);
+    if (font) t->setFont(std::move(font));
+    if (fontSize) t->setFontSize(*fontSize);
+    if (fontStyle) t->setFontStyle(*fontStyle);
+    if (lineSpacing) t->setLineSpacing(*lineSpacing);
+    if (alignment) t->setAlignment(*alignment);
+    if (richText) t->setSupportRichText(*richText);
+    if (horizontal) t->setHorizontalOverflow(*horizontal);
+    if (vertical) t->setVerticalOverflow(*vertical);
+    if (bestFit) t->setResizeTextForBestFit(*bestFit);
+    if (minSize) t->setResizeTextMinSize(*minSize);
+    if (maxSize) t->setResizeTextMaxSize(*maxSize);
+    if (color) {
+        const std::vector<float>& c = *color;
+        t->setColor({c[0], c[1], c[2], c.size() == 4 ? c[3] : 1.0f});
+    }
+    if (raycastTarget) t->setRaycastTarget(*raycastTarget);
+    if (enabled) t->setEnabled(*enabled);
+    return t;
+}
+
 }  // namespace
 
-void registerUiComponents(ComponentFactoryRegistry& registry, SpriteResolver sprites) {
+void registerUiComponents(ComponentFactoryRegistry& registry, SpriteResolver sprites, FontResolver fonts) {
+    registry.add("Text", [fonts = std::move(fonts)](GameObject& object, const json& fields) {
+        return makeText(object, fields, fonts);
+    });
     registry.add("Canvas", makeCanvas);
     registry.add("CanvasScaler", makeCanvasScaler);
     registry.add("GuiLabel", makeGuiLabel);

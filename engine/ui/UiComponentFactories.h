@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 
+#include "engine/gfx/Font.h"
 #include "engine/gfx/Sprite.h"
 
 namespace engine {
@@ -13,6 +14,8 @@ namespace engine::ui {
 
 // Finds a sprite by the name a template gives; nullptr when there is none.
 using SpriteResolver = std::function<SpritePtr(const std::string& name)>;
+// Finds a font by the name a template gives; nullptr when there is none.
+using FontResolver = std::function<FontPtr(const std::string& name)>;
 
 // Registers the UI components that object templates may name, with their fields:
 //
@@ -25,12 +28,19 @@ using SpriteResolver = std::function<SpritePtr(const std::string& name)>;
 //                   "raycastTarget": bool
 //   "GuiLabel":     "text": string, "rect": [x, y, w, h] in GUI pixels, "fontSize": int,
 //                   "color": [r, g, b] or [r, g, b, a]
+//   "Text":         "text": string, "font": name, "fontSize": int, "fontStyle": "Normal" | "Bold" |
+//                   "Italic" | "BoldAndItalic", "lineSpacing": number, "alignment": "UpperLeft" |
+//                   "UpperCenter" | ... | "LowerRight", "supportRichText": bool,
+//                   "horizontalOverflow": "Wrap" | "Overflow", "verticalOverflow": "Truncate" | "Overflow",
+//                   "resizeTextForBestFit": bool, "resizeTextMinSize": int, "resizeTextMaxSize": int,
+//                   "color": [r, g, b] or [r, g, b, a], "raycastTarget": bool
 //   and for each of them "enabled": bool.
 //
 // Every field is optional; all but "GuiLabel" need a node with a rect transform. An empty sprite name
 // leaves the image without a sprite (code sets one later); any other name goes to `sprites`, and a
-// name that does not resolve, or that comes with no resolver, is an error. Unknown fields and
+// name that does not resolve, or that comes with no resolver, is an error. Fonts resolve the same
+// way through `fonts`; without "font" a text uses the default UI font. Unknown fields and
 // values of the wrong kind are refused with a message that names the field.
-void registerUiComponents(ComponentFactoryRegistry& registry, SpriteResolver sprites = {});
+void registerUiComponents(ComponentFactoryRegistry& registry, SpriteResolver sprites = {}, FontResolver fonts = {});
 
 }  // namespace engine::ui

@@ -9,6 +9,7 @@
 #include "engine/gfx/GraphicsDevice.h"
 #include "engine/gfx/Texture.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/CanvasUpdate.h"
 #include "engine/ui/Graphic.h"
 
 namespace engine::ui {
@@ -82,7 +83,7 @@ void UiCompositor::drawCanvases() {
     int w = device_.targetWidth(), h = device_.targetHeight();
     engine::GpuPainter painter(device_, w, h);
     for (Canvas* canvas : canvasesInDrawOrder()) {
-        canvas->refreshLayout(w, h);
+        updateCanvas(*canvas, w, h);
         drawElement(*canvas->gameObject(), *canvas, painter);
     }
 }

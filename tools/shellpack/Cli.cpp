@@ -24,6 +24,7 @@ What each file of SRC_DIR becomes, by extension (any case):
   .txt .lua         text
   .shader           a shader (checked to parse), named by the name the file declares
   .obj              a mesh converted from the OBJ model (x mirrored into the left-handed world)
+  .ttf .otf         a font (checked to load)
   anything else     bytes
 Other entries are named by the file name without its extension; sub-folders are packed too and files or
 folders whose name starts with "." are skipped. Two files that would make the same entry (same

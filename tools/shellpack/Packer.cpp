@@ -9,6 +9,7 @@
 
 #include "engine/assets/MeshFormat.h"
 #include "engine/assets/ObjectTemplate.h"
+#include "engine/gfx/Font.h"
 #include "engine/gfx/ImageCodec.h"
 #include "engine/gfx/ShaderSource.h"
 #include "tools/shellpack/ObjImport.h"
@@ -81,6 +82,14 @@ EntryKind classify(const fs::path& path, const std::vector<uint8_t>& content) {
     if (ext == ".txt" || ext == ".lua") return EntryKind::Text;
     if (ext == ".shader") return EntryKind::Shader;
     if (ext == ".obj") return EntryKind::Mesh;
+    if (ext == ".ttf" || ext == ".otf") {
+        try {
+            engine::Font(content, path.string(), 16);
+        } catch (const engine::FontError& e) {
+            throw std::runtime_error(e.what());
+        }
+        return EntryKind::Font;
+    }
     return EntryKind::Bytes;
 }
 

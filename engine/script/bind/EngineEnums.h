@@ -7,6 +7,7 @@
 #include "engine/gfx/Texture.h"
 #include "engine/script/Stack.h"
 #include "engine/ui/CanvasScaler.h"
+#include "engine/ui/TextGenerator.h"
 
 namespace engine::script {
 
@@ -27,6 +28,25 @@ template <>
 struct EnumRange<ui::CanvasScaler::ScaleMode> {
     static constexpr ui::CanvasScaler::ScaleMode first = ui::CanvasScaler::ScaleMode::ConstantPixelSize,
                                                  last = ui::CanvasScaler::ScaleMode::ScaleWithScreenSize;
+};
+
+template <>
+struct EnumRange<ui::TextAnchor> {
+    static constexpr ui::TextAnchor first = ui::TextAnchor::UpperLeft, last = ui::TextAnchor::LowerRight;
+};
+template <>
+struct EnumRange<ui::FontStyle> {
+    static constexpr ui::FontStyle first = ui::FontStyle::Normal, last = ui::FontStyle::BoldAndItalic;
+};
+template <>
+struct EnumRange<ui::HorizontalWrapMode> {
+    static constexpr ui::HorizontalWrapMode first = ui::HorizontalWrapMode::Wrap,
+                                            last = ui::HorizontalWrapMode::Overflow;
+};
+template <>
+struct EnumRange<ui::VerticalWrapMode> {
+    static constexpr ui::VerticalWrapMode first = ui::VerticalWrapMode::Truncate,
+                                          last = ui::VerticalWrapMode::Overflow;
 };
 
 template <>

@@ -7,6 +7,7 @@
 #include "engine/ui/CanvasScaler.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
 
 namespace engine::script {
 
@@ -44,6 +45,30 @@ void registerUiClasses(ScriptState& state) {
         .property<&Image::sprite, &Image::setSprite>("sprite")
         .property<&Image::preserveAspect, &Image::setPreserveAspect>("preserveAspect")
         .method<&Image::setNativeSize>("SetNativeSize")
+        .end();
+
+    // Enums travel as their numbers, in declaration order (alignment 0 = UpperLeft … 8 = LowerRight).
+    state.beginClass<Text>("Engine.UI.Text")
+        .base<Graphic>()
+        .property<&Text::text, [](Text& t, std::string s) { t.setText(std::move(s)); }>("text")
+        .property<&Text::fontSize, &Text::setFontSize>("fontSize")
+        .property<[](const Text& t) { return static_cast<int>(t.fontStyle()); },
+                  [](Text& t, FontStyle s) { t.setFontStyle(s); }>("fontStyle")
+        .property<&Text::lineSpacing, &Text::setLineSpacing>("lineSpacing")
+        .property<[](const Text& t) { return static_cast<int>(t.alignment()); },
+                  [](Text& t, TextAnchor a) { t.setAlignment(a); }>("alignment")
+        .property<&Text::supportRichText, &Text::setSupportRichText>("supportRichText")
+        .property<[](const Text& t) { return static_cast<int>(t.horizontalOverflow()); },
+                  [](Text& t, HorizontalWrapMode m) { t.setHorizontalOverflow(m); }>("horizontalOverflow")
+        .property<[](const Text& t) { return static_cast<int>(t.verticalOverflow()); },
+                  [](Text& t, VerticalWrapMode m) { t.setVerticalOverflow(m); }>("verticalOverflow")
+        .property<&Text::resizeTextForBestFit, &Text::setResizeTextForBestFit>("resizeTextForBestFit")
+        .property<&Text::resizeTextMinSize, &Text::setResizeTextMinSize>("resizeTextMinSize")
+        .property<&Text::resizeTextMaxSize, &Text::setResizeTextMaxSize>("resizeTextMaxSize")
+        .readonly<[](Text& t) { return t.preferredWidth(); }>("preferredWidth")
+        .readonly<[](Text& t) { return t.preferredHeight(); }>("preferredHeight")
+        .readonly<&Text::pixelsPerUnit>("pixelsPerUnit")
+        .method<[](Text& t) { t.setVerticesDirty(); }>("SetVerticesDirty")
         .end();
 }
 

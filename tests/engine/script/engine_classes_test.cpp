@@ -4,6 +4,7 @@
 #include "engine/gfx/ImageCodec.h"
 #include "engine/script/bind/EngineBindings.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
 
 namespace {
 
@@ -89,6 +90,22 @@ TEST_F(EngineClassesTest, PackagesTexturesSpritesAndUiImagesFromScripts) {
         rect.anchoredPosition = Engine.Vector2.New(10, 5)
         assert(rect.anchoredPosition.x == 10)
         assert(rawequal(image.canvas, canvas) and rawequal(image.sprite, sprite))
+
+        local label = Engine.GameObject.NewUI("Label")
+        label.transform:SetParent(canvasObject.transform)
+        local text = label:AddComponent(Engine.UI.Text)
+        text.text = "Hi <b>there</b>"
+        text.fontSize = 30
+        text.alignment = 4
+        text.color = Engine.Color.New(1, 0, 0)
+        text.horizontalOverflow = 1
+        assert(text.text == "Hi <b>there</b>" and text.fontSize == 30 and text.alignment == 4)
+        assert(text.supportRichText and text.preferredWidth > 60 and text.preferredHeight > 30,
+               tostring(text.preferredWidth))
+        assert(rawequal(label:GetComponent(Engine.UI.Graphic), text), "a graphic")
+        local bad = pcall(function() text.alignment = 9 end)
+        assert(not bad, "alignments end at 8")
+        text:SetVerticesDirty()
         package:Unload()
         assert(not package.isLoaded)
     )lua",
@@ -100,6 +117,12 @@ TEST_F(EngineClassesTest, PackagesTexturesSpritesAndUiImagesFromScripts) {
     EXPECT_EQ(image->color(), engine::Color(0, 1, 0));
     ASSERT_TRUE(image->sprite());
     EXPECT_EQ(image->sprite()->texture()->width(), 4);
+    auto* text = engine::GameObject::find("Label")->getComponent<engine::ui::Text>();
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->alignment(), engine::ui::TextAnchor::MiddleCenter);
+    EXPECT_EQ(text->horizontalOverflow(), engine::ui::HorizontalWrapMode::Overflow);
+    EXPECT_EQ(text->color(), engine::Color(1, 0, 0));
+    EXPECT_TRUE(text->verticesDirty());
 }
 
 // Values have no identity: each result is its own copy, held in the userdata itself,

@@ -3,6 +3,7 @@
 #include "UiFixture.h"
 #include "engine/assets/Instantiate.h"
 #include "engine/ui/CanvasScaler.h"
+#include "engine/ui/Text.h"
 #include "engine/ui/UiComponentFactories.h"
 
 namespace engine::ui::test {
@@ -92,6 +93,10 @@ TEST_F(UiFactoriesTest, RefusesFieldsItCannotUse) {
         {R"({"type": "CanvasScaler", "uiScaleMode": "ScaleWithScreen"})", "must be one of ConstantPixelSize"},
         {R"({"type": "CanvasScaler", "referenceResolution": [0, 1008]})", "positive width and height"},
         {R"({"type": "CanvasScaler", "scaleFactor": -2})", "greater than 0"},
+        {R"({"type": "Text", "alignment": "Middle"})", "must be one of UpperLeft"},
+        {R"({"type": "Text", "font": "Serif"})", "no fonts can be looked up"},
+        {R"({"type": "Text", "fontSize": -1})", "\"fontSize\" must not be negative"},
+        {R"({"type": "Text", "verticalOverflow": "Wrap"})", "must be one of Truncate, Overflow"},
     };
     for (const BadField& c : cases) {
         SCOPED_TRACE(c.component);
@@ -108,6 +113,45 @@ TEST_F(UiFactoriesTest, RefusesFieldsItCannotUse) {
         }
         EXPECT_TRUE(engine.world().rootObjects().empty());
     }
+}
+
+TEST_F(UiFactoriesTest, BuildsATextWithItsFields) {
+    GameObject* root = build(R"({
+        "name": "Root", "rect": {}, "components": [{"type": "Canvas"}],
+        "children": [{"name": "Label", "rect": {"sizeDelta": [200, 100]},
+            "components": [{"type": "Text", "text": "<b>Hi</b> there", "fontSize": 30, "fontStyle": "Italic",
+                            "lineSpacing": 1.5, "alignment": "MiddleCenter", "supportRichText": false,
+                            "horizontalOverflow": "Overflow", "verticalOverflow": "Overflow",
+                            "resizeTextForBestFit": true, "resizeTextMinSize": 12, "resizeTextMaxSize": 50,
+                            "color": [0, 1, 0], "raycastTarget": false}]}]
+    })");
+    auto* text = root->transform()->find("Label")->gameObject()->getComponent<Text>();
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->text(), "<b>Hi</b> there");
+    EXPECT_EQ(text->fontSize(), 30);
+    EXPECT_EQ(text->fontStyle(), FontStyle::Italic);
+    EXPECT_EQ(text->lineSpacing(), 1.5f);
+    EXPECT_EQ(text->alignment(), TextAnchor::MiddleCenter);
+    EXPECT_FALSE(text->supportRichText());
+    EXPECT_EQ(text->horizontalOverflow(), HorizontalWrapMode::Overflow);
+    EXPECT_EQ(text->verticalOverflow(), VerticalWrapMode::Overflow);
+    EXPECT_TRUE(text->resizeTextForBestFit());
+    EXPECT_EQ(text->resizeTextMinSize(), 12);
+    EXPECT_EQ(text->resizeTextMaxSize(), 50);
+    EXPECT_EQ(text->color(), (Color{0, 1, 0, 1}));
+    EXPECT_FALSE(text->raycastTarget());
+    EXPECT_EQ(text->font(), TextGenerator::defaultFont());
+    engine.step();
+    // Rich text off: the tags are drawn (and in the full layout the space has its quad).
+    EXPECT_EQ(text->mesh().currentQuadCount(), TextGenerator::defaultVertexLayout() == VertexLayout::Full ? 15 : 14);
+
+    ComponentFactoryRegistry withFonts;
+    FontPtr serif = Font::loadDefault(16);
+    registerUiComponents(withFonts, {}, [&](const std::string& name) { return name == "Serif" ? serif : nullptr; });
+    GameObject* label = instantiate(
+        ObjectTemplate::parse(R"({"rect": {}, "components": [{"type": "Text", "font": "Serif"}]})", "V"), withFonts,
+        engine.world());
+    EXPECT_EQ(label->getComponent<Text>()->font(), serif);
 }
 
 TEST_F(UiFactoriesTest, NeedsUiNodesAndASpriteLookup) {

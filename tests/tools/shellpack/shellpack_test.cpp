@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "engine/assets/AssetPackage.h"
+#include "engine/gfx/Font.h"
 #include "engine/gfx/FrameShaderState.h"
 #include "engine/gfx/Graphics.h"
 #include "engine/gfx/GraphicsDevice.h"
@@ -375,6 +376,8 @@ TEST(ShellpackClassify, FollowsTheDocumentedRule) {
     auto bytes = [](std::string_view s) { return std::vector<uint8_t>(s.begin(), s.end()); };
     engine::Texture pixel(1, 1);
     auto png = engine::ImageCodec::encodePng(pixel);
+    std::ifstream fontFile(engine::Font::defaultFontPath(), std::ios::binary);
+    std::vector<uint8_t> font{std::istreambuf_iterator<char>(fontFile), std::istreambuf_iterator<char>()};
     struct Case {
         const char* file;
         std::vector<uint8_t> content;
@@ -393,11 +396,15 @@ TEST(ShellpackClassify, FollowsTheDocumentedRule) {
              {"t.u", bytes("x"), EntryKind::Bytes},
              {"s.shader", bytes("anything"), EntryKind::Shader},  // checked when packed
              {"m.OBJ", bytes("anything"), EntryKind::Mesh},
+             {"f.TTF", font, EntryKind::Font},
+             {"f.otf", font, EntryKind::Font},
          }) {
         EXPECT_EQ(shellpack::classify(c.file, c.content), c.kind) << c.file;
     }
     EXPECT_THAT([&] { shellpack::classify("v.json", bytes(R"({"template": "yes"})")); },
                 testing::ThrowsMessage<std::runtime_error>(HasSubstr("\"template\" must be true or false")));
+    EXPECT_THAT([&] { shellpack::classify("broken.ttf", bytes("not a font")); },
+                testing::ThrowsMessage<std::runtime_error>(HasSubstr("broken.ttf' is not a readable font")));
 }
 
 TEST(ShellpackCli, HelpDocumentsTheRule) {
@@ -407,6 +414,7 @@ TEST(ShellpackCli, HelpDocumentsTheRule) {
     EXPECT_THAT(out.str(), HasSubstr(".txt .lua         text"));
     EXPECT_THAT(out.str(), HasSubstr(".shader           a shader"));
     EXPECT_THAT(out.str(), HasSubstr(".obj              a mesh"));
+    EXPECT_THAT(out.str(), HasSubstr(".ttf .otf         a font"));
     EXPECT_THAT(out.str(), HasSubstr("shellpack encrypt IN.u OUT.u --name NAME"));
     EXPECT_EQ(err.str(), "");
 }

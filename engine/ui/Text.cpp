@@ -1,0 +1,149 @@
+#include "engine/ui/Text.h"
+
+#include <cmath>
+
+#include "engine/core/RectTransform.h"
+#include "engine/gfx/GpuPainter.h"
+#include "engine/gfx/Material.h"
+#include "engine/ui/Canvas.h"
+
+namespace engine::ui {
+
+Text::Text() = default;
+Text::~Text() = default;
+
+void Text::setText(std::string text) {
+    if (text == text_) return;
+    text_ = std::move(text);
+    setVerticesDirty();
+}
+
+const FontPtr& Text::font() const {
+    if (!font_) font_ = TextGenerator::defaultFont();
+    return font_;
+}
+
+void Text::setFont(FontPtr font) {
+    if (font == font_) return;
+    font_ = std::move(font);
+    setVerticesDirty();
+}
+
+#define TEXT_SETTER(name, field, type)   \
+    void Text::name(type value) {        \
+        if (value == field) return;      \
+        field = value;                   \
+        setVerticesDirty();              \
+    }
+TEXT_SETTER(setFontSize, fontSize_, int)
+TEXT_SETTER(setFontStyle, fontStyle_, FontStyle)
+TEXT_SETTER(setAlignment, alignment_, TextAnchor)
+TEXT_SETTER(setSupportRichText, richText_, bool)
+TEXT_SETTER(setHorizontalOverflow, horizontalOverflow_, HorizontalWrapMode)
+TEXT_SETTER(setVerticalOverflow, verticalOverflow_, VerticalWrapMode)
+TEXT_SETTER(setResizeTextForBestFit, bestFit_, bool)
+TEXT_SETTER(setResizeTextMinSize, bestFitMin_, int)
+TEXT_SETTER(setResizeTextMaxSize, bestFitMax_, int)
+#undef TEXT_SETTER
+
+void Text::setLineSpacing(float spacing) {
+    if (!std::isfinite(spacing) || spacing == lineSpacing_) return;
+    lineSpacing_ = spacing;
+    setVerticesDirty();
+}
+
+void Text::setMaterial(std::shared_ptr<Material> material) {
+    if (material == material_) return;
+    material_ = std::move(material);
+    setVerticesDirty();
+}
+
+float Text::pixelsPerUnit() const {
+    const Canvas* c = canvas();
+    if (!c) return 1;
+    return c->rootCanvas()->scaleFactor();
+}
+
+TextGenerationSettings Text::getGenerationSettings(Vec2 extents) const {
+    TextGenerationSettings s;
+    s.font = font();
+    s.fontSize = fontSize_;
+    s.fontStyle = fontStyle_;
+    s.lineSpacing = lineSpacing_;
+    s.textAnchor = alignment_;
+    s.richText = richText_;
+    s.horizontalOverflow = horizontalOverflow_;
+    s.verticalOverflow = verticalOverflow_;
+    s.resizeTextForBestFit = bestFit_;
+    s.resizeTextMinSize = bestFitMin_;
+    s.resizeTextMaxSize = bestFitMax_;
+    s.scaleFactor = pixelsPerUnit();
+    if (RectTransform* rt = rectTransform()) s.pivot = rt->pivot();
+    s.generationExtents = extents;
+    s.color = color();
+    return s;
+}
+
+float Text::preferredWidth() {
+    TextGenerationSettings s = getGenerationSettings({0, 0});
+    return layoutGenerator_.getPreferredWidth(text_, s) / pixelsPerUnit();
+}
+
+float Text::preferredHeight() {
+    RectTransform* rt = rectTransform();
+    TextGenerationSettings s = getGenerationSettings({rt ? rt->rect().width : 0, 0});
+    return layoutGenerator_.getPreferredHeight(text_, s) / pixelsPerUnit();
+}
+
+void Text::setVerticesDirty() {
+    dirty_ = true;
+}
+
+void Text::onEnable() {
+    setVerticesDirty();
+}
+
+void Text::rebuildIfDirty() {
+    RectTransform* rt = rectTransform();
+    Rect r = rt ? rt->rect() : Rect{};
+    float scale = pixelsPerUnit();
+    if (!dirty_ && r == builtRect_ && scale == builtScale_) return;
+    dirty_ = false;
+    builtRect_ = r;
+    builtScale_ = scale;
+    mesh_.clear();
+    onPopulateMesh(mesh_);
+}
+
+void Text::onPopulateMesh(VertexHelper& toFill) {
+    populateTextMesh(text_, toFill);
+}
+
+void Text::populateTextMesh(std::string_view text, VertexHelper& toFill) {
+    RectTransform* rt = rectTransform();
+    Rect r = rt ? rt->rect() : Rect{};
+    generator_.populateWithErrors(text, getGenerationSettings({r.width, r.height}));
+    toFill.assign(generator_.verts());
+}
+
+void Text::draw(engine::GpuPainter& target, const Affine2& localToScreen) const {
+    const std::vector<UIVertex>& verts = mesh_.vertices();
+    GlyphAtlas& atlas = TextGenerator::glyphAtlas();
+    for (size_t q = 0; q + 4 <= verts.size(); q += 4) {
+        const UIVertex* v = &verts[q];
+        if (v[0].position == v[1].position && v[0].position == v[2].position && v[0].position == v[3].position) continue;
+        if (v[0].color.a == 0 && v[1].color.a == 0 && v[2].color.a == 0 && v[3].color.a == 0) continue;
+        float pageValue = v[0].uv1.x;
+        size_t page = pageValue >= 0 && std::isfinite(pageValue) ? static_cast<size_t>(pageValue) : 0;
+        if (page >= atlas.pageCount()) continue;
+        GpuPainter::QuadCorners quad;
+        for (int k = 0; k < 4; ++k) {
+            quad.position[k] = localToScreen.apply({v[k].position.x, v[k].position.y});
+            quad.uv[k] = v[k].uv0;
+            quad.color[k] = v[k].color.toColor();
+        }
+        target.drawQuad(*atlas.page(static_cast<int>(page)), quad);
+    }
+}
+
+}  // namespace engine::ui

@@ -1,0 +1,432 @@
+#include "engine/ui/TextGenerator.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/Engine.h"
+#include "engine/ui/TextMarkup.h"
+
+namespace engine::ui {
+
+namespace {
+
+constexpr int maxPixelSize = 1024;
+
+bool isLayoutSpace(char32_t cp) {
+    return cp == ' ' || cp == '\t';
+}
+
+// Characters of the CJK scripts, which break lines between any two of them.
+bool isCjk(char32_t cp) {
+    return (cp >= 0x2E80 && cp <= 0x9FFF) || (cp >= 0xAC00 && cp <= 0xD7AF) || (cp >= 0xF900 && cp <= 0xFAFF) ||
+           (cp >= 0xFF00 && cp <= 0xFFEF) || (cp >= 0x20000 && cp <= 0x3FFFF);
+}
+
+float finiteOr(float v, float fallback) {
+    return std::isfinite(v) ? v : fallback;
+}
+
+int pixelSizeFor(float units, float scale) {
+    float px = std::round(finiteOr(units * scale, 0));
+    return static_cast<int>(std::clamp(px, 1.0f, static_cast<float>(maxPixelSize)));
+}
+
+// The fonts drawn by any generator: the shared atlas holds pointers to their glyphs.
+std::vector<FontPtr>& keptFonts() {
+    static std::vector<FontPtr> fonts;
+    return fonts;
+}
+
+void keep(const FontPtr& font) {
+    auto& fonts = keptFonts();
+    if (std::find(fonts.begin(), fonts.end(), font) == fonts.end()) fonts.push_back(font);
+}
+
+}  // namespace
+
+struct TextGenerator::Layout {
+    struct Unit {
+        int x = 0;        // pen before the unit, pixels from the line's left edge
+        int advance = 0;  // pixels
+        const Glyph* glyph = nullptr;
+        float quadWidth = 0, quadHeight = 0;  // pixels, for placeholders
+    };
+    struct Line {
+        size_t begin = 0, end = 0;  // unit range
+        int width = 0;              // up to the end of the last unit that is not a space
+        int ascent = 0, descent = 0, height = 0;
+        float advance = 0;  // height × line spacing
+    };
+    Markup markup;
+    std::vector<Unit> units;
+    std::vector<Line> lines;
+    size_t keptLines = 0;
+    int widest = 0;       // among kept lines
+    float totalHeight = 0;  // of kept lines
+    float allHeight = 0;
+    int sizeUsed = 0;
+    float scale = 1;
+};
+
+TextGenerator::TextGenerator() : scratch_(std::make_unique<Layout>()) {}
+TextGenerator::~TextGenerator() = default;
+
+VertexLayout TextGenerator::defaultVertexLayout() {
+#ifdef SHELL_TEXT_FULL_VERTEX_LAYOUT
+    return VertexLayout::Full;
+#else
+    return VertexLayout::Compact;
+#endif
+}
+
+const FontPtr& TextGenerator::defaultFont() {
+    static FontPtr font = [] {
+        try {
+            return Font::loadDefault(16);
+        } catch (const FontError& e) {
+            if (Engine* engine = Engine::currentOrNull()) engine->log().error(std::string("UI text: ") + e.what());
+            return FontPtr{};
+        }
+    }();
+    return font;
+}
+
+GlyphAtlas& TextGenerator::glyphAtlas() {
+    static GlyphAtlas atlas;
+    return atlas;
+}
+
+void TextGenerator::layout(std::string_view text, const TextGenerationSettings& settings, Layout& out) {
+    out.lines.clear();
+    out.units.clear();
+    out.keptLines = 0;
+    out.widest = 0;
+    out.totalHeight = out.allHeight = 0;
+    out.sizeUsed = 0;
+    out.scale = finiteOr(settings.scaleFactor, 1) > 0 ? finiteOr(settings.scaleFactor, 1) : 1;
+    parseMarkup(text, settings.richText, out.markup);
+
+    const FontPtr& base = settings.font ? settings.font : defaultFont();
+    if (!base) return;
+    keep(base);
+    const float scale = out.scale;
+    const float widthPx = std::max(0.0f, finiteOr(settings.generationExtents.x, 0)) * scale;
+    const float heightPx = std::max(0.0f, finiteOr(settings.generationExtents.y, 0)) * scale;
+    const bool wrap = settings.horizontalOverflow == HorizontalWrapMode::Wrap && widthPx > 0;
+    const float spacing = finiteOr(settings.lineSpacing, 1);
+    const uint8_t baseStyle = (settings.fontStyle == FontStyle::Bold || settings.fontStyle == FontStyle::BoldAndItalic
+                                   ? GlyphBold
+                                   : 0) |
+                              (settings.fontStyle == FontStyle::Italic || settings.fontStyle == FontStyle::BoldAndItalic
+                                   ? GlyphItalic
+                                   : 0);
+    const std::vector<MarkupUnit>& units = out.markup.units;
+    const std::vector<MarkupStyle>& styles = out.markup.styles;
+
+    // Lays the text out with `fontSize` units as the plain size; returns whether it fits the box.
+    auto run = [&](float fontSize) {
+        out.lines.clear();
+        out.units.assign(units.size(), {});
+        int basePx = pixelSizeFor(fontSize, scale);
+        out.sizeUsed = static_cast<int>(fontSize);
+        const Font* lastFont = nullptr;
+        int lastPx = 0;
+        auto fontAt = [&](size_t i) -> const Font* {
+            const MarkupStyle& s = styles[units[i].style];
+            int px = s.size > 0 ? pixelSizeFor(s.size, scale) : basePx;
+            if (px != lastPx) {
+                lastFont = base->sized(px).get();
+                lastPx = px;
+            }
+            return lastFont;
+        };
+        auto lineFrom = [&](size_t begin, size_t end) {
+            Layout::Line line{begin, end};
+            int lineHeight = 0;
+            bool any = false;
+            for (size_t i = begin; i < end; ++i) {
+                const Layout::Unit& u = out.units[i];
+                if (units[i].kind == MarkupUnit::Tag || units[i].kind == MarkupUnit::PairTail) continue;
+                if (units[i].kind == MarkupUnit::Char && units[i].codepoint == '\n') continue;
+                const Font* f = fontAt(i);
+                any = true;
+                line.ascent = std::max(line.ascent, f->ascender());
+                line.descent = std::max(line.descent, -f->descender());
+                lineHeight = std::max(lineHeight, f->lineHeight());
+                if (units[i].kind == MarkupUnit::Quad) {
+                    line.ascent = std::max(line.ascent, static_cast<int>(std::ceil(u.quadHeight)));
+                }
+                bool blank = units[i].kind == MarkupUnit::Char && isLayoutSpace(units[i].codepoint);
+                if (!blank) line.width = std::max(line.width, u.x + u.advance);
+            }
+            if (!any) {
+                const Font* f = begin < units.size() ? fontAt(begin) : base->sized(basePx).get();
+                line.ascent = f->ascender();
+                line.descent = -f->descender();
+                lineHeight = f->lineHeight();
+            }
+            line.height = std::max(lineHeight, line.ascent + line.descent);
+            line.advance = static_cast<float>(line.height) * spacing;
+            out.lines.push_back(line);
+        };
+
+        size_t lineStart = 0;
+        do {
+            int pen = 0;
+            uint32_t previous = 0;
+            const Font* previousFont = nullptr;
+            size_t lastBreak = 0;  // 0: none on this line (a break never falls at the line's start)
+            bool hasContent = false;
+            size_t end = units.size();
+            for (size_t i = lineStart; i < units.size(); ++i) {
+                const MarkupUnit& mu = units[i];
+                Layout::Unit& u = out.units[i];
+                u = {};
+                u.x = pen;
+                if (mu.kind == MarkupUnit::Tag || mu.kind == MarkupUnit::PairTail) continue;
+                const Font* f = fontAt(i);
+                int kern = 0;
+                if (mu.kind == MarkupUnit::Quad) {
+                    float h = mu.quadHeight > 0    ? mu.quadHeight * scale
+                              : mu.quadHeight < 0 ? -mu.quadHeight * static_cast<float>(f->pixelSize())
+                                                   : static_cast<float>(f->pixelSize());
+                    u.quadHeight = std::clamp(finiteOr(h, 0), 0.0f, 4096.0f);
+                    u.quadWidth = std::clamp(finiteOr(u.quadHeight * mu.quadWidth, 0), 0.0f, 4096.0f);
+                    u.advance = static_cast<int>(std::lround(u.quadWidth));
+                    previous = 0;
+                } else if (mu.codepoint == '\n') {
+                    end = i + 1;
+                    break;
+                } else if (mu.codepoint == '\r') {
+                    continue;
+                } else if (mu.codepoint == '\t') {
+                    u.advance = 4 * f->glyph(' ').advance;
+                    previous = 0;
+                } else {
+                    const MarkupStyle& s = styles[mu.style];
+                    uint8_t style = baseStyle | (s.bold ? GlyphBold : 0) | (s.italic ? GlyphItalic : 0);
+                    u.glyph = &f->glyph(mu.codepoint, style);
+                    if (f == previousFont) kern = f->kerning(previous, u.glyph->index);
+                    u.advance = u.glyph->advance;
+                    previous = u.glyph->index;
+                }
+                previousFont = f;
+                bool blank = mu.kind == MarkupUnit::Char && isLayoutSpace(mu.codepoint);
+                bool cjk = mu.kind == MarkupUnit::Char && isCjk(mu.codepoint);
+                if (cjk && hasContent) lastBreak = i;
+                if (wrap && !blank && hasContent && static_cast<float>(pen + kern + u.advance) > widthPx + 0.01f) {
+                    end = lastBreak > lineStart ? lastBreak : i;
+                    break;
+                }
+                u.x = pen + kern;
+                pen = u.x + u.advance;
+                if (!blank) hasContent = true;
+                if ((blank || cjk) && hasContent) lastBreak = i + 1;
+            }
+            lineFrom(lineStart, end);
+            lineStart = end;
+        } while (lineStart < units.size());
+        // A text ending in a line feed has an empty last line.
+        if (!units.empty() && units.back().kind == MarkupUnit::Char && units.back().codepoint == '\n') {
+            lineFrom(units.size(), units.size());
+        }
+
+        out.allHeight = 0;
+        out.keptLines = 0;
+        out.totalHeight = 0;
+        out.widest = 0;
+        bool truncate = settings.verticalOverflow == VerticalWrapMode::Truncate && heightPx > 0;
+        for (const Layout::Line& line : out.lines) {
+            out.allHeight += line.advance;
+            if (truncate && out.allHeight > heightPx + 0.01f) break;
+            ++out.keptLines;
+            out.totalHeight = out.allHeight;
+            out.widest = std::max(out.widest, line.width);
+        }
+        bool fitsHeight = heightPx <= 0 || out.allHeight <= heightPx + 0.01f;
+        bool fitsWidth = widthPx <= 0 || static_cast<float>(out.widest) <= widthPx + 0.01f;
+        return fitsHeight && fitsWidth;
+    };
+
+    try {
+        if (!settings.resizeTextForBestFit) {
+            if (settings.fontSize <= 0) {
+                out.lines.clear();
+                return;
+            }
+            run(static_cast<float>(settings.fontSize));
+            return;
+        }
+        int lo = std::clamp(settings.resizeTextMinSize, 1, maxPixelSize);
+        int hi = std::clamp(settings.resizeTextMaxSize, lo, maxPixelSize);
+        int best = lo;
+        while (lo <= hi) {
+            int mid = lo + (hi - lo) / 2;
+            if (run(static_cast<float>(mid))) {
+                best = mid;
+                lo = mid + 1;
+            } else {
+                hi = mid - 1;
+            }
+        }
+        run(static_cast<float>(best));
+    } catch (const FontError& e) {
+        // A font that cannot take a size: nothing is drawn, and the reason is logged.
+        out.lines.clear();
+        out.keptLines = 0;
+        out.allHeight = out.totalHeight = 0;
+        out.widest = 0;
+        if (Engine* engine = Engine::currentOrNull()) engine->log().error(std::string("UI text: ") + e.what());
+    }
+}
+
+void TextGenerator::emit(const TextGenerationSettings& settings, const Layout& layout) {
+    verts_.clear();
+    characters_.clear();
+    lines_.clear();
+    rectExtents_ = {};
+    fontSizeUsed_ = layout.sizeUsed;
+    layoutUsed_ = settings.vertexLayout.value_or(defaultVertexLayout());
+    if (layout.keptLines == 0) return;
+
+    const float scale = layout.scale, inv = 1.0f / scale;
+    const float widthPx = std::max(0.0f, finiteOr(settings.generationExtents.x, 0)) * scale;
+    const float heightPx = std::max(0.0f, finiteOr(settings.generationExtents.y, 0)) * scale;
+    const float boxLeft = -finiteOr(settings.pivot.x, 0.5f) * widthPx;
+    const float boxTop = (1 - finiteOr(settings.pivot.y, 0.5f)) * heightPx;
+    const Vec2 anchor = anchorFractions(settings.textAnchor);
+    const bool full = layoutUsed_ == VertexLayout::Full;
+    const Color32 baseColor = Color32::from(settings.color);
+    const std::vector<MarkupUnit>& units = layout.markup.units;
+    const std::vector<MarkupStyle>& styles = layout.markup.styles;
+    GlyphAtlas& atlas = glyphAtlas();
+
+    size_t unitCount = layout.lines[layout.keptLines - 1].end;
+    verts_.reserve(unitCount * 4);
+    characters_.reserve(unitCount);
+    const float textTop = std::round(boxTop - (heightPx - layout.totalHeight) * anchor.y);
+    float top = textTop;
+    float minX = 0, maxX = 0;
+    for (size_t l = 0; l < layout.keptLines; ++l) {
+        const Layout::Line& line = layout.lines[l];
+        float lineTop = std::round(top);
+        float left = std::round(boxLeft + (widthPx - static_cast<float>(line.width)) * anchor.x);
+        float baseline = lineTop - static_cast<float>(line.ascent);
+        lines_.push_back({static_cast<int>(line.begin), line.advance * inv, lineTop * inv,
+                          (line.advance - static_cast<float>(line.height)) * inv});
+        if (l == 0 || left < minX) minX = left;
+        if (l == 0 || left + static_cast<float>(line.width) > maxX) maxX = left + static_cast<float>(line.width);
+        top -= line.advance;
+
+        for (size_t i = line.begin; i < line.end; ++i) {
+            const MarkupUnit& mu = units[i];
+            const Layout::Unit& u = layout.units[i];
+            float pen = left + static_cast<float>(u.x);
+            characters_.push_back({{pen * inv, lineTop * inv}, static_cast<float>(u.advance) * inv});
+
+            const MarkupStyle& style = styles[mu.style];
+            Color32 color = baseColor;
+            if (style.hasColor) {
+                color = style.color;
+                color.a = static_cast<uint8_t>((color.a * baseColor.a + 127) / 255);
+            }
+            UIVertex v;
+            v.color = color;
+            auto degenerate = [&] {
+                v.position = {pen * inv, baseline * inv, 0};
+                for (int k = 0; k < 4; ++k) verts_.push_back(v);
+            };
+            switch (mu.kind) {
+                case MarkupUnit::Tag:
+                    if (full) degenerate();
+                    continue;
+                case MarkupUnit::PairTail:
+                    degenerate();
+                    continue;
+                case MarkupUnit::Quad: {
+                    // Reserved for an image drawn by someone else: transparent.
+                    v.color = {0, 0, 0, 0};
+                    float x0 = pen * inv, x1 = (pen + u.quadWidth) * inv;
+                    float y0 = baseline * inv, y1 = (baseline + u.quadHeight) * inv;
+                    const Vec3 corners[4] = {{x0, y1, 0}, {x1, y1, 0}, {x1, y0, 0}, {x0, y0, 0}};
+                    for (const Vec3& c : corners) {
+                        v.position = c;
+                        verts_.push_back(v);
+                    }
+                    continue;
+                }
+                case MarkupUnit::Char:
+                    break;
+            }
+            char32_t cp = mu.codepoint;
+            if (cp == ' ' || cp == '\n' || cp == '\r' || cp == '\t') {
+                if (full) degenerate();
+                continue;
+            }
+            const AtlasSlot* slot = u.glyph ? atlas.place(*u.glyph) : nullptr;
+            if (!slot) {
+                degenerate();
+                continue;
+            }
+            const Glyph& g = *u.glyph;
+            const Texture& page = *atlas.page(slot->page);
+            float pw = static_cast<float>(page.width()), ph = static_cast<float>(page.height());
+            float u0 = static_cast<float>(slot->x) / pw, u1 = static_cast<float>(slot->x + g.width) / pw;
+            float vTop = 1 - static_cast<float>(slot->y) / ph, vBottom = 1 - static_cast<float>(slot->y + g.height) / ph;
+            float x0 = (pen + static_cast<float>(g.left)) * inv, x1 = x0 + static_cast<float>(g.width) * inv;
+            float y1 = (baseline + static_cast<float>(g.top)) * inv, y0 = y1 - static_cast<float>(g.height) * inv;
+            v.uv1 = {static_cast<float>(slot->page), 0};
+            const Vec3 corners[4] = {{x0, y1, 0}, {x1, y1, 0}, {x1, y0, 0}, {x0, y0, 0}};
+            const Vec2 uvs[4] = {{u0, vTop}, {u1, vTop}, {u1, vBottom}, {u0, vBottom}};
+            for (int k = 0; k < 4; ++k) {
+                v.position = corners[k];
+                v.uv0 = uvs[k];
+                verts_.push_back(v);
+            }
+        }
+    }
+    rectExtents_ = {minX * inv, (textTop - layout.totalHeight) * inv, (maxX - minX) * inv, layout.totalHeight * inv};
+}
+
+void TextGenerator::populate(std::string_view text, const TextGenerationSettings& settings) {
+    layout(text, settings, *scratch_);
+    emit(settings, *scratch_);
+    lastText_.assign(text);
+    lastSettings_ = settings;
+    valid_ = true;
+}
+
+namespace {
+bool sameSettings(const TextGenerationSettings& a, const TextGenerationSettings& b) {
+    return a.font == b.font && a.fontSize == b.fontSize && a.fontStyle == b.fontStyle &&
+           a.lineSpacing == b.lineSpacing && a.textAnchor == b.textAnchor && a.richText == b.richText &&
+           a.horizontalOverflow == b.horizontalOverflow && a.verticalOverflow == b.verticalOverflow &&
+           a.resizeTextForBestFit == b.resizeTextForBestFit && a.resizeTextMinSize == b.resizeTextMinSize &&
+           a.resizeTextMaxSize == b.resizeTextMaxSize && a.scaleFactor == b.scaleFactor && a.pivot == b.pivot &&
+           a.generationExtents == b.generationExtents && a.color == b.color && a.vertexLayout == b.vertexLayout;
+}
+}  // namespace
+
+bool TextGenerator::populateWithErrors(std::string_view text, const TextGenerationSettings& settings) {
+    if (valid_ && text == lastText_ && sameSettings(settings, lastSettings_)) return true;
+    populate(text, settings);
+    return true;
+}
+
+void TextGenerator::invalidate() {
+    valid_ = false;
+}
+
+float TextGenerator::getPreferredWidth(std::string_view text, const TextGenerationSettings& settings) {
+    layout(text, settings, *scratch_);
+    int widest = 0;
+    for (const auto& line : scratch_->lines) widest = std::max(widest, line.width);
+    return static_cast<float>(widest);
+}
+
+float TextGenerator::getPreferredHeight(std::string_view text, const TextGenerationSettings& settings) {
+    layout(text, settings, *scratch_);
+    return scratch_->allHeight;
+}
+
+}  // namespace engine::ui
