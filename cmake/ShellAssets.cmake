@@ -35,9 +35,10 @@ endfunction()
 #
 #   shell_game_data(<target> SOURCE <folder of .lua files> DATA <data folder> [APK <file>]
 #                   [STREAMING <folder name>]   StreamingAssets by default; Raw for iOS
-#                   [VIEW <loading view folder>])   the shipped loading view by default
+#                   [VIEW <loading view folder>]   the shipped loading view by default
+#                   [PIPELINE <folder>])   packed as the render pipeline settings, renderpipeline.u
 function(shell_game_data target)
-  cmake_parse_arguments(ARG "" "SOURCE;DATA;APK;STREAMING;VIEW" "LUA" ${ARGN})
+  cmake_parse_arguments(ARG "" "SOURCE;DATA;APK;STREAMING;VIEW;PIPELINE" "LUA" ${ARGN})
   if(NOT ARG_STREAMING)
     set(ARG_STREAMING StreamingAssets)
   endif()
@@ -59,6 +60,20 @@ function(shell_game_data target)
     COMMENT "Copying the Lua files of ${target}"
     VERBATIM)
   set(outputs ${stamp})
+
+  if(ARG_PIPELINE)
+    file(GLOB pipeline_files CONFIGURE_DEPENDS ${ARG_PIPELINE}/*)
+    set(pipeline_package ${streaming}/renderpipeline.u)
+    add_custom_command(
+      OUTPUT ${pipeline_package}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${streaming}
+      COMMAND shellpack build ${pipeline_package} ${ARG_PIPELINE}
+      DEPENDS shellpack ${pipeline_files}
+      COMMENT "Packing the render pipeline settings of ${target}"
+      VERBATIM)
+    list(APPEND outputs ${pipeline_package})
+    set(stamp ${stamp} ${pipeline_package})
+  endif()
 
   if(ARG_APK)
     set(apk_stage ${CMAKE_CURRENT_BINARY_DIR}/${target}-apk)

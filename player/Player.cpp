@@ -9,10 +9,13 @@
 #include "engine/gfx/SceneRenderer.h"
 #include "engine/gfx/ScreenCapture.h"
 #include "engine/gfx/window/SdlWindow.h"
+#include "engine/pipeline/RenderPipeline.h"
+#include "engine/pipeline/RenderPipelineAsset.h"
 #include "engine/platform/JavaBridge.h"
 #include "engine/ui/UiCompositor.h"
 #include "player/BuiltinShaders.h"
 #include "player/GraphicsContext.h"
+#include "player/PipelineSettings.h"
 #include "player/Scenes.h"
 #include "player/Signals.h"
 #include "player/StandInActivity.h"
@@ -64,7 +67,11 @@ int Player::run() {
         if (options_.platform == engine::PlatformKind::Android) {
             engine::JavaPlayerClass::setCurrentActivity(std::make_shared<StandInActivity>());
         }
+        loadPipelineSettings(engine);
         engine::SceneRenderer cameras(engine);
+        engine::RenderPipeline pipeline(engine);
+        cameras.setStages(&pipeline);
+        if (options_.captureFrame) pipeline.captureFrame(*options_.captureFrame, options_.captureFile);
         engine::ui::UiCompositor compositor(engine, device);
         compositor.setSceneRenderer(&cameras);  // the cameras first, the UI on top
         engine.setRenderer(&compositor);
@@ -97,6 +104,10 @@ int Player::run() {
         if (!options_.screenshot.empty() && !buildFailed()) {
             engine::ScreenCapture::captureScreenshot(options_.screenshot);
         }
+        if (options_.captureFrame) {
+            std::string error;
+            if (!pipeline.captureWritten() && !pipeline.writeCapture(&error)) return fatal(error);
+        }
         int testExit = 0;
         if (test) {
             const TestRun& run = test->finish();
@@ -109,6 +120,8 @@ int Player::run() {
         }
         engine.shutdown();
         engine.setRenderer(nullptr);
+        cameras.setStages(nullptr);
+        engine::GraphicsSettings::setCurrentRenderPipeline(nullptr);
         engine::JavaPlayerClass::setCurrentActivity(nullptr);
         if (buildFailed()) return fatal(engine.scenes().buildError());
         // A boot that stopped for good is a failed start, not a normal stop.

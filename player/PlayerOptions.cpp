@@ -31,6 +31,7 @@ std::string playerUsage() {
     return "usage: shellplayer --data DIR [--platform desktop|editor|macos-editor|android|ios]\n"
            "                   [--persistent DIR] [--size WxH] [--frames N] [--manual-clock]\n"
            "                   [--screenshot FILE] [--headless] [--scene NAME]\n"
+           "                   [--capture-frame N FILE]\n"
            "                   [--dump-api FILE] [--test SCRIPT [--report FILE]]\n";
 }
 
@@ -57,6 +58,13 @@ std::variant<PlayerOptions, std::string> parsePlayerOptions(const std::vector<st
             o.manualClock = true;
         } else if (a == "--headless") {
             o.headless = true;
+        } else if (a == "--capture-frame") {
+            std::string file;
+            if (!value(v) || !value(file)) return "--capture-frame needs a frame number and a file";
+            int64_t n = 0;
+            if (!parseInt(v, n) || n < 1) return "bad --capture-frame '" + v + "' (expected a frame number from 1)";
+            o.captureFrame = n;
+            o.captureFile = file;
         } else if (a == "--data" || a == "--platform" || a == "--persistent" || a == "--size" ||
                    a == "--frames" || a == "--screenshot" || a == "--scene" || a == "--dump-api" ||
                    a == "--test" || a == "--report") {

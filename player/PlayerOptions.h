@@ -13,6 +13,7 @@ namespace player {
 // The player's command line:
 //   shellplayer --data DIR [--platform KIND] [--persistent DIR] [--size WxH] [--frames N]
 //               [--manual-clock] [--screenshot FILE] [--headless] [--scene NAME]
+//               [--capture-frame N FILE]
 //               [--dump-api FILE] [--test SCRIPT [--report FILE]]
 struct PlayerOptions {
     std::string dataFolder;
@@ -25,6 +26,8 @@ struct PlayerOptions {
     std::string screenshot;
     std::string scene;  // empty: the data folder decides (startSceneName)
     bool headless = false;  // true: no window even when a display is there
+    std::optional<int64_t> captureFrame;  // the render pipeline's record of that frame ...
+    std::string captureFile;              // ... written here as JSON
     bool help = false;
     std::string dumpApi;     // write the script API as JSON to this file and stop
     std::string testScript;  // run this game test script beside the game (headless, manual clock)

@@ -13,6 +13,7 @@ namespace engine {
 class Camera;
 class Log;
 class RenderTexture;
+struct VisibleRenderer;
 
 // Points of a camera's frame where hooks run, in the order the frame reaches them.
 enum class CameraEvent {
@@ -34,6 +35,7 @@ struct CameraFrame {
     PixelRect viewport;                           // where the image lands in the camera's target
     Matrix4x4 view;
     Matrix4x4 projection;
+    const std::vector<const VisibleRenderer*>* seen = nullptr;  // the renderers the camera sees
 };
 
 // A camera's hooks: callbacks that the render pipeline and effects attach to points of every

@@ -6,6 +6,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Guard.h"
 #include "engine/gfx/Camera.h"
+#include "engine/gfx/CameraStages.h"
 #include "engine/gfx/FrameShaderState.h"
 #include "engine/gfx/GraphicsDevice.h"
 #include "engine/gfx/ImageEffect.h"
@@ -125,15 +126,28 @@ void SceneRenderer::renderCamera(GraphicsDevice& device, Camera& camera) {
             effects_.emplace_back(behaviour);
         }
     }
-    const bool ownImage = !effects_.empty() || !camera.hooks.empty();
+    // The pipeline hears the camera's end however its frame ends.
+    struct Staged {
+        CameraStages* stages;
+        Camera& camera;
+        ~Staged() {
+            if (stages) stages->endCamera(camera);
+        }
+    } staged{nullptr, camera};
+    float scale = stages_ ? stages_->beginCamera(camera) : 0.0f;
+    if (scale > 0) staged.stages = stages_;
+    const bool ownImage = !effects_.empty() || !camera.hooks.empty() || staged.stages;
     Temporaries temporaries(device.temporaries(), temporaries_);
 
     // Its image when it has one, else the target itself.
     RenderTexturePtr image;
     PixelRect drawViewport = viewport;
     if (ownImage) {
-        image = temporaries.get(imageDescriptor(viewport, false));
-        drawViewport = {0, 0, viewport.width, viewport.height};
+        if (!(scale > 0 && scale < 1)) scale = 1;
+        const PixelRect scaled{0, 0, std::max(1, static_cast<int>(viewport.width * scale)),
+                               std::max(1, static_cast<int>(viewport.height * scale))};
+        image = temporaries.get(imageDescriptor(scaled, false));
+        drawViewport = scaled;
         // A camera that keeps what lies beneath starts from the target's pixels.
         if (camera.clearFlags == CameraClearFlags::Depth || camera.clearFlags == CameraClearFlags::Nothing) {
             device.copy(target.get(), viewport, image.get(), drawViewport, FilterMode::Point);
@@ -157,11 +171,12 @@ void SceneRenderer::renderCamera(GraphicsDevice& device, Camera& camera) {
             break;
     }
 
-    CameraFrame frame{camera, image, nullptr, viewport, view, projection};
+    CameraFrame frame{camera, image, nullptr, viewport, view, projection, &seen_};
     Log& log = engine_.log();
     auto hooks = [&](CameraEvent event) {
         if (!image) return;
         camera.hooks.run(event, frame, log);
+        if (staged.stages) staged.stages->runStage(event, frame);
         bindTarget();
     };
     hooks(CameraEvent::BeforeRendering);
@@ -169,7 +184,7 @@ void SceneRenderer::renderCamera(GraphicsDevice& device, Camera& camera) {
     if (camera.depthTextureMode & DepthTextureDepth) {
         // Its own pass over the opaque renderers, so that later shaders sample a finished depth
         // while the image they draw into keeps its own.
-        frame.depthTexture = temporaries.get(imageDescriptor(viewport, true));
+        frame.depthTexture = temporaries.get(imageDescriptor(drawViewport, true));
         device.setRenderTarget(frame.depthTexture.get());
         device.clear(true, true, Color::black());
         drawItems(true, false);
@@ -187,7 +202,7 @@ void SceneRenderer::renderCamera(GraphicsDevice& device, Camera& camera) {
         Component* component = ref.get();
         auto* behaviour = dynamic_cast<Behaviour*>(component);
         if (!behaviour || !behaviour->isActiveAndEnabled()) continue;
-        RenderTexturePtr destination = temporaries.get(imageDescriptor(viewport, false));
+        RenderTexturePtr destination = temporaries.get(imageDescriptor(drawViewport, false));
         bool ran = guardedCall(
             log, [component] { return std::string(component->typeName()) + ".onRenderImage"; },
             [&] { dynamic_cast<ImageEffect&>(*component).onRenderImage(finished, destination); });
@@ -195,10 +210,15 @@ void SceneRenderer::renderCamera(GraphicsDevice& device, Camera& camera) {
         if (ran) finished = destination;
     }
     frame.color = finished;
-    if (image) device.copy(finished.get(), drawViewport, target.get(), viewport, FilterMode::Point);
+    if (image) {
+        const bool scaled = drawViewport.width != viewport.width || drawViewport.height != viewport.height;
+        device.copy(finished.get(), drawViewport, target.get(), viewport,
+                    scaled ? FilterMode::Bilinear : FilterMode::Point);
+    }
     device.setRenderTarget(target.get());
     device.setViewport(viewport);
     if (image) camera.hooks.run(CameraEvent::AfterRendering, frame, log);
+    if (staged.stages) staged.stages->runStage(CameraEvent::AfterRendering, frame);
 
     if (frame.depthTexture) Shader::setGlobalTexture(cameraDepthTextureId(), nullptr);
     world.sendToObject(object, ObjectCall::PostRender);

@@ -14,6 +14,7 @@ class Camera;
 class Component;
 class Engine;
 class GraphicsDevice;
+class CameraStages;
 class ImageEffect;
 
 // Draws the scene through the cameras of an engine, on GraphicsDevice::current(). Each enabled
@@ -24,6 +25,7 @@ class ImageEffect;
 //   hooks AfterDepthTexture; opaque renderers front to back; hooks AfterOpaque; transparent ones
 //   back to front; hooks AfterTransparent; the image effects on the camera's object in component
 //   order; the image into the target; hooks AfterRendering; onPostRender.
+// A render pipeline (setStages) runs its passes right after the hooks of each point.
 //
 // A camera with hooks or image effects draws into a pooled temporary of its viewport's size (its
 // image), copied into its target at the end; others draw straight into the target. After every
@@ -38,6 +40,8 @@ public:
     void renderFrame() override;
     // One camera now, enabled or not; it does not count for visibility.
     void render(Camera& camera);
+    // The render pipeline's part in every camera's frame (null: none). Not owned.
+    void setStages(CameraStages* stages) { stages_ = stages; }
 
 private:
     void renderCamera(GraphicsDevice& device, Camera& camera);
@@ -45,6 +49,7 @@ private:
     void drawItems(bool opaque, bool transparent);
 
     Engine& engine_;
+    CameraStages* stages_ = nullptr;
     SceneCulling culling_;
     std::vector<Ref<Camera>> cameras_;
     std::vector<const VisibleRenderer*> seen_;

@@ -1,5 +1,8 @@
 #include "engine/pipeline/RenderPipelineAsset.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace engine {
 
 namespace {
@@ -8,6 +11,10 @@ std::shared_ptr<RenderPipelineAsset>& current() {
     return asset;
 }
 }  // namespace
+
+void RenderPipelineAsset::setRenderScale(float scale) {
+    renderScale_ = std::isfinite(scale) ? std::clamp(scale, 0.1f, 1.0f) : 1.0f;
+}
 
 std::shared_ptr<RenderPipelineAsset> GraphicsSettings::currentRenderPipeline() { return current(); }
 

@@ -29,8 +29,14 @@ public:
         m_RendererDataList = std::move(list);
     }
 
+    // Game cameras draw at this fraction of their viewport, held to 0.1..1; others at 1.
+    float renderScale() const { return renderScale_; }
+    void setRenderScale(float scale);
+    int defaultRendererIndex = 0;
+
 private:
     std::vector<std::shared_ptr<ScriptableRendererData>> m_RendererDataList;
+    float renderScale_ = 1;
 };
 
 // The pipeline settings in use, set by the host (absent: no scriptable pipeline).

@@ -40,19 +40,27 @@ if(env_vars)
   set(run_env ${CMAKE_COMMAND} -E env ${env_vars})
 endif()
 
+# CAPTURE: a frame whose frame capture is taken; the capture is added to the output.
+set(capture_args "")
+if(CAPTURE)
+  set(capture_args --capture-frame ${CAPTURE} ${WORKDIR}/capture.json)
+endif()
 # GAME_TEST: a game test script run through the player's harness, its report checked below.
 set(test_args "")
 if(GAME_TEST)
   set(test_args --test ${GAME_TEST} --report ${WORKDIR}/report.xml)
 endif()
-
 execute_process(
   COMMAND ${run_env} ${PLAYER} --data ${DATA} --platform ${PLATFORM} --persistent ${SAVE} --frames ${FRAMES}
-          --manual-clock --size 640x360 --headless ${test_args}
+          --manual-clock --size 640x360 --headless ${capture_args} ${test_args}
   WORKING_DIRECTORY ${WORKDIR}
   RESULT_VARIABLE code
   OUTPUT_VARIABLE out
   ERROR_VARIABLE out)
+if(CAPTURE AND EXISTS ${WORKDIR}/capture.json)
+  file(READ ${WORKDIR}/capture.json capture)
+  string(APPEND out "frame capture:\n${capture}")
+endif()
 message("${out}")
 foreach(server IN ITEMS tcp http)
   if(${server}_pid)

@@ -42,6 +42,17 @@ add_test(NAME game.example_wrong_reference
     -P ${CMAKE_CURRENT_SOURCE_DIR}/RunGame.cmake)
 set_tests_properties(game.example_stop_button game.example_wrong_reference PROPERTIES TIMEOUT 120)
 
+# The example game's effects in the real player: its global volume's profile comes from its
+# pipeline package; raised from Lua, the radial blur and the camera blur each soften a screenshot
+# of the world against the plain one, and both are lowered again.
+add_test(NAME game.example_effects
+  COMMAND ${CMAKE_COMMAND}
+    -DPLAYER=$<TARGET_FILE:shellplayer> -DDATA=${CMAKE_BINARY_DIR}/data/game -DPLATFORM=desktop -DFRAMES=60
+    -DSAVE=${CMAKE_CURRENT_BINARY_DIR}/example-effects-save -DWORKDIR=${CMAKE_CURRENT_BINARY_DIR}/example-effects-work
+    "-DEXPECT=Game: screenshot of the world 640x360;Game: the radial blur softened the world;Game: radial blur lowered;Game: the camera blur softened the world;Game: camera blur lowered"
+    "-DREJECT=left the world as sharp;no volume profile;径向模糊材质球丢失;the pipeline settings are left out"
+    -P ${CMAKE_CURRENT_SOURCE_DIR}/RunGame.cmake)
+
 # A phone whose application lacks a start-up file: one clear error line, the runtime
 # never starts, the client does not loop through restarts, and the player fails.
 shell_game_test(missing_file PLATFORM ios STREAMING Raw FRAMES 20 EXIT 1
@@ -118,3 +129,11 @@ add_dependencies(game_example_res example_game_server)
 
 # Cameras and renderers built by the game draw in the player; visibility follows the view.
 shell_game_test(cameras TEST harness/verdict.lua FRAMES 60 EXPECT "test game passed" REJECT "check failed" "Exception" "ERROR")
+
+# The game's data folder ships pipeline settings; the game switches features through the
+# Driver, and the frame capture of the run shows the passes that are left.
+shell_game_test(pipeline PIPELINE pipeline_settings FRAMES 40 CAPTURE 35
+  EXPECT "test game passed" "\"camera\": \"Eye\"" "\"pass\": \"RadiaBlurVolumePass\",[ \n]*\"event\": 600"
+         "\"name\": \"径向模糊\"" "frame capture of frame 35 written"
+         "\"name\": \"_BlurTex\",[ \n]*\"width\": 320,[ \n]*\"height\": 180"
+  REJECT "check failed" "CameraBlurRenderPass" "ERROR")

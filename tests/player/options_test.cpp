@@ -18,7 +18,8 @@ TEST(PlayerOptions, ParsesTheWholeCommandLine) {
     std::string data = tempFolder();
     auto parsed = parsePlayerOptions({"--data", data, "--platform", "ios", "--persistent", "/p", "--size",
                                       "2800x1080", "--frames", "5", "--manual-clock", "--screenshot",
-                                      "/tmp/x.png", "--headless", "--scene", "DownloadTest"});
+                                      "/tmp/x.png", "--headless", "--scene", "DownloadTest", "--capture-frame",
+                                      "12", "/tmp/frame.json"});
     ASSERT_TRUE(std::holds_alternative<PlayerOptions>(parsed)) << std::get<std::string>(parsed);
     const auto& o = std::get<PlayerOptions>(parsed);
     EXPECT_EQ(o.dataFolder, data);
@@ -31,6 +32,8 @@ TEST(PlayerOptions, ParsesTheWholeCommandLine) {
     EXPECT_EQ(o.screenshot, "/tmp/x.png");
     EXPECT_EQ(o.scene, "DownloadTest");
     EXPECT_TRUE(o.headless);
+    EXPECT_EQ(o.captureFrame, 12);
+    EXPECT_EQ(o.captureFile, "/tmp/frame.json");
 }
 
 TEST(PlayerOptions, DefaultsApply) {
@@ -44,6 +47,7 @@ TEST(PlayerOptions, DefaultsApply) {
     EXPECT_FALSE(o.persistentFolder.empty());
     EXPECT_EQ(o.scene, "");
     EXPECT_FALSE(o.headless) << "a window when there is a display";
+    EXPECT_FALSE(o.captureFrame.has_value());
 }
 
 TEST(PlayerOptions, BadInputGivesOneClearLine) {
@@ -69,6 +73,9 @@ TEST(PlayerOptions, BadInputGivesOneClearLine) {
         {{"--data", data, "--report", data + "/r.xml"}, "--report needs --test"},
         {{"--data", data, "--test"}, "--test needs a value"},
         {{"--platform", "ios", "--frames", "3"}, "--data is required"},
+        {{"--data", data, "--capture-frame", "3"}, "--capture-frame needs a frame number and a file"},
+        {{"--data", data, "--capture-frame", "0", "f.json"}, "bad --capture-frame '0'"},
+        {{"--data", data, "--capture-frame", "x", "f.json"}, "bad --capture-frame 'x'"},
     };
     for (const auto& c : cases) {
         auto parsed = parsePlayerOptions(c.args);

@@ -97,6 +97,10 @@ TEST_F(PlayerRun, FatalStartErrorsExitWithOneLine) {
         {{"--data", hello(), "--size", "big"}, "bad --size"},
         {{"--data", hello(), "--scene", "Nowhere"}, "unknown --scene 'Nowhere'"},
         {{"--data", (dir / "damaged").string(), "--frames", "2"}, "start.u"},
+        {{"--data", hello(), "--frames", "3", "--capture-frame", "9", (dir / "never.json").string()},
+         "the frame capture of frame 9 was not taken: the run ended after frame 3"},
+        {{"--data", hello(), "--frames", "3", "--capture-frame", "2", (dir / "no-folder" / "f.json").string()},
+         "cannot write the frame capture"},
         // The client's boot, with no game to start: it stops for good.
         {{"--data", (dir / "empty").string(), "--frames", "5"}, "the boot stopped: the script runtime failed"},
     };
@@ -109,6 +113,18 @@ TEST_F(PlayerRun, FatalStartErrorsExitWithOneLine) {
         EXPECT_NE(last.find(c.mentions), std::string::npos) << r.output;
         EXPECT_EQ(std::count(last.begin(), last.end(), '\n'), 1) << last;
     }
+}
+
+TEST_F(PlayerRun, AFrameWithoutCamerasIsCapturedEmpty) {
+    std::string file = (dir / "frame.json").string();
+    PlayerResult r = runPlayer({"--data", hello(), "--persistent", (dir / "p").string(), "--frames", "4",
+                                "--manual-clock", "--size", "64x64", "--capture-frame", "2", file});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find("\"frame\": 2,"), std::string::npos) << text.str();
+    EXPECT_NE(text.str().find("\"cameras\": []"), std::string::npos) << text.str();
 }
 
 TEST_F(PlayerRun, TheDownloadTestSceneShowsItsThreeButtons) {

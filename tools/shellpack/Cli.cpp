@@ -22,6 +22,8 @@ What each file of SRC_DIR becomes, by extension (any case):
   .json             an object template if its top-level object has "template": true, else text
   .png .jpg .jpeg   a texture (checked to decode)
   .txt .lua         text
+  .volume           text: a volume profile (checked to read), see docs/volumes.md
+  .pipeline         text: render pipeline settings (checked to read), see docs/render-pipeline.md
   .shader           a shader (checked to parse), named by the name the file declares
   .obj              a mesh converted from the OBJ model (x mirrored into the left-handed world)
   .ttf .otf         a font (checked to load)

@@ -12,6 +12,10 @@
 #include "engine/gfx/Font.h"
 #include "engine/gfx/ImageCodec.h"
 #include "engine/gfx/ShaderSource.h"
+#include "engine/pipeline/RenderPipelineFormat.h"
+#include "engine/pipeline/VolumeProfileFormat.h"
+#include "shell/render/pipeline/RenderFeatures.h"
+#include "shell/render/pipeline/VolumeComponents.h"
 #include "tools/shellpack/ObjImport.h"
 
 namespace shellpack {
@@ -79,7 +83,7 @@ EntryKind classify(const fs::path& path, const std::vector<uint8_t>& content) {
         }
         return EntryKind::Texture;
     }
-    if (ext == ".txt" || ext == ".lua") return EntryKind::Text;
+    if (ext == ".txt" || ext == ".lua" || ext == ".volume" || ext == ".pipeline") return EntryKind::Text;
     if (ext == ".shader") return EntryKind::Shader;
     if (ext == ".obj") return EntryKind::Mesh;
     if (ext == ".ttf" || ext == ".otf") {
@@ -102,6 +106,25 @@ PackedEntry packFile(const fs::path& path, std::vector<uint8_t> content) {
             name = engine::ShaderSource::parse(text, path.string()).name;
         } catch (const engine::ShaderError& e) {
             throw std::runtime_error(e.what());
+        }
+    }
+    if (lowerExtension(path) == ".volume") {
+        registerShellVolumeComponents();
+        std::string_view text(reinterpret_cast<const char*>(content.data()), content.size());
+        try {
+            engine::parseVolumeProfile(text, name);
+        } catch (const engine::VolumeProfileError& e) {
+            throw std::runtime_error("'" + path.string() + "': " + e.what());
+        }
+    }
+    if (lowerExtension(path) == ".pipeline") {
+        registerShellVolumeComponents();
+        registerShellRenderFeatures();
+        std::string_view text(reinterpret_cast<const char*>(content.data()), content.size());
+        try {
+            engine::parseRenderPipeline(text, name, false);
+        } catch (const engine::RenderPipelineError& e) {
+            throw std::runtime_error("'" + path.string() + "': " + e.what());
         }
     }
     if (kind == EntryKind::Mesh) {

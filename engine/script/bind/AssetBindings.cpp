@@ -4,6 +4,7 @@
 
 #include "engine/assets/AssetPackage.h"
 #include "engine/core/FileStream.h"
+#include "engine/gfx/ImageCodec.h"
 #include "engine/gfx/Sprite.h"
 #include "engine/gfx/Texture.h"
 #include "engine/script/Binding.h"
@@ -40,6 +41,11 @@ void registerAssetClasses(ScriptState& state) {
             if (!t.contains(x, y)) throw ScriptError("pixel out of range");
             t.setPixel(x, y, Color32::from(c));
         }>("SetPixel")
+        // The texture as PNG file bytes, in a Lua string.
+        .method<[](const Texture& t) {
+            std::vector<uint8_t> png = ImageCodec::encodePng(t);
+            return std::string(png.begin(), png.end());
+        }>("EncodeToPNG")
         .end();
 
     state.beginClass<Sprite>("Engine.Sprite")

@@ -13,6 +13,7 @@ void registerEngineClasses(ScriptState& state) {
     registerShaderClasses(state);
     registerMeshClasses(state);
     registerRenderingClasses(state);
+    registerVolumeClasses(state);
 }
 
 }  // namespace engine::script

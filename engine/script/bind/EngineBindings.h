@@ -18,6 +18,7 @@ void registerUiClasses(ScriptState& state);
 void registerRenderTextureClasses(ScriptState& state);  // RenderTexture, RenderTextureDescriptor
 void registerShaderClasses(ScriptState& state);  // Shader, Material
 void registerMeshClasses(ScriptState& state);    // Mesh
+void registerVolumeClasses(ScriptState& state);  // Rendering.Volume, VolumeProfile, VolumeComponent, parameters
 void registerRenderingClasses(ScriptState& state);  // Bounds, Camera, Renderer, MeshRenderer, Rendering.RenderPipelineAsset, ...     // UI.Canvas, UI.CanvasScaler, UI.Graphic, UI.Image
 
 }  // namespace engine::script

@@ -6,6 +6,7 @@
 #include "engine/gfx/Renderer.h"
 #include "engine/pipeline/AdditionalCameraData.h"
 #include "engine/pipeline/RenderPipelineAsset.h"
+#include "engine/pipeline/ScriptableRendererFeature.h"
 #include "engine/script/Binding.h"
 #include "engine/script/bind/EngineBindings.h"
 
@@ -100,17 +101,33 @@ void registerRenderingClasses(ScriptState& state) {
             "volumeLayerMask")
         .end();
 
+    state.beginClass<ScriptableRendererFeature>("Engine.Rendering.ScriptableRendererFeature")
+        .base<Object>()
+        .readonly<&ScriptableRendererFeature::isActive>("isActive")
+        .method<&ScriptableRendererFeature::SetActive>("SetActive")
+        .method<&ScriptableRendererFeature::Create>("Create")
+        .end();
+
     state.beginClass<ScriptableRendererData>("Engine.Rendering.ScriptableRendererData")
         .base<Object>()
         .readonly<[](const ScriptableRendererData& d) {
             return static_cast<int>(d.rendererFeatures.size());
         }>("rendererFeatureCount")
+        .readonly<[](const ScriptableRendererData& d) { return d.rendererFeatures; }>("rendererFeatures")
+        // The first feature of that name, or nil.
+        .method<[](const ScriptableRendererData& d, std::string name) {
+            for (const auto& f : d.rendererFeatures)
+                if (f && f->name() == name) return f;
+            return std::shared_ptr<ScriptableRendererFeature>();
+        }>("GetFeature")
         .end();
 
     state.beginClass<RenderPipelineAsset>("Engine.Rendering.RenderPipelineAsset")
         .base<Object>()
         .readonly<[](const RenderPipelineAsset& a) { return static_cast<int>(a.rendererDataList().size()); }>(
             "rendererDataCount")
+        .readonly<[](const RenderPipelineAsset& a) { return a.rendererDataList(); }>("rendererDataList")
+        .property<&RenderPipelineAsset::renderScale, &RenderPipelineAsset::setRenderScale>("renderScale")
         .end();
 }
 

@@ -16,6 +16,7 @@ function Start(driverObject)
     Game.driver = driverObject:GetComponent(Driver)
     GameInit.registerHubCallbacks()
     GameSDK.init(driverObject)
+    GameScene.buildWorld()
     GameScene.build()
     LoadingView.hideAfter(GameConfig.loadingSeconds)
     GameNet.start(GameScene.light)
@@ -28,6 +29,19 @@ function gameTick(deltaTime)
     Game.time = Game.time + deltaTime
     GameNet.tick()
     GameRes.tick()
+    GameScene.tickWorld(deltaTime)
+    if Game.time >= GameConfig.worldShotAt and not Game.worldShown then
+        Game.worldShown = true
+        GameScene.photograph("world")
+    end
+    if Game.time >= GameConfig.radialBlurAt and not Game.radialShown then
+        Game.radialShown = true
+        GameScene.raise("radial blur", GameScene.photograph)
+    end
+    if Game.time >= GameConfig.cameraBlurAt and not Game.cameraShown then
+        Game.cameraShown = true
+        GameScene.raise("camera blur", GameScene.photograph)
+    end
     GameScene.tick()
     if Game.frames == GameConfig.screenshotFrame then
         Game.driver:startScreenShot(function(target, texture)

@@ -5,4 +5,13 @@ GameConfig = {
     squareSize = 160,
     squareSpeed = 240,     -- canvas units per second
     stopButton = { x = 230, y = 50, width = 180, height = 60 },  -- centre from the top-left corner, pixels
+    -- After the loading view the game photographs its world, then shows the radial blur for a
+    -- moment, then the camera blur, each photographed while it shows.
+    worldShotAt = 0.8,     -- seconds of game time
+    radialBlurAt = 0.9,
+    cameraBlurAt = 1.3,
+    effectSeconds = 0.2,
+    radialBlurStrength = 0.012,
+    radialBlurSamples = 16,
+    cameraBlurAmount = 3,
 }

@@ -7,6 +7,8 @@ void registerShellClasses(engine::script::ScriptState& state) {
     registerBaseWebLoader(state);
     registerFileLoader(state);
     registerDriver(state);
+    registerRenderFeatures(state);
+    registerVolumeComponents(state);
     // LuaFramework
     registerBootClasses(state);
     registerLuaBehaviour(state);

@@ -12,6 +12,8 @@ void registerShellClasses(engine::script::ScriptState& state);
 
 void registerBaseWebLoader(engine::script::ScriptState& state);    // BaseWebLoader
 void registerDriver(engine::script::ScriptState& state);           // Driver
+void registerRenderFeatures(engine::script::ScriptState& state);   // CameraBlurRenderFeature, RadiaBlurVolumeFeature
+void registerVolumeComponents(engine::script::ScriptState& state);  // RadiaBlurGlobal, DispersionGlobal
 void registerFileLoader(engine::script::ScriptState& state);       // FileLoaderManager, FileLoaderThread
 void registerBootClasses(engine::script::ScriptState& state);      // LuaFramework.Util, LuaFramework.AppConst
 void registerLuaBehaviour(engine::script::ScriptState& state);     // LuaFramework.LuaBehaviour

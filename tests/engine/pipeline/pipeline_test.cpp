@@ -3,7 +3,10 @@
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/gfx/Camera.h"
+#include "engine/gfx/Shader.h"
 #include "engine/pipeline/AdditionalCameraData.h"
+#include "engine/pipeline/CommandBuffer.h"
+#include "engine/pipeline/RenderTargetIdentifier.h"
 #include "engine/pipeline/RenderPipelineAsset.h"
 
 namespace engine {
@@ -38,6 +41,45 @@ TEST(Pipeline, CurrentPipelineHoldsItsRendererDataList) {
     EXPECT_EQ(GraphicsSettings::currentRenderPipeline()->rendererDataList().front(), data);
     GraphicsSettings::setCurrentRenderPipeline(nullptr);
     EXPECT_EQ(GraphicsSettings::currentRenderPipeline(), nullptr);
+}
+
+TEST(Pipeline, PooledCommandBuffersComeBackClearedAndNamedAndForeignOnesAreIgnored) {
+    const size_t before = CommandBufferPool::inUseCount();
+    CommandBuffer* a = CommandBufferPool::get("Blur");
+    EXPECT_EQ(a->name(), "Blur");
+    a->setGlobalFloat(3, 1.5f);
+    a->beginSample("scope");
+    EXPECT_EQ(a->commands().size(), 2u);
+    EXPECT_EQ(a->text(a->commands()[1]), "scope");
+    CommandBuffer* b = CommandBufferPool::get();
+    EXPECT_NE(a, b);
+    EXPECT_EQ(CommandBufferPool::inUseCount(), before + 2);
+    CommandBufferPool::release(a);
+    CommandBufferPool::release(a);  // twice: ignored
+    CommandBuffer foreign("mine");
+    CommandBufferPool::release(&foreign);
+    CommandBufferPool::release(nullptr);
+    EXPECT_EQ(CommandBufferPool::inUseCount(), before + 1);
+    CommandBuffer* again = CommandBufferPool::get();
+    EXPECT_EQ(again, a) << "the released buffer is reused";
+    EXPECT_TRUE(again->commands().empty());
+    EXPECT_EQ(again->name(), "") << "an unnamed get clears the old name";
+    CommandBufferPool::release(again);
+    CommandBufferPool::release(b);
+    EXPECT_EQ(CommandBufferPool::inUseCount(), before);
+}
+
+TEST(Pipeline, TargetHandlesNameTemporariesByPropertyAndTheCameraTargetByDefault) {
+    RenderTargetHandle blur("_BlurTex");
+    EXPECT_EQ(blur.id(), Shader::propertyToID("_BlurTex"));
+    EXPECT_EQ(blur.identifier(), RenderTargetIdentifier::temporary("_BlurTex"));
+    EXPECT_EQ(blur.identifier().kind(), RenderTargetIdentifier::Kind::Temporary);
+    EXPECT_TRUE(RenderTargetHandle::cameraTarget().isCameraTarget());
+    EXPECT_EQ(RenderTargetHandle::cameraTarget().identifier(), RenderTargetIdentifier::cameraTarget());
+    EXPECT_NE(blur, RenderTargetHandle::cameraTarget());
+    auto texture = std::make_shared<RenderTexture>(4, 4);
+    EXPECT_EQ(RenderTargetIdentifier(texture).kind(), RenderTargetIdentifier::Kind::Texture);
+    EXPECT_EQ(RenderTargetIdentifier(RenderTexturePtr()).kind(), RenderTargetIdentifier::Kind::CameraTarget);
 }
 
 }  // namespace

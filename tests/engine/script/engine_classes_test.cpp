@@ -73,6 +73,8 @@ TEST_F(EngineClassesTest, PackagesTexturesSpritesAndUiImagesFromScripts) {
         assert(red:GetPixel(0, 0) == Engine.Color.New(1, 0, 0, 1))
         local ok, message = pcall(red.GetPixel, red, 9, 9)
         assert(not ok and string.find(message, "pixel out of range", 1, true), message)
+        redPng = red:EncodeToPNG()
+        assert(redPng:sub(1, 8) == "\137PNG\r\n\26\n", "PNG file bytes")
         local sprite = package:LoadSprite("red")
         assert(sprite.rect.width == 4 and rawequal(sprite.texture, sprite.texture))
 
@@ -110,6 +112,11 @@ TEST_F(EngineClassesTest, PackagesTexturesSpritesAndUiImagesFromScripts) {
         assert(not package.isLoaded)
     )lua",
                    "t");
+    std::string png = state.globals().get("redPng").toString().value_or("");
+    auto decoded = engine::ImageCodec::decode(std::span(reinterpret_cast<const uint8_t*>(png.data()), png.size()));
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->width(), 4);
+    EXPECT_EQ(decoded->getPixel(0, 0), (engine::Color32{255, 0, 0, 255}));
     auto* picture = engine::GameObject::find("Picture");
     ASSERT_TRUE(picture);
     auto* image = picture->getComponent<engine::ui::Image>();

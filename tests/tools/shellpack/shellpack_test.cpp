@@ -16,6 +16,9 @@
 #include "engine/gfx/Material.h"
 #include "engine/gfx/Mesh.h"
 #include "engine/gfx/gl/GlContext.h"
+#include "engine/pipeline/VolumeProfileFormat.h"
+#include "shell/render/pipeline/RadiaBlurGlobal.h"
+#include "shell/render/pipeline/VolumeComponents.h"
 #include "shell/res/AssetBundleEncryptStream.h"
 #include "shell/res/Encrypt.h"
 #include "tests/shell/res/EncryptedFiles.h"
@@ -117,6 +120,22 @@ TEST_F(ShellpackTest, BuildThenListThenLoad) {
     EXPECT_NE(view->root().find("bgImg"), nullptr);
 }
 
+TEST_F(ShellpackTest, VolumeProfilesArePackedAsTextAndLoadAsProfiles) {
+    write("volumes/rush.volume",
+          R"({"components": [{"type": "RadiaBlurGlobal", "parameters": {"RadiaBlurInstensity": 1.7}}]})");
+    Result built = tool("build " + q(root / "fx.u") + " " + q(root / "src"));
+    ASSERT_EQ(built.code, 0) << built.err;
+    EXPECT_THAT(tool("list " + q(root / "fx.u")).out, HasSubstr("text\trush\t"));
+    engine::PackageLoad package = engine::AssetPackage::loadFromFile((root / "fx.u").string());
+    ASSERT_TRUE(package) << package.error;
+    registerShellVolumeComponents();  // what a game does before loading profiles by type name
+    auto profile = engine::loadVolumeProfile(*package.package, "rush");
+    ASSERT_NE(profile, nullptr);
+    ASSERT_NE(profile->get<RadiaBlurGlobal>(), nullptr);
+    EXPECT_EQ(profile->get<RadiaBlurGlobal>()->RadiaBlurInstensity.value(), 1);
+    EXPECT_TRUE(profile->get<RadiaBlurGlobal>()->RadiaBlurInstensity.overrideState);
+}
+
 TEST_F(ShellpackTest, RebuildingIntoTheSourceFolderLeavesTheOldPackageOut) {
     write("a.txt", "a");
     fs::path out = root / "src" / "pack.u";
@@ -182,6 +201,12 @@ TEST_F(ShellpackTest, BadSourcesStopTheBuildAndNameTheFile) {
              {"pic.png", "not really a png", "pic.png': image 'pic': not a PNG or JPEG file"},
              {"fx/glow.shader", "shader \"Glow\"\npass\nblend One Two\n",
               "glow.shader': line 3: unknown blend factor 'Two'"},
+             {"fx/night.volume", R"({"components": [{"type": "RadiaBlurGlobal", "parameters": {"Radius": 1}}]})",
+              "night.volume': volume profile 'night': RadiaBlurGlobal: no parameter \"Radius\""},
+             {"fx/main.pipeline", R"({"renderers": [{"features": [{"type": "FogOfWarFeature"}]}]})",
+              "main.pipeline': pipeline settings 'main': renderer 0: feature 0: unknown feature type \"FogOfWarFeature\""},
+             {"fx/bad.pipeline", R"({"renderers": [{"features": [{"type": "RadiaBlurVolumeFeature", "settings": {"renderPassEvent": "late"}}]}]})",
+              "bad.pipeline': pipeline settings 'bad': renderer 0: feature 0 (RadiaBlurVolumeFeature): setting \"renderPassEvent\": expected a whole number"},
              {"empty.obj", "# nothing but a comment\n", "empty.obj': the model has no triangle"},
              {"bad.obj", "v 0 0 0\nf 1 7 9\n", "bad.obj': a face names position 7 of 1"},
              {"badnormal.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nvn 0 0 1\nf 1//1 2//1 3//4\n",
@@ -392,6 +417,7 @@ TEST(ShellpackClassify, FollowsTheDocumentedRule) {
              {"p.Jpg", png, EntryKind::Texture},  // checked by content, not by name
              {"t.txt", bytes("x"), EntryKind::Text},
              {"t.lua", bytes("x"), EntryKind::Text},
+             {"night.Volume", bytes("x"), EntryKind::Text},  // checked when packed
              {"noext", bytes("x"), EntryKind::Bytes},
              {"t.u", bytes("x"), EntryKind::Bytes},
              {"s.shader", bytes("anything"), EntryKind::Shader},  // checked when packed
@@ -413,6 +439,7 @@ TEST(ShellpackCli, HelpDocumentsTheRule) {
     EXPECT_THAT(out.str(), HasSubstr("\"template\": true"));
     EXPECT_THAT(out.str(), HasSubstr(".txt .lua         text"));
     EXPECT_THAT(out.str(), HasSubstr(".shader           a shader"));
+    EXPECT_THAT(out.str(), HasSubstr(".volume           text: a volume profile"));
     EXPECT_THAT(out.str(), HasSubstr(".obj              a mesh"));
     EXPECT_THAT(out.str(), HasSubstr(".ttf .otf         a font"));
     EXPECT_THAT(out.str(), HasSubstr("shellpack encrypt IN.u OUT.u --name NAME"));

@@ -1,0 +1,89 @@
+#include "engine/pipeline/VolumeComponent.h"
+
+#include <stdexcept>
+
+namespace engine {
+
+namespace {
+
+struct Registry {
+    std::vector<std::unique_ptr<VolumeComponentType>> owned;
+    std::vector<const VolumeComponentType*> types;
+};
+
+Registry& registry() {
+    static Registry r;
+    return r;
+}
+
+}  // namespace
+
+const char* volumeParameterKindName(VolumeParameterKind kind) {
+    switch (kind) {
+        case VolumeParameterKind::Float: return "float";
+        case VolumeParameterKind::MinFloat: return "float with a lower bound";
+        case VolumeParameterKind::ClampedFloat: return "clamped float";
+        case VolumeParameterKind::Bool: return "bool";
+        case VolumeParameterKind::Color: return "colour";
+        case VolumeParameterKind::Int: return "int";
+    }
+    return "unknown";
+}
+
+const std::vector<const VolumeComponentType*>& VolumeComponentRegistry::types() {
+    return registry().types;
+}
+
+const VolumeComponentType* VolumeComponentRegistry::find(std::string_view name) {
+    for (const VolumeComponentType* type : registry().types) {
+        if (type->name == name) return type;
+    }
+    return nullptr;
+}
+
+const VolumeComponentType& VolumeComponentRegistry::add(std::string name,
+                                                        std::function<std::shared_ptr<VolumeComponent>()> create) {
+    if (name.empty()) throw std::invalid_argument("a volume component type needs a name");
+    if (find(name)) throw std::invalid_argument("volume component type '" + name + "' is registered already");
+    Registry& r = registry();
+    auto type = std::make_unique<VolumeComponentType>();
+    type->name = std::move(name);
+    type->index = r.types.size();
+    type->create = std::move(create);
+    r.types.push_back(type.get());
+    r.owned.push_back(std::move(type));
+    return *r.types.back();
+}
+
+VolumeParameter* VolumeComponent::parameter(std::string_view name) const {
+    for (size_t i = 0; i < names_.size(); ++i) {
+        if (names_[i] == name) return parameters_[i];
+    }
+    return nullptr;
+}
+
+void VolumeComponent::copyValuesFrom(const VolumeComponent& other) {
+    if (other.type_ != type_) {
+        throw std::invalid_argument("cannot copy a " + other.typeName() + " into a " + typeName());
+    }
+    active = other.active;
+    for (size_t i = 0; i < parameters_.size(); ++i) {
+        parameters_[i]->copyValueFrom(*other.parameters_[i]);
+        parameters_[i]->overrideState = other.parameters_[i]->overrideState;
+    }
+}
+
+void VolumeComponent::setAllOverridesTo(bool state) {
+    for (VolumeParameter* p : parameters_) p->overrideState = state;
+}
+
+void VolumeComponent::setParameters(std::initializer_list<std::pair<std::string_view, VolumeParameter*>> parameters) {
+    parameters_.clear();
+    names_.clear();
+    for (const auto& [name, parameter] : parameters) {
+        names_.push_back(name);
+        parameters_.push_back(parameter);
+    }
+}
+
+}  // namespace engine
