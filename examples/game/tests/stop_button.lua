@@ -2,8 +2,8 @@
 -- compare the frame with the stored picture.
 local Test = Engine.Test
 
--- The loading view hides after half a second; the frame-rate overlay settles after one.
-Test.frames(40)
+-- After the loading view and the effects the game shows at start (two seconds in all).
+Test.frames(60)
 Test.check("the square moves before the click", not GameScene.stopped)
 
 Test.click(GameConfig.stopButton.x, GameConfig.stopButton.y)
