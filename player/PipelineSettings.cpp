@@ -4,6 +4,8 @@
 
 #include "engine/assets/AssetPackage.h"
 #include "engine/core/Engine.h"
+#include "engine/net/ApplicationPackage.h"
+#include "engine/net/LocalUrl.h"
 #include "engine/pipeline/RenderPipelineFormat.h"
 #include "shell/render/pipeline/RenderFeatures.h"
 #include "shell/render/pipeline/VolumeComponents.h"
@@ -14,9 +16,23 @@ void loadPipelineSettings(engine::Engine& engine) {
     registerShellRenderFeatures();
     registerShellVolumeComponents();
     const std::string path = engine.application().streamingAssetsPath() + "/" + kPipelinePackage;
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) return;
-    engine::PackageLoad load = engine::AssetPackage::loadFromFile(path);
+    engine::PackageLoad load;
+    if (engine::urlScheme(path) == "jar") {
+        // On phones the streaming assets are entries of the application package.
+        try {
+            const engine::PackageUrl url = engine::PackageUrl::parse(path);
+            const engine::ApplicationPackage application(url.packagePath);
+            if (!application.contains(url.entry)) return;
+            load = engine::AssetPackage::loadFromMemory(application.read(url.entry), path);
+        } catch (const std::exception& e) {
+            engine.log().error(std::string("the pipeline settings are left out: ") + e.what());
+            return;
+        }
+    } else {
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(path, ec)) return;
+        load = engine::AssetPackage::loadFromFile(path);
+    }
     if (!load) {
         engine.log().error("the pipeline settings are left out: " + load.error);
         return;

@@ -1,0 +1,1 @@
+-- part of the start-up set
