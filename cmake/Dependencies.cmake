@@ -13,6 +13,8 @@ find_package(tinyobjloader REQUIRED)
 pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
 pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
 pkg_check_modules(PCRE2 REQUIRED IMPORTED_TARGET libpcre2-16)
+# Collisions, triggers and the character controller's sweeps.
+pkg_check_modules(BULLET REQUIRED IMPORTED_TARGET bullet)
 # The desktop console's input line on the terminal.
 pkg_check_modules(LIBEDIT REQUIRED IMPORTED_TARGET libedit)
 

@@ -75,12 +75,18 @@ protected:
     virtual void onCollisionEnter(const Collision&) {}
     virtual void onCollisionStay(const Collision&) {}
     virtual void onCollisionExit(const Collision&) {}
-    virtual void onTriggerEnter(GameObject* /*other*/) {}
-    virtual void onTriggerStay(GameObject* /*other*/) {}
-    virtual void onTriggerExit(GameObject* /*other*/) {}
+    // `other` is the other collider; nullptr when it is already gone.
+    virtual void onTriggerEnter(Component* /*other*/) {}
+    virtual void onTriggerStay(Component* /*other*/) {}
+    virtual void onTriggerExit(Component* /*other*/) {}
+    // On the object of a character controller, for each collider it ran into while moving.
+    virtual void onControllerColliderHit(const ControllerColliderHit&) {}
+    // The rectangle of this object's rect transform changed size or place relative to its pivot.
+    virtual void onRectTransformDimensionsChange() {}
 
 private:
     friend class World;
+    friend class RectTransform;
     bool enabled_ = true;
     bool enabledCalled_ = false;  // onEnable ran and onDisable has not
     bool started_ = false;

@@ -91,9 +91,13 @@ void Engine::step() {
     time_.beginFrame(application_.frameStep());
     input_.beginFrame();
     mainThread_.drain(log_);
-    // 3. Physics steps: as many fixed steps as fit into the time up to now.
+    // 3. Physics steps: as many fixed steps as fit into the time up to now, each simulating
+    // after the behaviours' fixed-step calls (contact calls come from the simulation).
     while (time_.beginFixedStep()) {
         world_.fixedUpdate();
+        if (physics_) {
+            guardedCall(log_, "physics", [this] { physics_->simulate(time_.fixedDeltaTime()); });
+        }
         time_.endFixedStep();
     }
     // 4. First-frame calls, 5. frame calls, 6. routines, 7. delayed calls, 8. late-frame calls.

@@ -13,6 +13,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/MainThreadQueue.h"
 #include "engine/core/OwnedThreads.h"
+#include "engine/core/PhysicsStep.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/Scheduler.h"
 #include "engine/core/Screen.h"
@@ -100,6 +101,11 @@ public:
     // The enabled renderers in the order they were enabled; each renderer keeps itself in it.
     std::vector<Renderer*>& renderers() { return renderers_; }
 
+    // The engine's simulation of contacts, made by the first thing that needs one and kept
+    // to the engine's end.
+    PhysicsStep* physics() const { return physics_.get(); }
+    void setPhysics(std::unique_ptr<PhysicsStep> physics) { physics_ = std::move(physics); }
+
     void setRenderer(FrameRenderer* renderer) { renderer_ = renderer; }
     FrameRenderer* renderer() const { return renderer_; }
 
@@ -124,6 +130,7 @@ private:
     Scheduler scheduler_;
     DepthOrder<Camera> cameras_;  // before the world: cameras leave it while the world goes
     std::vector<Renderer*> renderers_;  // the same for renderers
+    std::unique_ptr<PhysicsStep> physics_;  // before the world: colliders leave it while the world goes
     World world_;
     SceneManager scenes_;
     WorkerPool workers_;

@@ -1,5 +1,13 @@
 #include "engine/core/RectTransform.h"
 
+#include <string>
+#include <vector>
+
+#include "engine/core/Behaviour.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Guard.h"
+#include "engine/core/World.h"
+
 namespace engine {
 
 Rect RectTransform::parentRect() const {
@@ -22,6 +30,34 @@ void RectTransform::setSizeWithCurrentAnchors(Vec2 size) {
 }
 
 void RectTransform::applyLayout() {
+    placeInParent();
+    noteDimensions();
+}
+
+void RectTransform::noteDimensions() {
+    Rect now = rect();
+    if (now == lastRect_) return;
+    lastRect_ = now;
+    GameObject* go = gameObject();
+    if (!go) return;
+    std::vector<Ref<Behaviour>> told;
+    for (const auto& c : go->components()) {
+        auto* b = dynamic_cast<Behaviour*>(c.get());
+        if (b && b->alive() && b->isActiveAndEnabled()) told.emplace_back(b);
+    }
+    if (told.empty()) return;
+    World& world = go->world();
+    World::CallScope scope(world);
+    for (const auto& ref : told) {
+        Behaviour* b = ref.get();
+        if (!b) continue;
+        guardedCall(
+            world.log(), [b] { return std::string("onRectTransformDimensionsChange of ") + b->typeName(); },
+            [b] { b->onRectTransformDimensionsChange(); });
+    }
+}
+
+void RectTransform::placeInParent() {
     if (!dynamic_cast<const RectTransform*>(parent())) return;
     Rect pr = parentRect();
     float ax = anchorMin_.x + (anchorMax_.x - anchorMin_.x) * pivot_.x;

@@ -8,6 +8,10 @@ namespace engine {
 
 // A transform laid out inside its parent's rectangle, as UI elements are.
 // Coordinates are y-up, in the parent's local units, measured from its pivot.
+//
+// When its rectangle changes (a setter here, or a parent's change reaching it at a layout
+// refresh), the enabled behaviours on its object hear of it through
+// onRectTransformDimensionsChange.
 class RectTransform : public Transform {
 public:
     const char* typeName() const override { return "RectTransform"; }
@@ -35,6 +39,8 @@ public:
 
 private:
     void applyLayout();
+    void placeInParent();
+    void noteDimensions();
     Rect parentRect() const;
 
     Vec2 anchorMin_{0.5f, 0.5f};
@@ -42,6 +48,7 @@ private:
     Vec2 pivot_{0.5f, 0.5f};
     Vec2 sizeDelta_{100, 100};
     Vec2 anchoredPosition_;
+    Rect lastRect_{-50, -50, 100, 100};  // the rectangle the behaviours last heard of
 };
 
 }  // namespace engine

@@ -222,7 +222,8 @@ void World::broadcastQuit() {
     }
 }
 
-void World::sendToObject(GameObject& object, ObjectCall call) {
+template <class F>
+void World::sendToBehaviours(GameObject& object, F&& fn) {
     CallScope scope(*this);
     if (!object.alive()) return;
     // The calls may add, remove or destroy components of the object, so the targets are taken
@@ -244,15 +245,45 @@ void World::sendToObject(GameObject& object, ObjectCall call) {
     for (size_t i = 0; i < count; ++i) {
         Behaviour* b = i < kInPlace ? near[i].get() : far[i - kInPlace].get();
         if (!b || !b->enabledCalled_) continue;
-        guarded(*b, [call](Behaviour& x) {
-            switch (call) {
-                case ObjectCall::BecameVisible: x.onBecameVisible(); break;
-                case ObjectCall::BecameInvisible: x.onBecameInvisible(); break;
-                case ObjectCall::PreRender: x.onPreRender(); break;
-                case ObjectCall::PostRender: x.onPostRender(); break;
-            }
-        });
+        guarded(*b, fn);
     }
+}
+
+void World::sendToObject(GameObject& object, ObjectCall call) {
+    sendToBehaviours(object, [call](Behaviour& x) {
+        switch (call) {
+            case ObjectCall::BecameVisible: x.onBecameVisible(); break;
+            case ObjectCall::BecameInvisible: x.onBecameInvisible(); break;
+            case ObjectCall::PreRender: x.onPreRender(); break;
+            case ObjectCall::PostRender: x.onPostRender(); break;
+        }
+    });
+}
+
+void World::sendCollision(GameObject& object, ContactCall call, const Collision& collision) {
+    sendToBehaviours(object, [call, &collision](Behaviour& x) {
+        switch (call) {
+            case ContactCall::Enter: x.onCollisionEnter(collision); break;
+            case ContactCall::Stay: x.onCollisionStay(collision); break;
+            case ContactCall::Exit: x.onCollisionExit(collision); break;
+        }
+    });
+}
+
+void World::sendTrigger(GameObject& object, ContactCall call, Component* other) {
+    // The other collider may go during an earlier behaviour's call: each call sees it as it is then.
+    Ref<Component> ref(other);
+    sendToBehaviours(object, [call, &ref](Behaviour& x) {
+        switch (call) {
+            case ContactCall::Enter: x.onTriggerEnter(ref.get()); break;
+            case ContactCall::Stay: x.onTriggerStay(ref.get()); break;
+            case ContactCall::Exit: x.onTriggerExit(ref.get()); break;
+        }
+    });
+}
+
+void World::sendControllerHit(GameObject& object, const ControllerColliderHit& hit) {
+    sendToBehaviours(object, [&hit](Behaviour& x) { x.onControllerColliderHit(hit); });
 }
 
 // ---- destruction -----------------------------------------------------------

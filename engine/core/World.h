@@ -17,6 +17,8 @@ class Scheduler;
 
 // The calls that rendering sends to the behaviours of one object.
 enum class ObjectCall { BecameVisible, BecameInvisible, PreRender, PostRender };
+// The three moments of a contact, for collisions and triggers alike.
+enum class ContactCall { Enter, Stay, Exit };
 
 // Owns every scene object and runs their components' life-cycle calls.
 //
@@ -67,6 +69,11 @@ public:
     void broadcastQuit();
     // Sends `call` to every enabled behaviour of `object`, each through the guard.
     void sendToObject(GameObject& object, ObjectCall call);
+    // The contact calls, sent by the simulation to every enabled behaviour of `object`, each
+    // through the guard. A trigger call names the other collider (nullptr once it is gone).
+    void sendCollision(GameObject& object, ContactCall call, const Collision& collision);
+    void sendTrigger(GameObject& object, ContactCall call, Component* other);
+    void sendControllerHit(GameObject& object, const ControllerColliderHit& hit);
     // Runs the deferred destruction of this frame.
     void flushDestroyed();
     // Destroys, at once, every object that is not kept across loads.
@@ -97,6 +104,9 @@ private:
     // Calls `fn(Behaviour&)` on every running behaviour that overrides the phase's call.
     template <class F>
     void runPhase(FramePhase phase, F&& fn);
+    // Calls `fn(Behaviour&)` on the behaviours of `object` enabled when the call starts.
+    template <class F>
+    void sendToBehaviours(GameObject& object, F&& fn);
 
     void markObject(GameObject& object);
     void markComponent(Component& component);

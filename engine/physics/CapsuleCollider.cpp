@@ -25,21 +25,6 @@ void CapsuleCollider::setDirection(int direction) {
     changed();
 }
 
-ColliderShape CapsuleCollider::worldShape() const {
-    Vec3 scale = worldScale();
-    float along = direction_ == 0 ? scale.x : direction_ == 1 ? scale.y : scale.z;
-    // The round part takes the larger of the two scales across the axis.
-    float across = direction_ == 0 ? std::max(scale.y, scale.z)
-                   : direction_ == 1 ? std::max(scale.x, scale.z)
-                                     : std::max(scale.x, scale.y);
-    ColliderShape s;
-    s.kind = ColliderShape::Kind::Capsule;
-    s.position = worldCenter();
-    s.rotation = transform() ? transform()->rotation() : Quat{};
-    s.direction = direction_;
-    s.radius = radius_ * across;
-    s.halfSegment = std::max(0.0f, height_ * along * 0.5f - s.radius);
-    return s;
-}
+ColliderShape CapsuleCollider::worldShape() const { return capsuleShape(radius_, height_, direction_); }
 
 }  // namespace engine

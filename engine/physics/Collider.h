@@ -8,6 +8,8 @@
 
 namespace engine {
 
+class Rigidbody;
+
 // The shape of a collider as the world sees it: in world units, centred at `position`,
 // turned by `rotation`. A capsule's segment runs along its local axis `direction`
 // (0 x, 1 y, 2 z) for `halfSegment` each way from the centre.
@@ -44,6 +46,10 @@ public:
     // shape is its own answer.
     Vec3 closestPoint(Vec3 position) const;
 
+    // The enabled rigidbody it moves with: its own object's or the nearest parent's that has one
+    // (a trigger never joins a rigidbody's body, but counts as moving with it).
+    Rigidbody* attachedRigidbody() const;
+
     // Counts changes of the sizes and flags, so the simulation knows when to rebuild.
     uint32_t revision() const { return revision_; }
 
@@ -52,6 +58,11 @@ protected:
     // The world position of `center` and the object's world rotation and absolute scale.
     Vec3 worldCenter() const;
     Vec3 worldScale() const;
+    // A capsule of these local sizes around `center`, as the object's transform places it.
+    ColliderShape capsuleShape(float radius, float height, int direction) const;
+    // Taking part in contacts while enabled. Overrides call these.
+    void onEnable() override;
+    void onDisable() override;
 
 private:
     Vec3 center_;

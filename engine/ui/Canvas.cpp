@@ -1,25 +1,36 @@
 #include "engine/ui/Canvas.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/RectTransform.h"
+#include "engine/core/World.h"
 
 namespace engine::ui {
 
 namespace {
 
-Vec3 toParent(const Transform& t, Vec3 p) {
-    return t.localPosition() + t.localRotation().rotate(Vec3::scale(t.localScale(), p));
-}
-
-Vec3 toAncestor(const Transform& element, const Transform* ancestor, Vec3 p) {
-    for (const Transform* t = &element; t && t != ancestor; t = t->parent()) p = toParent(*t, p);
-    return p;
+// A root canvas ends the search below it: canvases inside it are drawn as part of it.
+void collectCanvases(const GameObject& object, std::vector<Canvas*>& out) {
+    if (!object.alive() || !object.activeInHierarchy()) return;
+    if (Canvas* canvas = object.getComponent<Canvas>()) {
+        if (canvas->enabled()) out.push_back(canvas);
+        return;
+    }
+    for (Transform* child : object.transform()->children()) collectCanvases(*child->gameObject(), out);
 }
 
 }  // namespace
+
+std::vector<Canvas*> canvasesInDrawOrder(const World& world) {
+    std::vector<Canvas*> canvases;
+    for (GameObject* root : world.rootObjects()) collectCanvases(*root, canvases);
+    std::stable_sort(canvases.begin(), canvases.end(),
+                     [](const Canvas* a, const Canvas* b) { return a->sortingOrder() < b->sortingOrder(); });
+    return canvases;
+}
 
 void Canvas::setScaleFactor(float factor) {
     if (!(factor > 0) || !std::isfinite(factor) || factor == scaleFactor_) return;
@@ -71,9 +82,23 @@ void Canvas::refreshLayout() {
 Affine2 Canvas::localToScreen(const Transform& element) const {
     RectTransform* rt = rectTransform();
     if (!rt) return Affine2::identity();
-    Vec3 o = toAncestor(element, rt, {0, 0, 0});
-    Vec3 ex = toAncestor(element, rt, {1, 0, 0}) - o;
-    Vec3 ey = toAncestor(element, rt, {0, 1, 0}) - o;
+    // The element's origin and unit axes carried up to the canvas in one walk: points move with
+    // the whole transform, axes without the translation.
+    Vec3 o{0, 0, 0}, ex{1, 0, 0}, ey{0, 1, 0};
+    for (const Transform* t = &element; t && t != rt; t = t->parent()) {
+        Vec3 s = t->localScale();
+        Quat q = t->localRotation();
+        if (q == Quat::identity()) {
+            o = Vec3::scale(s, o);
+            ex = Vec3::scale(s, ex);
+            ey = Vec3::scale(s, ey);
+        } else {
+            o = q.rotate(Vec3::scale(s, o));
+            ex = q.rotate(Vec3::scale(s, ex));
+            ey = q.rotate(Vec3::scale(s, ey));
+        }
+        o = o + t->localPosition();
+    }
     Affine2 toCanvas{ex.x, ey.x, o.x, ex.y, ey.y, o.y};
     // Canvas units to pixels, flipping y so that the canvas's top edge lands on row 0.
     Rect r = rt->rect();

@@ -4,8 +4,11 @@
 #include "engine/core/Math.h"
 #include "engine/gfx/Affine2.h"
 
+#include <vector>
+
 namespace engine {
 class RectTransform;
+class World;
 }
 
 namespace engine::ui {
@@ -54,5 +57,9 @@ private:
     float scaleFactor_ = 1;
     int screenWidth_ = 0, screenHeight_ = 0;
 };
+
+// The active root canvases of a world in drawing order: lowest sortingOrder first, canvases with
+// equal orders in hierarchy order.
+std::vector<Canvas*> canvasesInDrawOrder(const World& world);
 
 }  // namespace engine::ui

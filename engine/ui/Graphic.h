@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "engine/core/Behaviour.h"
 #include "engine/core/Math.h"
 #include "engine/gfx/Affine2.h"
@@ -16,7 +18,13 @@ class Canvas;
 // Something a canvas draws: an element with a colour that may take part in pointer raycasts.
 class Graphic : public Behaviour {
 public:
+    Graphic();
+    ~Graphic() override;
     const char* typeName() const override { return "Graphic"; }
+
+    // Every graphic that exists, in no particular order (raycasts look through it rather than
+    // through every component of the scene). Main thread only.
+    static const std::vector<Graphic*>& allGraphics();
 
     Color color() const { return color_; }
     void setColor(Color color) {

@@ -2,13 +2,18 @@
 
 #include "engine/gfx/Sprite.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/RaycastFilter.h"
 
 namespace engine::ui {
 
 // Shows a sprite stretched over the element's rectangle, tinted by the colour; without a sprite,
 // a rectangle of the colour. With preserveAspect the sprite keeps its proportions, fitted inside the
 // rectangle and placed by the element's pivot.
-class Image : public Graphic {
+//
+// With alphaHitTestMinimumThreshold above 0 a pointer hits the image only where the sprite's alpha
+// (0 to 1) is at least the threshold; outside the drawn sprite it misses. Without a sprite, or at
+// 0, the whole rectangle is hit.
+class Image : public Graphic, public ICanvasRaycastFilter {
 public:
     const char* typeName() const override { return "Image"; }
 
@@ -16,6 +21,10 @@ public:
     void setSprite(SpritePtr sprite) { sprite_ = std::move(sprite); }
     bool preserveAspect() const { return preserveAspect_; }
     void setPreserveAspect(bool on) { preserveAspect_ = on; }
+
+    float alphaHitTestMinimumThreshold() const { return alphaHitThreshold_; }
+    void setAlphaHitTestMinimumThreshold(float threshold) { alphaHitThreshold_ = threshold; }
+    bool isRaycastLocationValid(Vec2 screenPoint, Camera* eventCamera) const override;
 
     // Sizes the element to the sprite's pixel size (nothing without a sprite).
     void setNativeSize();
@@ -28,6 +37,7 @@ public:
 private:
     SpritePtr sprite_;
     bool preserveAspect_ = false;
+    float alphaHitThreshold_ = 0;
 };
 
 }  // namespace engine::ui

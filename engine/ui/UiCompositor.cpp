@@ -11,6 +11,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasUpdate.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/RectMask2D.h"
 
 namespace engine::ui {
 
@@ -20,16 +21,6 @@ UiCompositor* guiCompositor = nullptr;
 
 bool visible(const GameObject& object) {
     return object.alive() && object.activeInHierarchy();
-}
-
-// A root canvas ends the search below it: canvases inside it are drawn as part of it.
-void collectCanvases(const GameObject& object, std::vector<Canvas*>& out) {
-    if (!visible(object)) return;
-    if (Canvas* canvas = object.getComponent<Canvas>()) {
-        if (canvas->enabled()) out.push_back(canvas);
-        return;
-    }
-    for (Transform* child : object.transform()->children()) collectCanvases(*child->gameObject(), out);
 }
 
 }  // namespace
@@ -46,11 +37,7 @@ UiCompositor* UiCompositor::current() {
 }
 
 std::vector<Canvas*> UiCompositor::canvasesInDrawOrder() const {
-    std::vector<Canvas*> canvases;
-    for (GameObject* root : engine_.world().rootObjects()) collectCanvases(*root, canvases);
-    std::stable_sort(canvases.begin(), canvases.end(),
-                     [](const Canvas* a, const Canvas* b) { return a->sortingOrder() < b->sortingOrder(); });
-    return canvases;
+    return ui::canvasesInDrawOrder(engine_.world());
 }
 
 bool UiCompositor::frameFitsScreen() {
@@ -91,6 +78,11 @@ void UiCompositor::drawCanvases() {
 void UiCompositor::drawElement(const GameObject& object, const Canvas& root, engine::GpuPainter& painter) const {
     if (!visible(object)) return;
     if (auto* nested = object.getComponent<Canvas>(); nested && !nested->enabled()) return;
+    // A mask narrows the clip for its own graphics and everything below; the clip comes back after.
+    const Rect outerClip = painter.clip();
+    const auto* mask = object.getComponent<RectMask2D>();
+    const bool masking = mask && mask->enabled();
+    if (masking) painter.setClip(outerClip.intersection(mask->screenRect()));
     bool placed = false;
     Affine2 localToScreen;
     for (const auto& component : object.components()) {
@@ -101,6 +93,7 @@ void UiCompositor::drawElement(const GameObject& object, const Canvas& root, eng
         graphic->draw(painter, localToScreen);
     }
     for (Transform* child : object.transform()->children()) drawElement(*child->gameObject(), root, painter);
+    if (masking) painter.setClip(outerClip);
 }
 
 void UiCompositor::beginGui() {

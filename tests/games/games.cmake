@@ -18,7 +18,7 @@ add_test(NAME game.example
   COMMAND ${CMAKE_COMMAND}
     -DPLAYER=$<TARGET_FILE:shellplayer> -DDATA=${CMAKE_BINARY_DIR}/data/game -DPLATFORM=desktop -DFRAMES=45
     -DSAVE=${CMAKE_CURRENT_BINARY_DIR}/example-save -DWORKDIR=${CMAKE_CURRENT_BINARY_DIR}/example-work
-    "-DEXPECT=Game: Start on Driver;Game: loading view hidden;Game: screenshot 640x360 taken;Game: SDK says title=Vardenholm;Game: server status Failed"
+    "-DEXPECT=Game: Start on Driver;Game: chat coin placed at;Game: loading view hidden;Game: screenshot 640x360 taken;Game: SDK says title=Vardenholm;Game: server status Failed"
     -P ${CMAKE_CURRENT_SOURCE_DIR}/RunGame.cmake)
 
 # The example game's own test through the harness: a click on its stop button, a wait for the
@@ -141,3 +141,13 @@ shell_game_test(pipeline PIPELINE pipeline_settings FRAMES 40 CAPTURE 35
 shell_game_test(pipeline_android SOURCE pipeline PLATFORM android PIPELINE pipeline_settings FRAMES 200 CAPTURE 190
   EXPECT "test game passed" "\"pass\": \"RadiaBlurVolumePass\",[ \n]*\"event\": 600"
   REJECT "check failed" "CameraBlurRenderPass" "ERROR")
+
+# Physics contacts reach Lua through ColliderTrigger: a character controller walks into a
+# trigger and a wall, a falling rigidbody hits a crate.
+shell_game_test(physics_contacts FRAMES 120 EXPECT "test game passed" "OnTriggerEnter" "OnCollisionEnter"
+  REJECT "check failed" "Exception")
+
+# The example game's player walks into the gate and out again, and Lua hears of both.
+shell_game_test(example_trigger SOURCE ../../examples/game/gamelua FRAMES 90
+  EXPECT "Game: Player walked into the gate \\(type 3, id 1001\\)" "Game: Player left the gate"
+  REJECT "check failed" "Exception")

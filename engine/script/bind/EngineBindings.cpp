@@ -9,11 +9,13 @@ void registerEngineClasses(ScriptState& state) {
     registerStreamClasses(state);
     registerAssetClasses(state);
     registerUiClasses(state);
+    registerEventClasses(state);
     registerRenderTextureClasses(state);
     registerShaderClasses(state);
     registerMeshClasses(state);
     registerRenderingClasses(state);
     registerVolumeClasses(state);
+    registerPhysicsClasses(state);
 }
 
 }  // namespace engine::script

@@ -15,10 +15,12 @@ void registerAppClasses(ScriptState& state);    // Time, Debug, Application, Scr
 void registerStreamClasses(ScriptState& state);  // FileStream
 void registerAssetClasses(ScriptState& state);   // AssetPackage, Texture2D, Sprite
 void registerUiClasses(ScriptState& state);
+void registerEventClasses(ScriptState& state);  // Events.UIEvent*, EventSystems.*, UI.GraphicRaycaster, UI.ScrollRect
 void registerRenderTextureClasses(ScriptState& state);  // RenderTexture, RenderTextureDescriptor
 void registerShaderClasses(ScriptState& state);  // Shader, Material
 void registerMeshClasses(ScriptState& state);    // Mesh
 void registerVolumeClasses(ScriptState& state);  // Rendering.Volume, VolumeProfile, VolumeComponent, parameters
+void registerPhysicsClasses(ScriptState& state);  // Physics, Collider and its kinds, Rigidbody, Collision, ...
 void registerRenderingClasses(ScriptState& state);  // Bounds, Camera, Renderer, MeshRenderer, Rendering.RenderPipelineAsset, ...     // UI.Canvas, UI.CanvasScaler, UI.Graphic, UI.Image
 
 }  // namespace engine::script

@@ -7,6 +7,8 @@
 #include "engine/gfx/Texture.h"
 #include "engine/script/Stack.h"
 #include "engine/ui/CanvasScaler.h"
+#include "engine/ui/PointerEventData.h"
+#include "engine/ui/ScrollRect.h"
 #include "engine/ui/TextGenerator.h"
 
 namespace engine::script {
@@ -30,6 +32,16 @@ struct EnumRange<ui::CanvasScaler::ScaleMode> {
                                                  last = ui::CanvasScaler::ScaleMode::ScaleWithScreenSize;
 };
 
+template <>
+struct EnumRange<ui::ScrollRect::MovementType> {
+    static constexpr ui::ScrollRect::MovementType first = ui::ScrollRect::MovementType::Unrestricted,
+                                                  last = ui::ScrollRect::MovementType::Clamped;
+};
+template <>
+struct EnumRange<ui::PointerEventData::InputButton> {
+    static constexpr ui::PointerEventData::InputButton first = ui::PointerEventData::InputButton::Left,
+                                                       last = ui::PointerEventData::InputButton::Middle;
+};
 template <>
 struct EnumRange<ui::TextAnchor> {
     static constexpr ui::TextAnchor first = ui::TextAnchor::UpperLeft, last = ui::TextAnchor::LowerRight;

@@ -5,10 +5,16 @@ require "GameSDK"
 require "GameScene"
 require "GameInit"
 require "LoadingView"
+-- Not start-up files: a phone unpacks only those, so there the game plays without these parts.
+pcall(require, "GameTrigger")
+pcall(require, "GameEvents")
+pcall(require, "GameChat")
 
 local Util = LuaFramework.Util
 
-Game = { frames = 0, time = 0 }
+-- "Game" is also the shell's namespace (Game.Scene): the game's state joins it.
+Game = Game or {}
+Game.frames, Game.time = 0, 0
 
 function Start(driverObject)
     Util.Log("Game: Start on " .. driverObject.name)
@@ -18,6 +24,9 @@ function Start(driverObject)
     GameSDK.init(driverObject)
     GameScene.buildWorld()
     GameScene.build()
+    if GameTrigger then GameTrigger.build() end
+    if GameEvents then GameEvents.build() end
+    if GameChat then GameChat.build() end
     LoadingView.hideAfter(GameConfig.loadingSeconds)
     GameNet.start(GameScene.light)
     if GameRes.start(Game.driver.fileLoaderManager) then GameScene.buildProgressBar() end

@@ -4,6 +4,7 @@ namespace LuaFramework {
 
 void registerShellClasses(engine::script::ScriptState& state) {
     // Global classes.
+    registerTouchTriggers(state);
     registerBaseWebLoader(state);
     registerFileLoader(state);
     registerDriver(state);
@@ -19,8 +20,15 @@ void registerShellClasses(engine::script::ScriptState& state) {
     registerByteArray(state);
     // GameLib.hostLua
     registerHostLuaDelegate(state);
+    // GameLib.ui
+    registerUIScroll(state);
+    registerLinkImageText(state);
     // GameLib.encrypt
     registerEncrypt(state);
+    // Game.Scene
+    registerGameScene(state);
+    // The engine's tables.
+    registerClickArea(state);
 }
 
 }  // namespace LuaFramework
