@@ -49,7 +49,7 @@ function GameScene.build()
     GameScene.buildStopButton(canvasObject.transform)
 end
 
--- The stop button in the top-left corner: a click (press and release over it) stops the
+-- The stop button, placed from the top-left corner: a click (press and release over it) stops the
 -- square and turns the button green.
 local button = GameConfig.stopButton
 
