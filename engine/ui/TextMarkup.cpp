@@ -5,41 +5,12 @@
 #include <optional>
 #include <string>
 
+#include "engine/core/Utf8.h"
+
 namespace engine::ui {
 
 namespace {
 
-constexpr char32_t replacementCharacter = 0xFFFD;
-
-char32_t nextCodepoint(std::string_view s, size_t& pos) {
-    auto byte = [&](size_t i) { return static_cast<uint8_t>(s[i]); };
-    uint8_t lead = byte(pos);
-    if (lead < 0x80) {
-        ++pos;
-        return lead;
-    }
-    size_t extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
-    if (extra == 0 || lead > 0xF4 || s.size() - pos <= extra) {
-        ++pos;
-        return replacementCharacter;
-    }
-    char32_t cp = lead & (0x3F >> extra);
-    for (size_t i = 1; i <= extra; ++i) {
-        uint8_t b = byte(pos + i);
-        if ((b & 0xC0) != 0x80) {
-            ++pos;
-            return replacementCharacter;
-        }
-        cp = (cp << 6) | (b & 0x3F);
-    }
-    static constexpr char32_t smallest[4] = {0, 0x80, 0x800, 0x10000};
-    if (cp < smallest[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-        ++pos;
-        return replacementCharacter;
-    }
-    pos += extra + 1;
-    return cp;
-}
 
 enum class TagKind : uint8_t { Bold, Italic, Color, Size, Material, Quad };
 

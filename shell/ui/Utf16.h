@@ -5,9 +5,10 @@
 
 namespace GameLib::ui {
 
-// UTF-8 to UTF-16 and back. Malformed input (bad bytes, overlong forms, surrogates encoded in
-// UTF-8, lone surrogates in UTF-16) becomes U+FFFD, one per bad sequence, so the result is
-// always valid and positions counted in it stay stable.
+// UTF-8 to UTF-16 and back. Malformed input becomes U+FFFD: each bad byte of UTF-8 (a stray or
+// missing continuation byte, an overlong form, an encoded surrogate) and each lone surrogate of
+// UTF-16, as the text generator counts them, so the result is always valid and positions
+// counted in it agree with the generator's.
 void appendUtf16(std::string_view utf8, std::u16string& out);
 void appendUtf8(std::u16string_view utf16, std::string& out);
 

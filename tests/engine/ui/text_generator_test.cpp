@@ -229,8 +229,12 @@ TEST(TextGeneratorSizes, BestFitPicksTheLargestSizeThatFits) {
         };
         EXPECT_GE(chosen, c.min) << c.text;
         EXPECT_LE(chosen, c.max) << c.text;
-        if (chosen > c.min) EXPECT_TRUE(fits(chosen)) << c.text << " at " << chosen;
-        if (chosen < c.max) EXPECT_FALSE(fits(chosen + 1)) << c.text << " at " << chosen + 1;
+        if (chosen > c.min) {
+            EXPECT_TRUE(fits(chosen)) << c.text << " at " << chosen;
+        }
+        if (chosen < c.max) {
+            EXPECT_FALSE(fits(chosen + 1)) << c.text << " at " << chosen + 1;
+        }
     }
 }
 

@@ -83,7 +83,7 @@ protected:
                     go->addComponent<ColliderTrigger>();
                     t.frames(1);
                 },
-                [](ColliderTriggerTest& t) {
+                [](ColliderTriggerTest&) {
                     auto* cc = engine::GameObject::find("subject")->getComponent<engine::CharacterController>();
                     for (int i = 0; i < 10; ++i) cc->move({0.2f, 0, 0});
                 }};
@@ -122,7 +122,9 @@ TEST_F(ColliderTriggerTest, EachHandlerHearsItsContactAndOnlyTheFourCallsWriteAL
         c.scene.contact(*this);
         EXPECT_EQ(text("first()"), c.call);
         // Lines of the scene's other calls (enter before stay) come too.
-        if (*c.line) EXPECT_GE(count(c.line), 1);
+        if (*c.line) {
+            EXPECT_GE(count(c.line), 1);
+        }
         EXPECT_EQ(count("OnTriggerExit"), 0);
         EXPECT_EQ(count("OnTriggerStay"), 0);
         EXPECT_EQ(count("OnControllerColliderHit"), 0);
