@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/assets/AssetPackage.h"
+#include "engine/assets/JsonReader.h"
 #include "engine/pipeline/FeatureSettings.h"
 #include "engine/pipeline/RendererFeatureRegistry.h"
 #include "engine/pipeline/ScriptableRendererFeature.h"
@@ -15,22 +16,9 @@ namespace {
 
 using json = nlohmann::json;
 
-class Reader {
+class Reader : public JsonReader<RenderPipelineError> {
 public:
-    explicit Reader(const std::string& name) : name_(name) {}
-
-    [[noreturn]] void fail(const std::string& where, const std::string& what) const {
-        throw RenderPipelineError("pipeline settings '" + name_ + "': " + (where.empty() ? "" : where + ": ") + what);
-    }
-
-    void onlyKeys(const json& object, std::initializer_list<const char*> keys, const std::string& where) const {
-        if (!object.is_object()) fail(where, "expected an object");
-        for (const auto& [key, value] : object.items()) {
-            bool known = false;
-            for (const char* k : keys) known = known || key == k;
-            if (!known) fail(where, "unknown key \"" + key + "\"");
-        }
-    }
+    explicit Reader(const std::string& name) : JsonReader("pipeline settings '" + name + "'") {}
 
     std::shared_ptr<ScriptableRendererFeature> feature(const json& f, const std::string& where, bool build) const {
         onlyKeys(f, {"type", "name", "active", "settings"}, where);
@@ -57,9 +45,6 @@ public:
         if (build) feature->settingsChanged();  // a loaded feature is built, active or not
         return feature;
     }
-
-private:
-    const std::string& name_;
 };
 
 }  // namespace

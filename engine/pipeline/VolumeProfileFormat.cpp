@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/assets/AssetPackage.h"
+#include "engine/assets/JsonReader.h"
 #include "engine/assets/ObjectTemplate.h"
 
 namespace engine {
@@ -13,28 +14,9 @@ namespace {
 
 using json = nlohmann::json;
 
-class Reader {
+class Reader : public JsonReader<VolumeProfileError> {
 public:
-    explicit Reader(const std::string& name) : name_(name) {}
-
-    [[noreturn]] void fail(const std::string& where, const std::string& what) const {
-        throw VolumeProfileError("volume profile '" + name_ + "': " + (where.empty() ? "" : where + ": ") + what);
-    }
-
-    void onlyKeys(const json& object, std::initializer_list<const char*> keys, const std::string& where) const {
-        for (const auto& [key, value] : object.items()) {
-            bool known = false;
-            for (const char* k : keys) known = known || key == k;
-            if (!known) fail(where, "unknown key \"" + key + "\"");
-        }
-    }
-
-    float number(const json& v, const std::string& where) const {
-        if (!v.is_number()) fail(where, "expected a number");
-        double d = v.get<double>();
-        if (!std::isfinite(d) || std::fabs(d) > std::numeric_limits<float>::max()) fail(where, "number out of range");
-        return static_cast<float>(d);
-    }
+    explicit Reader(const std::string& name) : JsonReader("volume profile '" + name + "'") {}
 
     void value(VolumeParameter& p, const json& v, const std::string& where) const {
         switch (p.kind()) {
@@ -103,9 +85,6 @@ public:
             p->overrideState = flag == v.end() ? true : flag->get<bool>();
         }
     }
-
-private:
-    const std::string& name_;
 };
 
 }  // namespace

@@ -10,23 +10,7 @@ local message = '<b>Guide:</b> Welcome to Vardenholm! Trade your coins '
     .. '<quad name=coin size=' .. coinSize .. ' width=1/> at the market, or open the '
     .. '<a href=map u=1 ucolor=#2563EB><color=#2563EB>world map</color></a> to find it.'
 
-local function place(object, parent, anchor, position, size)
-    object.transform:SetParent(parent, false)
-    local rect = object:GetComponent(Engine.RectTransform)
-    rect.anchorMin = anchor
-    rect.anchorMax = anchor
-    rect.anchoredPosition = position
-    rect.sizeDelta = size
-    return rect
-end
-
--- Clicks need an event system and a raycaster on the canvas; the game may have made them already.
-local function makeClickable(canvas)
-    if not Engine.EventSystems.EventSystem.GetCurrent() then
-        Engine.GameObject.New("EventSystem"):AddComponent(Engine.EventSystems.EventSystem)
-    end
-    if not canvas:GetComponent(UI.GraphicRaycaster) then canvas:AddComponent(UI.GraphicRaycaster) end
-end
+local place, makeClickable = GameScene.place, GameScene.makeClickable
 
 -- Keeps the coin on its placeholder: the text reports where it is after each rebuild.
 local Coin = {}

@@ -8,21 +8,7 @@ local function vec(x, y) return Engine.Vector2.New(x, y) end
 
 local function element(name, parent, anchor, position, size)
     local object = Engine.GameObject.NewUI(name)
-    object.transform:SetParent(parent, false)
-    local rect = object:GetComponent(Engine.RectTransform)
-    rect.anchorMin = anchor
-    rect.anchorMax = anchor
-    rect.anchoredPosition = position
-    rect.sizeDelta = size
-    return object, rect
-end
-
--- The event system reads the mouse and the touches; the canvas's raycaster finds what they hit.
-local function ensureEventSystem(canvasObject)
-    if not Engine.EventSystems.EventSystem.GetCurrent() then
-        Engine.GameObject.New("EventSystem"):AddComponent(Engine.EventSystems.EventSystem)
-    end
-    if not canvasObject:GetComponent(UI.GraphicRaycaster) then canvasObject:AddComponent(UI.GraphicRaycaster) end
+    return object, GameScene.place(object, parent, anchor, position, size)
 end
 
 -- A square that follows the pointer while dragged; the screen's y runs down, the canvas's up.
@@ -87,7 +73,7 @@ end
 function GameEvents.build()
     local canvasObject = Engine.GameObject.Find("GameCanvas")
     if not canvasObject then return end
-    ensureEventSystem(canvasObject)
+    GameScene.makeClickable(canvasObject)
     buildDragItem(canvasObject.transform)
     buildScrollView(canvasObject.transform)
 end

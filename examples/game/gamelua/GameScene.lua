@@ -88,7 +88,8 @@ end
 -- A progress bar along the bottom for downloads at start, and a place for a downloaded picture.
 local barWidth, barHeight = 600, 24
 
-local function place(object, parent, anchor, position, size)
+-- Puts a UI object under `parent` at `position` from its anchor, `size` big; its rect transform.
+function GameScene.place(object, parent, anchor, position, size)
     object.transform:SetParent(parent, false)
     local rect = object:GetComponent(Engine.RectTransform)
     rect.anchorMin = anchor
@@ -96,6 +97,15 @@ local function place(object, parent, anchor, position, size)
     rect.anchoredPosition = position
     rect.sizeDelta = size
     return rect
+end
+local place = GameScene.place
+
+-- Clicks need an event system and a raycaster on the canvas; the game may have made them already.
+function GameScene.makeClickable(canvasObject)
+    if not Engine.EventSystems.EventSystem.GetCurrent() then
+        Engine.GameObject.New("EventSystem"):AddComponent(Engine.EventSystems.EventSystem)
+    end
+    if not canvasObject:GetComponent(UI.GraphicRaycaster) then canvasObject:AddComponent(UI.GraphicRaycaster) end
 end
 
 function GameScene.buildProgressBar()

@@ -121,6 +121,10 @@ TEST_F(PipelineFormatTest, BadSettingsAreRefusedNamingWhereAndWhat) {
             EXPECT_EQ(std::string(e.what()).rfind("pipeline settings 'bad': ", 0), 0u) << e.what();
         }
     }
+    // Nesting deep enough to exhaust a recursive reader's stack is refused like any bad text.
+    for (const std::string& deep : {std::string(100000, '['), "{\"renderers\": [" + std::string(100000, '{')}) {
+        EXPECT_THROW(parseRenderPipeline(deep, "bad"), RenderPipelineError);
+    }
 }
 
 }  // namespace

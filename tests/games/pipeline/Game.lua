@@ -48,4 +48,6 @@ end
 function gameTick(deltaTime)
     frames = frames + 1
     if frames == 5 then print("test game passed") end
+    -- A run without a frame bound (a phone's boot takes as long as it takes) ends here.
+    if frames == 60 then Engine.Application.Quit(0) end
 end

@@ -12,7 +12,8 @@ class ExampleEventsTest : public shelltest::TriggerSceneTest {
 protected:
     ExampleEventsTest() {
         canvas->setName("GameCanvas");
-        run("dofile('" + std::string(SHELL_SOURCE_DIR) + "/examples/game/gamelua/GameEvents.lua') GameEvents.build()");
+        const std::string game = std::string(SHELL_SOURCE_DIR) + "/examples/game/gamelua/";
+        run("dofile('" + game + "GameScene.lua') dofile('" + game + "GameEvents.lua') GameEvents.build()");
         frames(1);
     }
     Vec2 anchored(const std::string& name) {
