@@ -51,7 +51,6 @@ end
 
 -- The stop button, placed from the top-left corner: a click (press and release over it) stops the
 -- square and turns the button green.
-local button = GameConfig.stopButton
 
 function GameScene.buildStopButton(canvas)
     local object = Engine.GameObject.NewUI("StopButton")
@@ -59,6 +58,7 @@ function GameScene.buildStopButton(canvas)
     local rect = object:GetComponent(Engine.RectTransform)
     rect.anchorMin = Engine.Vector2.New(0, 1)
     rect.anchorMax = Engine.Vector2.New(0, 1)
+    local button = GameConfig.stopButton
     rect.anchoredPosition = Engine.Vector2.New(button.x, -button.y)
     rect.sizeDelta = Engine.Vector2.New(button.width, button.height)
     GameScene.stopButton = object:AddComponent(UI.Image)
@@ -67,6 +67,7 @@ end
 
 -- The pointer counts from the top-left corner of the screen, as the button is placed.
 local function overButton(position)
+    local button = GameConfig.stopButton
     return math.abs(position.x - button.x) <= button.width / 2 and math.abs(position.y - button.y) <= button.height / 2
 end
 
