@@ -19,6 +19,7 @@
 #include "player/Scenes.h"
 #include "player/Signals.h"
 #include "player/StandInActivity.h"
+#include "player/TestHarness.h"
 #include "shell/boot/BootState.h"
 
 namespace player {
@@ -79,11 +80,23 @@ int Player::run() {
 
         engine.scenes().loadScene(scene);
 
+        // A game test: its files go beside the report (or into the working folder).
+        std::unique_ptr<TestHarness> test;
+        if (!options_.testScript.empty()) {
+            std::string output = options_.report.empty()
+                                     ? std::string(".")
+                                     : std::filesystem::absolute(options_.report).parent_path().string();
+            test = std::make_unique<TestHarness>(engine, options_.testScript, output);
+        }
+        const auto frames = test && !options_.frames ? std::optional<int64_t>(TestHarness::kDefaultRunFrames)
+                                                     : options_.frames;
+
         // A scene that cannot be built stops the player (the engine itself reports it and goes on).
         auto buildFailed = [&engine] { return !engine.scenes().buildError().empty(); };
         // Between two frames: the window's events, then the signals.
-        engine.run(options_.frames, [&engine, &buildFailed, window] {
+        engine.run(frames, [&engine, &buildFailed, window, &test] {
             if (window) window->pumpEvents(engine);
+            if (test && test->betweenFrames()) return true;
             if (int request = takePauseRequest(); request >= 0) engine.setPaused(request == 1);
             return stopRequested() || buildFailed() || engine.application().quitRequested();
         });
@@ -94,6 +107,16 @@ int Player::run() {
         if (options_.captureFrame) {
             std::string error;
             if (!pipeline.captureWritten() && !pipeline.writeCapture(&error)) return fatal(error);
+        }
+        int testExit = 0;
+        if (test) {
+            const TestRun& run = test->finish();
+            if (!options_.report.empty() && !writeJunitXml(run, options_.report)) {
+                return fatal("cannot write the report '" + options_.report + "'");
+            }
+            std::fprintf(stderr, "shellplayer: test %s: %zu checks, %d failed\n", run.suite.c_str(),
+                         run.checks.size(), run.failures());
+            testExit = run.passed() ? 0 : 1;
         }
         engine.shutdown();
         engine.setRenderer(nullptr);
@@ -106,6 +129,7 @@ int Player::run() {
             return fatal("the boot stopped: " + reason);
         }
         // A game that quits with a code (a script-level test game, say) passes it on.
+        if (testExit != 0) return testExit;
         return engine.application().exitCode();
     } catch (const std::exception& e) {
         return fatal(e.what());

@@ -31,7 +31,8 @@ std::string playerUsage() {
     return "usage: shellplayer --data DIR [--platform desktop|editor|macos-editor|android|ios]\n"
            "                   [--persistent DIR] [--size WxH] [--frames N] [--manual-clock]\n"
            "                   [--screenshot FILE] [--headless] [--scene NAME]\n"
-           "                   [--capture-frame N FILE]\n";
+           "                   [--capture-frame N FILE]\n"
+           "                   [--dump-api FILE] [--test SCRIPT [--report FILE]]\n";
 }
 
 std::string defaultPersistentFolder() {
@@ -65,7 +66,8 @@ std::variant<PlayerOptions, std::string> parsePlayerOptions(const std::vector<st
             o.captureFrame = n;
             o.captureFile = file;
         } else if (a == "--data" || a == "--platform" || a == "--persistent" || a == "--size" ||
-                   a == "--frames" || a == "--screenshot" || a == "--scene") {
+                   a == "--frames" || a == "--screenshot" || a == "--scene" || a == "--dump-api" ||
+                   a == "--test" || a == "--report") {
             if (!value(v)) return a + " needs a value";
             if (a == "--data") {
                 o.dataFolder = v;
@@ -83,12 +85,31 @@ std::variant<PlayerOptions, std::string> parsePlayerOptions(const std::vector<st
                 o.frames = n;
             } else if (a == "--scene") {
                 o.scene = v;
+            } else if (a == "--dump-api") {
+                o.dumpApi = v;
+            } else if (a == "--test") {
+                o.testScript = v;
+            } else if (a == "--report") {
+                o.report = v;
             } else {
                 o.screenshot = v;
             }
         } else {
             return "unknown argument '" + a + "'";
         }
+    }
+    if (!o.report.empty() && o.testScript.empty()) return "--report needs --test";
+    if (!o.testScript.empty()) {
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(o.testScript, ec)) return "test script '" + o.testScript + "' does not exist";
+        // A game test runs the same everywhere: no window, and time that steps per frame.
+        o.headless = true;
+        o.manualClock = true;
+    }
+    // The API does not depend on a game: without --data there is nothing to check.
+    if (!o.dumpApi.empty() && o.dataFolder.empty()) {
+        if (o.persistentFolder.empty()) o.persistentFolder = defaultPersistentFolder();
+        return o;
     }
     if (o.dataFolder.empty()) return "--data is required";
     std::error_code ec;

@@ -14,6 +14,7 @@ namespace player {
 //   shellplayer --data DIR [--platform KIND] [--persistent DIR] [--size WxH] [--frames N]
 //               [--manual-clock] [--screenshot FILE] [--headless] [--scene NAME]
 //               [--capture-frame N FILE]
+//               [--dump-api FILE] [--test SCRIPT [--report FILE]]
 struct PlayerOptions {
     std::string dataFolder;
     engine::PlatformKind platform = engine::PlatformKind::Desktop;
@@ -28,6 +29,9 @@ struct PlayerOptions {
     std::optional<int64_t> captureFrame;  // the render pipeline's record of that frame ...
     std::string captureFile;              // ... written here as JSON
     bool help = false;
+    std::string dumpApi;     // write the script API as JSON to this file and stop
+    std::string testScript;  // run this game test script beside the game (headless, manual clock)
+    std::string report;      // with testScript: the JUnit XML report
 };
 
 // Either the options or one line saying what is wrong.

@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "player/ApiDump.h"
 #include "player/Player.h"
 #include "player/PlayerOptions.h"
 
@@ -17,5 +18,6 @@ int main(int argc, char** argv) {
         std::fputs(player::playerUsage().c_str(), stdout);
         return 0;
     }
+    if (!options.dumpApi.empty()) return player::dumpApi(options);
     return player::Player(std::move(options)).run();
 }

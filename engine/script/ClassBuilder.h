@@ -7,6 +7,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/script/ScriptState.h"
 #include "engine/script/Stack.h"
+#include "engine/script/detail/Describe.h"
 #include "engine/script/detail/Invoke.h"
 #include "engine/script/detail/StateData.h"
 
@@ -18,7 +19,8 @@ ClassInfo& openClass(lua_State* L, TypeInfo* type, std::string_view scriptName);
 void addBase(lua_State* L, ClassInfo& cls, const TypeInfo* base);
 // Stores a C function under `name`; functions get their name as first upvalue (for
 // error messages), accessors get none.
-void addFunction(lua_State* L, ClassInfo& cls, Table table, const char* name, lua_CFunction f, bool named);
+void addFunction(lua_State* L, ClassInfo& cls, Table table, const char* name, lua_CFunction f, bool named,
+                 DescribeMember describe);
 // Stores the value on top of the stack (and pops it).
 void addValue(lua_State* L, ClassInfo& cls, Table table, const char* name);
 void closeClass(lua_State* L, ClassInfo& cls);
@@ -75,6 +77,7 @@ public:
                       !std::is_abstract_v<T> && !std::is_base_of_v<engine::Transform, T>) {
             detail::noteComponentFactory(detail::typeOf<T>(), &detail::addComponentTo<T>);
         }
+        cls_->kind = detail::classKind<T>();
     }
     ClassBuilder(const ClassBuilder&) = delete;
     ClassBuilder& operator=(const ClassBuilder&) = delete;
@@ -106,13 +109,15 @@ public:
 
     template <auto... F>
     ClassBuilder& method(const char* name) {
-        detail::addFunction(L_, *cls_, detail::Table::Methods, name, &detail::methodThunk<T, F...>, true);
+        detail::addFunction(L_, *cls_, detail::Table::Methods, name, &detail::methodThunk<T, F...>, true,
+                            &detail::describeMethods<T, F...>);
         return *this;
     }
 
     template <auto... F>
     ClassBuilder& staticMethod(const char* name) {
-        detail::addFunction(L_, *cls_, detail::Table::Statics, name, &detail::staticThunk<T, F...>, true);
+        detail::addFunction(L_, *cls_, detail::Table::Statics, name, &detail::staticThunk<T, F...>, true,
+                            &detail::describeStatics<F...>);
         return *this;
     }
 
@@ -126,11 +131,12 @@ public:
     template <auto G>
     ClassBuilder& readonly(const char* name) {
         if constexpr (detail::isStaticAccessor<G>()) {
-            addAccessor(detail::Table::StaticGetters, name, &detail::staticGetterThunk<T, G>);
-            addAccessor(detail::Table::StaticSetters, name, &detail::readOnlyThunk<T>);
+            addAccessor(detail::Table::StaticGetters, name, &detail::staticGetterThunk<T, G>,
+                        &detail::describeStaticGetter<G>);
+            addAccessor(detail::Table::StaticSetters, name, &detail::readOnlyThunk<T>, nullptr);
         } else {
-            addAccessor(detail::Table::Getters, name, &detail::getterThunk<T, G>);
-            addAccessor(detail::Table::Setters, name, &detail::readOnlyThunk<T>);
+            addAccessor(detail::Table::Getters, name, &detail::getterThunk<T, G>, &detail::describeGetter<T, G>);
+            addAccessor(detail::Table::Setters, name, &detail::readOnlyThunk<T>, nullptr);
         }
         return *this;
     }
@@ -140,11 +146,13 @@ public:
         static_assert(detail::isStaticAccessor<G>() == detail::isStaticSetter<S>(),
                       "getter and setter must both be static or both be members");
         if constexpr (detail::isStaticAccessor<G>()) {
-            addAccessor(detail::Table::StaticGetters, name, &detail::staticGetterThunk<T, G>);
-            addAccessor(detail::Table::StaticSetters, name, &detail::staticSetterThunk<T, S>);
+            addAccessor(detail::Table::StaticGetters, name, &detail::staticGetterThunk<T, G>,
+                        &detail::describeStaticGetter<G>);
+            addAccessor(detail::Table::StaticSetters, name, &detail::staticSetterThunk<T, S>,
+                        &detail::describeStaticSetter<S>);
         } else {
-            addAccessor(detail::Table::Getters, name, &detail::getterThunk<T, G>);
-            addAccessor(detail::Table::Setters, name, &detail::setterThunk<T, S>);
+            addAccessor(detail::Table::Getters, name, &detail::getterThunk<T, G>, &detail::describeGetter<T, G>);
+            addAccessor(detail::Table::Setters, name, &detail::setterThunk<T, S>, &detail::describeSetter<T, S>);
         }
         return *this;
     }
@@ -160,7 +168,8 @@ public:
     // A metamethod of instances ("__call", "__add", "__tostring", ...), written like a method.
     template <auto F>
     ClassBuilder& metamethod(const char* name) {
-        detail::addFunction(L_, *cls_, detail::Table::Metatable, name, &detail::methodThunk<T, F>, true);
+        detail::addFunction(L_, *cls_, detail::Table::Metatable, name, &detail::methodThunk<T, F>, true,
+                            &detail::describeMethods<T, F>);
         return *this;
     }
 
@@ -171,8 +180,8 @@ public:
     }
 
 private:
-    void addAccessor(detail::Table table, const char* name, lua_CFunction f) {
-        detail::addFunction(L_, *cls_, table, name, f, false);
+    void addAccessor(detail::Table table, const char* name, lua_CFunction f, detail::DescribeMember describe) {
+        detail::addFunction(L_, *cls_, table, name, f, false, describe);
     }
 
     lua_State* L_;

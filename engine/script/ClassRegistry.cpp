@@ -422,8 +422,9 @@ const std::string* internName(const char* name) {
     return &*names.emplace(name).first;
 }
 
-void addFunction(lua_State*, ClassInfo& cls, Table table, const char* name, lua_CFunction f, bool named) {
-    cls.members.push_back({table, name, f, named});
+void addFunction(lua_State*, ClassInfo& cls, Table table, const char* name, lua_CFunction f, bool named,
+                 DescribeMember describe) {
+    cls.members.push_back({table, name, f, named, describe});
 }
 
 void addValue(lua_State* L, ClassInfo& cls, Table table, const char* name) {
@@ -432,6 +433,8 @@ void addValue(lua_State* L, ClassInfo& cls, Table table, const char* name) {
     // would have replaced it.
     std::erase_if(cls.members,
                   [&](const Member& m) { return m.table == table && std::strcmp(m.name, name) == 0; });
+    std::erase_if(cls.constants, [&](const Constant& c) { return std::strcmp(c.name, name) == 0; });
+    cls.constants.push_back({name, valueTypeName(L, -1)});
     setField(L, tableRef(L, cls, table, 1), name);
 }
 

@@ -45,9 +45,14 @@ set(capture_args "")
 if(CAPTURE)
   set(capture_args --capture-frame ${CAPTURE} ${WORKDIR}/capture.json)
 endif()
+# GAME_TEST: a game test script run through the player's harness, its report checked below.
+set(test_args "")
+if(GAME_TEST)
+  set(test_args --test ${GAME_TEST} --report ${WORKDIR}/report.xml)
+endif()
 execute_process(
   COMMAND ${run_env} ${PLAYER} --data ${DATA} --platform ${PLATFORM} --persistent ${SAVE} --frames ${FRAMES}
-          --manual-clock --size 640x360 --headless ${capture_args}
+          --manual-clock --size 640x360 --headless ${capture_args} ${test_args}
   WORKING_DIRECTORY ${WORKDIR}
   RESULT_VARIABLE code
   OUTPUT_VARIABLE out
@@ -80,9 +85,30 @@ foreach(pattern IN LISTS REJECT)
     list(APPEND failures "the output holds: ${pattern}")
   endif()
 endforeach()
+if(GAME_TEST)
+  if(NOT EXISTS ${WORKDIR}/report.xml)
+    list(APPEND failures "the harness wrote no report")
+  else()
+    file(READ ${WORKDIR}/report.xml report)
+    # REPORT: what the report must hold instead (a test that must fail, say).
+    if(NOT REPORT)
+      set(REPORT "failures=\"0\"" "<testcase ")
+    endif()
+    foreach(pattern IN LISTS REPORT)
+      if(NOT report MATCHES "${pattern}")
+        list(APPEND failures "the harness report lacks ${pattern}:\n${report}")
+      endif()
+    endforeach()
+  endif()
+endif()
 foreach(path IN LISTS FILES)
   if(NOT EXISTS ${SAVE}/${path})
     list(APPEND failures "missing afterwards: ${path}")
+  endif()
+endforeach()
+foreach(path IN LISTS OUTPUTS)
+  if(NOT EXISTS ${WORKDIR}/${path})
+    list(APPEND failures "the harness did not write ${path}")
   endif()
 endforeach()
 foreach(path IN LISTS GONE)

@@ -1,6 +1,6 @@
-shell_game_test(start_tick EXPECT "test game passed")
+shell_game_test(start_tick TEST harness/verdict.lua EXPECT "test game passed")
 
-shell_game_test(tick_error
+shell_game_test(tick_error TEST harness/verdict.lua
   EXPECT "test game passed"
          "funcName=gameTick,message=[^\n]*tick failed on purpose.*funcName=gameTick,message=[^\n]*tick failed on purpose")
 
@@ -20,6 +20,27 @@ add_test(NAME game.example
     -DSAVE=${CMAKE_CURRENT_BINARY_DIR}/example-save -DWORKDIR=${CMAKE_CURRENT_BINARY_DIR}/example-work
     "-DEXPECT=Game: Start on Driver;Game: chat coin placed at;Game: loading view hidden;Game: screenshot 640x360 taken;Game: SDK says title=Vardenholm;Game: server status Failed"
     -P ${CMAKE_CURRENT_SOURCE_DIR}/RunGame.cmake)
+
+# The example game's own test through the harness: a click on its stop button, a wait for the
+# square to stop, a screenshot equal to the stored one. Then the same frame against a picture of
+# the game running: the check fails, with its difference picture and a report naming it.
+set(_example_tests ${PROJECT_SOURCE_DIR}/examples/game/tests)
+add_test(NAME game.example_stop_button
+  COMMAND ${CMAKE_COMMAND}
+    -DPLAYER=$<TARGET_FILE:shellplayer> -DDATA=${CMAKE_BINARY_DIR}/data/game -DPLATFORM=desktop -DFRAMES=300
+    -DSAVE=${CMAKE_CURRENT_BINARY_DIR}/example-stop-save -DWORKDIR=${CMAKE_CURRENT_BINARY_DIR}/example-stop-work
+    -DGAME_TEST=${_example_tests}/stop_button.lua "-DEXPECT=Game: stop button clicked;test stop_button: 4 checks, 0 failed"
+    "-DREPORT=tests=\"4\" failures=\"0\";name=\"stopped\"" -DOUTPUTS=stopped.png
+    -P ${CMAKE_CURRENT_SOURCE_DIR}/RunGame.cmake)
+add_test(NAME game.example_wrong_reference
+  COMMAND ${CMAKE_COMMAND}
+    -DPLAYER=$<TARGET_FILE:shellplayer> -DDATA=${CMAKE_BINARY_DIR}/data/game -DPLATFORM=desktop -DFRAMES=300 -DEXIT=1
+    -DSAVE=${CMAKE_CURRENT_BINARY_DIR}/example-wrong-save -DWORKDIR=${CMAKE_CURRENT_BINARY_DIR}/example-wrong-work
+    -DGAME_TEST=${_example_tests}/wrong_reference.lua "-DEXPECT=Test FAILED: stopped against running"
+    "-DREPORT=failures=\"1\";<testcase classname=\"wrong_reference\" name=\"stopped against running\"[^>]*>[^<]*<failure message=\"[0-9]+ of 230400 pixels differ by more than 8"
+    "-DOUTPUTS=stopped_against_running.png;stopped_against_running.diff.png"
+    -P ${CMAKE_CURRENT_SOURCE_DIR}/RunGame.cmake)
+set_tests_properties(game.example_stop_button game.example_wrong_reference PROPERTIES TIMEOUT 120)
 
 # The example game's effects in the real player: its global volume's profile comes from its
 # pipeline package; raised from Lua, the radial blur and the camera blur each soften a screenshot
@@ -45,10 +66,10 @@ shell_game_test(action_event VIEW action_event_view EXPECT "test game passed"
   REJECT "cannot be built" "check failed")
 
 # The SDK side answers later, through the player, as the message callToGame.
-shell_game_test(sdk_answer PLATFORM android FRAMES 100000 EXPECT "test game passed" REJECT "check failed")
+shell_game_test(sdk_answer TEST harness/verdict.lua PLATFORM android FRAMES 100000 EXPECT "test game passed" REJECT "check failed")
 
 # On a phone the boot spends frames extracting; waits started in "Start" still count from then.
-shell_game_test(wait_after_boot PLATFORM android FRAMES 100000 EXPECT "test game passed")
+shell_game_test(wait_after_boot TEST harness/verdict.lua PLATFORM android FRAMES 100000 EXPECT "test game passed")
 
 # The game ships its own sproto wrapper and requires it through the player: a client and a
 # server exchange packed requests and responses over the client's sproto.core.
@@ -56,9 +77,9 @@ shell_game_test(sproto_wrapper LUA ../luamods/sproto/schema.lua FRAMES 30 EXPECT
 
 # A real server: bodies built and parsed with ByteArray go out and come back, then the server
 # closes; the game sees Success and Closed once each, on a desktop and on a phone.
-shell_game_test(socket_echo TCP "--echo --close-after 2" FRAMES 100000
+shell_game_test(socket_echo TEST harness/verdict.lua TCP "--echo --close-after 2" FRAMES 100000
   EXPECT "test game passed" REJECT "check failed")
-shell_game_test(socket_echo_android SOURCE socket_echo PLATFORM android TCP "--echo --close-after 2" FRAMES 100000
+shell_game_test(socket_echo_android TEST harness/verdict.lua SOURCE socket_echo PLATFORM android TCP "--echo --close-after 2" FRAMES 100000
   EXPECT "test game passed" REJECT "check failed")
 
 # The example game with a server: it logs in, shows the answer and closes.
@@ -72,7 +93,7 @@ shell_game_test(pbc_wrapper FRAMES 60 EXPECT "test game passed" REJECT "check fa
 
 # The game's scripts open pb, load a descriptor set shipped in the data folder (made by
 # protoc here), encode and decode a message, and exchange one with shelldev tcp.
-shell_game_test(pb_codec TCP "--echo" FRAMES 100000 EXPECT "test game passed" REJECT "check failed")
+shell_game_test(pb_codec TEST harness/verdict.lua TCP "--echo" FRAMES 100000 EXPECT "test game passed" REJECT "check failed")
 find_program(PROTOC protoc REQUIRED)
 set(_pb_codec_set ${CMAKE_BINARY_DIR}/data/tests/pb_codec/StreamingAssets/pb/game.pb)
 add_custom_command(OUTPUT ${_pb_codec_set}
@@ -91,7 +112,7 @@ shell_resource_server(game_res_delivery_server ROOT ${_res_server} NAME res-deli
   PACKAGE pictures.u SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/res_delivery/server/caption.txt
   IMAGES "swatch.png=gradient:16x16:22AA44:22AA44"
   PLAIN ${CMAKE_CURRENT_SOURCE_DIR}/res_delivery/server/notes.txt)
-shell_game_test(res_delivery SERVE ${_res_server} FRAMES 100000 EXPECT "test game passed" REJECT "check failed")
+shell_game_test(res_delivery TEST harness/verdict.lua SERVE ${_res_server} FRAMES 100000 EXPECT "test game passed" REJECT "check failed")
 shell_game_test(res_delivery_android SOURCE res_delivery PLATFORM android SERVE ${_res_server} FRAMES 100000
   EXPECT "test game passed" REJECT "check failed")
 add_dependencies(game_res_delivery game_res_delivery_server)
@@ -107,7 +128,7 @@ shell_game_test(example_res SOURCE ../../examples/game/gamelua SERVE ${CMAKE_BIN
 add_dependencies(game_example_res example_game_server)
 
 # Cameras and renderers built by the game draw in the player; visibility follows the view.
-shell_game_test(cameras FRAMES 60 EXPECT "test game passed" REJECT "check failed" "Exception" "ERROR")
+shell_game_test(cameras TEST harness/verdict.lua FRAMES 60 EXPECT "test game passed" REJECT "check failed" "Exception" "ERROR")
 
 # The game's data folder ships pipeline settings; the game switches features through the
 # Driver, and the frame capture of the run shows the passes that are left.

@@ -69,6 +69,10 @@ TEST(PlayerOptions, BadInputGivesOneClearLine) {
         {{"--data", data, "--bogus"}, "unknown argument '--bogus'"},
         {{"--data", data, "--scene"}, "--scene needs a value"},
         {{"--data", data, "--platform", "android"}, "not an application package file"},
+        {{"--data", data, "--test", data + "/missing.lua"}, "test script '" + data + "/missing.lua' does not exist"},
+        {{"--data", data, "--report", data + "/r.xml"}, "--report needs --test"},
+        {{"--data", data, "--test"}, "--test needs a value"},
+        {{"--platform", "ios", "--frames", "3"}, "--data is required"},
         {{"--data", data, "--capture-frame", "3"}, "--capture-frame needs a frame number and a file"},
         {{"--data", data, "--capture-frame", "0", "f.json"}, "bad --capture-frame '0'"},
         {{"--data", data, "--capture-frame", "x", "f.json"}, "bad --capture-frame 'x'"},
@@ -81,6 +85,28 @@ TEST(PlayerOptions, BadInputGivesOneClearLine) {
         EXPECT_EQ(error.find('\n'), std::string::npos);
     }
     EXPECT_TRUE(std::holds_alternative<PlayerOptions>(parsePlayerOptions({"--data", file, "--platform", "android"})));
+}
+
+TEST(PlayerOptions, AGameTestRunsHeadlessOnTheManualClock) {
+    std::string data = tempFolder();
+    std::string script = data + "/test.lua";
+    std::ofstream(script) << "Engine.Test.check('x', true)";
+    auto parsed = parsePlayerOptions({"--data", data, "--test", script, "--report", data + "/out/r.xml"});
+    ASSERT_TRUE(std::holds_alternative<PlayerOptions>(parsed)) << std::get<std::string>(parsed);
+    const auto& o = std::get<PlayerOptions>(parsed);
+    EXPECT_EQ(o.testScript, script);
+    EXPECT_EQ(o.report, data + "/out/r.xml");
+    EXPECT_TRUE(o.headless);
+    EXPECT_TRUE(o.manualClock);
+}
+
+TEST(PlayerOptions, TheApiDumpNeedsNoGame) {
+    auto parsed = parsePlayerOptions({"--platform", "android", "--dump-api", "/tmp/api.json"});
+    ASSERT_TRUE(std::holds_alternative<PlayerOptions>(parsed)) << std::get<std::string>(parsed);
+    const auto& o = std::get<PlayerOptions>(parsed);
+    EXPECT_EQ(o.dumpApi, "/tmp/api.json");
+    EXPECT_EQ(o.platform, engine::PlatformKind::Android);
+    EXPECT_FALSE(o.persistentFolder.empty());
 }
 
 }  // namespace

@@ -41,6 +41,15 @@ struct StateLife {
 
 enum class Table { Methods, Getters, Setters, Statics, StaticGetters, StaticSetters, Metatable };
 
+// What a script may pass to one overload and what it gets back, as kind names
+// ("integer", "string", a class's script name).
+struct OverloadKinds {
+    std::vector<std::string> arguments;
+    std::vector<std::string> results;
+};
+// Called only when the API is described; member registration stores the pointer alone.
+using DescribeMember = std::vector<OverloadKinds> (*)();
+
 // A C function of a class as registered, kept until the class's tables are built.
 // The name is the registering code's own text (a literal: it outlives every state), so
 // registering a member allocates nothing; the few classes that get built intern the
@@ -50,6 +59,15 @@ struct Member {
     const char* name;
     lua_CFunction function;
     bool named;
+    // Functions: one entry per overload. Getters: the value's kind as the one result;
+    // setters: as the one argument. Null on the setter of a read-only member.
+    DescribeMember describe = nullptr;
+};
+
+// A value set on a class table at registration ("GameFrameRate").
+struct Constant {
+    const char* name;
+    std::string kind;
 };
 
 // The process's one copy of a member name, never freed: the upvalue of named
@@ -72,6 +90,8 @@ struct ClassInfo {
     int staticSettersRef = LUA_NOREF;
     std::vector<ClassInfo*> bases;
     std::vector<Member> members;  // fixed once the class is closed
+    std::vector<Constant> constants;
+    const char* kind = "class";  // "component", "object", "value" or "class"
     bool closed = false;
     bool built = false;
 };

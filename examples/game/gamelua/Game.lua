@@ -51,6 +51,7 @@ function gameTick(deltaTime)
         Game.cameraShown = true
         GameScene.raise("camera blur", GameScene.photograph)
     end
+    GameScene.tick()
     if Game.frames == GameConfig.screenshotFrame then
         Game.driver:startScreenShot(function(target, texture)
             Util.Log(string.format("Game: screenshot %dx%d taken for %s", texture.width, texture.height, target.name))

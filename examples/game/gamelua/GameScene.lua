@@ -10,6 +10,7 @@ Square.__index = Square
 function Square:Awake() self.direction = 1 end
 
 function Square:Update()
+    if GameScene.stopped then return end
     local rt = self.rect
     local p = rt.anchoredPosition
     local limit = 400
@@ -44,6 +45,45 @@ function GameScene.build()
     lightRect.sizeDelta = Engine.Vector2.New(60, 60)
     GameScene.light = light:AddComponent(UI.Image)
     GameScene.light.color = Engine.Color.New(0.6, 0.6, 0.6, 1)
+
+    GameScene.buildStopButton(canvasObject.transform)
+end
+
+-- The stop button, placed from the top-left corner: a click (press and release over it) stops the
+-- square and turns the button green.
+
+function GameScene.buildStopButton(canvas)
+    local object = Engine.GameObject.NewUI("StopButton")
+    object.transform:SetParent(canvas, false)
+    local rect = object:GetComponent(Engine.RectTransform)
+    rect.anchorMin = Engine.Vector2.New(0, 1)
+    rect.anchorMax = Engine.Vector2.New(0, 1)
+    local button = GameConfig.stopButton
+    rect.anchoredPosition = Engine.Vector2.New(button.x, -button.y)
+    rect.sizeDelta = Engine.Vector2.New(button.width, button.height)
+    GameScene.stopButton = object:AddComponent(UI.Image)
+    GameScene.stopButton.color = Engine.Color.New(0.15, 0.39, 0.92, 1)
+end
+
+-- The pointer counts from the top-left corner of the screen, as the button is placed.
+local function overButton(position)
+    local button = GameConfig.stopButton
+    return math.abs(position.x - button.x) <= button.width / 2 and math.abs(position.y - button.y) <= button.height / 2
+end
+
+local pressedOnButton = false
+
+function GameScene.tick()
+    local Input = Engine.Input
+    if Input.GetMouseButtonDown(0) then pressedOnButton = overButton(Input.mousePosition) end
+    if Input.GetMouseButtonUp(0) then
+        if pressedOnButton and overButton(Input.mousePosition) and not GameScene.stopped then
+            GameScene.stopped = true
+            GameScene.stopButton.color = Engine.Color.New(0.13, 0.67, 0.27, 1)
+            LuaFramework.Util.Log("Game: stop button clicked")
+        end
+        pressedOnButton = false
+    end
 end
 
 -- A progress bar along the bottom for downloads at start, and a place for a downloaded picture.
