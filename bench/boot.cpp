@@ -16,6 +16,7 @@
 #include "engine/script/Lua.h"
 #include "shell/script/LuaBehaviour.h"
 #include "shell/script/LuaManager.h"
+#include "shell/script/register/ShellBindings.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ void BM_CreateLuaManager(benchmark::State& bench) {
     engine::Engine engine(quietOptions());
     auto* go = engine::GameObject::create("Driver");
     for (auto _ : bench) {
-        auto* manager = go->addComponent<LuaFramework::LuaManager>();
+        auto* manager = go->addComponent<LuaFramework::LuaManager>(&LuaFramework::registerShellClasses);
         benchmark::DoNotOptimize(manager->lua.get());
         engine::GameObject::destroyImmediate(manager);
     }
@@ -55,7 +56,8 @@ BENCHMARK(BM_CreateBareState)->Unit(benchmark::kMicrosecond);
 
 void BM_PumpLuaBehaviours(benchmark::State& bench) {
     engine::Engine engine(quietOptions());
-    auto* manager = engine::GameObject::create("Driver")->addComponent<LuaFramework::LuaManager>();
+    auto* manager = engine::GameObject::create("Driver")->addComponent<LuaFramework::LuaManager>(
+        &LuaFramework::registerShellClasses);
     manager->lua->doString(kTables, "tables");
     manager->lua->doString(
         "for i, t in ipairs(tables) do LuaFramework.LuaBehaviour.Create(Engine.GameObject.New('b' .. i), t) "

@@ -24,6 +24,7 @@
 #include "engine/script/Lua.h"
 #include "shell/script/HostLuaDelegate.h"
 #include "shell/script/LuaManager.h"
+#include "shell/script/register/ShellBindings.h"
 
 namespace {
 
@@ -106,7 +107,7 @@ struct RunningGame {
     RunningGame() {
         GameLib::hostLua::HostLuaDelegate::initstance.reset();
         auto* driver = engine::GameObject::create("Driver");
-        manager = driver->addComponent<LuaFramework::LuaManager>();
+        manager = driver->addComponent<LuaFramework::LuaManager>(&LuaFramework::registerShellClasses);
         manager->loader->addSearchPath(SHELL_SCRIPT_LAYER_DIR);
         manager->lua->start();
         manager->StartLooper();

@@ -22,6 +22,7 @@
 #include "engine/script/Lua.h"
 #include "shell/script/HostLuaDelegate.h"
 #include "shell/script/LuaManager.h"
+#include "shell/script/register/ShellBindings.h"
 #include "tools/shelldev/TcpServer.h"
 
 namespace {
@@ -37,7 +38,8 @@ struct LuaClient {
 
     LuaClient() {
         GameLib::hostLua::HostLuaDelegate::initstance.reset();
-        manager = engine::GameObject::create("Driver")->addComponent<LuaFramework::LuaManager>();
+        manager = engine::GameObject::create("Driver")->addComponent<LuaFramework::LuaManager>(
+            &LuaFramework::registerShellClasses);
         manager->lua->doString(R"lua(
             count = 0
             local hub = GameLib.hostLua.HostLuaDelegate.initstance

@@ -9,6 +9,7 @@
 #include "engine/script/ApiDescription.h"
 #include "player/TestHarness.h"
 #include "shell/script/LuaManager.h"
+#include "shell/script/register/ShellBindings.h"
 
 namespace player {
 
@@ -21,7 +22,8 @@ int dumpApi(const PlayerOptions& options) {
         eo.manualClock = true;
         engine::Engine engine(eo);
         engine.log().setEchoStderr(false);
-        auto* manager = engine::GameObject::create("Driver")->addComponent<LuaFramework::LuaManager>();
+        auto* manager = engine::GameObject::create("Driver")->addComponent<LuaFramework::LuaManager>(
+            &LuaFramework::registerShellClasses);
         if (!manager->lua || !manager->lua->alive()) throw std::runtime_error("the Lua state did not open");
         TestHarness::registerModule(*manager->lua);
         const std::string json = engine::script::apiJson(engine::script::describeApi(*manager->lua),

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <memory>
+#include <optional>
 
 #include "engine/core/Engine.h"
 #include "engine/gfx/GraphicsDevice.h"
@@ -25,10 +27,157 @@
 namespace player {
 
 namespace {
+
 int fatal(const std::string& message) {
     std::fprintf(stderr, "shellplayer: %s\n", message.c_str());
     return 1;
 }
+
+engine::EngineOptions engineOptions(const PlayerOptions& options) {
+    engine::EngineOptions eo;
+    eo.platform = options.platform;
+    eo.dataFolder = options.dataFolder;
+    eo.persistentFolder = options.persistentFolder;
+    eo.screenWidth = options.width;
+    eo.screenHeight = options.height;
+    eo.manualClock = options.manualClock;
+    eo.logFile = options.persistentFolder + "/Player.log";
+    return eo;
+}
+
+// The shaders, the stand-in Java side on android, and the pipeline settings: what the first
+// frame needs before any scene is built.
+void prepareRendering(engine::Engine& engine, const PlayerOptions& options) {
+    loadBuiltinShaders(engine);
+    if (options.platform == engine::PlatformKind::Android) {
+        engine::JavaPlayerClass::setCurrentActivity(std::make_shared<StandInActivity>());
+    }
+    loadPipelineSettings(engine);
+}
+
+// What draws a frame: the cameras through the render pipeline first, the UI on top.
+struct FrameStages {
+    engine::SceneRenderer cameras;
+    engine::RenderPipeline pipeline;
+    engine::ui::UiCompositor compositor;
+
+    FrameStages(engine::Engine& engine, engine::GraphicsDevice& device, const PlayerOptions& options)
+        : cameras(engine), pipeline(engine), compositor(engine, device) {
+        cameras.setStages(&pipeline);
+        if (options.captureFrame) pipeline.captureFrame(*options.captureFrame, options.captureFile);
+        compositor.setSceneRenderer(&cameras);
+        engine.setRenderer(&compositor);
+    }
+};
+
+// A scene that cannot be built stops the player (the engine itself reports it and goes on).
+bool buildFailed(engine::Engine& engine) {
+    return !engine.scenes().buildError().empty();
+}
+
+// A game test: its files go beside the report (or into the working folder).
+std::unique_ptr<TestHarness> startTest(engine::Engine& engine, const PlayerOptions& options) {
+    if (options.testScript.empty()) return nullptr;
+    std::string output = options.report.empty()
+                             ? std::string(".")
+                             : std::filesystem::absolute(options.report).parent_path().string();
+    return std::make_unique<TestHarness>(engine, options.testScript, output);
+}
+
+void runFrames(engine::Engine& engine, engine::window::SdlWindow* window, TestHarness* test,
+               const PlayerOptions& options) {
+    const auto frames =
+        test && !options.frames ? std::optional<int64_t>(TestHarness::kDefaultRunFrames) : options.frames;
+    // Between two frames: the window's events, then the signals.
+    engine.run(frames, [&engine, window, test] {
+        if (window) window->pumpEvents(engine);
+        if (test && test->betweenFrames()) return true;
+        if (int request = takePauseRequest(); request >= 0) engine.setPaused(request == 1);
+        return stopRequested() || buildFailed(engine) || engine.application().quitRequested();
+    });
+}
+
+// The screenshot and the frame capture asked for; false (said on stderr) when the capture
+// cannot be written.
+bool writeCaptures(engine::Engine& engine, engine::RenderPipeline& pipeline, const PlayerOptions& options) {
+    if (!options.screenshot.empty() && !buildFailed(engine)) {
+        engine::ScreenCapture::captureScreenshot(options.screenshot);
+    }
+    if (options.captureFrame) {
+        std::string error;
+        if (!pipeline.captureWritten() && !pipeline.writeCapture(&error)) {
+            fatal(error);
+            return false;
+        }
+    }
+    return true;
+}
+
+// The test's verdict, reported: its exit code, or nothing (said on stderr) when the report
+// cannot be written.
+std::optional<int> finishTest(TestHarness& test, const PlayerOptions& options) {
+    const TestRun& run = test.finish();
+    if (!options.report.empty() && !writeJunitXml(run, options.report)) {
+        fatal("cannot write the report '" + options.report + "'");
+        return std::nullopt;
+    }
+    std::fprintf(stderr, "shellplayer: test %s: %zu checks, %d failed\n", run.suite.c_str(),
+                 run.checks.size(), run.failures());
+    return run.passed() ? 0 : 1;
+}
+
+void stop(engine::Engine& engine, FrameStages& stages) {
+    engine.shutdown();
+    engine.setRenderer(nullptr);
+    stages.cameras.setStages(nullptr);
+    engine::GraphicsSettings::setCurrentRenderPipeline(nullptr);
+    engine::JavaPlayerClass::setCurrentActivity(nullptr);
+}
+
+int exitCode(engine::Engine& engine, int testExit) {
+    if (buildFailed(engine)) return fatal(engine.scenes().buildError());
+    // A boot that stopped for good is a failed start, not a normal stop.
+    if (const std::string& reason = LuaFramework::BootState::stopReason(); !reason.empty()) {
+        return fatal("the boot stopped: " + reason);
+    }
+    // A game that quits with a code (a script-level test game, say) passes it on.
+    if (testExit != 0) return testExit;
+    return engine.application().exitCode();
+}
+
+int play(const PlayerOptions& options) {
+    // The context first: without one there is nothing to run the game on.
+    engine::window::SdlWindow* window = nullptr;
+    std::unique_ptr<engine::gl::GlContext> context = openGraphicsContext(options, window);
+    engine::Engine engine(engineOptions(options));
+    registerScenes(engine);
+    const std::string scene = options.scene.empty() ? startSceneName(engine) : options.scene;
+    if (!engine.scenes().hasScene(scene)) return fatal("unknown --scene '" + scene + "'");
+    engine::GraphicsDevice device(std::move(context), options.width, options.height);
+    engine.log().log(std::string("Graphics: ") + device.rendererName() +
+                     (window ? ", in a window" : ", headless"));
+    // The Java side's way back into the game; on android the player is that side too.
+    engine::JavaPlayerClass::Attachment javaPlayer(engine);
+    prepareRendering(engine, options);
+    FrameStages stages(engine, device, options);
+    // The screen takes the window's size before the first frame.
+    if (window) window->pumpEvents(engine);
+
+    engine.scenes().loadScene(scene);
+    std::unique_ptr<TestHarness> test = startTest(engine, options);
+    runFrames(engine, window, test.get(), options);
+
+    if (!writeCaptures(engine, stages.pipeline, options)) return 1;
+    int testExit = 0;
+    if (test) {
+        std::optional<int> verdict = finishTest(*test, options);
+        if (!verdict) return 1;
+        testExit = *verdict;
+    }
+    stop(engine, stages);
+    return exitCode(engine, testExit);
+}
+
 }  // namespace
 
 int Player::run() {
@@ -40,97 +189,8 @@ int Player::run() {
     if (ec)
         return fatal("cannot create the persistent folder '" + options_.persistentFolder +
                      "': " + ec.message());
-
-    engine::EngineOptions eo;
-    eo.platform = options_.platform;
-    eo.dataFolder = options_.dataFolder;
-    eo.persistentFolder = options_.persistentFolder;
-    eo.screenWidth = options_.width;
-    eo.screenHeight = options_.height;
-    eo.manualClock = options_.manualClock;
-    eo.logFile = options_.persistentFolder + "/Player.log";
-
     try {
-        // The context first: without one there is nothing to run the game on.
-        engine::window::SdlWindow* window = nullptr;
-        std::unique_ptr<engine::gl::GlContext> context = openGraphicsContext(options_, window);
-        engine::Engine engine(eo);
-        registerScenes(engine);
-        const std::string scene = options_.scene.empty() ? startSceneName(engine) : options_.scene;
-        if (!engine.scenes().hasScene(scene)) return fatal("unknown --scene '" + scene + "'");
-        engine::GraphicsDevice device(std::move(context), options_.width, options_.height);
-        engine.log().log(std::string("Graphics: ") + device.rendererName() +
-                         (window ? ", in a window" : ", headless"));
-        // The Java side's way back into the game; on android the player is that side too.
-        engine::JavaPlayerClass::Attachment javaPlayer(engine);
-        loadBuiltinShaders(engine);
-        if (options_.platform == engine::PlatformKind::Android) {
-            engine::JavaPlayerClass::setCurrentActivity(std::make_shared<StandInActivity>());
-        }
-        loadPipelineSettings(engine);
-        engine::SceneRenderer cameras(engine);
-        engine::RenderPipeline pipeline(engine);
-        cameras.setStages(&pipeline);
-        if (options_.captureFrame) pipeline.captureFrame(*options_.captureFrame, options_.captureFile);
-        engine::ui::UiCompositor compositor(engine, device);
-        compositor.setSceneRenderer(&cameras);  // the cameras first, the UI on top
-        engine.setRenderer(&compositor);
-        // The screen takes the window's size before the first frame.
-        if (window) window->pumpEvents(engine);
-
-        engine.scenes().loadScene(scene);
-
-        // A game test: its files go beside the report (or into the working folder).
-        std::unique_ptr<TestHarness> test;
-        if (!options_.testScript.empty()) {
-            std::string output = options_.report.empty()
-                                     ? std::string(".")
-                                     : std::filesystem::absolute(options_.report).parent_path().string();
-            test = std::make_unique<TestHarness>(engine, options_.testScript, output);
-        }
-        const auto frames = test && !options_.frames ? std::optional<int64_t>(TestHarness::kDefaultRunFrames)
-                                                     : options_.frames;
-
-        // A scene that cannot be built stops the player (the engine itself reports it and goes on).
-        auto buildFailed = [&engine] { return !engine.scenes().buildError().empty(); };
-        // Between two frames: the window's events, then the signals.
-        engine.run(frames, [&engine, &buildFailed, window, &test] {
-            if (window) window->pumpEvents(engine);
-            if (test && test->betweenFrames()) return true;
-            if (int request = takePauseRequest(); request >= 0) engine.setPaused(request == 1);
-            return stopRequested() || buildFailed() || engine.application().quitRequested();
-        });
-
-        if (!options_.screenshot.empty() && !buildFailed()) {
-            engine::ScreenCapture::captureScreenshot(options_.screenshot);
-        }
-        if (options_.captureFrame) {
-            std::string error;
-            if (!pipeline.captureWritten() && !pipeline.writeCapture(&error)) return fatal(error);
-        }
-        int testExit = 0;
-        if (test) {
-            const TestRun& run = test->finish();
-            if (!options_.report.empty() && !writeJunitXml(run, options_.report)) {
-                return fatal("cannot write the report '" + options_.report + "'");
-            }
-            std::fprintf(stderr, "shellplayer: test %s: %zu checks, %d failed\n", run.suite.c_str(),
-                         run.checks.size(), run.failures());
-            testExit = run.passed() ? 0 : 1;
-        }
-        engine.shutdown();
-        engine.setRenderer(nullptr);
-        cameras.setStages(nullptr);
-        engine::GraphicsSettings::setCurrentRenderPipeline(nullptr);
-        engine::JavaPlayerClass::setCurrentActivity(nullptr);
-        if (buildFailed()) return fatal(engine.scenes().buildError());
-        // A boot that stopped for good is a failed start, not a normal stop.
-        if (const std::string& reason = LuaFramework::BootState::stopReason(); !reason.empty()) {
-            return fatal("the boot stopped: " + reason);
-        }
-        // A game that quits with a code (a script-level test game, say) passes it on.
-        if (testExit != 0) return testExit;
-        return engine.application().exitCode();
+        return play(options_);
     } catch (const std::exception& e) {
         return fatal(e.what());
     }

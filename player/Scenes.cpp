@@ -11,6 +11,7 @@
 #include "shell/boot/BootScenes.h"
 #include "shell/boot/SceneComponents.h"
 #include "shell/res/DownloadTest.h"
+#include "shell/script/register/ShellBindings.h"
 
 namespace player {
 
@@ -41,7 +42,7 @@ void buildStartScene(engine::Engine& engine) {
 }  // namespace
 
 void registerScenes(engine::Engine& engine) {
-    LuaFramework::registerBootScenes(engine);
+    LuaFramework::registerBootScenes(engine, &LuaFramework::registerShellClasses);
     engine.scenes().registerScene("StartScene", buildStartScene);
     registerDownloadTestScene(engine);
 }

@@ -1,12 +1,12 @@
 #pragma once
 
 #include <functional>
-#include <map>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/Registry.h"
 
 namespace engine {
 
@@ -17,7 +17,8 @@ class ComponentFactoryRegistry {
 public:
     using Factory = std::function<Component*(GameObject& object, const nlohmann::json& fields)>;
 
-    // Throws std::invalid_argument for an empty type name or one registered already.
+    // Throws std::invalid_argument for an empty type name, an empty factory, or a type
+    // registered already.
     void add(std::string type, Factory factory);
     // A type that takes no fields.
     template <class T>
@@ -27,11 +28,11 @@ public:
         });
     }
 
-    bool contains(std::string_view type) const { return find(type) != nullptr; }
-    const Factory* find(std::string_view type) const;
+    bool contains(std::string_view type) const { return factories_.contains(type); }
+    const Factory* find(std::string_view type) const { return factories_.find(type); }
 
 private:
-    std::map<std::string, Factory, std::less<>> factories_;
+    Registry<Factory> factories_{"component factories"};
 };
 
 }  // namespace engine

@@ -1,31 +1,33 @@
 #include "engine/pipeline/RendererFeatureRegistry.h"
 
-#include <map>
+#include <stdexcept>
 
+#include "engine/core/Registry.h"
 #include "engine/pipeline/ScriptableRendererFeature.h"
 
 namespace engine {
 
 namespace {
-std::map<std::string, RendererFeatureRegistry::Factory, std::less<>>& factories() {
-    static std::map<std::string, RendererFeatureRegistry::Factory, std::less<>> map;
-    return map;
+Registry<RendererFeatureRegistry::Factory>& factories() {
+    static Registry<RendererFeatureRegistry::Factory> registry("renderer features");
+    return registry;
 }
 }  // namespace
 
 void RendererFeatureRegistry::add(std::string_view typeName, Factory factory) {
-    factories()[std::string(typeName)] = factory;
+    if (!factory)
+        throw std::invalid_argument("renderer features: the factory for '" + std::string(typeName) +
+                                    "' is empty");
+    factories().add(std::string(typeName), factory);
 }
 
 std::shared_ptr<ScriptableRendererFeature> RendererFeatureRegistry::make(std::string_view typeName) {
-    auto it = factories().find(typeName);
-    return it == factories().end() ? nullptr : it->second();
+    const Factory* factory = factories().find(typeName);
+    return factory ? (*factory)() : nullptr;
 }
 
 std::vector<std::string> RendererFeatureRegistry::names() {
-    std::vector<std::string> out;
-    for (const auto& [name, f] : factories()) out.push_back(name);
-    return out;
+    return factories().names();
 }
 
 }  // namespace engine

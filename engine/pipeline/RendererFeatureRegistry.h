@@ -9,12 +9,13 @@ namespace engine {
 
 class ScriptableRendererFeature;
 
-// The renderer feature types that pipeline settings can name, by type name. Main thread.
+// The renderer feature types that pipeline settings can name, by type name: one list for the
+// process, so each type is registered once however many engines run. Main thread.
 class RendererFeatureRegistry {
 public:
     using Factory = std::shared_ptr<ScriptableRendererFeature> (*)();
 
-    // A second registration of a name replaces the first.
+    // Throws std::invalid_argument for an empty name or one registered already.
     static void add(std::string_view typeName, Factory factory);
     template <class T>
     static void add(std::string_view typeName) {

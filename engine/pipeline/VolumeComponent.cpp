@@ -2,17 +2,14 @@
 
 #include <stdexcept>
 
+#include "engine/core/Registry.h"
+
 namespace engine {
 
 namespace {
 
-struct Registry {
-    std::vector<std::unique_ptr<VolumeComponentType>> owned;
-    std::vector<const VolumeComponentType*> types;
-};
-
-Registry& registry() {
-    static Registry r;
+Registry<VolumeComponentType>& registry() {
+    static Registry<VolumeComponentType> r("volume component types");
     return r;
 }
 
@@ -31,28 +28,20 @@ const char* volumeParameterKindName(VolumeParameterKind kind) {
 }
 
 const std::vector<const VolumeComponentType*>& VolumeComponentRegistry::types() {
-    return registry().types;
+    return registry().inOrder();
 }
 
 const VolumeComponentType* VolumeComponentRegistry::find(std::string_view name) {
-    for (const VolumeComponentType* type : registry().types) {
-        if (type->name == name) return type;
-    }
-    return nullptr;
+    return registry().find(name);
 }
 
 const VolumeComponentType& VolumeComponentRegistry::add(std::string name,
                                                         std::function<std::shared_ptr<VolumeComponent>()> create) {
-    if (name.empty()) throw std::invalid_argument("a volume component type needs a name");
-    if (find(name)) throw std::invalid_argument("volume component type '" + name + "' is registered already");
-    Registry& r = registry();
-    auto type = std::make_unique<VolumeComponentType>();
-    type->name = std::move(name);
-    type->index = r.types.size();
-    type->create = std::move(create);
-    r.types.push_back(type.get());
-    r.owned.push_back(std::move(type));
-    return *r.types.back();
+    VolumeComponentType type;
+    type.name = name;
+    type.index = registry().size();
+    type.create = std::move(create);
+    return registry().add(std::move(name), std::move(type));
 }
 
 VolumeParameter* VolumeComponent::parameter(std::string_view name) const {

@@ -39,7 +39,7 @@ public:
     }
 
 private:
-    // Throws std::invalid_argument for a name taken by another type.
+    // Throws std::invalid_argument for an empty name or one taken by another type.
     static const VolumeComponentType& add(std::string name, std::function<std::shared_ptr<VolumeComponent>()> create);
 };
 

@@ -457,14 +457,10 @@ void closeClass(lua_State* L, ClassInfo& cls) {
     lua_settop(L, base);
 }
 
-void buildClass(lua_State* L, ClassInfo& cls) {
-    if (cls.built) return;
-    if (!cls.closed) throw ScriptError("class " + cls.type->name + " is used before its registration ends");
-    for (ClassInfo* b : cls.bases) buildClass(L, *b);
-    if (!lua_checkstack(L, 12)) throw ScriptError("no Lua stack left to build class " + cls.type->name);
-    cls.built = true;
-    int base = lua_gettop(L);
+namespace {
 
+// The member tables of the class, each filled with its own members and then its bases'.
+void fillMemberTables(lua_State* L, ClassInfo& cls) {
     int sizes[std::size(kTables)] = {};
     for (const Member& m : cls.members) ++sizes[static_cast<int>(m.table)];
     for (Table t : kTables) tableRef(L, cls, t, sizes[static_cast<int>(t)]);
@@ -484,8 +480,10 @@ void buildClass(lua_State* L, ClassInfo& cls) {
         inherit(L, b->settersRef, cls.settersRef);
         inherit(L, b->metatableRef, cls.metatableRef);  // custom metamethods; the rest is set below
     }
-    StateData* data = stateData(L);
-    lua_rawgeti(L, LUA_REGISTRYINDEX, cls.metatableRef);  // [mt]
+}
+
+// The instance metatable's lookups; the metatable is on top and stays there.
+void setInstanceIndex(lua_State* L, StateData* data, const ClassInfo& cls) {
     if (isEmpty(L, cls.gettersRef)) {
         lua_rawgeti(L, LUA_REGISTRYINDEX, cls.methodsRef);
     } else {
@@ -499,12 +497,17 @@ void buildClass(lua_State* L, ClassInfo& cls) {
         lua_rawgeti(L, LUA_REGISTRYINDEX, cls.gettersRef);
         lua_call(L, 2, 1);
 #else
+        (void)data;
         lua_rawgeti(L, LUA_REGISTRYINDEX, cls.methodsRef);
         lua_rawgeti(L, LUA_REGISTRYINDEX, cls.gettersRef);
         lua_pushcclosure(L, instanceIndex, 2);
 #endif
     }
     lua_setfield(L, -2, "__index");
+}
+
+// The instance metatable's assignments; the metatable is on top and stays there.
+void setInstanceNewindex(lua_State* L, StateData* data, const ClassInfo& cls) {
 #if SHELL_LUAJIT
     if (data->newindexFactoryRef == LUA_NOREF) {
         luaL_loadbuffer(L, kNewindexFactory, sizeof(kNewindexFactory) - 1, "=class newindex");
@@ -517,11 +520,16 @@ void buildClass(lua_State* L, ClassInfo& cls) {
     lua_pushcclosure(L, instanceNewindex, 2);
     lua_call(L, 2, 1);
 #else
+    (void)data;
     lua_rawgeti(L, LUA_REGISTRYINDEX, cls.settersRef);
     lua_pushlightuserdata(L, const_cast<TypeInfo*>(cls.type));
     lua_pushcclosure(L, instanceNewindex, 2);
 #endif
     lua_setfield(L, -2, "__newindex");
+}
+
+// Collection, comparison and printing, where the class set none; the metatable is on top.
+void setInstanceDefaults(lua_State* L, const ClassInfo& cls) {
     if (cls.type->value) {
         lua_pushnil(L);  // a value owns nothing; a finalizer would only slow the collector
     } else {
@@ -540,14 +548,11 @@ void buildClass(lua_State* L, ClassInfo& cls) {
         lua_pushcfunction(L, boxToString);
         lua_setfield(L, -3, "__tostring");
     }
-    lua_settop(L, base);
+    lua_pop(L, 1);
+}
 
-    // The class table keeps its metatable; its lookups now go to the built tables.
-    pushClassTable(L, data, cls);
-    if (!lua_getmetatable(L, -1)) {  // a script replaced it: nothing of ours to update
-        lua_settop(L, base);
-        return;
-    }  // [class, meta]
+// The class table's lookups, now to the built tables; its metatable is on top.
+void setClassTableLookups(lua_State* L, StateData* data, const ClassInfo& cls) {
 #if SHELL_LUAJIT
     if (data->classIndexFactoryRef == LUA_NOREF) {
         luaL_loadbuffer(L, kClassIndexFactory, sizeof(kClassIndexFactory) - 1, "=class table index");
@@ -575,6 +580,30 @@ void buildClass(lua_State* L, ClassInfo& cls) {
     lua_pushlightuserdata(L, const_cast<TypeInfo*>(cls.type));
     lua_pushcclosure(L, classNewindex, 4);
     lua_setfield(L, -2, "__newindex");
+}
+
+}  // namespace
+
+void buildClass(lua_State* L, ClassInfo& cls) {
+    if (cls.built) return;
+    if (!cls.closed) throw ScriptError("class " + cls.type->name + " is used before its registration ends");
+    for (ClassInfo* b : cls.bases) buildClass(L, *b);
+    if (!lua_checkstack(L, 12)) throw ScriptError("no Lua stack left to build class " + cls.type->name);
+    cls.built = true;
+    int base = lua_gettop(L);
+
+    fillMemberTables(L, cls);
+    StateData* data = stateData(L);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, cls.metatableRef);  // [mt]
+    setInstanceIndex(L, data, cls);
+    setInstanceNewindex(L, data, cls);
+    setInstanceDefaults(L, cls);
+    lua_settop(L, base);
+
+    // The class table keeps its metatable; its lookups now go to the built tables. A metatable
+    // that a script put in its place is left alone.
+    pushClassTable(L, data, cls);
+    if (lua_getmetatable(L, -1)) setClassTableLookups(L, data, cls);  // [class, meta]
     lua_settop(L, base);
 }
 

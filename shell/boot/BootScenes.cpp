@@ -7,9 +7,9 @@
 
 namespace LuaFramework {
 
-void registerBootScenes(engine::Engine& engine) {
-    engine.scenes().registerScene("InitScene", [](engine::Engine&) {
-        engine::GameObject::create("Driver")->addComponent<Driver>();
+void registerBootScenes(engine::Engine& engine, ShellClassRegistration shellClasses) {
+    engine.scenes().registerScene("InitScene", [shellClasses](engine::Engine&) {
+        engine::GameObject::create("Driver")->addComponent<Driver>(shellClasses);
     });
     engine.scenes().registerScene("RestartScene", [](engine::Engine&) {
         engine::GameObject::create("Restart")->addComponent<Restart>();

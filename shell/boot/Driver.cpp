@@ -36,6 +36,8 @@ engine::Log& console() { return Engine::current().log(); }
 
 Driver::Driver() = default;
 
+Driver::Driver(LuaFramework::ShellClassRegistration shellClasses) : shellClasses_(shellClasses) {}
+
 void Driver::startScreenShot(engine::script::ScriptFunction callBack, engine::script::ScriptValue target) {
     _isScreenShot = true;
     _screenShotCallBack = std::move(callBack);
@@ -193,7 +195,7 @@ void Driver::initConfig() {
 
 void Driver::initLua() {
     console().log("~~~~~~~~~initLua~~~~~~~");
-    gameObject()->addComponent<LuaFramework::GameManager>();
+    gameObject()->addComponent<LuaFramework::GameManager>(shellClasses_);
 }
 
 // ---- every frame ---------------------------------------------------------

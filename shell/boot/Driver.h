@@ -6,6 +6,7 @@
 #include "engine/core/Object.h"
 #include "engine/script/ScriptFunction.h"
 #include "engine/script/ScriptValue.h"
+#include "shell/script/ClassRegistration.h"
 
 namespace engine {
 class GameObject;
@@ -24,6 +25,8 @@ class FileLoaderManager;
 class Driver : public engine::Behaviour {
 public:
     Driver();
+    // The registration of the shell's classes goes on to the runtime manager the boot starts.
+    explicit Driver(LuaFramework::ShellClassRegistration shellClasses);
     const char* typeName() const override { return "Driver"; }
 
     bool isShowFPS = false;
@@ -61,6 +64,8 @@ protected:
     void onGUI() override;
 
 private:
+    LuaFramework::ShellClassRegistration shellClasses_ = nullptr;
+
     // The boot steps of awake, in order.
     void boot();
     void initConsole();

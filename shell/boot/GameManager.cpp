@@ -110,7 +110,7 @@ engine::Routine GameManager::OnExtractResource(int index) {
 
 void GameManager::OnResourceInited() {
     try {
-        gameObject()->addComponent<LuaManager>();
+        gameObject()->addComponent<LuaManager>(shellClasses_);
         if (LuaManager* manager = LuaManager::instance.get()) manager->InitStart();
     } catch (const std::exception& e) {
         // A failing main script restarts the boot inside InitStart; what escapes it (a missing

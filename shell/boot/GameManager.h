@@ -8,6 +8,7 @@
 #include "engine/core/Routine.h"
 #include "engine/script/ScriptState.h"
 #include "shell/boot/StartupFiles.h"
+#include "shell/script/ClassRegistration.h"
 
 namespace LuaFramework {
 
@@ -15,6 +16,9 @@ namespace LuaFramework {
 // extracts the start-up Lua files on phones, then starts the script runtime.
 class GameManager : public engine::Behaviour {
 public:
+    GameManager() = default;
+    // The runtime manager it starts registers the shell's classes through `shellClasses`.
+    explicit GameManager(ShellClassRegistration shellClasses) : shellClasses_(shellClasses) {}
     const char* typeName() const override { return "GameManager"; }
 
     // The start-up files, in extraction order: the binding layer's start-up script first.
@@ -30,6 +34,9 @@ public:
 
 protected:
     void awake() override { Init(); }
+
+private:
+    ShellClassRegistration shellClasses_ = nullptr;
 };
 
 }  // namespace LuaFramework

@@ -21,7 +21,6 @@ using engine::script::ScriptError;
 using engine::script::ScriptState;
 
 engine::Ref<LuaManager> LuaManager::instance;
-LuaManager::ClassRegistration LuaManager::shellClasses = nullptr;
 
 namespace {
 
@@ -67,7 +66,7 @@ void disposeIdleRetiredStates() {
 
 }  // namespace
 
-LuaManager::LuaManager() = default;
+LuaManager::LuaManager(ClassRegistration shellClasses) : shellClasses_(shellClasses) {}
 
 LuaManager::~LuaManager() {
     Close();
@@ -94,11 +93,12 @@ void LuaManager::awake() {
         // The state itself prepares the callback conversions; the coroutine helpers
         // come with the layer's start-up script, which the pump drives from this object.
         engine::script::registerEngineClasses(*lua);
-        if (shellClasses) {
-            shellClasses(*lua);
+        if (shellClasses_) {
+            shellClasses_(*lua);
         } else {
-            engine::Engine::current().log().error(
-                "LuaManager: the shell's classes are not linked into this program (shell_register)");
+            engine().log().error(
+                "LuaManager: the host passed no registration of the shell's classes; "
+                "scripts see the engine's classes only");
         }
     }
 }

@@ -13,6 +13,7 @@
 #include "engine/script/ScriptLooper.h"
 #include "engine/script/ScriptState.h"
 #include "engine/script/ScriptValue.h"
+#include "shell/script/ClassRegistration.h"
 
 namespace LuaFramework {
 
@@ -25,16 +26,17 @@ class LuaManager : public engine::Behaviour {
 public:
     using Results = std::optional<std::vector<engine::script::ScriptValue>>;
 
-    LuaManager();
+    // The host passes the registration of the shell's classes (the registration library sits
+    // above the boot and the SDK bridge whose classes it registers); a manager given none logs
+    // an error line when it opens its state.
+    using ClassRegistration = ShellClassRegistration;
+
+    explicit LuaManager(ClassRegistration shellClasses = nullptr);
     ~LuaManager() override;
     const char* typeName() const override { return "LuaManager"; }
 
     // The process-wide manager; reads as absent once that component is destroyed.
     static engine::Ref<LuaManager> instance;
-    // Registers the shell's classes into each new state. Installed by the registration
-    // library, which sits above the boot and the SDK bridge whose classes it registers.
-    using ClassRegistration = void (*)(engine::script::ScriptState&);
-    static ClassRegistration shellClasses;
 
     std::unique_ptr<engine::script::ScriptState> lua;
     std::shared_ptr<engine::script::FileLoader> loader;
@@ -72,6 +74,7 @@ protected:
     void onDestroy() override;
 
 private:
+    ClassRegistration shellClasses_;
     engine::Ref<LuaBehaviourPump> pump_;
     // The global functions native code has called, by name: a frame's "gameTick" is
     // found again without a new reference, as long as the global holds the same function.

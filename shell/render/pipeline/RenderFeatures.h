@@ -1,5 +1,5 @@
 #pragma once
 
 // Makes the shell's renderer feature types known by name (for pipeline settings read from
-// packages). Safe to call more than once.
+// packages), once for the process however often it is called.
 void registerShellRenderFeatures();

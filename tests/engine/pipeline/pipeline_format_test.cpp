@@ -36,7 +36,11 @@ public:
 
 class PipelineFormatTest : public SceneTest {
 protected:
-    PipelineFormatTest() { RendererFeatureRegistry::add<TunedFeature>("TunedFeature"); }
+    PipelineFormatTest() {
+        // The registry is the process's and refuses a second registration.
+        static const bool registered = (RendererFeatureRegistry::add<TunedFeature>("TunedFeature"), true);
+        (void)registered;
+    }
 };
 
 TEST_F(PipelineFormatTest, SettingsBuildRenderersWithOrderedFeaturesEachCreatedOnLoad) {

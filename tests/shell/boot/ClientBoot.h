@@ -14,6 +14,7 @@
 #include "shell/boot/Util.h"
 #include "shell/log/GameLog.h"
 #include "shell/script/HostLuaDelegate.h"
+#include "shell/script/register/ShellBindings.h"
 #include "tests/shell/log/ShellTestEngine.h"
 
 namespace shelltest {
@@ -52,7 +53,7 @@ public:
         if (!device_) device_ = std::make_unique<engine::GraphicsDevice>(engine::gl::createHeadlessContext());
         compositor_ = std::make_unique<engine::ui::UiCompositor>(*engine_, *device_);
         engine_->setRenderer(compositor_.get());
-        LuaFramework::registerBootScenes(*engine_);
+        LuaFramework::registerBootScenes(*engine_, &LuaFramework::registerShellClasses);
         engine_->scenes().loadScene("InitScene");
         engine_->step();
     }

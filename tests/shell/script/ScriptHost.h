@@ -10,6 +10,7 @@
 #include "engine/script/ScriptState.h"
 #include "shell/script/HostLuaDelegate.h"
 #include "shell/script/LuaManager.h"
+#include "shell/script/register/ShellBindings.h"
 #include "tests/shell/boot/BootFixture.h"
 
 namespace shelltest {
@@ -50,7 +51,7 @@ protected:
     // A manager on a new object "Driver" (created, not started).
     LuaFramework::LuaManager* createManager() {
         host = engine::GameObject::create("Driver");
-        manager = host->addComponent<LuaFramework::LuaManager>();
+        manager = host->addComponent<LuaFramework::LuaManager>(&LuaFramework::registerShellClasses);
         return manager;
     }
     // Created and started with `gameLua` as "Game.lua".

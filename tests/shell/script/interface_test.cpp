@@ -7,6 +7,7 @@
 #include "shell/boot/AppConst.h"
 #include "shell/boot/Driver.h"
 #include "shell/boot/Util.h"
+#include "shell/script/register/ShellBindings.h"
 #include "tests/shell/script/ScriptHost.h"
 
 namespace {
@@ -163,7 +164,7 @@ TEST_F(InterfaceTest, UtilHelpersFromScripts) {
 TEST_F(InterfaceTest, ComponentsShowTheirBaseAndCompareByObject) {
     auto* go = engine::GameObject::create("Boot");
     go->setActive(false);  // Driver does not boot on an inactive object
-    go->addComponent<Driver>();
+    go->addComponent<Driver>(&LuaFramework::registerShellClasses);
     run(R"lua(
         local boot = Engine.GameObject.Find("Boot")
         assert(boot == nil, "inactive objects are not found")
@@ -231,7 +232,7 @@ TEST_F(InterfaceTest, DriverGivesScriptsThePipelineHandlesAndCamerasTheirPipelin
     auto pipeline = std::make_shared<engine::RenderPipelineAsset>();
     auto rendererData = std::make_shared<engine::ScriptableRendererData>();
     pipeline->setRendererDataList({rendererData});
-    auto* driver = host->addComponent<Driver>();
+    auto* driver = host->addComponent<Driver>(&LuaFramework::registerShellClasses);
     driver->currentPipeline = pipeline;
     driver->currentRendererData = rendererData;
     engine::GameObject::create("cam")->addComponent<engine::Camera>();

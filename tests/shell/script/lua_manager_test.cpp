@@ -7,6 +7,7 @@
 #include "shell/boot/AppConst.h"
 #include "shell/boot/Driver.h"
 #include "shell/boot/GameManager.h"
+#include "shell/script/register/ShellBindings.h"
 #include "tests/shell/script/ScriptHost.h"
 
 namespace {
@@ -308,15 +309,28 @@ TEST_F(LuaManagerTest, DoFileLuaDoStringAndLuaGCPassTheirErrorsOn) {
     )lua");
 }
 
+TEST_F(LuaManagerTest, AManagerGivenNoShellClassesSaysSoInOneErrorLine) {
+    auto* bare = engine::GameObject::create("Bare")->addComponent<LuaManager>();
+    ASSERT_TRUE(bare->lua && bare->lua->alive());
+    std::vector<std::string> errors;
+    for (const auto& entry : console->entries()) {
+        if (entry.type == engine::LogType::Error) errors.push_back(entry.message);
+    }
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("no registration of the shell's classes"), std::string::npos) << errors[0];
+    EXPECT_EQ(errors[0].find('\n'), std::string::npos) << errors[0];
+    bare->lua->doString("assert(Engine.GameObject ~= nil and Driver == nil and LuaFramework == nil)", "bare");
+}
+
 TEST_F(LuaManagerTest, ShowFPSSwitchesTheOverlayOfTheDriverOnTheSameObject) {
     // On an inactive object the components are not created yet, so Driver does not boot.
     auto* go = engine::GameObject::create("Driver");
     go->setActive(false);
-    auto* driver = go->addComponent<Driver>();
-    auto* local = go->addComponent<LuaManager>();
+    auto* driver = go->addComponent<Driver>(&LuaFramework::registerShellClasses);
+    auto* local = go->addComponent<LuaManager>(&LuaFramework::registerShellClasses);
     auto* otherObject = engine::GameObject::create("Other");
     otherObject->setActive(false);
-    auto* other = otherObject->addComponent<Driver>();
+    auto* other = otherObject->addComponent<Driver>(&LuaFramework::registerShellClasses);
     local->showFPS(true);
     EXPECT_TRUE(driver->isShowFPS);
     EXPECT_FALSE(other->isShowFPS);
