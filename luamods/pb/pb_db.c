@@ -43,7 +43,7 @@ void pb_freetypes(PbState* S) {
 static int state_gc(lua_State* L) {
     PbState* S = (PbState*)luaL_checkudata(L, 1, PB_STATE_MT);
     pb_freetypes(S);
-    pb_buffree(&S->buf);
+    wireBufferFree(&S->buf);
     return 0;
 }
 
@@ -292,4 +292,21 @@ void pb_addfield(PbState* S, PbType* t, PbField* f) {
     }
     t->fields[t->nfields++] = f;
     t->dirty = 1;
+}
+
+void pb_nomem(lua_State* L) {
+    luaL_error(L, "not enough memory");
+}
+
+static const char* const kTypeNames[] = {
+    "<unknown>", "double",  "float", "int64",  "uint64", "int32",    "fixed64",  "fixed32", "bool",  "string",
+    "group",     "message", "bytes", "uint32", "enum",   "sfixed32", "sfixed64", "sint32",  "sint64"};
+
+const char* pb_typename(int type) {
+    return type >= 1 && type <= 18 ? kTypeNames[type] : kTypeNames[0];
+}
+
+const char* pb_wirename(int wt) {
+    static const char* const names[] = {"varint", "64bit", "bytes", "gstart", "gend", "32bit"};
+    return wt >= 0 && wt <= 5 ? names[wt] : "<unknown>";
 }

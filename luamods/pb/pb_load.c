@@ -27,7 +27,7 @@ typedef struct Record {
 static int nextrecord(Loader* ld, Slice* s, Record* r, int toplevel) {
     if (s->p >= s->e) return 0;
     uint64_t tag;
-    size_t n = pb_readvarint(s->p, s->e, &tag);
+    size_t n = wireVarint(s->p, s->e, &tag);
     if (!n) {
         if (toplevel) return 0;
         ld->fail = s->p;
@@ -39,13 +39,13 @@ static int nextrecord(Loader* ld, Slice* s, Record* r, int toplevel) {
     const uint8_t* at = s->p;
     switch (r->wt) {
         case WT_VARINT:
-            n = pb_readvarint(s->p, s->e, &r->v);
+            n = wireVarint(s->p, s->e, &r->v);
             if (!n) break;
             s->p += n;
             return 1;
         case WT_BYTES: {
             uint64_t len;
-            n = pb_readvarint(s->p, s->e, &len);
+            n = wireVarint(s->p, s->e, &len);
             if (!n || len > (uint64_t)(s->e - s->p - n)) break;
             r->bytes.p = s->p + n;
             r->bytes.e = r->bytes.p + len;
@@ -53,7 +53,7 @@ static int nextrecord(Loader* ld, Slice* s, Record* r, int toplevel) {
             return 1;
         }
         default: {
-            const uint8_t* p = pb_skipvalue(s->p, s->e, r->wt, r->number, 0);
+            const uint8_t* p = wireSkipValue(s->p, s->e, r->wt, r->number, PB_MAX_LEVEL);
             if (!p) break;
             s->p = p;
             return 1;
