@@ -102,7 +102,11 @@ PbField* pb_fieldbyname(PbType* t, const char* name, size_t len);
 PbField* pb_fieldbykey(lua_State* L, PbType* t, int idx, int names);
 PbField* pb_fieldbynumber(PbType* t, int64_t number);
 PbField** pb_sortedfields(PbType* t);
-void pb_addfield(PbState* S, PbType* t, PbField* f);
+/* takes f: when memory runs out it is freed and "not enough memory" raised */
+void pb_addfield(lua_State* L, PbState* S, PbType* t, PbField* f);
+void pb_freefield(PbField* f);
+/* builds t's lookup indexes now, raising "not enough memory" in L when that fails */
+void pb_indextype(lua_State* L, PbType* t);
 /* pushes the field's name from the name cache table at index names */
 void pb_pushname(lua_State* L, int names, PbField* f);
 void pb_resetenv(lua_State* L, int env); /* fresh sub-tables of a state's env table */
