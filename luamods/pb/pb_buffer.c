@@ -38,8 +38,8 @@ const char* pb_tobytes(lua_State* L, int idx, size_t* len) {
     if (lua_type(L, idx) == LUA_TSTRING) return lua_tolstring(L, idx, len);
     PbBuffer* b = pb_testbuffer(L, idx);
     if (b) {
-        *len = b->size;
-        return b->data ? b->data : "";
+        *len = b->len;
+        return b->data ? (const char*)b->data : "";
     }
     PbSlice* s = testslice(L, idx);
     if (s) {
@@ -67,7 +67,7 @@ static void appendargs(lua_State* L, PbBuffer* b, int from, int to) {
     for (int i = from; i <= to; ++i) {
         size_t len;
         const char* s = pb_checkbytes(L, i, &len);
-        pb_bufbytes(b, s, len);
+        pb_bufbytes(L, b, s, len);
     }
 }
 
@@ -89,20 +89,20 @@ static int Bnew(lua_State* L) {
 
 static int Bdelete(lua_State* L) {
     PbBuffer* b = pb_testbuffer(L, 1);
-    if (b) pb_buffree(b);
+    if (b) wireBufferFree(b);
     return 0;
 }
 
 static int Breset(lua_State* L) {
     PbBuffer* b = checkbuffer(L, 1);
-    b->size = 0;
+    b->len = 0;
     appendargs(L, b, 2, lua_gettop(L));
     lua_settop(L, 1);
     return 1;
 }
 
 static int Blen(lua_State* L) {
-    lua_pushinteger(L, (lua_Integer)checkbuffer(L, 1)->size);
+    lua_pushinteger(L, (lua_Integer)checkbuffer(L, 1)->len);
     return 1;
 }
 
@@ -136,7 +136,7 @@ static int Bfromhex(lua_State* L) {
     callpb(L, "fromhex");
     size_t len;
     const char* s = lua_tolstring(L, -1, &len);
-    pb_bufbytes(b, s, len);
+    pb_bufbytes(L, b, s, len);
     return 0;
 }
 
@@ -166,32 +166,32 @@ static int packfmt(lua_State* L, PbBuffer* b, const char* fmt, int arg) {
         int c = (unsigned char)*fmt;
         if (c == '(') {
             if (level >= PB_MAX_LEVEL) luaL_error(L, "format level overflow");
-            pb_bufreserve(b, 1);
-            starts[level++] = ++b->size;
+            pb_bufreserve(L, b, 1);
+            starts[level++] = ++b->len;
             continue;
         }
         if (c == ')') {
             if (!level) luaL_error(L, "unexpected ')' in format");
-            size_t start = starts[--level], len = b->size - start;
-            int n = pb_varintsize(len);
-            pb_bufreserve(b, (size_t)n);
+            size_t start = starts[--level], len = b->len - start;
+            int n = wireVarintSize(len);
+            pb_bufreserve(L, b, (size_t)n);
             memmove(b->data + start + n - 1, b->data + start, len);
-            b->size = start - 1;
-            pb_bufvarint(b, len);
-            b->size += len;
+            b->len = start - 1;
+            pb_bufvarint(L, b, len);
+            b->len += len;
             continue;
         }
         if (c == '#') {
             lua_Integer off = luaL_checkinteger(L, arg++);
-            size_t start = off > 0 && (size_t)off <= b->size + 1 ? (size_t)off - 1 : b->size;
-            size_t len = b->size - start;
-            int n = pb_varintsize(len);
-            pb_bufreserve(b, (size_t)n);
+            size_t start = off > 0 && (size_t)off <= b->len + 1 ? (size_t)off - 1 : b->len;
+            size_t len = b->len - start;
+            int n = wireVarintSize(len);
+            pb_bufreserve(L, b, (size_t)n);
             memmove(b->data + start + n, b->data + start, len);
-            size_t keep = b->size;
-            b->size = start;
-            pb_bufvarint(b, len);
-            b->size = keep + (size_t)n;
+            size_t keep = b->len;
+            b->len = start;
+            pb_bufvarint(L, b, len);
+            b->len = keep + (size_t)n;
             continue;
         }
         uint64_t v;
@@ -207,56 +207,56 @@ static int packfmt(lua_State* L, PbBuffer* b, const char* fmt, int arg) {
                 v = packint(L, arg, c == 'i' ? "int32" : c == 'u' ? "uint32" : c == 'v' ? "varint" : "int64");
                 if (c == 'i') v = (uint64_t)(int64_t)(int32_t)(uint32_t)v;
                 if (c == 'u') v = (uint32_t)v;
-                pb_bufvarint(b, v);
+                pb_bufvarint(L, b, v);
                 break;
             case 'j': {
                 uint32_t n = (uint32_t)packint(L, arg, "sint32");
-                pb_bufvarint(b, (uint32_t)((n << 1) ^ (uint32_t)((int32_t)n >> 31)));
+                pb_bufvarint(L, b, wireZigzag32((int32_t)n));
                 break;
             }
             case 'J': {
                 uint64_t n = packint(L, arg, "sint64");
-                pb_bufvarint(b, (n << 1) ^ (uint64_t)((int64_t)n >> 63));
+                pb_bufvarint(L, b, wireZigzag64((int64_t)n));
                 break;
             }
             case 'b':
-                pb_bufvarint(b, lua_toboolean(L, arg) ? 1 : 0);
+                pb_bufvarint(L, b, lua_toboolean(L, arg) ? 1 : 0);
                 break;
             case 'd':
             case 'x':
             case 'y':
-                pb_buffixed32(b, (uint32_t)packint(L, arg, "fixed32"));
+                pb_buffixed32(L, b, (uint32_t)packint(L, arg, "fixed32"));
                 break;
             case 'q':
             case 'X':
             case 'Y':
-                pb_buffixed64(b, packint(L, arg, "fixed64"));
+                pb_buffixed64(L, b, packint(L, arg, "fixed64"));
                 break;
             case 'f': {
                 float x = (float)packnum(L, arg, "float");
                 uint32_t u;
                 memcpy(&u, &x, 4);
-                pb_buffixed32(b, u);
+                pb_buffixed32(L, b, u);
                 break;
             }
             case 'F': {
                 double x = packnum(L, arg, "double");
                 uint64_t u;
                 memcpy(&u, &x, 8);
-                pb_buffixed64(b, u);
+                pb_buffixed64(L, b, u);
                 break;
             }
             case 'c':
                 s = pb_checkbytes(L, arg, &len);
-                pb_bufbytes(b, s, len);
+                pb_bufbytes(L, b, s, len);
                 break;
             case 's':
             case 't':
             case 'S':
                 s = pb_tobytes(L, arg, &len);
                 if (!s) luaL_error(L, "encode bytes failed");
-                pb_bufvarint(b, len);
-                pb_bufbytes(b, s, len);
+                pb_bufvarint(L, b, len);
+                pb_bufbytes(L, b, s, len);
                 break;
             default:
                 luaL_error(L, "invalid formater: '%c'", c);
@@ -278,8 +278,8 @@ static int Bpack(lua_State* L) {
     /* the temporary buffer lives in a userdata so that an error cannot leak it */
     b = newbuffer(L);
     packfmt(L, b, luaL_checkstring(L, first), first + 1);
-    lua_pushlstring(L, b->data ? b->data : "", b->size);
-    pb_buffree(b);
+    lua_pushlstring(L, b->data ? (const char*)b->data : "", b->len);
+    wireBufferFree(b);
     return 1;
 }
 
@@ -393,7 +393,7 @@ static int Senter(lua_State* L) {
     if (lua_isnoneornil(L, 2)) {
         const uint8_t* base = (const uint8_t*)slicedata(s);
         uint64_t v;
-        size_t n = pb_readvarint(base + s->pos, base + s->len, &v);
+        size_t n = wireVarint(base + s->pos, base + s->len, &v);
         if (!n || v > (uint64_t)(s->len - s->pos - n))
             return luaL_error(L, "bytes wireformat expected at offset %d", (int)s->pos + 1);
         size_t start = s->pos + n;
@@ -489,7 +489,7 @@ static int Sunpack(lua_State* L) {
             case 'J':
             case 'b':
             case 'e':
-                n = pb_readvarint(p, e, &v);
+                n = wireVarint(p, e, &v);
                 if (!n) luaL_error(L, "invalid varint value at offset %d", (int)sl->pos + 1);
                 sl->pos += n;
                 if (c == 'i')
@@ -500,9 +500,9 @@ static int Sunpack(lua_State* L) {
                     lua_pushboolean(L, v != 0);
                 else if (c == 'j') {
                     uint32_t u = (uint32_t)v;
-                    lua_pushnumber(L, (lua_Number)(int32_t)((u >> 1) ^ (uint32_t) - (int32_t)(u & 1)));
+                    lua_pushnumber(L, (lua_Number)wireUnzigzag32(u));
                 } else if (c == 'J')
-                    pb_pushint64(L, pb_state(L), (int64_t)((v >> 1) ^ (uint64_t) - (int64_t)(v & 1)), 0);
+                    pb_pushint64(L, pb_state(L), wireUnzigzag64(v), 0);
                 else
                     pb_pushint64(L, pb_state(L), (int64_t)v, c == 'U');
                 break;
@@ -511,8 +511,7 @@ static int Sunpack(lua_State* L) {
             case 'y':
             case 'f': {
                 if (e - p < 4) luaL_error(L, "invalid fixed32 value at offset %d", (int)sl->pos + 1);
-                uint32_t u =
-                    (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
+                uint32_t u = wireFixed32(p);
                 sl->pos += 4;
                 if (c == 'f') {
                     float x;
@@ -529,8 +528,7 @@ static int Sunpack(lua_State* L) {
             case 'Y':
             case 'F': {
                 if (e - p < 8) luaL_error(L, "invalid fixed64 value at offset %d", (int)sl->pos + 1);
-                uint64_t u = 0;
-                for (int k = 7; k >= 0; --k) u = u << 8 | p[k];
+                uint64_t u = wireFixed64(p);
                 sl->pos += 8;
                 if (c == 'F') {
                     double x;
@@ -543,7 +541,7 @@ static int Sunpack(lua_State* L) {
             case 's':
             case 't':
             case 'S': {
-                n = pb_readvarint(p, e, &v);
+                n = wireVarint(p, e, &v);
                 if (!n || v > (uint64_t)(e - p - n))
                     luaL_error(L, "invalid bytes value at offset %d", (int)sl->pos + 1);
                 lua_pushlstring(L, (const char*)p + n, (size_t)v);

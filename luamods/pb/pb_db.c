@@ -6,18 +6,6 @@
 
 static const char kCurrent[] = "pb.current";
 
-static void* xcalloc(size_t n, size_t size) {
-    void* p = calloc(n ? n : 1, size);
-    if (!p) abort();
-    return p;
-}
-
-static char* xstrndup(const char* s, size_t n) {
-    char* p = (char*)xcalloc(n + 1, 1);
-    memcpy(p, s, n);
-    return p;
-}
-
 void pb_freetypes(PbState* S) {
     PbType* t = S->types;
     while (t) {
@@ -43,7 +31,7 @@ void pb_freetypes(PbState* S) {
 static int state_gc(lua_State* L) {
     PbState* S = (PbState*)luaL_checkudata(L, 1, PB_STATE_MT);
     pb_freetypes(S);
-    pb_buffree(&S->buf);
+    wireBufferFree(&S->buf);
     return 0;
 }
 
@@ -130,12 +118,21 @@ PbType* pb_findtype(lua_State* L, const char* name, size_t len) {
 PbType* pb_gettype(lua_State* L, PbState* S, const char* name, size_t len) {
     PbType* t = lookup(L, name, len);
     if (t) return t;
-    t = (PbType*)xcalloc(1, sizeof(PbType));
     pushtypes(L);
     pushdotted(L, name, len);
     size_t full;
     const char* s = lua_tolstring(L, -1, &full);
-    t->name = xstrndup(s, full);
+    /* no Lua call until t is linked into the state, so that no error can lose it */
+    t = (PbType*)calloc(1, sizeof(PbType));
+    char* copy = (char*)malloc(full + 1);
+    if (!t || !copy) {
+        free(t);
+        free(copy);
+        pb_nomem(L);
+    }
+    memcpy(copy, s, full);
+    copy[full] = 0;
+    t->name = copy;
     t->namelen = full;
     t->basename = t->name;
     for (size_t i = 0; i < full; ++i)
@@ -143,6 +140,7 @@ PbType* pb_gettype(lua_State* L, PbState* S, const char* name, size_t len) {
     t->dirty = 1;
     t->next = S->types;
     S->types = t;
+    pb_indextype(L, t);
     lua_pushlightuserdata(L, t);
     lua_rawset(L, -3);
     lua_pop(L, 1);
@@ -160,13 +158,25 @@ static int cmpnumber(const void* a, const void* b) {
     return x < y ? -1 : x > y;
 }
 
-static void reindex(PbType* t) {
+/* Rebuilds the lookup indexes; 0 (the type left dirty) when memory runs out. */
+static int reindex(PbType* t) {
     int size = 8;
     while (size < t->nfields * 2) size *= 2;
+    int* byname = (int*)calloc((size_t)size, sizeof(int));
+    PbField** byptr = (PbField**)calloc((size_t)size, sizeof(PbField*));
+    PbField** sorted = (PbField**)calloc((size_t)t->nfields + 1, sizeof(PbField*));
+    if (!byname || !byptr || !sorted) {
+        free(byname);
+        free(byptr);
+        free(sorted);
+        return 0;
+    }
     free(t->byname);
     free(t->byptr);
-    t->byname = (int*)xcalloc((size_t)size, sizeof(int));
-    t->byptr = (PbField**)xcalloc((size_t)size, sizeof(PbField*));
+    free(t->sorted);
+    t->byname = byname;
+    t->byptr = byptr;
+    t->sorted = sorted;
     t->hashsize = size;
     for (int i = 0; i < size; ++i) t->byname[i] = -1;
     for (int i = 0; i < t->nfields; ++i) {
@@ -174,8 +184,6 @@ static void reindex(PbType* t) {
         while (t->byname[h] >= 0) h = (h + 1) & (unsigned)(size - 1);
         t->byname[h] = i;
     }
-    free(t->sorted);
-    t->sorted = (PbField**)xcalloc((size_t)t->nfields + 1, sizeof(PbField*));
     if (t->nfields) memcpy(t->sorted, t->fields, sizeof(PbField*) * (size_t)t->nfields);
     qsort(t->sorted, (size_t)t->nfields, sizeof(PbField*), cmpnumber);
     for (int i = 0; i < t->nfields; ++i) {
@@ -183,10 +191,20 @@ static void reindex(PbType* t) {
         t->sorted[i]->cachedname = NULL;
     }
     t->dirty = 0;
+    return 1;
+}
+
+/* Lookups deep in the codec have no Lua state to raise in: the one place that aborts. */
+static void lazyindex(PbType* t) {
+    if (t->dirty && !reindex(t)) abort();
+}
+
+void pb_indextype(lua_State* L, PbType* t) {
+    if (t->dirty && !reindex(t)) pb_nomem(L);
 }
 
 PbField* pb_fieldbyname(PbType* t, const char* name, size_t len) {
-    if (t->dirty) reindex(t);
+    lazyindex(t);
     unsigned mask = (unsigned)(t->hashsize - 1);
     for (unsigned h = hashname(name, len) & mask;; h = (h + 1) & mask) {
         int i = t->byname[h];
@@ -204,7 +222,7 @@ static unsigned hashptr(const char* p) {
 }
 
 PbField* pb_fieldbykey(lua_State* L, PbType* t, int idx, int names) {
-    if (t->dirty) reindex(t);
+    lazyindex(t);
     size_t len;
     const char* key = lua_tolstring(L, idx, &len);
     unsigned mask = (unsigned)(t->hashsize - 1);
@@ -229,7 +247,7 @@ PbField* pb_fieldbykey(lua_State* L, PbType* t, int idx, int names) {
 }
 
 PbField* pb_fieldbynumber(PbType* t, int64_t number) {
-    if (t->dirty) reindex(t);
+    lazyindex(t);
     int lo = 0, hi = t->nfields - 1;
     while (lo <= hi) {
         int mid = (lo + hi) / 2;
@@ -248,7 +266,7 @@ PbField* pb_fieldbynumber(PbType* t, int64_t number) {
 }
 
 PbField** pb_sortedfields(PbType* t) {
-    if (t->dirty) reindex(t);
+    lazyindex(t);
     return t->sorted;
 }
 
@@ -276,7 +294,17 @@ void pb_pushname(lua_State* L, int names, PbField* f) {
     lua_rawseti(L, names, f->id);
 }
 
-void pb_addfield(PbState* S, PbType* t, PbField* f) {
+void pb_freefield(PbField* f) {
+    free(f->name);
+    free(f->default_value);
+    free(f);
+}
+
+void pb_addfield(lua_State* L, PbState* S, PbType* t, PbField* f) {
+    if (t->dirty && !reindex(t)) {
+        pb_freefield(f);
+        pb_nomem(L);
+    }
     f->id = ++S->nextid;
     PbField* old = pb_fieldbyname(t, f->name, f->namelen);
     if (old) pb_removefield(t, old);
@@ -285,11 +313,32 @@ void pb_addfield(PbState* S, PbType* t, PbField* f) {
         if (old) pb_removefield(t, old);
     }
     if (t->nfields == t->capfields) {
-        t->capfields = t->capfields ? t->capfields * 2 : 8;
-        PbField** p = (PbField**)realloc(t->fields, sizeof(PbField*) * (size_t)t->capfields);
-        if (!p) abort();
+        int cap = t->capfields ? t->capfields * 2 : 8;
+        PbField** p = (PbField**)realloc(t->fields, sizeof(PbField*) * (size_t)cap);
+        if (!p) {
+            pb_freefield(f);
+            pb_nomem(L);
+        }
         t->fields = p;
+        t->capfields = cap;
     }
     t->fields[t->nfields++] = f;
     t->dirty = 1;
+}
+
+void pb_nomem(lua_State* L) {
+    luaL_error(L, "not enough memory");
+}
+
+static const char* const kTypeNames[] = {
+    "<unknown>", "double",  "float", "int64",  "uint64", "int32",    "fixed64",  "fixed32", "bool",  "string",
+    "group",     "message", "bytes", "uint32", "enum",   "sfixed32", "sfixed64", "sint32",  "sint64"};
+
+const char* pb_typename(int type) {
+    return type >= 1 && type <= 18 ? kTypeNames[type] : kTypeNames[0];
+}
+
+const char* pb_wirename(int wt) {
+    static const char* const names[] = {"varint", "64bit", "bytes", "gstart", "gend", "32bit"};
+    return wt >= 0 && wt <= 5 ? names[wt] : "<unknown>";
 }

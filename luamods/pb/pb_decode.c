@@ -62,7 +62,7 @@ static void decodemessage(Dec* D, PbType* t, const uint8_t* p, const uint8_t* e,
 
 static const uint8_t* readbytes(Dec* D, const uint8_t* p, const uint8_t* e, size_t* len) {
     uint64_t v;
-    size_t n = pb_readvarint(p, e, &v);
+    size_t n = wireVarint(p, e, &v);
     if (!n) luaL_error(D->L, "invalid bytes length: 0 (at offset %d)", offset(D, p));
     if (v > (uint64_t)(e - p - n))
         luaL_error(D->L, "unfinished bytes (len %d at offset %d)", (int)v, offset(D, p + n));
@@ -77,7 +77,7 @@ static const uint8_t* readvalue(Dec* D, PbField* f, const uint8_t* p, const uint
     size_t n;
     switch (pb_wiretype(f->type)) {
         case WT_VARINT:
-            n = pb_readvarint(p, e, &v);
+            n = wireVarint(p, e, &v);
             if (!n) luaL_error(L, "invalid varint value at offset %d", offset(D, p));
             p += n;
             switch (f->type) {
@@ -89,7 +89,7 @@ static const uint8_t* readvalue(Dec* D, PbField* f, const uint8_t* p, const uint
                     break;
                 case T_SINT32: {
                     uint32_t u = (uint32_t)v;
-                    lua_pushnumber(L, (lua_Number)(int32_t)((u >> 1) ^ (uint32_t) - (int32_t)(u & 1)));
+                    lua_pushnumber(L, (lua_Number)wireUnzigzag32(u));
                     break;
                 }
                 case T_INT64:
@@ -99,7 +99,7 @@ static const uint8_t* readvalue(Dec* D, PbField* f, const uint8_t* p, const uint
                     pb_pushint64(L, D->S, (int64_t)v, 1);
                     break;
                 case T_SINT64:
-                    pb_pushint64(L, D->S, (int64_t)((v >> 1) ^ (uint64_t) - (int64_t)(v & 1)), 0);
+                    pb_pushint64(L, D->S, wireUnzigzag64(v), 0);
                     break;
                 case T_BOOL:
                     lua_pushboolean(L, v != 0);
@@ -112,7 +112,7 @@ static const uint8_t* readvalue(Dec* D, PbField* f, const uint8_t* p, const uint
             return p;
         case WT_32BIT: {
             if (e - p < 4) luaL_error(L, "invalid fixed32 value at offset %d", offset(D, p));
-            uint32_t u = (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
+            uint32_t u = wireFixed32(p);
             if (f->type == T_FLOAT) {
                 float x;
                 memcpy(&x, &u, 4);
@@ -126,8 +126,7 @@ static const uint8_t* readvalue(Dec* D, PbField* f, const uint8_t* p, const uint
         }
         case WT_64BIT: {
             if (e - p < 8) luaL_error(L, "invalid fixed64 value at offset %d", offset(D, p));
-            uint64_t u = 0;
-            for (int i = 7; i >= 0; --i) u = u << 8 | p[i];
+            uint64_t u = wireFixed64(p);
             if (f->type == T_DOUBLE) {
                 double x;
                 memcpy(&x, &u, 8);
@@ -150,9 +149,9 @@ static const uint8_t* readvalue(Dec* D, PbField* f, const uint8_t* p, const uint
         }
         case WT_GSTART: {
             /* the group's body runs up to its matching end tag */
-            const uint8_t* q = pb_skipvalue(p, e, WT_GSTART, (int)f->number, 0);
+            const uint8_t* q = wireSkipValue(p, e, WT_GSTART, (int)f->number, PB_MAX_LEVEL);
             if (!q) luaL_error(L, "invalid group value at offset %d", offset(D, p));
-            size_t endtag = (size_t)pb_varintsize(((uint64_t)f->number << 3) | WT_GEND);
+            size_t endtag = (size_t)wireVarintSize(((uint64_t)f->number << 3) | WT_GEND);
             lua_createtable(L, 0, 4);
             decodemessage(D, f->ftype, p, q - endtag, lua_gettop(L));
             return q;
@@ -201,7 +200,7 @@ static void decodemapentry(Dec* D, PbField* mf, const uint8_t* p, const uint8_t*
     lua_pushnil(L);
     while (p < e) {
         uint64_t tag;
-        size_t n = pb_readvarint(p, e, &tag);
+        size_t n = wireVarint(p, e, &tag);
         if (!n) break;
         p += n;
         int number = (int)(tag >> 3), wt = (int)(tag & 7);
@@ -325,13 +324,13 @@ static void decodemessage(Dec* D, PbType* t, const uint8_t* p, const uint8_t* e,
     Run run = {NULL, lua_gettop(L), 0, 0};
     while (p < e) {
         uint64_t tag;
-        size_t n = pb_readvarint(p, e, &tag);
+        size_t n = wireVarint(p, e, &tag);
         if (!n) break;
         p += n;
         int wt = (int)(tag & 7);
         PbField* f = tag >> 3 <= 0x7FFFFFFF ? pb_fieldbynumber(t, (int64_t)(tag >> 3)) : NULL;
         if (!f || (f->ftype && f->ftype->dead)) {
-            const uint8_t* q = pb_skipvalue(p, e, wt, (int)(tag >> 3), 0);
+            const uint8_t* q = wireSkipValue(p, e, wt, (int)(tag >> 3), PB_MAX_LEVEL);
             if (!q) break;
             if (f) {
                 pb_pushname(L, D->names, f);

@@ -24,27 +24,21 @@ static const char* tname(Enc* E, int idx) {
     return luaL_typename(E->L, idx);
 }
 
-static size_t beginlen(PbBuffer* b) {
-    pb_bufreserve(b, 1);
-    b->size++;
-    return b->size;
+static size_t beginlen(lua_State* L, PbBuffer* b) {
+    pb_bufreserve(L, b, 1);
+    b->len++;
+    return b->len;
 }
 
-static void endlen(PbBuffer* b, size_t start) {
-    size_t len = b->size - start;
-    int n = pb_varintsize(len);
+static void endlen(lua_State* L, PbBuffer* b, size_t start) {
+    size_t len = b->len - start;
+    int n = wireVarintSize(len);
     if (n > 1) {
-        pb_bufreserve(b, (size_t)n - 1);
+        pb_bufreserve(L, b, (size_t)n - 1);
         memmove(b->data + start + n - 1, b->data + start, len);
-        b->size += (size_t)n - 1;
+        b->len += (size_t)n - 1;
     }
-    uint8_t* p = (uint8_t*)b->data + start - 1;
-    uint64_t v = len;
-    while (v >= 0x80) {
-        *p++ = (uint8_t)(v | 0x80);
-        v >>= 7;
-    }
-    *p = (uint8_t)v;
+    wireEncodeVarint(b->data + start - 1, len);
 }
 
 /* Replaces the value at idx by what the encode hook of t returns (when not nil). */
@@ -121,7 +115,7 @@ static void toscalar(Enc* E, PbField* f, int idx, Scalar* out) {
             return;
         case T_SINT32: {
             uint32_t n = (uint32_t)checkint(E, f, idx);
-            out->u = (uint32_t)((n << 1) ^ (uint32_t)((int32_t)n >> 31));
+            out->u = wireZigzag32((int32_t)n);
             return;
         }
         case T_INT64:
@@ -132,7 +126,7 @@ static void toscalar(Enc* E, PbField* f, int idx, Scalar* out) {
             return;
         case T_SINT64: {
             uint64_t n = checkint(E, f, idx);
-            out->u = (n << 1) ^ (uint64_t)((int64_t)n >> 63);
+            out->u = wireZigzag64((int64_t)n);
             return;
         }
         case T_BOOL:
@@ -166,20 +160,20 @@ static void toscalar(Enc* E, PbField* f, int idx, Scalar* out) {
     }
 }
 
-static void writescalar(PbBuffer* b, int type, const Scalar* v) {
+static void writescalar(lua_State* L, PbBuffer* b, int type, const Scalar* v) {
     switch (pb_wiretype(type)) {
         case WT_VARINT:
-            pb_bufvarint(b, v->u);
+            pb_bufvarint(L, b, v->u);
             break;
         case WT_32BIT:
-            pb_buffixed32(b, (uint32_t)v->u);
+            pb_buffixed32(L, b, (uint32_t)v->u);
             break;
         case WT_64BIT:
-            pb_buffixed64(b, v->u);
+            pb_buffixed64(L, b, v->u);
             break;
         default:
-            pb_bufvarint(b, v->len);
-            pb_bufbytes(b, v->s, v->len);
+            pb_bufvarint(L, b, v->len);
+            pb_bufbytes(L, b, v->s, v->len);
             break;
     }
 }
@@ -189,15 +183,15 @@ static void encodesub(Enc* E, PbField* f, int idx) {
     if (E->S->enchooks) runhook(E, f->ftype, idx);
     if (!lua_istable(L, idx)) fielderror(E, "table expected at field '%s', got %s", f->name, tname(E, idx));
     if (f->type == T_GROUP) {
-        pb_bufvarint(E->b, ((uint64_t)f->number << 3) | WT_GSTART);
+        pb_bufvarint(E->L, E->b, ((uint64_t)f->number << 3) | WT_GSTART);
         encodemessage(E, f->ftype, idx);
-        pb_bufvarint(E->b, ((uint64_t)f->number << 3) | WT_GEND);
+        pb_bufvarint(E->L, E->b, ((uint64_t)f->number << 3) | WT_GEND);
         return;
     }
-    pb_bufvarint(E->b, ((uint64_t)f->number << 3) | WT_BYTES);
-    size_t start = beginlen(E->b);
+    pb_bufvarint(E->L, E->b, ((uint64_t)f->number << 3) | WT_BYTES);
+    size_t start = beginlen(E->L, E->b);
     encodemessage(E, f->ftype, idx);
-    endlen(E->b, start);
+    endlen(E->L, E->b, start);
 }
 
 static void encodesingle(Enc* E, PbField* f, int idx, int skipzero) {
@@ -209,8 +203,8 @@ static void encodesingle(Enc* E, PbField* f, int idx, int skipzero) {
     Scalar v;
     toscalar(E, f, idx, &v);
     if (skipzero && v.u == 0) return;
-    pb_bufvarint(E->b, ((uint64_t)f->number << 3) | (uint64_t)pb_wiretype(f->type));
-    writescalar(E->b, f->type, &v);
+    pb_bufvarint(E->L, E->b, ((uint64_t)f->number << 3) | (uint64_t)pb_wiretype(f->type));
+    writescalar(E->L, E->b, f->type, &v);
 }
 
 static void encodemap(Enc* E, PbField* f, int idx) {
@@ -220,13 +214,13 @@ static void encodemap(Enc* E, PbField* f, int idx) {
     lua_pushnil(L);
     while (lua_next(L, idx)) {
         int top = lua_gettop(L);
-        pb_bufvarint(E->b, ((uint64_t)f->number << 3) | WT_BYTES);
-        size_t start = beginlen(E->b);
+        pb_bufvarint(E->L, E->b, ((uint64_t)f->number << 3) | WT_BYTES);
+        size_t start = beginlen(E->L, E->b);
         /* the key is copied: converting it in place would confuse lua_next */
         lua_pushvalue(L, top - 1);
         if (kf) encodesingle(E, kf, top + 1, 1);
         if (vf) encodesingle(E, vf, top, 1);
-        endlen(E->b, start);
+        endlen(E->L, E->b, start);
         lua_settop(L, top - 1);
     }
 }
@@ -243,19 +237,19 @@ static void encoderepeated(Enc* E, PbField* f, int idx, int proto3) {
         int empty = lua_isnil(L, -1);
         lua_pop(L, 1);
         if (empty && proto3) return;
-        pb_bufvarint(E->b, ((uint64_t)f->number << 3) | WT_BYTES);
-        size_t start = beginlen(E->b);
+        pb_bufvarint(E->L, E->b, ((uint64_t)f->number << 3) | WT_BYTES);
+        size_t start = beginlen(E->L, E->b);
         for (int i = 1;; ++i) {
             lua_rawgeti(L, idx, i);
             if (lua_isnil(L, -1)) break;
             if (f->type == T_ENUM && E->S->enchooks && f->ftype) runhook(E, f->ftype, lua_gettop(L));
             Scalar v;
             toscalar(E, f, lua_gettop(L), &v);
-            writescalar(E->b, f->type, &v);
+            writescalar(E->L, E->b, f->type, &v);
             lua_pop(L, 1);
         }
         lua_pop(L, 1);
-        endlen(E->b, start);
+        endlen(E->L, E->b, start);
         return;
     }
     for (int i = 1;; ++i) {

@@ -1,4 +1,4 @@
-/* Shared declarations of the pb module: the type database, the wire helpers and the
+/* Shared declarations of the pb module: the type database, the wire writes and the
  * Lua glue. Plain C so that no C++ unwinding ever meets lua_error. */
 #ifndef PB_INTERNAL_H
 #define PB_INTERNAL_H
@@ -8,6 +8,7 @@
 
 #include "lauxlib.h"
 #include "lua.h"
+#include "wire.h"
 
 #define PB_STATE_MT "pb.State"
 #define PB_BUFFER_MT "pb.Buffer"
@@ -15,7 +16,6 @@
 #define PB_MAX_LEVEL 100
 
 enum { PB_MESSAGE = 0, PB_ENUM = 1, PB_MAP = 2 };
-enum { WT_VARINT = 0, WT_64BIT = 1, WT_BYTES = 2, WT_GSTART = 3, WT_GEND = 4, WT_32BIT = 5 };
 enum {
     T_DOUBLE = 1,
     T_FLOAT,
@@ -75,10 +75,7 @@ struct PbType {
     PbType* next;     /* every type of the state, for freeing */
 };
 
-typedef struct PbBuffer {
-    char* data;
-    size_t size, cap;
-} PbBuffer;
+typedef WireBuffer PbBuffer;
 
 typedef struct PbState {
     PbType* types;
@@ -105,7 +102,11 @@ PbField* pb_fieldbyname(PbType* t, const char* name, size_t len);
 PbField* pb_fieldbykey(lua_State* L, PbType* t, int idx, int names);
 PbField* pb_fieldbynumber(PbType* t, int64_t number);
 PbField** pb_sortedfields(PbType* t);
-void pb_addfield(PbState* S, PbType* t, PbField* f);
+/* takes f: when memory runs out it is freed and "not enough memory" raised */
+void pb_addfield(lua_State* L, PbState* S, PbType* t, PbField* f);
+void pb_freefield(PbField* f);
+/* builds t's lookup indexes now, raising "not enough memory" in L when that fails */
+void pb_indextype(lua_State* L, PbType* t);
 /* pushes the field's name from the name cache table at index names */
 void pb_pushname(lua_State* L, int names, PbField* f);
 void pb_resetenv(lua_State* L, int env); /* fresh sub-tables of a state's env table */
@@ -139,30 +140,24 @@ const char* pb_wirename(int wt);
 /* descriptor loading (pb_load.c): returns 1 on success; *pos is the 1-based stop offset */
 int pb_loaddata(lua_State* L, PbState* S, const char* data, size_t len, size_t* pos);
 
-/* wire helpers (pb_wire.c) */
-void pb_bufgrow(PbBuffer* b, size_t n);
-static inline void pb_bufreserve(PbBuffer* b, size_t n) {
-    if (b->cap - b->size < n) pb_bufgrow(b, n);
+/* Buffer writes inside a Lua call: when memory runs out they raise "not enough memory" in
+ * L; the buffer stays owned by its object (or the state) and is freed with it. */
+void pb_nomem(lua_State* L);
+static inline void pb_bufreserve(lua_State* L, PbBuffer* b, size_t n) {
+    if (!wireReserve(b, n)) pb_nomem(L);
 }
-static inline void pb_bufvarint(PbBuffer* b, uint64_t v) {
-    pb_bufreserve(b, 10);
-    uint8_t* p = (uint8_t*)b->data + b->size;
-    while (v >= 0x80) {
-        *p++ = (uint8_t)(v | 0x80);
-        v >>= 7;
-    }
-    *p++ = (uint8_t)v;
-    b->size = (size_t)((char*)p - b->data);
+static inline void pb_bufvarint(lua_State* L, PbBuffer* b, uint64_t v) {
+    if (!wirePutVarint(b, v)) pb_nomem(L);
 }
-void pb_bufbytes(PbBuffer* b, const void* p, size_t n);
-void pb_buffixed32(PbBuffer* b, uint32_t v);
-void pb_buffixed64(PbBuffer* b, uint64_t v);
-void pb_buffree(PbBuffer* b);
-int pb_varintsize(uint64_t v);
-/* reads a varint; returns the bytes used or 0 (truncated or longer than 10 bytes) */
-size_t pb_readvarint(const uint8_t* p, const uint8_t* e, uint64_t* v);
-/* skips one value of a wire type; returns the new position or NULL */
-const uint8_t* pb_skipvalue(const uint8_t* p, const uint8_t* e, int wt, int number, int level);
+static inline void pb_bufbytes(lua_State* L, PbBuffer* b, const void* p, size_t n) {
+    if (!wirePutBytes(b, p, n)) pb_nomem(L);
+}
+static inline void pb_buffixed32(lua_State* L, PbBuffer* b, uint32_t v) {
+    if (!wirePutFixed32(b, v)) pb_nomem(L);
+}
+static inline void pb_buffixed64(lua_State* L, PbBuffer* b, uint64_t v) {
+    if (!wirePutFixed64(b, v)) pb_nomem(L);
+}
 
 /* 64-bit values and Lua (pb_int64.c) */
 void pb_pushint64(lua_State* L, PbState* S, int64_t v, int is_unsigned);

@@ -68,12 +68,12 @@ static int Lencode(lua_State* L) {
         lua_call(L, 0, 1);
         PbBuffer* b = pb_testbuffer(L, -1);
         pb_encode(L, S, t, 2, b);
-        lua_pushlstring(L, b->data, b->size);
+        lua_pushlstring(L, (const char*)b->data, b->len);
         return 1;
     }
-    S->buf.size = 0;
+    S->buf.len = 0;
     pb_encode(L, S, t, 2, &S->buf);
-    lua_pushlstring(L, S->buf.data ? S->buf.data : "", S->buf.size);
+    lua_pushlstring(L, S->buf.data ? (const char*)S->buf.data : "", S->buf.len);
     return 1;
 }
 
@@ -110,14 +110,14 @@ static int Lpack(lua_State* L) {
     /* the hooks of the top-level type do not run for pack */
     int hooks = S->enchooks;
     S->enchooks = 0;
-    if (!out) S->buf.size = 0;
+    if (!out) S->buf.len = 0;
     pb_encode(L, S, t, tbl, out ? out : &S->buf);
     S->enchooks = hooks;
     if (out) {
         lua_pushvalue(L, 2);
         return 1;
     }
-    lua_pushlstring(L, S->buf.data ? S->buf.data : "", S->buf.size);
+    lua_pushlstring(L, S->buf.data ? (const char*)S->buf.data : "", S->buf.len);
     return 1;
 }
 

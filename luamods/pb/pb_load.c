@@ -27,7 +27,7 @@ typedef struct Record {
 static int nextrecord(Loader* ld, Slice* s, Record* r, int toplevel) {
     if (s->p >= s->e) return 0;
     uint64_t tag;
-    size_t n = pb_readvarint(s->p, s->e, &tag);
+    size_t n = wireVarint(s->p, s->e, &tag);
     if (!n) {
         if (toplevel) return 0;
         ld->fail = s->p;
@@ -39,13 +39,13 @@ static int nextrecord(Loader* ld, Slice* s, Record* r, int toplevel) {
     const uint8_t* at = s->p;
     switch (r->wt) {
         case WT_VARINT:
-            n = pb_readvarint(s->p, s->e, &r->v);
+            n = wireVarint(s->p, s->e, &r->v);
             if (!n) break;
             s->p += n;
             return 1;
         case WT_BYTES: {
             uint64_t len;
-            n = pb_readvarint(s->p, s->e, &len);
+            n = wireVarint(s->p, s->e, &len);
             if (!n || len > (uint64_t)(s->e - s->p - n)) break;
             r->bytes.p = s->p + n;
             r->bytes.e = r->bytes.p + len;
@@ -53,7 +53,7 @@ static int nextrecord(Loader* ld, Slice* s, Record* r, int toplevel) {
             return 1;
         }
         default: {
-            const uint8_t* p = pb_skipvalue(s->p, s->e, r->wt, r->number, 0);
+            const uint8_t* p = wireSkipValue(s->p, s->e, r->wt, r->number, PB_MAX_LEVEL);
             if (!p) break;
             s->p = p;
             return 1;
@@ -68,13 +68,27 @@ static int isbytes(Loader* ld, const Record* r) {
     return r->wt == WT_BYTES;
 }
 
+/* A zero-terminated copy; NULL when memory runs out. */
 static char* dupslice(Slice s) {
     size_t n = (size_t)(s.e - s.p);
     char* p = (char*)malloc(n + 1);
-    if (!p) abort();
+    if (!p) return NULL;
     memcpy(p, s.p, n);
     p[n] = 0;
     return p;
+}
+
+/* A field with its name (and default) copied; raises "not enough memory" with nothing kept. */
+static PbField* newfield(lua_State* L, Slice name, Slice defval) {
+    PbField* f = (PbField*)calloc(1, sizeof(PbField));
+    if (f) f->name = dupslice(name);
+    if (f && f->name && defval.p) f->default_value = dupslice(defval);
+    if (!f || !f->name || (defval.p && !f->default_value)) {
+        if (f) pb_freefield(f);
+        pb_nomem(L);
+    }
+    f->namelen = (size_t)(name.e - name.p);
+    return f;
 }
 
 /* Pushes prefix .. "." .. name. */
@@ -125,12 +139,9 @@ static int loadenum(Loader* ld, Slice s, const char* prefix, size_t plen) {
             ld->fail = r.bytes.p;
             return 0;
         }
-        PbField* f = (PbField*)calloc(1, sizeof(PbField));
-        if (!f) abort();
-        f->name = dupslice(vname);
-        f->namelen = (size_t)(vname.e - vname.p);
+        PbField* f = newfield(ld->L, vname, (Slice){NULL, NULL});
         f->number = (int32_t)(uint32_t)number; /* negative values: the low 32 bits */
-        pb_addfield(ld->S, t, f);
+        pb_addfield(ld->L, ld->S, t, f);
     }
     return rc == 0;
 }
@@ -195,17 +206,16 @@ static int loadfield(Loader* ld, Slice s, PbType* owner, int extension, int oneo
     }
     lua_State* L = ld->L;
     if (extension) owner = pb_gettype(L, ld->S, (const char*)extendee.p, (size_t)(extendee.e - extendee.p));
-    PbField* f = (PbField*)calloc(1, sizeof(PbField));
-    if (!f) abort();
-    f->name = dupslice(name);
-    f->namelen = (size_t)(name.e - name.p);
+    /* every Lua call before the field is allocated: an error in one cannot lose it */
+    PbType* ftype =
+        type_name.p ? pb_gettype(L, ld->S, (const char*)type_name.p, (size_t)(type_name.e - type_name.p)) : NULL;
+    PbField* f = newfield(L, name, defval);
     f->number = number;
     f->type = type;
     f->repeated = label == 3;
     f->oneof = extension || !oneof ? 0 : oneof + oneofbase;
-    if (defval.p) f->default_value = dupslice(defval);
-    if (type_name.p) {
-        f->ftype = pb_gettype(L, ld->S, (const char*)type_name.p, (size_t)(type_name.e - type_name.p));
+    if (ftype) {
+        f->ftype = ftype;
         if (!f->ftype->loaded) f->ftype->kind = type == T_ENUM ? PB_ENUM : PB_MESSAGE;
         if (type == 0) f->type = f->ftype->kind == PB_ENUM ? T_ENUM : T_MESSAGE;
     }
@@ -214,7 +224,7 @@ static int loadfield(Loader* ld, Slice s, PbType* owner, int extension, int oneo
         !f->repeated)
         packed = 0;
     f->packed = packed;
-    pb_addfield(ld->S, owner, f);
+    pb_addfield(L, ld->S, owner, f);
     return 1;
 }
 
@@ -282,9 +292,11 @@ static int loadmessage(Loader* ld, Slice s, const char* prefix, size_t plen) {
                     break;
                 }
                 char** p = (char**)realloc(t->oneofs, sizeof(char*) * (size_t)(t->noneofs + 1));
-                if (!p) abort();
+                if (!p) pb_nomem(L);
                 t->oneofs = p;
-                t->oneofs[t->noneofs++] = oname.p ? dupslice(oname) : dupslice((Slice){r.bytes.p, r.bytes.p});
+                char* copy = dupslice(oname.p ? oname : (Slice){r.bytes.p, r.bytes.p});
+                if (!copy) pb_nomem(L);
+                t->oneofs[t->noneofs++] = copy;
                 break;
             }
             default:
@@ -352,6 +364,8 @@ int pb_loaddata(lua_State* L, PbState* S, const char* data, size_t len, size_t* 
     lua_newtable(L);
     lua_setfield(L, -2, "defaults");
     lua_pop(L, 1);
+    /* so that the lookups of the codec need no memory */
+    for (PbType* t = S->types; t; t = t->next) pb_indextype(L, t);
     if (!ok) {
         *pos = (size_t)((ld.fail ? ld.fail : s.p) - ld.start) + 1;
         return 0;

@@ -88,25 +88,25 @@ static int Cuint32(lua_State* L) {
 
 static int Cencsint32(lua_State* L) {
     uint32_t n = (uint32_t)convarg(L);
-    lua_pushnumber(L, (lua_Number)(uint32_t)((n << 1) ^ (uint32_t)((int32_t)n >> 31)));
+    lua_pushnumber(L, (lua_Number)wireZigzag32((int32_t)n));
     return 1;
 }
 
 static int Cdecsint32(lua_State* L) {
     uint32_t u = (uint32_t)convarg(L);
-    lua_pushnumber(L, (lua_Number)(int32_t)((u >> 1) ^ (uint32_t) - (int32_t)(u & 1)));
+    lua_pushnumber(L, (lua_Number)wireUnzigzag32(u));
     return 1;
 }
 
 static int Cencsint64(lua_State* L) {
     uint64_t n = convarg(L);
-    pb_pushint64(L, pb_state(L), (int64_t)((n << 1) ^ (uint64_t)((int64_t)n >> 63)), 1);
+    pb_pushint64(L, pb_state(L), (int64_t)wireZigzag64((int64_t)n), 1);
     return 1;
 }
 
 static int Cdecsint64(lua_State* L) {
     uint64_t v = convarg(L);
-    pb_pushint64(L, pb_state(L), (int64_t)((v >> 1) ^ (uint64_t) - (int64_t)(v & 1)), 0);
+    pb_pushint64(L, pb_state(L), wireUnzigzag64(v), 0);
     return 1;
 }
 

@@ -42,7 +42,7 @@ int pbcIsRMsg(const void* p);
 
 typedef struct PbcWPacked {
     const PbcField* f;
-    PbcBuffer buf;
+    WireBuffer buf;
 } PbcWPacked;
 
 typedef struct PbcWChild {
@@ -55,12 +55,12 @@ typedef struct PbcWMsg {
     PbcEnv* env;
     const PbcType* type;
     int depth;
-    PbcBuffer main; /* scalars and unpacked elements, in the order written */
+    WireBuffer main; /* scalars and unpacked elements, in the order written */
     PbcWPacked* packed;
     size_t npacked;
     PbcWChild* children; /* written after everything else, in the order made */
     size_t nchildren;
-    PbcBuffer flat; /* the last serialisation, kept for the pointer handed out */
+    WireBuffer flat; /* the last serialisation, kept for the pointer handed out */
 } PbcWMsg;
 
 enum { PBC_MAX_DEPTH = 1000 };
@@ -74,7 +74,7 @@ int pbcWriteBytes(PbcWMsg* w, const PbcField* f, const uint8_t* data, size_t len
 /* NULL when the field is no message or the tree is already PBC_MAX_DEPTH deep. */
 PbcWMsg* pbcWMsgChild(PbcWMsg* w, const PbcField* f);
 /* The whole tree's bytes appended to out. */
-int pbcWMsgSerialize(const PbcWMsg* w, PbcBuffer* out);
+int pbcWMsgSerialize(const PbcWMsg* w, WireBuffer* out);
 
 #ifdef __cplusplus
 }

@@ -191,8 +191,8 @@ static void toOut(lua_State* L, int idx, char letter, PbcOut* v) {
 }
 
 /* Writes one element; no Lua error can happen here. */
-static int packValue(lua_State* L, PbcBuffer* b, const PbcField* f, int idx, char letter, int single,
-                     PbcBuffer* packed) {
+static int packValue(lua_State* L, WireBuffer* b, const PbcField* f, int idx, char letter, int single,
+                     WireBuffer* packed) {
     if (f->type == PT_STRING || f->type == PT_BYTES || f->type == PT_MESSAGE) {
         size_t len = 0;
         const char* s;
@@ -208,7 +208,7 @@ static int packValue(lua_State* L, PbcBuffer* b, const PbcField* f, int idx, cha
         if (single && f->type != PT_MESSAGE && f->label == LABEL_OPTIONAL && len == f->defStrLen &&
             (len == 0 || memcmp(s, f->defStr, len) == 0))
             return 1;
-        return pbcPutTag(b, f->number, WT_BYTES) && pbcPutVarint(b, len) && pbcPutBytes(b, s, len);
+        return pbcPutTag(b, f->number, WT_BYTES) && wirePutVarint(b, len) && wirePutBytes(b, s, len);
     }
     PbcOut v;
     toOut(L, idx, letter, &v);
@@ -260,7 +260,7 @@ int pbcLuaPatternPack(lua_State* L) {
         slots[i].letter = letters[i];
     }
     qsort(slots, p->n, sizeof(Slot), compareSlots);
-    PbcBuffer out = {NULL, 0, 0}, packed = {NULL, 0, 0};
+    WireBuffer out = {NULL, 0, 0}, packed = {NULL, 0, 0};
     int ok = 1;
     for (size_t i = 0; i < p->n && ok; ++i) {
         int idx = slots[i].arg;
@@ -270,7 +270,7 @@ int pbcLuaPatternPack(lua_State* L) {
             ok = packValue(L, &out, f, idx, slots[i].letter, 1, NULL);
             continue;
         }
-        PbcBuffer* into = f->packed ? &packed : NULL;
+        WireBuffer* into = f->packed ? &packed : NULL;
         packed.len = 0;
         for (int k = 1; ok; ++k) {
             lua_rawgeti(L, idx, k);
@@ -282,13 +282,13 @@ int pbcLuaPatternPack(lua_State* L) {
             lua_pop(L, 1);
         }
         if (ok && into && packed.len)
-            ok = pbcPutTag(&out, f->number, WT_BYTES) && pbcPutVarint(&out, packed.len) &&
-                 pbcPutBytes(&out, packed.data, packed.len);
+            ok = pbcPutTag(&out, f->number, WT_BYTES) && wirePutVarint(&out, packed.len) &&
+                 wirePutBytes(&out, packed.data, packed.len);
     }
     free(slots);
-    pbcBufferFree(&packed);
+    wireBufferFree(&packed);
     if (ok) lua_pushlstring(L, out.data ? (const char*)out.data : "", out.len);
-    pbcBufferFree(&out);
+    wireBufferFree(&out);
     if (!ok) return luaL_error(L, "not enough memory");
     return 1;
 }

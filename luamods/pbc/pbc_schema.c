@@ -5,7 +5,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "pbc_wire.h"
+#include "wire.h"
 
 extern const unsigned char pbcDescriptorSet[];
 extern const size_t pbcDescriptorSetSize;
@@ -271,12 +271,12 @@ static PbcType* typeFor(PbcEnv* env, Pending* pend, const char* name, int isEnum
 
 /* Descriptor parse errors return -1. */
 static int parseEnum(PbcEnv* env, Pending* pend, const char* scope, const uint8_t* d, size_t n) {
-    PbcReader r = {d, d + n};
-    PbcRecord rec;
+    WireReader r = {d, d + n};
+    WireRecord rec;
     int st;
     const uint8_t* name = NULL;
     size_t nameLen = 0;
-    while ((st = pbcNextRecord(&r, &rec)) == 1)
+    while ((st = wireNextRecord(&r, &rec)) == 1)
         if (rec.number == 1 && rec.wiretype == WT_BYTES) {
             name = rec.data;
             nameLen = rec.len;
@@ -288,15 +288,15 @@ static int parseEnum(PbcEnv* env, Pending* pend, const char* scope, const uint8_
     for (size_t i = 0; i < t->nvalues; ++i) free(t->values[i].name);
     t->nvalues = 0;
     r.p = d;
-    while ((st = pbcNextRecord(&r, &rec)) == 1) {
+    while ((st = wireNextRecord(&r, &rec)) == 1) {
         if (rec.number != 2 || rec.wiretype != WT_BYTES) continue;
-        PbcReader vr = {rec.data, rec.data + rec.len};
-        PbcRecord v;
+        WireReader vr = {rec.data, rec.data + rec.len};
+        WireRecord v;
         const uint8_t* vname = NULL;
         size_t vlen = 0;
         int32_t number = 0;
         int vst;
-        while ((vst = pbcNextRecord(&vr, &v)) == 1) {
+        while ((vst = wireNextRecord(&vr, &v)) == 1) {
             if (v.number == 1 && v.wiretype == WT_BYTES) {
                 vname = v.data;
                 vlen = v.len;
@@ -330,13 +330,13 @@ static void addField(PbcType* t, PbcField* f) {
 }
 
 static PbcField* parseField(const char* scope, const uint8_t* d, size_t n, char** extendee) {
-    PbcReader r = {d, d + n};
-    PbcRecord rec;
+    WireReader r = {d, d + n};
+    WireRecord rec;
     int st;
     PbcField* f = (PbcField*)pbcAlloc(sizeof(PbcField));
     f->label = LABEL_OPTIONAL;
     char* def = NULL;
-    while ((st = pbcNextRecord(&r, &rec)) == 1) {
+    while ((st = wireNextRecord(&r, &rec)) == 1) {
         int bytes = rec.wiretype == WT_BYTES, varint = rec.wiretype == WT_VARINT;
         if (rec.number == 1 && bytes) {
             free(f->name);
@@ -357,10 +357,10 @@ static PbcField* parseField(const char* scope, const uint8_t* d, size_t n, char*
             free(def);
             def = pbcStrndup((const char*)rec.data, rec.len);
         } else if (rec.number == 8 && bytes) {
-            PbcReader orr = {rec.data, rec.data + rec.len};
-            PbcRecord o;
+            WireReader orr = {rec.data, rec.data + rec.len};
+            WireRecord o;
             int ost;
-            while ((ost = pbcNextRecord(&orr, &o)) == 1)
+            while ((ost = wireNextRecord(&orr, &o)) == 1)
                 if (o.number == 2 && o.wiretype == WT_VARINT) f->packed = o.v != 0;
             if (ost < 0) st = -1;
             if (st < 0) break;
@@ -398,13 +398,13 @@ static int readExtension(Pending* pend, const char* scope, const uint8_t* d, siz
 
 static int parseMessage(PbcEnv* env, Pending* pend, const char* scope, const uint8_t* d, size_t n,
                         int depth) {
-    PbcReader r = {d, d + n};
-    PbcRecord rec;
+    WireReader r = {d, d + n};
+    WireRecord rec;
     int st;
     const uint8_t* name = NULL;
     size_t nameLen = 0;
     if (depth > 100) return -1;
-    while ((st = pbcNextRecord(&r, &rec)) == 1)
+    while ((st = wireNextRecord(&r, &rec)) == 1)
         if (rec.number == 1 && rec.wiretype == WT_BYTES) {
             name = rec.data;
             nameLen = rec.len;
@@ -414,7 +414,7 @@ static int parseMessage(PbcEnv* env, Pending* pend, const char* scope, const uin
     PbcType* t = typeFor(env, pend, full, 0);
     int rc = 0;
     r.p = d;
-    while (rc == 0 && (st = pbcNextRecord(&r, &rec)) == 1) {
+    while (rc == 0 && (st = wireNextRecord(&r, &rec)) == 1) {
         if (rec.wiretype != WT_BYTES) continue;
         if (rec.number == 2) {
             PbcField* f = parseField(full, rec.data, rec.len, NULL);
@@ -511,10 +511,10 @@ static void reindex(PbcType* t) {
 }
 
 static int parseFile(FileDesc* fd) {
-    PbcReader r = {fd->data, fd->data + fd->len};
-    PbcRecord rec;
+    WireReader r = {fd->data, fd->data + fd->len};
+    WireRecord rec;
     int st;
-    while ((st = pbcNextRecord(&r, &rec)) == 1) {
+    while ((st = wireNextRecord(&r, &rec)) == 1) {
         if (rec.wiretype != WT_BYTES) continue;
         if (rec.number == 1) {
             free(fd->name);
@@ -531,10 +531,10 @@ static int parseFile(FileDesc* fd) {
 }
 
 static int registerFile(PbcEnv* env, Pending* pend, FileDesc* fd) {
-    PbcReader r = {fd->data, fd->data + fd->len};
-    PbcRecord rec;
+    WireReader r = {fd->data, fd->data + fd->len};
+    WireRecord rec;
     const char* scope = fd->package && fd->package[0] ? fd->package : NULL;
-    while (pbcNextRecord(&r, &rec) == 1) {
+    while (wireNextRecord(&r, &rec) == 1) {
         if (rec.wiretype != WT_BYTES) continue;
         int rc = 0;
         if (rec.number == 4)
@@ -595,13 +595,13 @@ static void finish(PbcEnv* env, Pending* pend) {
 }
 
 int pbcRegister(PbcEnv* env, const uint8_t* data, size_t len) {
-    PbcReader r = {data, data + len};
-    PbcRecord rec;
+    WireReader r = {data, data + len};
+    WireRecord rec;
     int st;
     FileDesc* files = NULL;
     size_t nfiles = 0;
     int rc = 0;
-    while ((st = pbcNextRecord(&r, &rec)) == 1) {
+    while ((st = wireNextRecord(&r, &rec)) == 1) {
         if (rec.number != 1 || rec.wiretype != WT_BYTES) continue;
         files = (FileDesc*)pbcRealloc(files, (nfiles + 1) * sizeof(FileDesc));
         memset(&files[nfiles], 0, sizeof(FileDesc));

@@ -1,6 +1,20 @@
 #include "pbc_value.h"
 
+#include <math.h>
 #include <string.h>
+
+int64_t pbcDoubleToInt64(double d) {
+    if (isnan(d)) return 0;
+    if (d >= 9223372036854775808.0) return INT64_MAX;
+    if (d <= -9223372036854775808.0) return INT64_MIN;
+    return (int64_t)d;
+}
+
+uint64_t pbcDoubleToUint64(double d) {
+    if (isnan(d) || d <= -1.0) return d <= -1.0 ? (uint64_t)pbcDoubleToInt64(d) : 0;
+    if (d >= 18446744073709551616.0) return UINT64_MAX;
+    return (uint64_t)d;
+}
 
 int pbcIsUnsigned(int type) {
     return type == PT_UINT32 || type == PT_UINT64 || type == PT_FIXED32 || type == PT_FIXED64;
@@ -23,10 +37,10 @@ static void naturalize(int type, uint64_t raw, PbcValue* v) {
             v->u = (uint32_t)raw;
             break;
         case PT_SINT32:
-            v->u = (uint64_t)(int64_t)pbcUnzigzag32((uint32_t)raw);
+            v->u = (uint64_t)(int64_t)wireUnzigzag32((uint32_t)raw);
             break;
         case PT_SINT64:
-            v->u = (uint64_t)pbcUnzigzag64(raw);
+            v->u = (uint64_t)wireUnzigzag64(raw);
             break;
         case PT_BOOL:
             v->u = raw != 0;
@@ -47,7 +61,7 @@ static void naturalize(int type, uint64_t raw, PbcValue* v) {
     }
 }
 
-int pbcDecodeRecord(const PbcField* f, const PbcRecord* rec, PbcEmit emit, void* ud) {
+int pbcDecodeRecord(const PbcField* f, const WireRecord* rec, PbcEmit emit, void* ud) {
     PbcValue v;
     memset(&v, 0, sizeof v);
     int natural = pbcNaturalWireType(f->type);
@@ -64,17 +78,17 @@ int pbcDecodeRecord(const PbcField* f, const PbcRecord* rec, PbcEmit emit, void*
     }
     if (rec->wiretype != WT_BYTES || f->label != LABEL_REPEATED || !pbcIsPackable(f->type))
         return PBC_MISMATCH;
-    PbcReader r = {rec->data, rec->data + rec->len};
+    WireReader r = {rec->data, rec->data + rec->len};
     while (r.p < r.end) {
         uint64_t raw;
         uint32_t raw32;
         int ok;
         if (natural == WT_VARINT)
-            ok = pbcReadVarint(&r, &raw);
+            ok = wireReadVarint(&r, &raw);
         else if (natural == WT_64BIT)
-            ok = pbcReadFixed64(&r, &raw);
+            ok = wireReadFixed64(&r, &raw);
         else {
-            ok = pbcReadFixed32(&r, &raw32);
+            ok = wireReadFixed32(&r, &raw32);
             raw = raw32;
         }
         if (!ok) return PBC_MALFORMED;
@@ -95,41 +109,41 @@ static double realOf(const PbcOut* v) {
     return v->isReal ? v->d : (double)v->i;
 }
 
-int pbcEncodeNumber(PbcBuffer* b, int type, const PbcOut* v) {
+int pbcEncodeNumber(WireBuffer* b, int type, const PbcOut* v) {
     uint64_t u = integerOf(type, v);
     switch (type) {
         case PT_DOUBLE: {
             double d = realOf(v);
             uint64_t bits;
             memcpy(&bits, &d, 8);
-            return pbcPutFixed64(b, bits);
+            return wirePutFixed64(b, bits);
         }
         case PT_FLOAT: {
             float f = (float)realOf(v);
             uint32_t bits;
             memcpy(&bits, &f, 4);
-            return pbcPutFixed32(b, bits);
+            return wirePutFixed32(b, bits);
         }
         /* Negative int32 and enum values take the ten bytes every peer expects. */
         case PT_INT32:
         case PT_ENUM:
-            return pbcPutVarint(b, (uint64_t)(int64_t)(int32_t)(uint32_t)u);
+            return wirePutVarint(b, (uint64_t)(int64_t)(int32_t)(uint32_t)u);
         case PT_UINT32:
-            return pbcPutVarint(b, (uint32_t)u);
+            return wirePutVarint(b, (uint32_t)u);
         case PT_SINT32:
-            return pbcPutVarint(b, pbcZigzag32((int32_t)(uint32_t)u));
+            return wirePutVarint(b, wireZigzag32((int32_t)(uint32_t)u));
         case PT_SINT64:
-            return pbcPutVarint(b, pbcZigzag64((int64_t)u));
+            return wirePutVarint(b, wireZigzag64((int64_t)u));
         case PT_BOOL:
-            return pbcPutVarint(b, u != 0);
+            return wirePutVarint(b, u != 0);
         case PT_FIXED32:
         case PT_SFIXED32:
-            return pbcPutFixed32(b, (uint32_t)u);
+            return wirePutFixed32(b, (uint32_t)u);
         case PT_FIXED64:
         case PT_SFIXED64:
-            return pbcPutFixed64(b, u);
+            return wirePutFixed64(b, u);
         default:
-            return pbcPutVarint(b, u); /* int64, uint64 */
+            return wirePutVarint(b, u); /* int64, uint64 */
     }
 }
 
@@ -157,8 +171,8 @@ int pbcIsDefaultNumber(const PbcField* f, const PbcOut* v) {
     }
 }
 
-int pbcPutTag(PbcBuffer* b, int32_t number, int wiretype) {
-    return pbcPutVarint(b, ((uint64_t)(uint32_t)number << 3) | (uint64_t)wiretype);
+int pbcPutTag(WireBuffer* b, int32_t number, int wiretype) {
+    return wirePutVarint(b, ((uint64_t)(uint32_t)number << 3) | (uint64_t)wiretype);
 }
 
 double pbcValueToDouble(int type, const PbcValue* v) {
@@ -169,10 +183,10 @@ double pbcValueToDouble(int type, const PbcValue* v) {
 
 int pbcDecodeMessage(PbcEnv* env, const PbcType* type, const uint8_t* data, size_t len, PbcEmit emit,
                      void* ud) {
-    PbcReader r = {data, data + len};
-    PbcRecord rec;
+    WireReader r = {data, data + len};
+    WireRecord rec;
     int st;
-    while ((st = pbcNextRecord(&r, &rec)) == 1) {
+    while ((st = wireNextRecord(&r, &rec)) == 1) {
         const PbcField* f = pbcFieldByNumber(type, rec.number);
         if (!f) continue;
         int rc = pbcDecodeRecord(f, &rec, emit, ud);

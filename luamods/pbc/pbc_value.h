@@ -4,7 +4,7 @@
 #define PBC_VALUE_H
 
 #include "pbc_schema.h"
-#include "pbc_wire.h"
+#include "wire.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -26,7 +26,7 @@ enum { PBC_OK = 0, PBC_MALFORMED = -1, PBC_MISMATCH = -2 };
 /* Decodes one record of a known field, calling emit once per value (a packed record gives
    several). Repeated scalars accept the packed and the unpacked form alike. Returns PBC_OK,
    PBC_MALFORMED, PBC_MISMATCH, or what emit returned when that was not 0. */
-int pbcDecodeRecord(const PbcField* f, const PbcRecord* rec, PbcEmit emit, void* ud);
+int pbcDecodeRecord(const PbcField* f, const WireRecord* rec, PbcEmit emit, void* ud);
 /* Every known field of one message of `type`, in wire order, through `emit`; unknown fields are
    skipped. 1 on success; 0 with the environment's last error set. */
 int pbcDecodeMessage(PbcEnv* env, const PbcType* type, const uint8_t* data, size_t len, PbcEmit emit,
@@ -42,10 +42,15 @@ typedef struct PbcOut {
 int pbcIsUnsigned(int type);
 int pbcIsReal(int type);
 /* Writes the value alone (no tag) in the wire form of the field's type. */
-int pbcEncodeNumber(PbcBuffer* b, int type, const PbcOut* v);
+int pbcEncodeNumber(WireBuffer* b, int type, const PbcOut* v);
 /* Whether an optional field holding this value is left out. */
 int pbcIsDefaultNumber(const PbcField* f, const PbcOut* v);
-int pbcPutTag(PbcBuffer* b, int32_t number, int wiretype);
+int pbcPutTag(WireBuffer* b, int32_t number, int wiretype);
+
+/* A double to a 64-bit integer without undefined behaviour: truncated toward zero,
+   saturated at the ends of the range, NaN gives 0. */
+int64_t pbcDoubleToInt64(double d);
+uint64_t pbcDoubleToUint64(double d);
 
 /* A field value as a Lua number would carry it. */
 double pbcValueToDouble(int type, const PbcValue* v);

@@ -20,16 +20,16 @@ PbcWMsg* pbcWMsgNew(PbcEnv* env, const PbcType* type) {
 void pbcWMsgDelete(PbcWMsg* w) {
     if (!w) return;
     for (size_t i = 0; i < w->nchildren; ++i) pbcWMsgDelete(w->children[i].m);
-    for (size_t i = 0; i < w->npacked; ++i) pbcBufferFree(&w->packed[i].buf);
+    for (size_t i = 0; i < w->npacked; ++i) wireBufferFree(&w->packed[i].buf);
     free(w->children);
     free(w->packed);
-    pbcBufferFree(&w->main);
-    pbcBufferFree(&w->flat);
+    wireBufferFree(&w->main);
+    wireBufferFree(&w->flat);
     w->magic = 0;
     free(w);
 }
 
-static PbcBuffer* packedBuffer(PbcWMsg* w, const PbcField* f) {
+static WireBuffer* packedBuffer(PbcWMsg* w, const PbcField* f) {
     for (size_t i = 0; i < w->npacked; ++i)
         if (w->packed[i].f == f) return &w->packed[i].buf;
     w->packed = (PbcWPacked*)pbcRealloc(w->packed, (w->npacked + 1) * sizeof(PbcWPacked));
@@ -51,8 +51,8 @@ int pbcWriteBytes(PbcWMsg* w, const PbcField* f, const uint8_t* data, size_t len
     if (f->type != PT_STRING && f->type != PT_BYTES) return 0;
     if (f->label == LABEL_OPTIONAL && len == f->defStrLen && (len == 0 || memcmp(data, f->defStr, len) == 0))
         return 1;
-    return pbcPutTag(&w->main, f->number, WT_BYTES) && pbcPutVarint(&w->main, len) &&
-           pbcPutBytes(&w->main, data, len);
+    return pbcPutTag(&w->main, f->number, WT_BYTES) && wirePutVarint(&w->main, len) &&
+           wirePutBytes(&w->main, data, len);
 }
 
 PbcWMsg* pbcWMsgChild(PbcWMsg* w, const PbcField* f) {
@@ -70,31 +70,31 @@ static size_t treeSize(const PbcWMsg* w) {
     size_t n = w->main.len;
     for (size_t i = 0; i < w->npacked; ++i) {
         const PbcWPacked* p = &w->packed[i];
-        n += pbcVarintSize((uint64_t)(uint32_t)p->f->number << 3) + pbcVarintSize(p->buf.len) + p->buf.len;
+        n += wireVarintSize((uint64_t)(uint32_t)p->f->number << 3) + wireVarintSize(p->buf.len) + p->buf.len;
     }
     for (size_t i = 0; i < w->nchildren; ++i) {
         size_t c = treeSize(w->children[i].m);
-        n += pbcVarintSize((uint64_t)(uint32_t)w->children[i].f->number << 3) + pbcVarintSize(c) + c;
+        n += wireVarintSize((uint64_t)(uint32_t)w->children[i].f->number << 3) + wireVarintSize(c) + c;
     }
     return n;
 }
 
-static int writeTree(const PbcWMsg* w, PbcBuffer* out) {
-    if (!pbcPutBytes(out, w->main.data, w->main.len)) return 0;
+static int writeTree(const PbcWMsg* w, WireBuffer* out) {
+    if (!wirePutBytes(out, w->main.data, w->main.len)) return 0;
     for (size_t i = 0; i < w->npacked; ++i) {
         const PbcWPacked* p = &w->packed[i];
-        if (!pbcPutTag(out, p->f->number, WT_BYTES) || !pbcPutVarint(out, p->buf.len) ||
-            !pbcPutBytes(out, p->buf.data, p->buf.len))
+        if (!pbcPutTag(out, p->f->number, WT_BYTES) || !wirePutVarint(out, p->buf.len) ||
+            !wirePutBytes(out, p->buf.data, p->buf.len))
             return 0;
     }
     for (size_t i = 0; i < w->nchildren; ++i) {
         if (!pbcPutTag(out, w->children[i].f->number, WT_BYTES) ||
-            !pbcPutVarint(out, treeSize(w->children[i].m)) || !writeTree(w->children[i].m, out))
+            !wirePutVarint(out, treeSize(w->children[i].m)) || !writeTree(w->children[i].m, out))
             return 0;
     }
     return 1;
 }
 
-int pbcWMsgSerialize(const PbcWMsg* w, PbcBuffer* out) {
-    return pbcBufferReserve(out, treeSize(w)) && writeTree(w, out);
+int pbcWMsgSerialize(const PbcWMsg* w, WireBuffer* out) {
+    return wireReserve(out, treeSize(w)) && writeTree(w, out);
 }

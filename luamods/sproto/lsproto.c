@@ -27,7 +27,9 @@ struct sp_type* lsproto_opt_type(lua_State* L, int index) {
 static int lnewproto(lua_State* L) {
     size_t size;
     const char* bundle = luaL_checklstring(L, 1, &size);
-    struct sproto* sp = sp_create(bundle, size);
+    int nomem;
+    struct sproto* sp = sp_create(bundle, size, &nomem);
+    if (nomem) return luaL_error(L, "not enough memory");
     if (!sp) return 0;
     lua_pushlightuserdata(L, sp);
     return 1;

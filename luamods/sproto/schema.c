@@ -303,7 +303,8 @@ static pthread_mutex_t live_lock = PTHREAD_MUTEX_INITIALIZER;
 static struct sproto* live_list;
 static struct sproto* slots[SP_SLOTS];
 
-struct sproto* sp_create(const void* bundle, size_t size) {
+struct sproto* sp_create(const void* bundle, size_t size, int* nomem) {
+    *nomem = 0;
     struct loader ld;
     memset(&ld, 0, sizeof ld);
     if (each_record(&ld, (const uint8_t*)bundle, size, group_record, NULL) != 0) return NULL;
@@ -312,7 +313,10 @@ struct sproto* sp_create(const void* bundle, size_t size) {
                    sizeof(struct sp_field) * ld.field_n + sizeof(struct sp_protocol) * ld.protocol_n +
                    ld.text;
     char* block = (char*)calloc(1, bytes);
-    if (!block) return NULL;
+    if (!block) {
+        *nomem = 1;
+        return NULL;
+    }
     struct sproto* sp = (struct sproto*)block;
     char* at = block + sizeof(struct sproto);
     ld.types = (struct sp_type*)at;

@@ -57,8 +57,8 @@ struct sproto {
     struct sproto* next_live;
 };
 
-/* Parses a schema bundle; NULL when it is invalid (or memory runs out). */
-struct sproto* sp_create(const void* bundle, size_t size);
+/* Parses a schema bundle; NULL when it is invalid, or when memory runs out (*nomem then set). */
+struct sproto* sp_create(const void* bundle, size_t size, int* nomem);
 void sp_release(struct sproto* sp);
 
 /* Whether a pointer is a live sproto, or a type of a live sproto. Objects reach scripts as
