@@ -27,11 +27,12 @@ template <class Int>
 Int wholeNumber(const JsonReader& reader, const json& v, const char* typeName, const std::string& where) {
     if (!v.is_number_integer()) reader.fail(where, "expected a whole number, got " + JsonReader::describe(v));
     using Limits = std::numeric_limits<Int>;
-    const bool fits = v.is_number_unsigned()
-                          ? v.get<uint64_t>() <= static_cast<uint64_t>(Limits::max())
-                          : v.get<int64_t>() >= static_cast<int64_t>(Limits::min()) &&
-                                v.get<int64_t>() <= static_cast<int64_t>(Limits::max());
-    if (!fits) reader.fail(where, std::string("number out of range for ") + typeName + ", got " + JsonReader::describe(v));
+    const bool fits = v.is_number_unsigned() ? v.get<uint64_t>() <= static_cast<uint64_t>(Limits::max())
+                                             : v.get<int64_t>() >= static_cast<int64_t>(Limits::min()) &&
+                                                   v.get<int64_t>() <= static_cast<int64_t>(Limits::max());
+    if (!fits)
+        reader.fail(where,
+                    std::string("number out of range for ") + typeName + ", got " + JsonReader::describe(v));
     return v.is_number_unsigned() ? static_cast<Int>(v.get<uint64_t>()) : static_cast<Int>(v.get<int64_t>());
 }
 
@@ -127,25 +128,28 @@ std::vector<float> JsonReader::numbers(const json& v, size_t minCount, size_t ma
     return floats(v, minCount, maxCount, where, "an array of " + count + " numbers");
 }
 
-std::vector<float> JsonReader::floats(const json& v, size_t minCount, size_t maxCount, const std::string& where,
-                                      const std::string& expected) const {
+std::vector<float> JsonReader::floats(const json& v, size_t minCount, size_t maxCount,
+                                      const std::string& where, const std::string& expected) const {
     if (!v.is_array() || v.size() < minCount || v.size() > maxCount) {
         fail(where, "expected " + expected + ", got " + describe(v));
     }
     std::vector<float> out;
     out.reserve(v.size());
-    for (size_t i = 0; i < v.size(); ++i) out.push_back(value<float>(v[i], where + "[" + std::to_string(i) + "]"));
+    for (size_t i = 0; i < v.size(); ++i)
+        out.push_back(value<float>(v[i], where + "[" + std::to_string(i) + "]"));
     return out;
 }
 
-void JsonReader::outside(const json& v, const char* kind, double min, double max, const std::string& where) const {
-    fail(where, std::string("expected ") + kind + " from " + shortest(min) + " to " + shortest(max) + ", got " +
-                    describe(v));
+void JsonReader::outside(const json& v, const char* kind, double min, double max,
+                         const std::string& where) const {
+    fail(where, std::string("expected ") + kind + " from " + shortest(min) + " to " + shortest(max) +
+                    ", got " + describe(v));
 }
 
 JsonFields::JsonFields(JsonReader reader, const json& object, std::string place, std::string noun)
     : reader_(std::move(reader)), object_(object), place_(std::move(place)), noun_(std::move(noun)) {
-    if (!object_.is_null() && !object_.is_object()) fail("expected an object, got " + JsonReader::describe(object_));
+    if (!object_.is_null() && !object_.is_object())
+        fail("expected an object, got " + JsonReader::describe(object_));
 }
 
 const json* JsonFields::any(const std::string& key) {
@@ -155,7 +159,8 @@ const json* JsonFields::any(const std::string& key) {
     return it == object_.end() ? nullptr : &*it;
 }
 
-std::optional<std::vector<float>> JsonFields::numbers(const std::string& key, size_t minCount, size_t maxCount) {
+std::optional<std::vector<float>> JsonFields::numbers(const std::string& key, size_t minCount,
+                                                      size_t maxCount) {
     const json* v = any(key);
     if (!v) return std::nullopt;
     return reader_.numbers(*v, minCount, maxCount, where(key));

@@ -37,7 +37,8 @@ public:
     void read(const nlohmann::json& v, std::string& out, const std::string& where) const;
     void read(const nlohmann::json& v, Vec2& out, const std::string& where) const;
     void read(const nlohmann::json& v, Vec3& out, const std::string& where) const;
-    void read(const nlohmann::json& v, Color& out, const std::string& where) const;  // [r, g, b] or [r, g, b, a]
+    // [r, g, b] or [r, g, b, a]
+    void read(const nlohmann::json& v, Color& out, const std::string& where) const;
 
     template <class T>
     T value(const nlohmann::json& v, const std::string& where) const {
@@ -65,8 +66,8 @@ private:
     using Raise = void (*)(const std::string& message);
     JsonReader(std::string what, Raise raise) : what_(std::move(what)), raise_(raise) {}
 
-    std::vector<float> floats(const nlohmann::json& v, size_t minCount, size_t maxCount, const std::string& where,
-                              const std::string& expected) const;
+    std::vector<float> floats(const nlohmann::json& v, size_t minCount, size_t maxCount,
+                              const std::string& where, const std::string& expected) const;
     [[noreturn]] void outside(const nlohmann::json& v, const char* kind, double min, double max,
                               const std::string& where) const;
 
@@ -106,7 +107,8 @@ public:
     }
     std::optional<std::vector<float>> numbers(const std::string& key, size_t minCount, size_t maxCount);
     template <class Enum>
-    std::optional<Enum> choice(const std::string& key, std::initializer_list<std::pair<const char*, Enum>> names) {
+    std::optional<Enum> choice(const std::string& key,
+                               std::initializer_list<std::pair<const char*, Enum>> names) {
         std::optional<std::string> name = optional<std::string>(key);
         if (!name) return std::nullopt;
         std::string allowed;

@@ -57,11 +57,13 @@ bool valueNestsTooDeep(const json& root) {
 class Parser {
 public:
     explicit Parser(const std::string& templateName)
-        : templateName_(templateName), reader_(JsonReader::raising<TemplateError>("template '" + templateName + "'")) {}
+        : templateName_(templateName),
+          reader_(JsonReader::raising<TemplateError>("template '" + templateName + "'")) {}
 
     TemplateNode node(const json& j, const std::string& parentPath, bool isRoot, int depth) const {
         if (!j.is_object()) reader_.fail(parentPath, "a node must be a JSON object");
-        if (depth > maxDepth) reader_.fail(parentPath, "nodes nested deeper than " + std::to_string(maxDepth));
+        if (depth > maxDepth)
+            reader_.fail(parentPath, "nodes nested deeper than " + std::to_string(maxDepth));
 
         JsonFields f(reader_, j, parentPath);
         TemplateNode n;
@@ -86,8 +88,9 @@ public:
         const json* children = f.array("children");
         f.done();
         if (n.rect && (n.position || n.scale)) {
-            f.fail("\"position\" and \"scale\" belong to plain transforms; a node with \"rect\" uses "
-                   "\"anchoredPosition\" and \"localScale\"");
+            f.fail(
+                "\"position\" and \"scale\" belong to plain transforms; a node with \"rect\" uses "
+                "\"anchoredPosition\" and \"localScale\"");
         }
         if (components) {
             for (const auto& c : *components) n.components.push_back(component(c, f.place()));

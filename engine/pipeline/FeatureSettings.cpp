@@ -23,7 +23,8 @@ void FeatureSettings::read(const char* key, MaterialPtr& value) {
         value = nullptr;
         return;
     }
-    if (!v->is_string()) fields_.refuse(key, "expected a shader's name or null, got " + JsonReader::describe(*v));
+    if (!v->is_string())
+        fields_.refuse(key, "expected a shader's name or null, got " + JsonReader::describe(*v));
     if (depth_ > 0) return;
     std::shared_ptr<Shader> shader = Shader::find(v->get<std::string>());
     value = shader ? std::make_shared<Material>(shader) : nullptr;

@@ -16,8 +16,8 @@ namespace {
 
 using json = nlohmann::json;
 
-std::shared_ptr<ScriptableRendererFeature> feature(const JsonReader& in, const json& j, const std::string& where,
-                                                   bool build) {
+std::shared_ptr<ScriptableRendererFeature> feature(const JsonReader& in, const json& j,
+                                                   const std::string& where, bool build) {
     JsonFields f(in, j, where);
     std::optional<std::string> type = f.optional<std::string>("type");
     if (!type) f.fail("\"type\" must name a feature type");
@@ -37,7 +37,8 @@ std::shared_ptr<ScriptableRendererFeature> feature(const JsonReader& in, const j
     return feature;
 }
 
-std::shared_ptr<ScriptableRendererData> renderer(const JsonReader& in, const json& j, std::string where, bool build) {
+std::shared_ptr<ScriptableRendererData> renderer(const JsonReader& in, const json& j, std::string where,
+                                                 bool build) {
     JsonFields f(in, j, where);
     auto data = std::make_shared<ScriptableRendererData>();
     if (std::optional<std::string> name = f.optional<std::string>("name")) {
@@ -47,7 +48,8 @@ std::shared_ptr<ScriptableRendererData> renderer(const JsonReader& in, const jso
     const json* features = f.array("features");
     f.done();
     for (size_t i = 0; features && i < features->size(); ++i) {
-        data->rendererFeatures.push_back(feature(in, (*features)[i], where + ": feature " + std::to_string(i), build));
+        data->rendererFeatures.push_back(
+            feature(in, (*features)[i], where + ": feature " + std::to_string(i), build));
     }
     return data;
 }
@@ -76,7 +78,8 @@ std::shared_ptr<RenderPipelineAsset> parseRenderPipeline(std::string_view text, 
     if (defaultRenderer) {
         const int index = in.value<int>(*defaultRenderer, f.where("defaultRenderer"));
         if (index < 0 || static_cast<size_t>(index) >= list.size()) {
-            f.refuse("defaultRenderer", "expected the index of one of the renderers, got " + std::to_string(index));
+            f.refuse("defaultRenderer",
+                     "expected the index of one of the renderers, got " + std::to_string(index));
         }
         asset->defaultRendererIndex = index;
     }

@@ -67,7 +67,8 @@ void readComponent(const JsonReader& in, VolumeProfile& profile, const json& j, 
     JsonFields values(in, *parameters, *typeName, "parameter");
     for (size_t i = 0; i < c.parameters().size(); ++i) {
         const std::string name(c.parameterNames()[i]);
-        if (const json* v = values.any(name)) readParameter(in, *c.parameters()[i], *v, *typeName + "." + name);
+        if (const json* v = values.any(name))
+            readParameter(in, *c.parameters()[i], *v, *typeName + "." + name);
     }
     values.done();
 }
@@ -90,7 +91,8 @@ std::shared_ptr<VolumeProfile> parseVolumeProfile(std::string_view text, const s
     f.done();
     auto profile = std::make_shared<VolumeProfile>();
     profile->setName(name);
-    for (size_t i = 0; components && i < components->size(); ++i) readComponent(in, *profile, (*components)[i], i);
+    for (size_t i = 0; components && i < components->size(); ++i)
+        readComponent(in, *profile, (*components)[i], i);
     return profile;
 }
 

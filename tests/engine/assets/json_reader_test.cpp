@@ -1,5 +1,3 @@
-#include "engine/assets/JsonReader.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -9,6 +7,7 @@
 #include <string>
 
 #include "engine/assets/Instantiate.h"
+#include "engine/assets/JsonReader.h"
 #include "engine/core/Engine.h"
 #include "engine/pipeline/FeatureSettings.h"
 #include "engine/pipeline/RenderPipelineFormat.h"
@@ -72,12 +71,14 @@ TEST(JsonReader, EachTypeTakesTheNumbersItCanHoldAndRefusesTheRestNamingTheField
         {"1.5", asInt, "file 'f': node: \"v\": expected a whole number, got 1.5"},
         {"1e300", asInt, "file 'f': node: \"v\": expected a whole number, got 1e+300"},
         {"4294967295", asUnsigned, "accepted"},
-        {"4294967296", asUnsigned, "file 'f': node: \"v\": number out of range for an unsigned int, got 4294967296"},
+        {"4294967296", asUnsigned,
+         "file 'f': node: \"v\": number out of range for an unsigned int, got 4294967296"},
         {"-1", asUnsigned, "file 'f': node: \"v\": number out of range for an unsigned int, got -1"},
         {"1", asBool, "file 'f': node: \"v\": expected true or false, got 1"},
         {"[\"a\"]", asString, "file 'f': node: \"v\": expected a string, got an array of 1 value"},
         {"[1, 2, \"x\"]", asVec3, "file 'f': node: \"v\"[2]: expected a number, got \"x\""},
-        {"[1, 2]", asColor, "file 'f': node: \"v\": expected [r, g, b] or [r, g, b, a], got an array of 2 values"},
+        {"[1, 2]", asColor,
+         "file 'f': node: \"v\": expected [r, g, b] or [r, g, b, a], got an array of 2 values"},
         {"[1, 1e39, 1]", asColor, "file 'f': node: \"v\"[1]: number out of range for a float, got 1e+39"},
     };
     for (const auto& c : cases) {
@@ -85,7 +86,8 @@ TEST(JsonReader, EachTypeTakesTheNumbersItCanHoldAndRefusesTheRestNamingTheField
         EXPECT_EQ(outcome(json::parse(std::string(R"({"v": )") + c.value + "}"), c.read), c.outcome);
     }
     // JSON text has no NaN or infinity, but values built in memory can.
-    EXPECT_EQ(outcome(json{{"v", std::nan("")}}, asFloat), "file 'f': node: \"v\": expected a finite number, got nan");
+    EXPECT_EQ(outcome(json{{"v", std::nan("")}}, asFloat),
+              "file 'f': node: \"v\": expected a finite number, got nan");
     EXPECT_EQ(outcome(json{{"v", 1.0}, {"w", 2}}, asFloat), "file 'f': node: unknown key \"w\"");
 }
 
@@ -219,7 +221,8 @@ TEST_F(JsonReadersTest, OutOfRangeNumbersWrongKindsAndUnknownKeysAreRefusedNamin
         nan.replace(nan.find('@'), 1, "NaN");
         EXPECT_NE(r.read(nan), "accepted");
         EXPECT_THAT(r.read(r.unknown), HasSubstr("unknown "));
-        EXPECT_THAT(r.read(r.unknown), StartsWith(std::string(r.field).substr(0, std::string(r.field).find(':'))));
+        EXPECT_THAT(r.read(r.unknown),
+                    StartsWith(std::string(r.field).substr(0, std::string(r.field).find(':'))));
     }
     EXPECT_THAT(build(readers[0].unknown), HasSubstr("T: \"rect\": unknown key \"size\""));
     EXPECT_THAT(build(readers[1].unknown), HasSubstr("component 'CanvasScaler': unknown field \"scale\""));
