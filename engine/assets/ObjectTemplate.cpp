@@ -1,11 +1,9 @@
 #include "engine/assets/ObjectTemplate.h"
 
-#include <algorithm>
-#include <array>
-#include <cfloat>
-#include <cmath>
 #include <utility>
 #include <vector>
+
+#include "engine/assets/JsonReader.h"
 
 namespace engine {
 
@@ -58,121 +56,69 @@ bool valueNestsTooDeep(const json& root) {
 
 class Parser {
 public:
-    explicit Parser(const std::string& templateName) : templateName_(templateName) {}
+    explicit Parser(const std::string& templateName)
+        : templateName_(templateName),
+          reader_(JsonReader::raising<TemplateError>("template '" + templateName + "'")) {}
 
-    TemplateNode node(const json& j, const std::string& parentPath, bool isRoot, int depth) {
-        std::string where = parentPath;
-        if (!j.is_object()) fail(where, "a node must be a JSON object");
-        if (depth > maxDepth) fail(where, "nodes nested deeper than " + std::to_string(maxDepth));
+    TemplateNode node(const json& j, const std::string& parentPath, bool isRoot, int depth) const {
+        if (!j.is_object()) reader_.fail(parentPath, "a node must be a JSON object");
+        if (depth > maxDepth)
+            reader_.fail(parentPath, "nodes nested deeper than " + std::to_string(maxDepth));
 
+        JsonFields f(reader_, j, parentPath);
         TemplateNode n;
-        if (auto it = j.find("name"); it != j.end()) {
-            if (!it->is_string()) fail(where, "\"name\" must be a string");
-            n.name = it->get<std::string>();
+        if (std::optional<std::string> name = f.optional<std::string>("name")) {
+            n.name = std::move(*name);
         } else if (isRoot) {
             n.name = templateName_;
         } else {
-            fail(where, "a child node needs a \"name\"");
+            f.fail("a child node needs a \"name\"");
         }
-        where = parentPath.empty() ? n.name : parentPath + "/" + n.name;
+        f.setPlace(parentPath.empty() ? n.name : parentPath + "/" + n.name);
+        if (isRoot) f.skip("template");  // a flag for the packing tool
 
-        for (const auto& [key, value] : j.items()) {
-            if (key == "name") continue;
-            if (key == "active") {
-                if (!value.is_boolean()) fail(where, "\"active\" must be true or false");
-                n.active = value.get<bool>();
-            } else if (key == "tag") {
-                if (!value.is_string()) fail(where, "\"tag\" must be a string");
-                n.tag = value.get<std::string>();
-            } else if (key == "layer") {
-                if (!value.is_number_integer() || value.get<int64_t>() < 0 || value.get<int64_t>() > 31) {
-                    fail(where, "\"layer\" must be an integer from 0 to 31");
-                }
-                n.layer = value.get<int>();
-            } else if (key == "rect") {
-                n.rect = rect(value, where);
-            } else if (key == "position") {
-                n.position = vec3(value, where, key);
-            } else if (key == "rotation") {
-                n.rotation = vec3(value, where, key);
-            } else if (key == "scale") {
-                n.scale = vec3(value, where, key);
-            } else if (key == "components") {
-                if (!value.is_array()) fail(where, "\"components\" must be an array");
-                for (const auto& c : value) n.components.push_back(component(c, where));
-            } else if (key == "children") {
-                if (!value.is_array()) fail(where, "\"children\" must be an array");
-                for (const auto& c : value) n.children.push_back(node(c, where, false, depth + 1));
-            } else if (!(isRoot && key == "template")) {
-                fail(where, "unknown key \"" + key + "\"");
-            }
-        }
+        n.active = f.get("active", true);
+        n.tag = f.optional<std::string>("tag");
+        n.layer = f.within<int>("layer", 0, 31);
+        if (std::optional<JsonFields> r = f.object("rect")) n.rect = rect(*r);
+        n.position = f.optional<Vec3>("position");
+        n.rotation = f.optional<Vec3>("rotation");
+        n.scale = f.optional<Vec3>("scale");
+        const json* components = f.array("components");
+        const json* children = f.array("children");
+        f.done();
         if (n.rect && (n.position || n.scale)) {
-            fail(where,
-                 "\"position\" and \"scale\" belong to plain transforms; a node with \"rect\" uses "
-                 "\"anchoredPosition\" and \"localScale\"");
+            f.fail(
+                "\"position\" and \"scale\" belong to plain transforms; a node with \"rect\" uses "
+                "\"anchoredPosition\" and \"localScale\"");
+        }
+        if (components) {
+            for (const auto& c : *components) n.components.push_back(component(c, f.place()));
+        }
+        if (children) {
+            for (const auto& c : *children) n.children.push_back(node(c, f.place(), false, depth + 1));
         }
         return n;
     }
 
 private:
-    [[noreturn]] void fail(const std::string& where, const std::string& what) const {
-        throw TemplateError("template '" + templateName_ + "': " + (where.empty() ? "" : where + ": ") +
-                            what);
-    }
-
-    template <size_t N>
-    std::array<float, N> numbers(const json& j, const std::string& where, const std::string& key) const {
-        auto bad = [&] {
-            fail(where, "\"" + key + "\" must be an array of " + std::to_string(N) + " numbers");
-        };
-        if (!j.is_array() || j.size() != N) bad();
-        std::array<float, N> out{};
-        for (size_t i = 0; i < N; ++i) {
-            double d = j[i].is_number() ? j[i].get<double>() : std::nan("");
-            // Out of float range would be undefined to convert.
-            if (!std::isfinite(d) || std::abs(d) > FLT_MAX) bad();
-            out[i] = static_cast<float>(d);
-        }
-        return out;
-    }
-    Vec2 vec2(const json& j, const std::string& where, const std::string& key) const {
-        auto v = numbers<2>(j, where, key);
-        return {v[0], v[1]};
-    }
-    Vec3 vec3(const json& j, const std::string& where, const std::string& key) const {
-        auto v = numbers<3>(j, where, key);
-        return {v[0], v[1], v[2]};
-    }
-
-    RectSpec rect(const json& j, const std::string& where) const {
-        if (!j.is_object()) fail(where, "\"rect\" must be an object");
-        static const std::pair<const char*, std::optional<Vec2> RectSpec::*> vec2Fields[] = {
-            {"anchorMin", &RectSpec::anchorMin},
-            {"anchorMax", &RectSpec::anchorMax},
-            {"pivot", &RectSpec::pivot},
-            {"sizeDelta", &RectSpec::sizeDelta},
-            {"anchoredPosition", &RectSpec::anchoredPosition},
-        };
+    static RectSpec rect(JsonFields& f) {
         RectSpec r;
-        for (const auto& [key, value] : j.items()) {
-            if (key == "localScale") {
-                r.localScale = vec3(value, where, key);
-                continue;
-            }
-            auto field = std::find_if(std::begin(vec2Fields), std::end(vec2Fields),
-                                      [&](const auto& f) { return key == f.first; });
-            if (field == std::end(vec2Fields)) fail(where, "unknown key \"" + key + "\" in \"rect\"");
-            r.*(field->second) = vec2(value, where, key);
-        }
+        r.anchorMin = f.optional<Vec2>("anchorMin");
+        r.anchorMax = f.optional<Vec2>("anchorMax");
+        r.pivot = f.optional<Vec2>("pivot");
+        r.sizeDelta = f.optional<Vec2>("sizeDelta");
+        r.anchoredPosition = f.optional<Vec2>("anchoredPosition");
+        r.localScale = f.optional<Vec3>("localScale");
+        f.done();
         return r;
     }
 
     ComponentSpec component(const json& j, const std::string& where) const {
-        if (!j.is_object()) fail(where, "a component must be a JSON object");
+        if (!j.is_object()) reader_.fail(where, "a component must be a JSON object");
         auto type = j.find("type");
         if (type == j.end() || !type->is_string() || type->get_ref<const std::string&>().empty()) {
-            fail(where, "a component needs a \"type\" string");
+            reader_.fail(where, "a component needs a \"type\" string");
         }
         ComponentSpec spec{type->get<std::string>(), j};
         spec.fields.erase("type");
@@ -180,6 +126,7 @@ private:
     }
 
     const std::string& templateName_;
+    JsonReader reader_;
 };
 
 }  // namespace

@@ -1,8 +1,8 @@
 #include "engine/pipeline/RenderPipelineFormat.h"
 
-#include <cmath>
-#include <optional>
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <stdexcept>
 
 #include "engine/assets/AssetPackage.h"
 #include "engine/assets/JsonReader.h"
@@ -16,82 +16,72 @@ namespace {
 
 using json = nlohmann::json;
 
-class Reader : public JsonReader<RenderPipelineError> {
-public:
-    explicit Reader(const std::string& name) : JsonReader("pipeline settings '" + name + "'") {}
-
-    std::shared_ptr<ScriptableRendererFeature> feature(const json& f, const std::string& where, bool build) const {
-        onlyKeys(f, {"type", "name", "active", "settings"}, where);
-        if (!f.contains("type") || !f["type"].is_string()) fail(where, "\"type\" must name a feature type");
-        const std::string type = f["type"].get<std::string>();
-        auto feature = RendererFeatureRegistry::make(type);
-        if (!feature) fail(where, "unknown feature type \"" + type + "\"");
-        feature->setName(type);
-        if (f.contains("name")) {
-            if (!f["name"].is_string()) fail(where, "\"name\" must be a text");
-            feature->setName(f["name"].get<std::string>());
-        }
-        bool active = true;
-        if (f.contains("active")) {
-            if (!f["active"].is_boolean()) fail(where, "\"active\" must be true or false");
-            active = f["active"].get<bool>();
-        }
-        try {
-            feature->readSettings(f.contains("settings") ? f["settings"] : json::object());
-        } catch (const std::invalid_argument& e) {
-            fail(where + " (" + type + ")", e.what());
-        }
-        feature->setActiveQuietly(active);
-        if (build) feature->settingsChanged();  // a loaded feature is built, active or not
-        return feature;
+std::shared_ptr<ScriptableRendererFeature> feature(const JsonReader& in, const json& j,
+                                                   const std::string& where, bool build) {
+    JsonFields f(in, j, where);
+    std::optional<std::string> type = f.optional<std::string>("type");
+    if (!type) f.fail("\"type\" must name a feature type");
+    auto feature = RendererFeatureRegistry::make(*type);
+    if (!feature) f.fail("unknown feature type \"" + *type + "\"");
+    feature->setName(f.get("name", *type));
+    const bool active = f.get("active", true);
+    const json* settings = f.any("settings");
+    f.done();
+    try {
+        feature->readSettings(settings ? *settings : json::object());
+    } catch (const std::invalid_argument& e) {
+        in.fail(where + " (" + *type + ")", e.what());
     }
-};
+    feature->setActiveQuietly(active);
+    if (build) feature->settingsChanged();  // a loaded feature is built, active or not
+    return feature;
+}
+
+std::shared_ptr<ScriptableRendererData> renderer(const JsonReader& in, const json& j, std::string where,
+                                                 bool build) {
+    JsonFields f(in, j, where);
+    auto data = std::make_shared<ScriptableRendererData>();
+    if (std::optional<std::string> name = f.optional<std::string>("name")) {
+        data->setName(*name);
+        where += " \"" + *name + "\"";
+    }
+    const json* features = f.array("features");
+    f.done();
+    for (size_t i = 0; features && i < features->size(); ++i) {
+        data->rendererFeatures.push_back(
+            feature(in, (*features)[i], where + ": feature " + std::to_string(i), build));
+    }
+    return data;
+}
 
 }  // namespace
 
 std::shared_ptr<RenderPipelineAsset> parseRenderPipeline(std::string_view text, const std::string& name, bool build) {
-    Reader in(name);
+    const JsonReader in = JsonReader::raising<RenderPipelineError>("pipeline settings '" + name + "'");
     std::optional<FeatureSettings::CheckOnly> checking;
     if (!build) checking.emplace();
     json doc = json::parse(text, nullptr, false);
     if (doc.is_discarded()) in.fail("", "not JSON");
-    in.onlyKeys(doc, {"renderScale", "defaultRenderer", "renderers"}, "");
+    if (!doc.is_object()) in.fail("", "expected an object, got " + JsonReader::describe(doc));
+    JsonFields f(in, doc, "");
     auto asset = std::make_shared<RenderPipelineAsset>();
     asset->setName(name);
-    if (doc.contains("renderScale")) {
-        const json& s = doc["renderScale"];
-        if (!s.is_number() || !(s.get<double>() >= 0.1 && s.get<double>() <= 1)) {
-            in.fail("renderScale", "expected a number from 0.1 to 1");
-        }
-        asset->setRenderScale(s.get<float>());
-    }
-    if (!doc.contains("renderers") || !doc["renderers"].is_array()) in.fail("", "\"renderers\" must be a list");
+    if (auto scale = f.within<float>("renderScale", 0.1, 1)) asset->setRenderScale(*scale);
+    const json* renderers = f.array("renderers");
+    const json* defaultRenderer = f.any("defaultRenderer");
+    f.done();
+    if (!renderers) f.fail("\"renderers\" must be a list");
     std::vector<std::shared_ptr<ScriptableRendererData>> list;
-    for (size_t r = 0; r < doc["renderers"].size(); ++r) {
-        const json& rd = doc["renderers"][r];
-        std::string where = "renderer " + std::to_string(r);
-        in.onlyKeys(rd, {"name", "features"}, where);
-        auto data = std::make_shared<ScriptableRendererData>();
-        if (rd.contains("name")) {
-            if (!rd["name"].is_string()) in.fail(where, "\"name\" must be a text");
-            data->setName(rd["name"].get<std::string>());
-            where += " \"" + data->name() + "\"";
-        }
-        if (rd.contains("features")) {
-            if (!rd["features"].is_array()) in.fail(where, "\"features\" must be a list");
-            for (size_t i = 0; i < rd["features"].size(); ++i) {
-                data->rendererFeatures.push_back(
-                    in.feature(rd["features"][i], where + ": feature " + std::to_string(i), build));
-            }
-        }
-        list.push_back(std::move(data));
+    for (size_t r = 0; r < renderers->size(); ++r) {
+        list.push_back(renderer(in, (*renderers)[r], "renderer " + std::to_string(r), build));
     }
-    if (doc.contains("defaultRenderer")) {
-        const json& d = doc["defaultRenderer"];
-        if (!d.is_number_integer() || d.get<int64_t>() < 0 || d.get<int64_t>() >= static_cast<int64_t>(list.size())) {
-            in.fail("defaultRenderer", "expected the index of one of the renderers");
+    if (defaultRenderer) {
+        const int index = in.value<int>(*defaultRenderer, f.where("defaultRenderer"));
+        if (index < 0 || static_cast<size_t>(index) >= list.size()) {
+            f.refuse("defaultRenderer",
+                     "expected the index of one of the renderers, got " + std::to_string(index));
         }
-        asset->defaultRendererIndex = d.get<int>();
+        asset->defaultRendererIndex = index;
     }
     asset->setRendererDataList(std::move(list));
     return asset;

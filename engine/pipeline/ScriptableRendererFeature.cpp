@@ -1,10 +1,10 @@
 #include "engine/pipeline/ScriptableRendererFeature.h"
 
 #include <nlohmann/json.hpp>
-#include <stdexcept>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Guard.h"
+#include "engine/pipeline/FeatureSettings.h"
 
 namespace engine {
 
@@ -15,8 +15,7 @@ void ScriptableRendererFeature::SetActive(bool active) {
 }
 
 void ScriptableRendererFeature::readSettings(const nlohmann::json& settings) {
-    if (!settings.is_object()) throw std::invalid_argument("the settings are not an object");
-    if (!settings.empty()) throw std::invalid_argument("unknown setting \"" + settings.begin().key() + "\"");
+    FeatureSettings(settings).done();
 }
 
 void ScriptableRendererFeature::settingsChanged() {

@@ -1,8 +1,7 @@
 #include "engine/pipeline/VolumeProfileFormat.h"
 
-#include <cmath>
-#include <limits>
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "engine/assets/AssetPackage.h"
 #include "engine/assets/JsonReader.h"
@@ -14,99 +13,86 @@ namespace {
 
 using json = nlohmann::json;
 
-class Reader : public JsonReader<VolumeProfileError> {
-public:
-    explicit Reader(const std::string& name) : JsonReader("volume profile '" + name + "'") {}
-
-    void value(VolumeParameter& p, const json& v, const std::string& where) const {
-        switch (p.kind()) {
-            case VolumeParameterKind::Float:
-            case VolumeParameterKind::MinFloat:
-            case VolumeParameterKind::ClampedFloat:
-                static_cast<FloatParameter&>(p).setValue(number(v, where));
-                return;
-            case VolumeParameterKind::Bool:
-                if (!v.is_boolean()) fail(where, "expected true or false");
-                static_cast<BoolParameter&>(p).setValue(v.get<bool>());
-                return;
-            case VolumeParameterKind::Int: {
-                if (!v.is_number_integer()) fail(where, "expected a whole number");
-                if (v.is_number_unsigned() ? v.get<uint64_t>() > uint64_t(std::numeric_limits<int>::max())
-                                           : v.get<int64_t>() < std::numeric_limits<int>::min() ||
-                                                 v.get<int64_t>() > std::numeric_limits<int>::max()) {
-                    fail(where, "number out of range");
-                }
-                static_cast<IntParameter&>(p).setValue(static_cast<int>(v.get<int64_t>()));
-                return;
-            }
-            case VolumeParameterKind::Color: {
-                if (!v.is_array() || v.size() < 3 || v.size() > 4) fail(where, "expected [r, g, b] or [r, g, b, a]");
-                Color c(number(v[0], where), number(v[1], where), number(v[2], where),
-                        v.size() == 4 ? number(v[3], where) : 1.0f);
-                static_cast<ColorParameter&>(p).setValue(c);
-                return;
-            }
-        }
+void readValue(const JsonReader& in, VolumeParameter& p, const json& v, const std::string& where) {
+    switch (p.kind()) {
+        case VolumeParameterKind::Float:
+        case VolumeParameterKind::MinFloat:
+        case VolumeParameterKind::ClampedFloat:
+            static_cast<FloatParameter&>(p).setValue(in.value<float>(v, where));
+            return;
+        case VolumeParameterKind::Bool:
+            static_cast<BoolParameter&>(p).setValue(in.value<bool>(v, where));
+            return;
+        case VolumeParameterKind::Int:
+            static_cast<IntParameter&>(p).setValue(in.value<int>(v, where));
+            return;
+        case VolumeParameterKind::Color:
+            static_cast<ColorParameter&>(p).setValue(in.value<Color>(v, where));
+            return;
     }
+}
 
-    void component(VolumeProfile& profile, const json& j, size_t index) const {
-        std::string where = "component " + std::to_string(index);
-        if (!j.is_object()) fail(where, "expected an object");
-        auto type = j.find("type");
-        if (type == j.end() || !type->is_string()) fail(where, "\"type\" must be a component type name");
-        std::string typeName = type->get<std::string>();
-        const VolumeComponentType* t = VolumeComponentRegistry::find(typeName);
-        if (!t) fail(where, "unknown component type \"" + typeName + "\"");
-        where = typeName;
-        onlyKeys(j, {"type", "active", "parameters"}, where);
-        if (profile.has(*t)) fail(where, "appears twice");
-        VolumeComponent& c = profile.add(*t);
-        if (auto active = j.find("active"); active != j.end()) {
-            if (!active->is_boolean()) fail(where, "\"active\" must be true or false");
-            c.active = active->get<bool>();
-        }
-        auto parameters = j.find("parameters");
-        if (parameters == j.end()) return;
-        if (!parameters->is_object()) fail(where, "\"parameters\" must be an object");
-        for (const auto& [key, v] : parameters->items()) {
-            std::string at = where + "." + key;
-            VolumeParameter* p = c.parameter(key);
-            if (!p) fail(where, "no parameter \"" + key + "\"");
-            if (!v.is_object()) {
-                value(*p, v, at);
-                p->overrideState = true;
-                continue;
-            }
-            onlyKeys(v, {"value", "override"}, at);
-            auto given = v.find("value");
-            if (given != v.end()) value(*p, *given, at);
-            auto flag = v.find("override");
-            if (flag != v.end() && !flag->is_boolean()) fail(at, "\"override\" must be true or false");
-            p->overrideState = flag == v.end() ? true : flag->get<bool>();
-        }
+// A bare value overrides; the object form sets the value and the flag.
+void readParameter(const JsonReader& in, VolumeParameter& p, const json& v, const std::string& where) {
+    if (!v.is_object()) {
+        readValue(in, p, v, where);
+        p.overrideState = true;
+        return;
     }
-};
+    JsonFields f(in, v, where);
+    if (const json* given = f.any("value")) readValue(in, p, *given, f.where("value"));
+    p.overrideState = f.get("override", true);
+    f.done();
+}
+
+void readComponent(const JsonReader& in, VolumeProfile& profile, const json& j, size_t index) {
+    const std::string where = "component " + std::to_string(index);
+    if (!j.is_object()) in.fail(where, "expected an object, got " + JsonReader::describe(j));
+    JsonFields f(in, j, where);
+    std::optional<std::string> typeName = f.optional<std::string>("type");
+    if (!typeName) f.fail("\"type\" must be a component type name");
+    const VolumeComponentType* type = VolumeComponentRegistry::find(*typeName);
+    if (!type) f.fail("unknown component type \"" + *typeName + "\"");
+    f.setPlace(*typeName);
+    const bool active = f.get("active", true);
+    const json* parameters = f.any("parameters");
+    f.done();
+    if (parameters && !parameters->is_object()) {
+        f.refuse("parameters", "expected an object, got " + JsonReader::describe(*parameters));
+    }
+    if (profile.has(*type)) f.fail("appears twice");
+    VolumeComponent& c = profile.add(*type);
+    c.active = active;
+    if (!parameters) return;
+    JsonFields values(in, *parameters, *typeName, "parameter");
+    for (size_t i = 0; i < c.parameters().size(); ++i) {
+        const std::string name(c.parameterNames()[i]);
+        if (const json* v = values.any(name))
+            readParameter(in, *c.parameters()[i], *v, *typeName + "." + name);
+    }
+    values.done();
+}
 
 }  // namespace
 
 std::shared_ptr<VolumeProfile> parseVolumeProfile(std::string_view text, const std::string& name) {
-    Reader reader(name);
+    const JsonReader in = JsonReader::raising<VolumeProfileError>("volume profile '" + name + "'");
     json j;
     try {
         j = ObjectTemplate::parseJson(text, name);
     } catch (const TemplateError& e) {
         std::string what = e.what();
         if (std::string prefix = "template '" + name + "': "; what.starts_with(prefix)) what.erase(0, prefix.size());
-        reader.fail("", what);
+        in.fail("", what);
     }
-    if (!j.is_object()) reader.fail("", "expected an object");
-    reader.onlyKeys(j, {"components"}, "");
+    if (!j.is_object()) in.fail("", "expected an object, got " + JsonReader::describe(j));
+    JsonFields f(in, j, "");
+    const json* components = f.array("components");
+    f.done();
     auto profile = std::make_shared<VolumeProfile>();
     profile->setName(name);
-    auto components = j.find("components");
-    if (components == j.end()) return profile;
-    if (!components->is_array()) reader.fail("", "\"components\" must be a list");
-    for (size_t i = 0; i < components->size(); ++i) reader.component(*profile, (*components)[i], i);
+    for (size_t i = 0; components && i < components->size(); ++i)
+        readComponent(in, *profile, (*components)[i], i);
     return profile;
 }
 

@@ -91,24 +91,24 @@ INSTANTIATE_TEST_SUITE_P(
         BadTemplate{R"({"children": [{"active": true}]})", "T: a child node needs a \"name\""},
         BadTemplate{R"({"children": [{"name": "c", "template": true}]})", "T/c: unknown key \"template\""},
         BadTemplate{R"({"childs": []})", "T: unknown key \"childs\""},
-        BadTemplate{R"({"name": 3})", "\"name\" must be a string"},
-        BadTemplate{R"({"active": "yes"})", "\"active\" must be true or false"},
-        BadTemplate{R"({"layer": 40})", "\"layer\" must be an integer from 0 to 31"},
+        BadTemplate{R"({"name": 3})", "\"name\": expected a string, got 3"},
+        BadTemplate{R"({"active": "yes"})", "T: \"active\": expected true or false"},
+        BadTemplate{R"({"layer": 40})", "T: \"layer\": expected a whole number from 0 to 31, got 40"},
         BadTemplate{R"({"children": [{"name": "c", "rect": {"anchorMin": [0]}}]})",
-                    "T/c: \"anchorMin\" must be an array of 2 numbers"},
-        BadTemplate{R"({"rect": {"pivot": ["x", 1]}})", "\"pivot\" must be an array of 2 numbers"},
-        BadTemplate{R"({"rect": {"size": [1, 1]}})", "unknown key \"size\" in \"rect\""},
+                    "T/c: \"rect\": \"anchorMin\": expected an array of 2 numbers"},
+        BadTemplate{R"({"rect": {"pivot": ["x", 1]}})", "\"rect\": \"pivot\"[0]: expected a number, got \"x\""},
+        BadTemplate{R"({"rect": {"size": [1, 1]}})", "T: \"rect\": unknown key \"size\""},
         BadTemplate{R"({"rect": {}, "position": [0, 0, 0]})", "belong to plain transforms"},
-        BadTemplate{R"({"scale": [1e300, 1, 1]})", "\"scale\" must be an array of 3 numbers"},
-        BadTemplate{R"({"components": {"type": "Image"}})", "\"components\" must be an array"},
+        BadTemplate{R"({"scale": [1e300, 1, 1]})", "\"scale\"[0]: number out of range for a float, got 1e+300"},
+        BadTemplate{R"({"components": {"type": "Image"}})", "\"components\": expected an array"},
         BadTemplate{R"({"components": [{"color": [1, 1, 1, 1]}]})", "a component needs a \"type\" string"},
         BadTemplate{R"({"components": [{"type": ""}]})", "a component needs a \"type\" string"},
         BadTemplate{R"({"children": [{"name": "a", "children": [{"name": "b", "children": 1}]}]})",
-                    "T/a/b: \"children\" must be an array"},
+                    "T/a/b: \"children\": expected an array"},
         // Numbers beyond a double are the library's own exception unless caught: the same error.
         BadTemplate{R"({"components": [{"type": "Image", "size": 2e2222}]})", "malformed JSON: number overflow"},
         BadTemplate{R"({"position": [-1e400, 0, 0]})", "malformed JSON"},
-        BadTemplate{R"({"layer": 99999999999999999999999})", "\"layer\" must be an integer from 0 to 31"}));
+        BadTemplate{R"({"layer": 99999999999999999999999})", "\"layer\": expected a whole number"}));
 
 TEST(ObjectTemplate, RefusesDeepValuesInComponentFieldsBeforeParsingThem) {
     // 100,000 levels would overflow the stack when the fields are copied, compared or freed.

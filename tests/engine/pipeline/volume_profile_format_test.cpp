@@ -70,15 +70,15 @@ TEST(VolumeProfileFormat, RefusesWhatIsNotAProfileWithTheFaultNamed) {
         {"", "volume profile 'p': malformed JSON"},
         {"[1]", "volume profile 'p': expected an object"},
         {R"({"component": []})", "unknown key \"component\""},
-        {R"({"components": {}})", "\"components\" must be a list"},
+        {R"({"components": {}})", "\"components\": expected an array"},
         {R"({"components": [3]})", "component 0: expected an object"},
         {R"({"components": [{}]})", "component 0: \"type\" must be a component type name"},
         {R"({"components": [{"type": "Nope"}]})", "component 0: unknown component type \"Nope\""},
         {R"({"components": [{"type": "Tone"}, {"type": "Tone"}]})", "Tone: appears twice"},
         {R"({"components": [{"type": "Tone", "colour": 1}]})", "Tone: unknown key \"colour\""},
-        {R"({"components": [{"type": "Tone", "active": 1}]})", "\"active\" must be true or false"},
-        {R"({"components": [{"type": "Tone", "parameters": []}]})", "\"parameters\" must be an object"},
-        {R"({"components": [{"type": "Tone", "parameters": {"bass": 1}}]})", "Tone: no parameter \"bass\""},
+        {R"({"components": [{"type": "Tone", "active": 1}]})", "Tone: \"active\": expected true or false"},
+        {R"({"components": [{"type": "Tone", "parameters": []}]})", "Tone: \"parameters\": expected an object"},
+        {R"({"components": [{"type": "Tone", "parameters": {"bass": 1}}]})", "Tone: unknown parameter \"bass\""},
         {R"({"components": [{"type": "Tone", "parameters": {"gain": "loud"}}]})", "Tone.gain: expected a number"},
         {R"({"components": [{"type": "Tone", "parameters": {"gain": 1e300}}]})", "Tone.gain: number out of range"},
         {R"({"components": [{"type": "Tone", "parameters": {"on": 1}}]})", "Tone.on: expected true or false"},
@@ -87,7 +87,7 @@ TEST(VolumeProfileFormat, RefusesWhatIsNotAProfileWithTheFaultNamed) {
         {R"({"components": [{"type": "Tone", "parameters": {"tint": [1, 1]}}]})", "Tone.tint: expected [r, g, b]"},
         {R"({"components": [{"type": "Tone", "parameters": {"gain": {"v": 1}}}]})", "Tone.gain: unknown key \"v\""},
         {R"({"components": [{"type": "Tone", "parameters": {"gain": {"override": 0}}}]})",
-         "Tone.gain: \"override\" must be true or false"},
+         "Tone.gain: \"override\": expected true or false"},
     };
     for (const Case& c : cases) {
         try {

@@ -84,19 +84,19 @@ struct BadField {
 TEST_F(UiFactoriesTest, RefusesFieldsItCannotUse) {
     const BadField cases[] = {
         {R"({"type": "Image", "colour": [1, 0, 0]})", "unknown field \"colour\""},
-        {R"({"type": "Image", "color": [1, 0]})", "\"color\" must be an array of 3 to 4 numbers"},
+        {R"({"type": "Image", "color": [1, 0]})", "field \"color\": expected [r, g, b] or [r, g, b, a]"},
         {R"({"type": "Image", "color": [1, 0, "x"]})", "\"color\""},
         {R"({"type": "Image", "sprite": "missing"})", "\"missing\", which was not found"},
-        {R"({"type": "Image", "preserveAspect": 1})", "\"preserveAspect\" must be true or false"},
-        {R"({"type": "Canvas", "sortingOrder": 1.5})", "\"sortingOrder\" must be a whole number"},
-        {R"({"type": "CanvasScaler", "matchWidthOrHeight": 2})", "between 0 and 1"},
-        {R"({"type": "CanvasScaler", "uiScaleMode": "ScaleWithScreen"})", "must be one of ConstantPixelSize"},
+        {R"({"type": "Image", "preserveAspect": 1})", "field \"preserveAspect\": expected true or false"},
+        {R"({"type": "Canvas", "sortingOrder": 1.5})", "field \"sortingOrder\": expected a whole number"},
+        {R"({"type": "CanvasScaler", "matchWidthOrHeight": 2})", "expected a number from 0 to 1, got 2"},
+        {R"({"type": "CanvasScaler", "uiScaleMode": "ScaleWithScreen"})", "expected one of ConstantPixelSize"},
         {R"({"type": "CanvasScaler", "referenceResolution": [0, 1008]})", "positive width and height"},
         {R"({"type": "CanvasScaler", "scaleFactor": -2})", "greater than 0"},
-        {R"({"type": "Text", "alignment": "Middle"})", "must be one of UpperLeft"},
+        {R"({"type": "Text", "alignment": "Middle"})", "expected one of UpperLeft"},
         {R"({"type": "Text", "font": "Serif"})", "no fonts can be looked up"},
-        {R"({"type": "Text", "fontSize": -1})", "\"fontSize\" must not be negative"},
-        {R"({"type": "Text", "verticalOverflow": "Wrap"})", "must be one of Truncate, Overflow"},
+        {R"({"type": "Text", "fontSize": -1})", "field \"fontSize\": must not be negative"},
+        {R"({"type": "Text", "verticalOverflow": "Wrap"})", "expected one of Truncate, Overflow, got \"Wrap\""},
     };
     for (const BadField& c : cases) {
         SCOPED_TRACE(c.component);

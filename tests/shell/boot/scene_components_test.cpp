@@ -59,7 +59,7 @@ TEST_F(SceneComponentsTest, TheDispatchersFieldsAreCheckedByName) {
         const char* mentions;
     } cases[] = {
         {R"({"type": "ActionEvetDispatcher", "target": "x"})", "unknown field \"target\""},
-        {R"({"type": "ActionEvetDispatcher", "enabled": 1})", "\"enabled\" must be true or false"},
+        {R"({"type": "ActionEvetDispatcher", "enabled": 1})", "field \"enabled\": expected true or false"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.component);
@@ -89,9 +89,9 @@ TEST_F(SceneComponentsTest, ATestSceneMovesItsObjectWithTheFrameRateComponent) {
         const char* component;
         const char* mentions;
     } cases[] = {
-        {R"({"type": "FPS", "_btnState": 1.5})", "\"_btnState\" must be a whole number"},
-        {R"({"type": "FPS", "crZ": "far"})", "\"crZ\" must be a number"},
-        {R"({"type": "FPS", "_player": 3})", "\"_player\" must be a path"},
+        {R"({"type": "FPS", "_btnState": 1.5})", "field \"_btnState\": expected a whole number"},
+        {R"({"type": "FPS", "crZ": "far"})", "field \"crZ\": expected a number"},
+        {R"({"type": "FPS", "_player": 3})", "field \"_player\": expected a string"},
         {R"({"type": "FPS", "speed": 2})", "unknown field \"speed\""},
     };
     for (const auto& c : cases) {

@@ -202,7 +202,7 @@ TEST_F(ShellpackTest, BadSourcesStopTheBuildAndNameTheFile) {
              {"fx/glow.shader", "shader \"Glow\"\npass\nblend One Two\n",
               "glow.shader': line 3: unknown blend factor 'Two'"},
              {"fx/night.volume", R"({"components": [{"type": "RadiaBlurGlobal", "parameters": {"Radius": 1}}]})",
-              "night.volume': volume profile 'night': RadiaBlurGlobal: no parameter \"Radius\""},
+              "night.volume': volume profile 'night': RadiaBlurGlobal: unknown parameter \"Radius\""},
              {"fx/main.pipeline", R"({"renderers": [{"features": [{"type": "FogOfWarFeature"}]}]})",
               "main.pipeline': pipeline settings 'main': renderer 0: feature 0: unknown feature type \"FogOfWarFeature\""},
              {"fx/bad.pipeline", R"({"renderers": [{"features": [{"type": "RadiaBlurVolumeFeature", "settings": {"renderPassEvent": "late"}}]}]})",
