@@ -54,11 +54,13 @@ int Player::run() {
         // The context first: without one there is nothing to run the game on.
         engine::window::SdlWindow* window = nullptr;
         std::unique_ptr<engine::gl::GlContext> context = openGraphicsContext(options_, window);
+        // The device outlives the engine, so that the GPU parts of what the engine holds (its
+        // objects, shader library, glyph atlas) are freed while their context is current.
+        engine::GraphicsDevice device(std::move(context), options_.width, options_.height);
         engine::Engine engine(eo);
         registerScenes(engine);
         const std::string scene = options_.scene.empty() ? startSceneName(engine) : options_.scene;
         if (!engine.scenes().hasScene(scene)) return fatal("unknown --scene '" + scene + "'");
-        engine::GraphicsDevice device(std::move(context), options_.width, options_.height);
         engine.log().log(std::string("Graphics: ") + device.rendererName() +
                          (window ? ", in a window" : ", headless"));
         // The Java side's way back into the game; on android the player is that side too.

@@ -64,7 +64,7 @@ void SceneRenderer::renderFrame() {
     if (!device) return;
     World& world = engine_.world();
     World::CallScope scope(world);  // what the calls destroy keeps its memory to the end
-    FrameShaderState::instance().setTime(static_cast<float>(engine_.time().time()));
+    device->frameShaderState().setTime(static_cast<float>(engine_.time().time()));
     culling_.beginFrame(world);
     // The calls may enable, disable or destroy cameras; the frame draws those it started with.
     cameras_.assign(engine_.cameras().ordered().begin(), engine_.cameras().ordered().end());
@@ -131,7 +131,7 @@ void SceneRenderer::renderCamera(GraphicsDevice& device, Camera& camera) {
     }
     const Matrix4x4 view = camera.worldToCameraMatrix();
     const Matrix4x4 projection = camera.projectionMatrix(camera.aspect(viewport));
-    setCameraShaderState(camera, view, projection, viewport);
+    setCameraShaderState(device.frameShaderState(), camera, view, projection, viewport);
     gatherCamera(camera, projection * view);
 
     // The pipeline hears the camera's end however its frame ends.
@@ -166,9 +166,8 @@ void SceneRenderer::renderCamera(GraphicsDevice& device, Camera& camera) {
     world.sendToObject(object, ObjectCall::PostRender);
 }
 
-void SceneRenderer::setCameraShaderState(const Camera& camera, const Matrix4x4& view, const Matrix4x4& projection,
-                                         PixelRect viewport) {
-    FrameShaderState& shaderState = FrameShaderState::instance();
+void SceneRenderer::setCameraShaderState(FrameShaderState& shaderState, const Camera& camera, const Matrix4x4& view,
+                                         const Matrix4x4& projection, PixelRect viewport) {
     shaderState.setCamera(view, projection, camera.transform()->position());
     shaderState.setScreenSize(viewport.width, viewport.height);
 }
