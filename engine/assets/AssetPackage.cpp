@@ -218,7 +218,9 @@ std::shared_ptr<Mesh> AssetPackage::loadMesh(const std::string& name) {
 std::shared_ptr<Font> AssetPackage::loadFont(const std::string& name, int pixelSize) {
     auto data = read(name, EntryKind::Font);
     if (!data) return nullptr;
-    return std::make_shared<Font>(std::move(*data), name_ + ": " + name, pixelSize);
+    auto font = std::make_shared<Font>(std::move(*data), name_ + ": " + name, pixelSize);
+    font->setName(name);  // as the package's textures and text are named
+    return font;
 }
 
 void AssetPackage::registerShaders(ShaderLibrary& shaders) {
