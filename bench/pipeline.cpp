@@ -22,6 +22,7 @@
 #include "engine/gfx/Material.h"
 #include "engine/gfx/SceneRenderer.h"
 #include "engine/gfx/Shader.h"
+#include "engine/gfx/ShaderLibrary.h"
 #include "engine/gfx/gl/GlContext.h"
 #include "engine/pipeline/FrameCapture.h"
 #include "engine/pipeline/RenderPipeline.h"
@@ -45,7 +46,9 @@ constexpr float kBlurX = 2, kBlurY = 3;
 
 struct Frame {
     Frame() : device(gl::createHeadlessContext(), kWidth, kHeight), engine(options()), renderer(engine) {
-        static PackageLoad shaders = AssetPackage::loadFromFile(SHELL_BINARY_DIR "/player/BuiltinShaders.pak");
+        PackageLoad shaders = AssetPackage::loadFromFile(SHELL_BINARY_DIR "/player/BuiltinShaders.pak",
+                                                         &engine.services().get<ShaderLibrary>());
+        if (shaders) shaders->unload();
         registerShellVolumeComponents();
         camera = GameObject::create("camera")->addComponent<Camera>();
         camera->clearFlags = CameraClearFlags::SolidColor;

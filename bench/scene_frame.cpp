@@ -118,7 +118,7 @@ void BM_DirectDraws(benchmark::State& state) {
         if (r->transform()->position().z < 0) continue;
         draws.emplace_back(r->transform()->localToWorldMatrix(), r->sharedMaterial().get());
     }
-    FrameShaderState& frame = FrameShaderState::instance();
+    FrameShaderState& frame = scene.device.frameShaderState();
     auto drawFrame = [&] {
         scene.device.beginFrame();
         frame.setCamera(scene.view, scene.projection, {});

@@ -278,7 +278,7 @@ void quadsEngine(benchmark::State& state) {
         materials.back()->setColor(scene.colors[static_cast<size_t>(m)]);
     }
     auto quad = Mesh::createQuad();
-    FrameShaderState::instance().setCamera(Matrix4x4::identity(), scene.viewProjection, {});
+    device->frameShaderState().setCamera(Matrix4x4::identity(), scene.viewProjection, {});
     auto frame = [&] {
         device->beginFrame();
         device->clear(true, true, {0, 0, 0, 1});

@@ -4,6 +4,7 @@
 
 #include "engine/assets/AssetPackage.h"
 #include "engine/core/Engine.h"
+#include "engine/gfx/ShaderLibrary.h"
 
 namespace player {
 
@@ -16,7 +17,8 @@ std::string builtinShaderPackagePath() {
 
 void loadBuiltinShaders(engine::Engine& engine) {
     std::string path = builtinShaderPackagePath();
-    engine::PackageLoad load = engine::AssetPackage::loadFromFile(path);
+    engine::PackageLoad load =
+        engine::AssetPackage::loadFromFile(path, &engine.services().get<engine::ShaderLibrary>());
     if (!load) {
         engine.log().warning("the built-in shaders are missing (" + load.error + "); shaders draw as errors");
         return;

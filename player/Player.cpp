@@ -149,11 +149,13 @@ int play(const PlayerOptions& options) {
     // The context first: without one there is nothing to run the game on.
     engine::window::SdlWindow* window = nullptr;
     std::unique_ptr<engine::gl::GlContext> context = openGraphicsContext(options, window);
+    // The device outlives the engine, so that the GPU parts of what the engine holds (its
+    // objects, shader library, glyph atlas) are freed while their context is current.
+    engine::GraphicsDevice device(std::move(context), options.width, options.height);
     engine::Engine engine(engineOptions(options));
     registerScenes(engine);
     const std::string scene = options.scene.empty() ? startSceneName(engine) : options.scene;
     if (!engine.scenes().hasScene(scene)) return fatal("unknown --scene '" + scene + "'");
-    engine::GraphicsDevice device(std::move(context), options.width, options.height);
     engine.log().log(std::string("Graphics: ") + device.rendererName() +
                      (window ? ", in a window" : ", headless"));
     // The Java side's way back into the game; on android the player is that side too.

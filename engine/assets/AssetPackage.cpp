@@ -7,6 +7,7 @@
 
 #include "engine/assets/MeshFormat.h"
 #include "engine/assets/PackageReader.h"
+#include "engine/core/Engine.h"
 #include "engine/core/FileStream.h"
 #include "engine/gfx/Font.h"
 #include "engine/gfx/ImageCodec.h"
@@ -68,7 +69,7 @@ std::string alreadyLoaded(const std::string& name) {
 
 }  // namespace
 
-PackageLoad AssetPackage::loadFromFile(const std::string& path) {
+PackageLoad AssetPackage::loadFromFile(const std::string& path, ShaderLibrary* shaders) {
     // Inside an application package ("jar:file://…!/…", the streaming assets on
     // Android) the entry is read whole; the URL counts as its file.
     const bool packaged = path.rfind("jar:", 0) == 0;
@@ -85,14 +86,15 @@ PackageLoad AssetPackage::loadFromFile(const std::string& path) {
         releaseFile(key);
         return {nullptr, e.what()};
     }
-    return load(std::move(stream), path, key, false);
+    return load(std::move(stream), path, key, false, shaders);
 }
 
-PackageLoad AssetPackage::loadFromMemory(std::vector<uint8_t> bytes, std::string name) {
-    return load(std::make_unique<MemoryStream>(std::move(bytes)), std::move(name), {}, false);
+PackageLoad AssetPackage::loadFromMemory(std::vector<uint8_t> bytes, std::string name, ShaderLibrary* shaders) {
+    return load(std::make_unique<MemoryStream>(std::move(bytes)), std::move(name), {}, false, shaders);
 }
 
-PackageLoad AssetPackage::loadFromStream(std::shared_ptr<ReadStream> stream, std::string name) {
+PackageLoad AssetPackage::loadFromStream(std::shared_ptr<ReadStream> stream, std::string name,
+                                         ShaderLibrary* shaders) {
     if (!stream) return {nullptr, "package '" + name + "': no stream given"};
     std::string key;
     if (auto* file = dynamic_cast<FileStream*>(stream.get())) {
@@ -100,17 +102,20 @@ PackageLoad AssetPackage::loadFromStream(std::shared_ptr<ReadStream> stream, std
         key = fileKey(file->path());
     }
     if (name.empty()) name = "stream";
-    return load(std::move(stream), std::move(name), std::move(key), true);
+    return load(std::move(stream), std::move(name), std::move(key), true, shaders);
 }
 
 PackageLoad AssetPackage::load(std::shared_ptr<ReadStream> stream, std::string name, std::string key,
-                               bool claim) {
+                               bool claim, ShaderLibrary* shaders) {
     if (claim && !key.empty() && !claimFile(key)) return {nullptr, alreadyLoaded(name)};
     try {
         if (!stream->isOpen()) throw IoError("package '" + name + "': the stream is closed");
         auto reader = std::make_shared<PackageReader>(std::move(stream), name);
         std::shared_ptr<AssetPackage> package(new AssetPackage(name, key, std::move(reader)));
-        package->registerShaders();
+        if (!shaders) {
+            if (Engine* engine = Engine::currentOrNull()) shaders = &engine->services().get<ShaderLibrary>();
+        }
+        if (shaders) package->registerShaders(*shaders);
         return {std::move(package), {}};
     } catch (const std::exception& e) {
         if (!key.empty()) releaseFile(key);
@@ -213,14 +218,16 @@ std::shared_ptr<Mesh> AssetPackage::loadMesh(const std::string& name) {
 std::shared_ptr<Font> AssetPackage::loadFont(const std::string& name, int pixelSize) {
     auto data = read(name, EntryKind::Font);
     if (!data) return nullptr;
-    return std::make_shared<Font>(std::move(*data), name_ + ": " + name, pixelSize);
+    auto font = std::make_shared<Font>(std::move(*data), name_ + ": " + name, pixelSize);
+    font->setName(name);  // as the package's textures and text are named
+    return font;
 }
 
-void AssetPackage::registerShaders() {
+void AssetPackage::registerShaders(ShaderLibrary& shaders) {
     for (const auto& entry : entries()) {
         if (entry.kind != EntryKind::Shader) continue;
         try {
-            ShaderLibrary::instance().add(loadShader(entry.name));
+            shaders.add(loadShader(entry.name));
         } catch (const std::exception& e) {
             logRenderError(e.what());
         }

@@ -19,6 +19,7 @@ class AssetPackage;
 class Font;
 class Mesh;
 class PackageReader;
+class ShaderLibrary;
 
 // The outcome of loading a package: the package, or one line saying why not.
 struct PackageLoad {
@@ -35,17 +36,21 @@ struct PackageLoad {
 // A package file can be loaded only once at a time: loading a file that is already loaded, through
 // its path or a file stream on it, fails until that package is unloaded.
 //
-// Loading registers the package's shaders with the engine's shader library (Shader::find).
+// Loading registers the package's shaders with a shader library (Shader::find): the one given, else
+// the current engine's. Loads off the main thread name their library (Services::share), since
+// "current" is the main thread's; without either the shaders are only loaded on request.
 //
 // Lookups return null (or nullopt) for assets that are not in the package or after unload(); data
 // that is in the package but damaged throws (PackageError, ImageError, TemplateError).
 class AssetPackage {
 public:
-    static PackageLoad loadFromFile(const std::string& path);
-    static PackageLoad loadFromMemory(std::vector<uint8_t> bytes, std::string name = "memory");
+    static PackageLoad loadFromFile(const std::string& path, ShaderLibrary* shaders = nullptr);
+    static PackageLoad loadFromMemory(std::vector<uint8_t> bytes, std::string name = "memory",
+                                      ShaderLibrary* shaders = nullptr);
     // A FileStream (or a stream derived from it) counts as its file for the loaded-once rule. The
     // package reads through the stream, which may be shared with its giver, and closes it on unload.
-    static PackageLoad loadFromStream(std::shared_ptr<ReadStream> stream, std::string name = {});
+    static PackageLoad loadFromStream(std::shared_ptr<ReadStream> stream, std::string name = {},
+                                      ShaderLibrary* shaders = nullptr);
 
     ~AssetPackage();
     AssetPackage(const AssetPackage&) = delete;
@@ -77,12 +82,12 @@ public:
 private:
     AssetPackage(std::string name, std::string fileKey, std::shared_ptr<PackageReader> reader);
     static PackageLoad load(std::shared_ptr<ReadStream> stream, std::string name, std::string fileKey,
-                            bool openFile);
+                            bool openFile, ShaderLibrary* shaders);
     std::shared_ptr<PackageReader> reader() const;
     std::optional<std::vector<uint8_t>> read(const std::string& name, EntryKind kind);
     // Every shader of a package is found by name once the package is loaded; an entry that
     // cannot be read is logged and left out.
-    void registerShaders();
+    void registerShaders(ShaderLibrary& shaders);
 
     std::string name_;
     std::string fileKey_;  // empty unless loaded from a file

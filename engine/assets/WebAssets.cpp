@@ -3,13 +3,19 @@
 #include <stdexcept>
 
 #include "engine/assets/AssetPackage.h"
+#include "engine/core/Engine.h"
+#include "engine/gfx/ShaderLibrary.h"
 #include "engine/gfx/ImageCodec.h"
 
 namespace engine {
 
 std::unique_ptr<WebRequest> assetPackageRequest(std::string url) {
-    return WebRequest::get(std::move(url), [](const std::vector<uint8_t>& body, const std::string& from) -> std::any {
-        PackageLoad load = AssetPackage::loadFromMemory(body, from);
+    // The decoder runs on a worker: it registers the shaders with the library of the engine asking.
+    Engine* engine = Engine::currentOrNull();
+    std::shared_ptr<ShaderLibrary> shaders = engine ? engine->services().share<ShaderLibrary>() : nullptr;
+    return WebRequest::get(std::move(url), [shaders](const std::vector<uint8_t>& body,
+                                                     const std::string& from) -> std::any {
+        PackageLoad load = AssetPackage::loadFromMemory(body, from, shaders.get());
         if (!load) throw std::runtime_error(load.error);
         return load.package;
     });

@@ -6,7 +6,7 @@
 
 namespace engine {
 
-// Textures, sprites, meshes, materials, shaders, render textures and pipeline settings: objects
+// Textures, sprites, fonts, meshes, materials, shaders, render textures and pipeline settings: objects
 // held by std::shared_ptr. Whoever uses an asset holds a shared_ptr to it, a script's handle
 // included, so the asset lives while anyone still uses it; its weak handle (Ref) turns absent
 // when the last owner lets go.

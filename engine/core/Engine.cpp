@@ -31,7 +31,8 @@ Engine::Engine(EngineOptions options)
       world_(*this, scheduler_, log_),
       scenes_(*this),
       workers_(options_.workerThreads),
-      threads_(log_) {
+      threads_(log_),
+      services_(*this) {
     log_.setEchoStderr(options_.logToStderr);
     log_.setMainThreadQueue(&mainThread_);
     if (!options_.logFile.empty() && !log_.openFile(options_.logFile)) {
@@ -48,6 +49,8 @@ Engine::~Engine() {
         // After every thread that could post is gone, so that their last hand-overs run.
         mainThread_.close(log_);
         log_.setMainThreadQueue(nullptr);
+        // Last, while the engine is still current: nothing that could use a service is left.
+        services_.clear();
     }
     std::erase(liveEngines, this);
     for (Scope* s = innermostScope; s; s = s->outer_) {

@@ -17,6 +17,7 @@
 #include "engine/core/SceneManager.h"
 #include "engine/core/Scheduler.h"
 #include "engine/core/Screen.h"
+#include "engine/core/Services.h"
 #include "engine/core/Time.h"
 #include "engine/core/WorkerPool.h"
 #include "engine/core/World.h"
@@ -95,6 +96,9 @@ public:
     MainThreadQueue& mainThread() { return mainThread_; }
     // The dedicated threads of downloads and sockets; joined when the engine shuts down.
     OwnedThreads& threads() { return threads_; }
+    // What the engine's parts share (shader library, glyph atlas, command buffers), each made on
+    // first use and destroyed after the world, the threads and the workers, the last made first.
+    Services& services() { return services_; }
     const EngineOptions& options() const { return options_; }
     // The enabled cameras in drawing order; each camera keeps itself in it.
     DepthOrder<Camera>& cameras() { return cameras_; }
@@ -136,6 +140,7 @@ private:
     WorkerPool workers_;
     MainThreadQueue mainThread_;
     OwnedThreads threads_;
+    Services services_;
     FrameRenderer* renderer_ = nullptr;
     bool shutDown_ = false;
 };

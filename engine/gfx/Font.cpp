@@ -113,6 +113,7 @@ Font::Font(std::shared_ptr<FontFile> file, int pixelSize)
     // Never shorter than the ascender-to-descender span, so stacked lines cannot overlap.
     lineHeight_ = std::max(
         {1, static_cast<int>(std::lround(static_cast<double>(m.height) / 64.0)), ascender_ - descender_});
+    setName(std::filesystem::path(file_->path).stem().string());
 }
 
 Font::~Font() = default;
@@ -151,7 +152,9 @@ std::shared_ptr<Font> Font::loadDefault(int pixelSize) {
 }
 
 std::shared_ptr<Font> Font::withSize(int pixelSize) const {
-    return std::shared_ptr<Font>(new Font(file_, pixelSize));
+    std::shared_ptr<Font> font(new Font(file_, pixelSize));
+    font->setName(name());
+    return font;
 }
 
 const std::shared_ptr<Font>& Font::sized(int pixelSize) const {

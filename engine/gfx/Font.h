@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/Asset.h"
+
 namespace engine {
 
 class GlyphAtlas;
@@ -64,8 +66,9 @@ struct TextMetrics {
 // Text is UTF-8; malformed sequences show as U+FFFD, characters the font lacks as its missing-glyph
 // box, "\r" is ignored and "\t" advances by four spaces. Glyph advances are hinted to whole pixels and
 // pairs are kerned when the font has a kerning table, so layout is in integer pixels.
-// A Font belongs to one thread at a time (the main thread).
-class Font {
+// A Font belongs to one thread at a time (the main thread). An asset like textures: held by
+// std::shared_ptr, named after its file (or its package entry).
+class Font : public Asset {
 public:
     // Throws FontError when the file is missing or not a font, or the size is outside 1..1024.
     Font(const std::string& path, int pixelSize);
@@ -74,6 +77,8 @@ public:
     ~Font();
     Font(const Font&) = delete;
     Font& operator=(const Font&) = delete;
+
+    const char* typeName() const override { return "Font"; }
 
     // The default UI font, DejaVu Sans, looked up at run time among the usual font folders (the
     // environment variable SHELL_FONT, when set, names the file instead). Throws FontError listing

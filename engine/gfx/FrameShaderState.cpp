@@ -2,11 +2,6 @@
 
 namespace engine {
 
-FrameShaderState& FrameShaderState::instance() {
-    static FrameShaderState state;
-    return state;
-}
-
 void FrameShaderState::setCamera(const Matrix4x4& view, const Matrix4x4& projection, Vec3 cameraPosition) {
     view_ = view;
     projection_ = projection;

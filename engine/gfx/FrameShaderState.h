@@ -9,11 +9,10 @@ namespace engine {
 
 // The engine-set shader values that change per camera or per frame rather than per draw: the
 // camera's matrices and position, the time and the size of the target drawn into. The frame
-// loop and the cameras fill it; every program reads it. Main thread.
+// loop and the cameras fill it; every program reads it. One a graphics device: the programs of a
+// device keep what they last read by its version. Main thread.
 class FrameShaderState {
 public:
-    static FrameShaderState& instance();
-
     // `view` maps world to camera space, `projection` camera to clip space.
     void setCamera(const Matrix4x4& view, const Matrix4x4& projection, Vec3 cameraPosition);
     // Seconds since the game started: _Time = (t/20, t, 2t, 3t).

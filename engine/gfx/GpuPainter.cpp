@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstddef>
 
+#include "engine/core/Engine.h"
 #include "engine/core/Matrix4x4.h"
 #include "engine/gfx/BuiltinTextures.h"
 #include "engine/gfx/FrameShaderState.h"
@@ -32,7 +33,8 @@ struct QuadStream {
     GLuint vao = 0, vertices = 0, indices = 0;
     size_t quadCapacity = 0;
     std::shared_ptr<Material> material;
-    uint64_t libraryVersion = ~0ull;  // of the shader library when the material's shader was found
+    uint64_t librarySerial = 0;       // of the shader library the material's shader was found in
+    uint64_t libraryVersion = ~0ull;  // of that library when it was found
 };
 
 QuadStream& streamFor(GraphicsDevice& device) {
@@ -45,10 +47,17 @@ QuadStream& streamFor(GraphicsDevice& device) {
         glGenBuffers(1, &stream.vertices);
         glGenBuffers(1, &stream.indices);
     }
+    Engine* engine = Engine::currentOrNull();
+    if (!engine) {
+        if (stream.material) stream.material->setShader(nullptr);
+        stream.librarySerial = 0;
+        return stream;  // nothing to draw with: no engine, no shader library
+    }
     // A package may bring its own "UI/Default": the next frame draws with it.
-    ShaderLibrary& library = ShaderLibrary::instance();
-    if (stream.libraryVersion != library.version()) {
+    ShaderLibrary& library = engine->services().get<ShaderLibrary>();
+    if (stream.librarySerial != library.serial() || stream.libraryVersion != library.version()) {
         std::shared_ptr<Shader> shader = library.find("UI/Default");
+        stream.librarySerial = library.serial();
         stream.libraryVersion = library.version();
         if (!stream.material) {
             stream.material = std::make_shared<Material>(std::move(shader));
@@ -90,13 +99,15 @@ GpuPainter::~GpuPainter() {
 void GpuPainter::flush() {
     if (batches_.empty()) return;
     QuadStream& stream = streamFor(device_);
-    Material& material = *stream.material;
-    ShaderVariant* variant = material.shader() ? material.shader()->variant(0, material.variantIndex()) : nullptr;
+    ShaderVariant* variant = stream.material && stream.material->shader()
+                                 ? stream.material->shader()->variant(0, stream.material->variantIndex())
+                                 : nullptr;
     if (!variant) {
         vertices_.clear();
         batches_.clear();
-        return;  // the library has reported why the shader cannot draw
+        return;  // no engine, or its library has reported why the shader cannot draw
     }
+    Material& material = *stream.material;
 
     reserveQuads(device_, stream, vertices_.size() / 4);
     device_.bindVertexArray(stream.vao);
@@ -113,7 +124,7 @@ void GpuPainter::flush() {
     glVertexAttrib3f(1, 0, 0, 1);
 
     // Target pixels, origin top-left and y down, onto clip space.
-    FrameShaderState& frame = FrameShaderState::instance();
+    FrameShaderState& frame = device_.frameShaderState();
     frame.setCamera(Matrix4x4::identity(),
                     Matrix4x4::ortho(0, static_cast<float>(width_), static_cast<float>(height_), 0, -1, 1), {});
     frame.setScreenSize(width_, height_);

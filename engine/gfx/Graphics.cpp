@@ -36,7 +36,7 @@ ShaderVariant* variantFor(Material* material, int pass, const RenderState*& stat
         }
     }
     ++counters.errorDraws;
-    Shader& error = *ShaderLibrary::instance().errorShader();
+    Shader& error = *ShaderLibrary::current().errorShader();
     state = &error.source().passes[0].state;
     return error.variant(0, 0);
 }
@@ -79,9 +79,14 @@ void Graphics::blit(const ShaderTexture& source, RenderTexture* destination, Mat
         return;
     }
     static std::shared_ptr<Material> copyMaterial = std::make_shared<Material>(nullptr);
+    static uint64_t copyLibrary = 0;  // the serial of the library its shader came from
     bool copying = !material;
     if (copying) {
-        if (!copyMaterial->shader()) copyMaterial->setShader(ShaderLibrary::instance().find("Hidden/BlitCopy"));
+        ShaderLibrary& library = ShaderLibrary::current();
+        if (!copyMaterial->shader() || copyLibrary != library.serial()) {
+            copyMaterial->setShader(library.find("Hidden/BlitCopy"));
+            copyLibrary = library.serial();
+        }
         material = copyMaterial.get();
     }
     device->setRenderTarget(destination);

@@ -7,6 +7,7 @@
 
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
+#include "engine/gfx/FrameShaderState.h"
 #include "engine/gfx/RenderState.h"
 #include "engine/gfx/RenderTexturePool.h"
 
@@ -138,6 +139,8 @@ public:
 
     // The temporaries of passes; the device counts its frames for them in endFrame().
     RenderTexturePool& temporaries() { return temporaries_; }
+    // The camera, time and target size that the programs drawing on this device read.
+    FrameShaderState& frameShaderState() { return frameShaderState_; }
 
     // ---- resources (for the resource classes; not for game code) ----
     // The GL texture name of a texture, uploaded or refreshed first if it changed.
@@ -194,6 +197,7 @@ private:
     std::vector<Color32> uploadScratch_;
     std::vector<float> floatScratch_;
     RenderTexturePool temporaries_;
+    FrameShaderState frameShaderState_;
 };
 
 }  // namespace engine

@@ -64,7 +64,7 @@ void SceneRenderer::renderFrame() {
     if (!device) return;
     World& world = engine_.world();
     World::CallScope scope(world);  // what the calls destroy keeps its memory to the end
-    FrameShaderState::instance().setTime(static_cast<float>(engine_.time().time()));
+    device->frameShaderState().setTime(static_cast<float>(engine_.time().time()));
     culling_.beginFrame(world);
     // The calls may enable, disable or destroy cameras; the frame draws those it started with.
     cameras_.assign(engine_.cameras().ordered().begin(), engine_.cameras().ordered().end());
@@ -96,6 +96,26 @@ void SceneRenderer::render(Camera& camera) {
     device->setRenderTarget(previous.get());
 }
 
+// One camera's frame, start to end: its target, pixels, matrices, the pipeline's part, its
+// temporaries and the image (its own, or the target) it draws into.
+struct SceneRenderer::CameraDraw {
+    GraphicsDevice& device;
+    Camera& camera;
+    const RenderTexturePtr& target;
+    PixelRect viewport;
+    CameraStages* stages;  // the pipeline, when it takes part in this camera
+    Temporaries& temporaries;
+    CameraFrame& frame;
+    RenderTexturePtr image;  // the camera's own image, or null: it draws straight into the target
+    PixelRect drawViewport;
+    RenderTexture* drawTarget = nullptr;
+
+    void bindTarget() const {
+        device.setRenderTarget(drawTarget);
+        device.setViewport(drawViewport);
+    }
+};
+
 void SceneRenderer::renderCamera(GraphicsDevice& device, Camera& camera) {
     World& world = engine_.world();
     GameObject& object = *camera.gameObject();
@@ -103,29 +123,17 @@ void SceneRenderer::renderCamera(GraphicsDevice& device, Camera& camera) {
     if (!camera.alive()) return;
 
     const RenderTexturePtr target = camera.targetTexture;  // held: a hook may change the camera's
-    const int targetWidth = target ? target->width() : device.frameWidth();
-    const int targetHeight = target ? target->height() : device.frameHeight();
-    const PixelRect viewport = camera.pixelRect(targetWidth, targetHeight);
+    const PixelRect viewport = camera.pixelRect(target ? target->width() : device.frameWidth(),
+                                                target ? target->height() : device.frameHeight());
     if (viewport.width <= 0 || viewport.height <= 0) {
         world.sendToObject(object, ObjectCall::PostRender);
         return;
     }
     const Matrix4x4 view = camera.worldToCameraMatrix();
     const Matrix4x4 projection = camera.projectionMatrix(camera.aspect(viewport));
-    FrameShaderState& shaderState = FrameShaderState::instance();
-    shaderState.setCamera(view, projection, camera.transform()->position());
-    shaderState.setScreenSize(viewport.width, viewport.height);
+    setCameraShaderState(device.frameShaderState(), camera, view, projection, viewport);
+    gatherCamera(camera, projection * view);
 
-    culling_.cull(projection * view, camera.cullingMask, seen_);
-    buildDrawItems(camera);
-
-    effects_.clear();
-    for (const auto& c : object.components()) {
-        auto* behaviour = dynamic_cast<Behaviour*>(c.get());
-        if (behaviour && dynamic_cast<ImageEffect*>(c.get()) && behaviour->isActiveAndEnabled()) {
-            effects_.emplace_back(behaviour);
-        }
-    }
     // The pipeline hears the camera's end however its frame ends.
     struct Staged {
         CameraStages* stages;
@@ -136,29 +144,67 @@ void SceneRenderer::renderCamera(GraphicsDevice& device, Camera& camera) {
     } staged{nullptr, camera};
     float scale = stages_ ? stages_->beginCamera(camera) : 0.0f;
     if (scale > 0) staged.stages = stages_;
-    const bool ownImage = !effects_.empty() || !camera.hooks.empty() || staged.stages;
     Temporaries temporaries(device.temporaries(), temporaries_);
+    CameraFrame frame{camera, nullptr, nullptr, viewport, view, projection, &seen_};
+    CameraDraw draw{device, camera, target, viewport, staged.stages, temporaries, frame, nullptr, viewport};
 
-    // Its image when it has one, else the target itself.
-    RenderTexturePtr image;
-    PixelRect drawViewport = viewport;
-    if (ownImage) {
-        if (!(scale > 0 && scale < 1)) scale = 1;
-        const PixelRect scaled{0, 0, std::max(1, static_cast<int>(viewport.width * scale)),
-                               std::max(1, static_cast<int>(viewport.height * scale))};
-        image = temporaries.get(imageDescriptor(scaled, false));
-        drawViewport = scaled;
-        // A camera that keeps what lies beneath starts from the target's pixels.
-        if (camera.clearFlags == CameraClearFlags::Depth || camera.clearFlags == CameraClearFlags::Nothing) {
-            device.copy(target.get(), viewport, image.get(), drawViewport, FilterMode::Point);
+    prepareImage(draw, scale);
+    frame.color = draw.image;
+    draw.bindTarget();
+    clearTarget(device, camera);
+    runHooks(draw, CameraEvent::BeforeRendering);
+    if (camera.depthTextureMode & DepthTextureDepth) drawDepthTexture(draw);
+    runHooks(draw, CameraEvent::AfterDepthTexture);
+    drawItems(true, false);
+    runHooks(draw, CameraEvent::AfterOpaque);
+    drawItems(false, true);
+    runHooks(draw, CameraEvent::AfterTransparent);
+    frame.color = applyImageEffects(draw);
+    presentImage(draw);
+
+    if (frame.depthTexture) Shader::setGlobalTexture(cameraDepthTextureId(), nullptr);
+    world.sendToObject(object, ObjectCall::PostRender);
+}
+
+void SceneRenderer::setCameraShaderState(FrameShaderState& shaderState, const Camera& camera, const Matrix4x4& view,
+                                         const Matrix4x4& projection, PixelRect viewport) {
+    shaderState.setCamera(view, projection, camera.transform()->position());
+    shaderState.setScreenSize(viewport.width, viewport.height);
+}
+
+void SceneRenderer::gatherCamera(const Camera& camera, const Matrix4x4& viewProjection) {
+    culling_.cull(viewProjection, camera.cullingMask, seen_);
+    buildDrawItems(camera);
+    effects_.clear();
+    for (const auto& c : camera.gameObject()->components()) {
+        auto* behaviour = dynamic_cast<Behaviour*>(c.get());
+        if (behaviour && dynamic_cast<ImageEffect*>(c.get()) && behaviour->isActiveAndEnabled()) {
+            effects_.emplace_back(behaviour);
         }
     }
-    RenderTexture* drawTarget = ownImage ? image.get() : target.get();
-    auto bindTarget = [&] {
-        device.setRenderTarget(drawTarget);
-        device.setViewport(drawViewport);
-    };
-    bindTarget();
+}
+
+// A camera with hooks, image effects or a pipeline draws into an image of its own: a temporary at
+// the pipeline's scale of the viewport.
+void SceneRenderer::prepareImage(CameraDraw& draw, float scale) {
+    const Camera& camera = draw.camera;
+    const bool ownImage = !effects_.empty() || !camera.hooks.empty() || draw.stages;
+    if (ownImage) {
+        if (!(scale > 0 && scale < 1)) scale = 1;
+        const PixelRect scaled{0, 0, std::max(1, static_cast<int>(draw.viewport.width * scale)),
+                               std::max(1, static_cast<int>(draw.viewport.height * scale))};
+        draw.image = draw.temporaries.get(imageDescriptor(scaled, false));
+        draw.drawViewport = scaled;
+        // A camera that keeps what lies beneath starts from the target's pixels.
+        if (camera.clearFlags == CameraClearFlags::Depth || camera.clearFlags == CameraClearFlags::Nothing) {
+            draw.device.copy(draw.target.get(), draw.viewport, draw.image.get(), draw.drawViewport,
+                             FilterMode::Point);
+        }
+    }
+    draw.drawTarget = ownImage ? draw.image.get() : draw.target.get();
+}
+
+void SceneRenderer::clearTarget(GraphicsDevice& device, const Camera& camera) {
     switch (camera.clearFlags) {
         case CameraClearFlags::Skybox:  // no sky is drawn: the background colour stands in for it
         case CameraClearFlags::SolidColor:
@@ -170,58 +216,57 @@ void SceneRenderer::renderCamera(GraphicsDevice& device, Camera& camera) {
         case CameraClearFlags::Nothing:
             break;
     }
+}
 
-    CameraFrame frame{camera, image, nullptr, viewport, view, projection, &seen_};
-    Log& log = engine_.log();
-    auto hooks = [&](CameraEvent event) {
-        if (!image) return;
-        camera.hooks.run(event, frame, log);
-        if (staged.stages) staged.stages->runStage(event, frame);
-        bindTarget();
-    };
-    hooks(CameraEvent::BeforeRendering);
+// The camera's hooks and the pipeline's passes of one point; only a camera with its own image has them.
+void SceneRenderer::runHooks(CameraDraw& draw, CameraEvent event) {
+    if (!draw.image) return;
+    draw.camera.hooks.run(event, draw.frame, engine_.log());
+    if (draw.stages) draw.stages->runStage(event, draw.frame);
+    draw.bindTarget();
+}
 
-    if (camera.depthTextureMode & DepthTextureDepth) {
-        // Its own pass over the opaque renderers, so that later shaders sample a finished depth
-        // while the image they draw into keeps its own.
-        frame.depthTexture = temporaries.get(imageDescriptor(drawViewport, true));
-        device.setRenderTarget(frame.depthTexture.get());
-        device.clear(true, true, Color::black());
-        drawItems(true, false);
-        Shader::setGlobalTexture(cameraDepthTextureId(), ShaderTexture(frame.depthTexture, true));
-        bindTarget();
-    }
-    hooks(CameraEvent::AfterDepthTexture);
+// Its own pass over the opaque renderers, so that later shaders sample a finished depth while the
+// image they draw into keeps its own.
+void SceneRenderer::drawDepthTexture(CameraDraw& draw) {
+    draw.frame.depthTexture = draw.temporaries.get(imageDescriptor(draw.drawViewport, true));
+    draw.device.setRenderTarget(draw.frame.depthTexture.get());
+    draw.device.clear(true, true, Color::black());
     drawItems(true, false);
-    hooks(CameraEvent::AfterOpaque);
-    drawItems(false, true);
-    hooks(CameraEvent::AfterTransparent);
+    Shader::setGlobalTexture(cameraDepthTextureId(), ShaderTexture(draw.frame.depthTexture, true));
+    draw.bindTarget();
+}
 
-    RenderTexturePtr finished = image;
+// The image effects on the camera's object in component order, each from the last one's result.
+RenderTexturePtr SceneRenderer::applyImageEffects(CameraDraw& draw) {
+    RenderTexturePtr finished = draw.image;
     for (auto& ref : effects_) {
         Component* component = ref.get();
         auto* behaviour = dynamic_cast<Behaviour*>(component);
         if (!behaviour || !behaviour->isActiveAndEnabled()) continue;
-        RenderTexturePtr destination = temporaries.get(imageDescriptor(drawViewport, false));
+        RenderTexturePtr destination = draw.temporaries.get(imageDescriptor(draw.drawViewport, false));
         bool ran = guardedCall(
-            log, [component] { return std::string(component->typeName()) + ".onRenderImage"; },
+            engine_.log(), [component] { return std::string(component->typeName()) + ".onRenderImage"; },
             [&] { dynamic_cast<ImageEffect&>(*component).onRenderImage(finished, destination); });
         // An effect that failed is passed over: the image goes on as it was.
         if (ran) finished = destination;
     }
-    frame.color = finished;
-    if (image) {
-        const bool scaled = drawViewport.width != viewport.width || drawViewport.height != viewport.height;
-        device.copy(finished.get(), drawViewport, target.get(), viewport,
+    return finished;
+}
+
+// The finished image into the camera's target, then the hooks that come after rendering.
+void SceneRenderer::presentImage(CameraDraw& draw) {
+    GraphicsDevice& device = draw.device;
+    if (draw.image) {
+        const bool scaled =
+            draw.drawViewport.width != draw.viewport.width || draw.drawViewport.height != draw.viewport.height;
+        device.copy(draw.frame.color.get(), draw.drawViewport, draw.target.get(), draw.viewport,
                     scaled ? FilterMode::Bilinear : FilterMode::Point);
     }
-    device.setRenderTarget(target.get());
-    device.setViewport(viewport);
-    if (image) camera.hooks.run(CameraEvent::AfterRendering, frame, log);
-    if (staged.stages) staged.stages->runStage(CameraEvent::AfterRendering, frame);
-
-    if (frame.depthTexture) Shader::setGlobalTexture(cameraDepthTextureId(), nullptr);
-    world.sendToObject(object, ObjectCall::PostRender);
+    device.setRenderTarget(draw.target.get());
+    device.setViewport(draw.viewport);
+    if (draw.image) draw.camera.hooks.run(CameraEvent::AfterRendering, draw.frame, engine_.log());
+    if (draw.stages) draw.stages->runStage(CameraEvent::AfterRendering, draw.frame);
 }
 
 void SceneRenderer::buildDrawItems(const Camera& camera) {

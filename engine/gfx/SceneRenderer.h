@@ -3,7 +3,10 @@
 #include <vector>
 
 #include "engine/core/FrameRenderer.h"
+#include "engine/core/Matrix4x4.h"
 #include "engine/core/Object.h"
+#include "engine/gfx/CameraHooks.h"
+#include "engine/gfx/GraphicsDevice.h"
 #include "engine/gfx/RenderQueue.h"
 #include "engine/gfx/RenderTexture.h"
 #include "engine/gfx/SceneCulling.h"
@@ -13,7 +16,6 @@ namespace engine {
 class Camera;
 class Component;
 class Engine;
-class GraphicsDevice;
 class CameraStages;
 class ImageEffect;
 
@@ -44,7 +46,20 @@ public:
     void setStages(CameraStages* stages) { stages_ = stages; }
 
 private:
+    struct CameraDraw;
+
+    // One camera's frame, in the order above, in steps.
     void renderCamera(GraphicsDevice& device, Camera& camera);
+    static void setCameraShaderState(FrameShaderState& shaderState, const Camera& camera, const Matrix4x4& view,
+                                     const Matrix4x4& projection, PixelRect viewport);
+    // What the camera sees: its draw items and its image effects.
+    void gatherCamera(const Camera& camera, const Matrix4x4& viewProjection);
+    void prepareImage(CameraDraw& draw, float scale);
+    static void clearTarget(GraphicsDevice& device, const Camera& camera);
+    void runHooks(CameraDraw& draw, CameraEvent event);
+    void drawDepthTexture(CameraDraw& draw);
+    RenderTexturePtr applyImageEffects(CameraDraw& draw);
+    void presentImage(CameraDraw& draw);
     void buildDrawItems(const Camera& camera);
     void drawItems(bool opaque, bool transparent);
 

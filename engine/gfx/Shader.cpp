@@ -18,7 +18,7 @@ std::shared_ptr<Shader> Shader::fromText(std::string_view text, std::string_view
     return std::make_shared<Shader>(ShaderSource::parse(text, origin));
 }
 
-std::shared_ptr<Shader> Shader::find(std::string_view name) { return ShaderLibrary::instance().find(name); }
+std::shared_ptr<Shader> Shader::find(std::string_view name) { return ShaderLibrary::current().find(name); }
 
 int Shader::propertyToID(std::string_view name) { return shaderPropertyId(name); }
 

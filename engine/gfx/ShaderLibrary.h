@@ -15,10 +15,14 @@ namespace engine {
 
 // Every shader the engine can find by name: the built-in package's and those of the packages a
 // game loads (registered as they load). A later shader of a name replaces the earlier one for
-// later lookups; materials keep the shader they hold. One library for the process.
+// later lookups; materials keep the shader they hold. One library an engine (its services);
+// packages loaded on other threads add to it under its lock.
 class ShaderLibrary {
 public:
-    static ShaderLibrary& instance();
+    ShaderLibrary();
+
+    // The library of the current engine; std::logic_error when there is no engine. Main thread.
+    static ShaderLibrary& current();
 
     void add(std::shared_ptr<Shader> shader);
     // Parses and adds; a file that cannot be read is logged as one line and left out. Returns
@@ -32,6 +36,9 @@ public:
     // Grows whenever a shader is added or removed, so that a holder of a found shader knows when
     // to look its name up again.
     uint64_t version() const { return version_.load(std::memory_order_acquire); }
+    // Tells libraries apart over the life of the process, for holders of a found shader that
+    // outlive an engine.
+    uint64_t serial() const { return serial_; }
 
     // Magenta: what draws when a material has no shader or its shader does not compile. Built
     // into the engine, so it is there even without the built-in package.
@@ -43,6 +50,7 @@ private:
     std::set<std::string, std::less<>> reported_;
     std::shared_ptr<Shader> error_;
     std::atomic<uint64_t> version_{0};
+    uint64_t serial_;
 };
 
 // One line to the current engine's log, or to stderr without one.

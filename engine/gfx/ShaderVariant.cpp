@@ -153,10 +153,9 @@ void ShaderVariant::upload(UniformKind kind, int location, uint32_t shadow, cons
     }
 }
 
-void ShaderVariant::resolve(const Material* material) {
+void ShaderVariant::resolve(const FrameShaderState& frame, const Material* material) {
     const ShaderPropertyBlock* own = material ? &material->properties() : nullptr;
     const ShaderPropertyBlock& globals = ShaderGlobals::instance().properties();
-    const FrameShaderState& frame = FrameShaderState::instance();
 
     for (auto& s : samplers_) {
         const ShaderPropertyBlock::Value* v = own ? own->find(s.propertyId) : nullptr;
@@ -239,10 +238,11 @@ void ShaderVariant::apply(GraphicsDevice& device, const Material* material, cons
     uint64_t serial = material ? material->serial() : 0;
     uint64_t version = material ? material->properties().version() : 0;
     uint64_t global = ShaderGlobals::instance().properties().version();
-    uint64_t frame = FrameShaderState::instance().version();
+    const FrameShaderState& frameState = device.frameShaderState();
+    uint64_t frame = frameState.version();
     if (serial != materialSerial_ || version != materialVersion_ || global != globalVersion_ ||
         frame != frameVersion_) {
-        resolve(material);
+        resolve(frameState, material);
         materialSerial_ = serial;
         materialVersion_ = version;
         globalVersion_ = global;

@@ -10,6 +10,7 @@
 
 namespace engine {
 
+class FrameShaderState;
 class GraphicsDevice;
 class Material;
 class RenderTexture;
@@ -52,7 +53,7 @@ private:
         bool depth;
     };
     void upload(UniformKind kind, int location, uint32_t shadow, const float* value);
-    void resolve(const Material* material);
+    void resolve(const FrameShaderState& frame, const Material* material);
 
     const Shader& shader_;
     std::unique_ptr<ShaderProgram> program_;

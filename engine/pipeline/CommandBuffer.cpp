@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "engine/core/Engine.h"
 #include "engine/gfx/Shader.h"
 
 namespace engine {
@@ -131,48 +132,31 @@ void CommandBuffer::clear() {
     text_.clear();
 }
 
-namespace {
-
-struct Pool {
-    std::vector<std::unique_ptr<CommandBuffer>> all;
-    std::vector<CommandBuffer*> free;
-    size_t inUse = 0;
-};
-
-Pool& pool() {
-    static Pool p;
-    return p;
-}
-
-}  // namespace
+CommandBufferPool& CommandBufferPool::current() { return Engine::current().services().get<CommandBufferPool>(); }
 
 CommandBuffer* CommandBufferPool::get(std::string_view name) {
-    Pool& p = pool();
     CommandBuffer* buffer;
-    if (p.free.empty()) {
-        p.all.push_back(std::make_unique<CommandBuffer>());
-        buffer = p.all.back().get();
-        p.free.reserve(p.all.size());
+    if (free_.empty()) {
+        all_.push_back(std::make_unique<CommandBuffer>());
+        buffer = all_.back().get();
+        free_.reserve(all_.size());
     } else {
-        buffer = p.free.back();
-        p.free.pop_back();
+        buffer = free_.back();
+        free_.pop_back();
     }
     buffer->clear();
     buffer->setName(name);
-    ++p.inUse;
+    ++inUse_;
     return buffer;
 }
 
 void CommandBufferPool::release(CommandBuffer* buffer) {
-    Pool& p = pool();
-    if (!buffer || std::find(p.free.begin(), p.free.end(), buffer) != p.free.end()) return;
-    bool ours = std::any_of(p.all.begin(), p.all.end(), [buffer](const auto& b) { return b.get() == buffer; });
+    if (!buffer || std::find(free_.begin(), free_.end(), buffer) != free_.end()) return;
+    bool ours = std::any_of(all_.begin(), all_.end(), [buffer](const auto& b) { return b.get() == buffer; });
     if (!ours) return;
     buffer->clear();  // lets go of the textures its commands named
-    p.free.push_back(buffer);
-    --p.inUse;
+    free_.push_back(buffer);
+    --inUse_;
 }
-
-size_t CommandBufferPool::inUseCount() { return pool().inUse; }
 
 }  // namespace engine

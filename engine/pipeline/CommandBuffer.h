@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -133,26 +134,38 @@ private:
 };
 
 // Command buffers for reuse: get() hands out a cleared buffer (named, or unnamed), release()
-// takes it back. Buffers and their memory are reused, so steady frames allocate nothing.
+// takes it back. Buffers and their memory are reused, so steady frames allocate nothing. One pool
+// an engine (its services). Main thread.
 class CommandBufferPool {
 public:
-    static CommandBuffer* get(std::string_view name = {});
+    // The pool of the current engine; std::logic_error when there is no engine.
+    static CommandBufferPool& current();
+
+    CommandBuffer* get(std::string_view name = {});
     // Null is ignored; a buffer the pool did not hand out is ignored too.
-    static void release(CommandBuffer* buffer);
-    static size_t inUseCount();
+    void release(CommandBuffer* buffer);
+    size_t inUseCount() const { return inUse_; }
+
+private:
+    std::vector<std::unique_ptr<CommandBuffer>> all_;
+    std::vector<CommandBuffer*> free_;
+    size_t inUse_ = 0;
 };
 
-// A buffer from the pool for one scope, returned when the scope ends however it ends.
+// A buffer from the pool (the current engine's unless given) for one scope, returned when the
+// scope ends however it ends.
 class PooledCommandBuffer {
 public:
-    explicit PooledCommandBuffer(std::string_view name = {}) : buffer_(CommandBufferPool::get(name)) {}
-    ~PooledCommandBuffer() { CommandBufferPool::release(buffer_); }
+    explicit PooledCommandBuffer(std::string_view name = {}) : PooledCommandBuffer(CommandBufferPool::current(), name) {}
+    PooledCommandBuffer(CommandBufferPool& pool, std::string_view name) : pool_(pool), buffer_(pool.get(name)) {}
+    ~PooledCommandBuffer() { pool_.release(buffer_); }
     PooledCommandBuffer(const PooledCommandBuffer&) = delete;
     PooledCommandBuffer& operator=(const PooledCommandBuffer&) = delete;
     CommandBuffer& operator*() const { return *buffer_; }
     CommandBuffer* operator->() const { return buffer_; }
 
 private:
+    CommandBufferPool& pool_;
     CommandBuffer* buffer_;
 };
 

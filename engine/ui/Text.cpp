@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/core/Engine.h"
 #include "engine/core/RectTransform.h"
 #include "engine/gfx/GpuPainter.h"
 #include "engine/gfx/Material.h"
@@ -128,7 +129,7 @@ void Text::populateTextMesh(std::string_view text, VertexHelper& toFill) {
 
 void Text::draw(engine::GpuPainter& target, const Affine2& localToScreen) const {
     const std::vector<UIVertex>& verts = mesh_.vertices();
-    GlyphAtlas& atlas = TextGenerator::glyphAtlas();
+    GlyphAtlas& atlas = engine().services().get<GlyphAtlas>();
     for (size_t q = 0; q + 4 <= verts.size(); q += 4) {
         const UIVertex* v = &verts[q];
         if (v[0].position == v[1].position && v[0].position == v[2].position && v[0].position == v[3].position) continue;

@@ -92,8 +92,9 @@ const FontPtr& TextGenerator::defaultFont() {
 }
 
 GlyphAtlas& TextGenerator::glyphAtlas() {
-    static GlyphAtlas atlas;
-    return atlas;
+    if (Engine* engine = Engine::currentOrNull()) return engine->services().get<GlyphAtlas>();
+    if (!ownAtlas_) ownAtlas_ = std::make_unique<GlyphAtlas>();
+    return *ownAtlas_;
 }
 
 void TextGenerator::layout(std::string_view text, const TextGenerationSettings& settings, Layout& out) {

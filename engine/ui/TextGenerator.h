@@ -79,8 +79,8 @@ struct UICharInfo {
 // has no limit). Best fit picks the largest size in min..max whose text fits the box (the smallest
 // when none fits); sizes set by <size> tags stay as they are.
 //
-// Glyphs of every generator share one atlas (glyphAtlas()); uv1.x of a vertex is its page. The
-// fonts it has drawn stay loaded for the life of the process, since the atlas refers to their
+// Glyphs of every generator of an engine share its atlas (glyphAtlas()); uv1.x of a vertex is its
+// page. The fonts drawn stay loaded for the life of the process, since atlases refer to their
 // glyphs.
 class TextGenerator {
 public:
@@ -88,7 +88,9 @@ public:
     static VertexLayout defaultVertexLayout();
     // DejaVu Sans; null (logged once) when it cannot be found.
     static const FontPtr& defaultFont();
-    static GlyphAtlas& glyphAtlas();
+    // The current engine's atlas; without an engine (a tool or test that only lays text out), one
+    // of this generator's own.
+    GlyphAtlas& glyphAtlas();
 
     TextGenerator();
     ~TextGenerator();
@@ -132,6 +134,7 @@ private:
     VertexLayout layoutUsed_ = VertexLayout::Compact;
     bool valid_ = false;
     std::unique_ptr<Layout> scratch_;  // kept, so that generating again reuses its memory
+    std::unique_ptr<GlyphAtlas> ownAtlas_;
     std::string lastText_;
     TextGenerationSettings lastSettings_;
 };

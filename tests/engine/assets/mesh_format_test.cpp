@@ -5,6 +5,7 @@
 #include "engine/assets/AssetPackage.h"
 #include "engine/assets/MeshFormat.h"
 #include "engine/assets/PackageWriter.h"
+#include "engine/core/Engine.h"
 #include "engine/gfx/Mesh.h"
 #include "engine/gfx/ShaderLibrary.h"
 
@@ -90,6 +91,8 @@ TEST(MeshFormat, RefusesDamagedBytesNamingTheMesh) {
 }
 
 TEST(MeshFormat, PackagesCarryMeshesAndRegisterTheirShaders) {
+    Engine engine(EngineOptions::manual());
+    ShaderLibrary& library = engine.services().get<ShaderLibrary>();
     PackageWriter writer;
     writer.add("Quad", EntryKind::Mesh, encodeMesh(*twoSubmeshes()));
     writer.add("Pkg/Good", EntryKind::Shader,
@@ -98,8 +101,8 @@ TEST(MeshFormat, PackagesCarryMeshesAndRegisterTheirShaders) {
     writer.add("Broken", EntryKind::Mesh, std::string_view("not a mesh"));
     auto load = AssetPackage::loadFromMemory(writer.toBytes(), "pkg");
     ASSERT_TRUE(load) << load.error;
-    EXPECT_TRUE(ShaderLibrary::instance().contains("Pkg/Good"));
-    EXPECT_FALSE(ShaderLibrary::instance().contains("Pkg/Bad")) << "a shader that does not parse is left out";
+    EXPECT_TRUE(library.contains("Pkg/Good"));
+    EXPECT_FALSE(library.contains("Pkg/Bad")) << "a shader that does not parse is left out";
     EXPECT_EQ(load->loadMesh("Quad")->subMeshCount(), 2);
     EXPECT_THROW(load->loadMesh("Broken"), PackageError);
     EXPECT_THROW(load->loadShader("Pkg/Bad"), ShaderError);
@@ -107,6 +110,8 @@ TEST(MeshFormat, PackagesCarryMeshesAndRegisterTheirShaders) {
 }
 
 TEST(MeshFormat, PackagesLoadedOnOtherThreadsRegisterTheirShadersSafely) {
+    Engine engine(EngineOptions::manual());
+    ShaderLibrary& library = engine.services().get<ShaderLibrary>();
     auto package = [](int t) {
         PackageWriter writer;
         for (int i = 0; i < 10; ++i) {
@@ -119,9 +124,10 @@ TEST(MeshFormat, PackagesLoadedOnOtherThreadsRegisterTheirShadersSafely) {
     };
     std::vector<std::thread> loaders;
     for (int t = 0; t < 4; ++t)
-        loaders.emplace_back([&, t] { ASSERT_TRUE(AssetPackage::loadFromMemory(package(t), "p" + std::to_string(t))); });
+        loaders.emplace_back(
+            [&, t] { ASSERT_TRUE(AssetPackage::loadFromMemory(package(t), "p" + std::to_string(t), &library)); });
     // The main thread looks names up meanwhile, as a running game does.
-    for (int i = 0; i < 200; ++i) (void)ShaderLibrary::instance().contains("Threads/0/0");
+    for (int i = 0; i < 200; ++i) (void)library.contains("Threads/0/0");
     for (auto& t : loaders) t.join();
     for (int t = 0; t < 4; ++t)
         for (int i = 0; i < 10; ++i) {

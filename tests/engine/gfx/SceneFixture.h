@@ -20,6 +20,7 @@
 #include "engine/gfx/MeshRenderer.h"
 #include "engine/gfx/SceneRenderer.h"
 #include "engine/gfx/Shader.h"
+#include "engine/gfx/ShaderLibrary.h"
 #include "engine/gfx/ShaderGlobals.h"
 #include "engine/gfx/Texture.h"
 #include "engine/gfx/gl/GlContext.h"
@@ -53,11 +54,12 @@ protected:
         return o;
     }
 
-    void SetUp() override { ASSERT_TRUE(builtinShaders()) << builtinShaders().error; }
-
-    static const PackageLoad& builtinShaders() {
-        static PackageLoad load = AssetPackage::loadFromFile(SHELL_BINARY_DIR "/player/BuiltinShaders.pak");
-        return load;
+    // The package the player ships, its shaders registered with this engine.
+    void SetUp() override {
+        PackageLoad load = AssetPackage::loadFromFile(SHELL_BINARY_DIR "/player/BuiltinShaders.pak",
+                                                      &engine.services().get<ShaderLibrary>());
+        ASSERT_TRUE(load) << load.error;
+        load->unload();
     }
 
     // A camera at `position` looking along +Z, clearing to `background`.

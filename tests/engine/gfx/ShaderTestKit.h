@@ -7,31 +7,32 @@
 #include <vector>
 
 #include "engine/assets/AssetPackage.h"
+#include "engine/core/Engine.h"
 #include "engine/gfx/FrameShaderState.h"
 #include "engine/gfx/GraphicsDevice.h"
 #include "engine/gfx/Shader.h"
 #include "engine/gfx/ShaderGlobals.h"
+#include "engine/gfx/ShaderLibrary.h"
 #include "engine/gfx/Texture.h"
 #include "engine/gfx/gl/GlContext.h"
 
-// A small headless device with clean global shader state, and shaders written in a line or two.
+// A small headless device with clean global shader state, an engine with the built-in shaders, and
+// shaders written in a line or two.
 class ShaderDrawTest : public ::testing::Test {
 protected:
     void SetUp() override {
         engine::ShaderGlobals::instance().reset();
-        engine::FrameShaderState::instance().setCamera(engine::Matrix4x4::identity(), engine::Matrix4x4::identity(), {});
         device = std::make_unique<engine::GraphicsDevice>(engine::gl::createHeadlessContext(), 8, 8);
         device->beginFrame();
         device->clear(true, true, {0, 0, 0, 1});
-        ASSERT_TRUE(builtinShaders()) << builtinShaders().error;
+        // The package the player ships, as the build packed it.
+        engine::PackageLoad load = engine::AssetPackage::loadFromFile(
+            SHELL_BINARY_DIR "/player/BuiltinShaders.pak", &engine.services().get<engine::ShaderLibrary>());
+        ASSERT_TRUE(load) << load.error;
+        load->unload();  // its shaders stay registered
     }
     void TearDown() override { engine::ShaderGlobals::instance().reset(); }
-
-    // The package the player ships, as the build packed it; registers its shaders once.
-    static const engine::PackageLoad& builtinShaders() {
-        static engine::PackageLoad load = engine::AssetPackage::loadFromFile(SHELL_BINARY_DIR "/player/BuiltinShaders.pak");
-        return load;
-    }
+    engine::FrameShaderState& frameState() { return device->frameShaderState(); }
 
     // A blit shader: `declarations` before main, `body` sets fragColor from v_uv.
     static std::shared_ptr<engine::Shader> blitShader(const std::string& name, const std::string& head,
@@ -57,6 +58,7 @@ protected:
     }
 
     std::unique_ptr<engine::GraphicsDevice> device;
+    engine::Engine engine{engine::EngineOptions::manual()};  // after the device: it goes first
 };
 
 namespace engine {

@@ -55,6 +55,7 @@ TEST_F(FontTest, FindsDejaVuSansAndReportsItsMetrics) {
     EXPECT_THAT(Font::defaultFontPath(), HasSubstr("DejaVuSans.ttf"));
     EXPECT_EQ(font->familyName(), "DejaVu Sans");
     EXPECT_EQ(font->pixelSize(), 20);
+    EXPECT_EQ(font->name(), "DejaVuSans") << "an asset named after its file";
     EXPECT_GT(font->ascender(), 0);
     EXPECT_LT(font->descender(), 0);
     EXPECT_GE(font->lineHeight(), font->ascender() - font->descender());

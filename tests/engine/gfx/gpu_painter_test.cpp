@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/core/Engine.h"
 #include "engine/gfx/Font.h"
 #include "engine/gfx/GlyphAtlas.h"
 #include "engine/gfx/GraphicsDevice.h"
@@ -72,6 +73,7 @@ protected:
     }
 
     GraphicsDevice device;
+    Engine engine{EngineOptions::manual()};  // the UI's shader library
 };
 
 int worstChannel(const Texture& a, const Texture& b, int& x, int& y) {
@@ -168,7 +170,7 @@ TEST_F(GpuPainterTest, GlyphsAddedInALaterFrameReachTheGpu) {
 TEST_F(GpuPainterTest, DrawsWithTheUiShaderALaterPackageBrings) {
     auto square = [](GpuPainter& p) { p.fillRect(Rect(0, 0, 8, 8), Color(1, 0, 0)); };
     EXPECT_EQ(gpuFrame(square, Color::black()).getPixel(2, 2), (Color32{255, 0, 0, 255}));
-    ASSERT_TRUE(ShaderLibrary::instance().addSource(R"(shader "UI/Default"
+    ASSERT_TRUE(engine.services().get<ShaderLibrary>().addSource(R"(shader "UI/Default"
 pass
 vertex
 in vec3 a_position;
@@ -182,7 +184,7 @@ void main() { fragColor = vec4(0.0, 1.0, 0.0, 1.0); }
 end
 )", "a game's package"));
     EXPECT_EQ(gpuFrame(square, Color::black()).getPixel(2, 2), (Color32{0, 255, 0, 255}));
-    ShaderLibrary::instance().remove("UI/Default");
+    engine.services().get<ShaderLibrary>().remove("UI/Default");
     EXPECT_EQ(gpuFrame(square, Color::black()).getPixel(2, 2), (Color32{255, 0, 0, 255}));
 }
 

@@ -24,7 +24,7 @@ protected:
         device->clear(true, true, {0, 0, 0, 1});
         view = Matrix4x4::lookAt({0, 3, -5}, {0, 0.5f, 0}, {0, 1, 0});
         projection = Matrix4x4::perspective(50, 1, 0.3f, 100);
-        FrameShaderState::instance().setCamera(view, projection, {0, 3, -5});
+        frameState().setCamera(view, projection, {0, 3, -5});
         lit = Shader::find("Lit/Simple");
         ASSERT_TRUE(lit);
         cubeMaterial = std::make_shared<Material>(lit);

@@ -8,6 +8,7 @@
 #include <tuple>
 
 #include "GlTestDraw.h"
+#include "engine/core/Engine.h"
 #include "engine/gfx/GpuPainter.h"
 #include "engine/gfx/GraphicsDevice.h"
 #include "engine/gfx/Texture.h"
@@ -151,6 +152,7 @@ void main() { o_color = vec4(normalize(v_normal) * 0.5 + 0.5, 1.0); })")) {}
 
     GraphicsDevice device;
     GLuint program;
+    Engine engine{EngineOptions::manual()};  // the UI shader's library, for a painter's draws
 };
 
 TEST_F(MeshDrawTest, ClosedMeshesShowTheirFrontsNearestFirst) {

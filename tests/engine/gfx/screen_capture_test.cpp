@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "TempDir.h"
+#include "engine/core/Engine.h"
 #include "engine/gfx/GpuPainter.h"
 #include "engine/gfx/GraphicsDevice.h"
 #include "engine/gfx/ImageCodec.h"
@@ -16,7 +17,9 @@ std::unique_ptr<GraphicsDevice> device(int w, int h) {
     return std::make_unique<GraphicsDevice>(gl::createHeadlessContext(), w, h);
 }
 
+// Painted with the UI's shader from an engine's library.
 void paintFrame(GraphicsDevice& d, Color background, Rect square, Color fill) {
+    Engine engine(EngineOptions::manual());
     d.beginFrame();
     d.clear(true, true, background);
     GpuPainter painter(d, d.frameWidth(), d.frameHeight());

@@ -173,10 +173,10 @@ TEST_F(ShaderDrawTest, EngineSetValuesReachTheShaders) {
     };
     const Case cases[] = {
         {"_Time is (t/20, t, 2t, 3t)", "uniform vec4 _Time;", "vec2(_Time.x, _Time.w / 10.0)",
-         [](Material&) { FrameShaderState::instance().setTime(2); }, {26, 153, 0, 255}},
+         [this](Material&) { frameState().setTime(2); }, {26, 153, 0, 255}},
         {"_ScreenParams follows the screen size", "uniform vec4 _ScreenParams;",
          "vec2(_ScreenParams.x / 255.0, (_ScreenParams.z - 1.0) * 8.0)",
-         [](Material&) { FrameShaderState::instance().setScreenSize(100, 50); }, {100, 20, 0, 255}},
+         [this](Material&) { frameState().setScreenSize(100, 50); }, {100, 20, 0, 255}},
         {"a texture's texel size", "uniform sampler2D _MainTex;\nuniform vec4 _MainTex_TexelSize;",
          "vec2(_MainTex_TexelSize.x, _MainTex_TexelSize.w / 10.0)",
          [&](Material& m) { m.setMainTexture(texture); }, {64, 51, 0, 255}},
@@ -191,9 +191,9 @@ TEST_F(ShaderDrawTest, EngineSetValuesReachTheShaders) {
         {"the camera's matrices and position",
          "uniform mat4 _MatrixVP;\nuniform mat4 _MatrixV;\nuniform vec4 _WorldSpaceCameraPos;",
          "vec2(_MatrixVP[3][0] / 4.0, _MatrixV[3][1] + _WorldSpaceCameraPos.z / 10.0)",
-         [](Material&) {
-             FrameShaderState::instance().setCamera(Matrix4x4::translate({0, 0.25f, 0}),
-                                                    Matrix4x4::translate({1, 0, 0}), {0, 0, 5});
+         [this](Material&) {
+             frameState().setCamera(Matrix4x4::translate({0, 0.25f, 0}), Matrix4x4::translate({1, 0, 0}),
+                                    {0, 0, 5});
          },
          {64, 191, 0, 255}},
         {"an int property rounds down", "uniform int _Steps;", "vec2(float(_Steps) / 4.0, 0.0)",

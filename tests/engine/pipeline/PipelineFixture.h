@@ -24,10 +24,11 @@ public:
     }
     const char* typeName() const override { return name_.c_str(); }
     void Execute(ScriptableRenderContext& context, RenderingData& data) override {
-        CommandBuffer* cmd = CommandBufferPool::get(name_);
+        CommandBufferPool& pool = CommandBufferPool::current();
+        CommandBuffer* cmd = pool.get(name_);
         body_(*cmd, data);
         context.ExecuteCommandBuffer(*cmd);
-        CommandBufferPool::release(cmd);
+        pool.release(cmd);
     }
 
 private:

@@ -44,29 +44,32 @@ TEST(Pipeline, CurrentPipelineHoldsItsRendererDataList) {
 }
 
 TEST(Pipeline, PooledCommandBuffersComeBackClearedAndNamedAndForeignOnesAreIgnored) {
-    const size_t before = CommandBufferPool::inUseCount();
-    CommandBuffer* a = CommandBufferPool::get("Blur");
+    Engine engine(EngineOptions::manual());
+    CommandBufferPool& pool = engine.services().get<CommandBufferPool>();
+    EXPECT_EQ(&CommandBufferPool::current(), &pool) << "the current engine's";
+    const size_t before = pool.inUseCount();
+    CommandBuffer* a = pool.get("Blur");
     EXPECT_EQ(a->name(), "Blur");
     a->setGlobalFloat(3, 1.5f);
     a->beginSample("scope");
     EXPECT_EQ(a->commands().size(), 2u);
     EXPECT_EQ(a->text(a->commands()[1]), "scope");
-    CommandBuffer* b = CommandBufferPool::get();
+    CommandBuffer* b = pool.get();
     EXPECT_NE(a, b);
-    EXPECT_EQ(CommandBufferPool::inUseCount(), before + 2);
-    CommandBufferPool::release(a);
-    CommandBufferPool::release(a);  // twice: ignored
+    EXPECT_EQ(pool.inUseCount(), before + 2);
+    pool.release(a);
+    pool.release(a);  // twice: ignored
     CommandBuffer foreign("mine");
-    CommandBufferPool::release(&foreign);
-    CommandBufferPool::release(nullptr);
-    EXPECT_EQ(CommandBufferPool::inUseCount(), before + 1);
-    CommandBuffer* again = CommandBufferPool::get();
+    pool.release(&foreign);
+    pool.release(nullptr);
+    EXPECT_EQ(pool.inUseCount(), before + 1);
+    CommandBuffer* again = pool.get();
     EXPECT_EQ(again, a) << "the released buffer is reused";
     EXPECT_TRUE(again->commands().empty());
     EXPECT_EQ(again->name(), "") << "an unnamed get clears the old name";
-    CommandBufferPool::release(again);
-    CommandBufferPool::release(b);
-    EXPECT_EQ(CommandBufferPool::inUseCount(), before);
+    pool.release(again);
+    pool.release(b);
+    EXPECT_EQ(pool.inUseCount(), before);
 }
 
 TEST(Pipeline, TargetHandlesNameTemporariesByPropertyAndTheCameraTargetByDefault) {

@@ -10,6 +10,7 @@
 #include "engine/gfx/MeshRenderer.h"
 #include "engine/gfx/SceneRenderer.h"
 #include "engine/gfx/Shader.h"
+#include "engine/gfx/ShaderLibrary.h"
 #include "engine/gfx/ShaderGlobals.h"
 #include "engine/gfx/gl/GlContext.h"
 #include "engine/script/bind/EngineBindings.h"
@@ -25,9 +26,10 @@ protected:
     }
     ~RenderClassesTest() override { engine::ShaderGlobals::instance().reset(); }
     void SetUp() override {
-        static engine::PackageLoad shaders =
-            engine::AssetPackage::loadFromFile(SHELL_BINARY_DIR "/player/BuiltinShaders.pak");
+        engine::PackageLoad shaders = engine::AssetPackage::loadFromFile(
+            SHELL_BINARY_DIR "/player/BuiltinShaders.pak", &engine_.services().get<engine::ShaderLibrary>());
         ASSERT_TRUE(shaders) << shaders.error;
+        shaders->unload();
     }
     void run(const char* chunk) {
         try {

@@ -239,6 +239,18 @@ TEST_F(TextTest, FontsComeFromPackages) {
     FontPtr font = package->loadFont("Heading");
     ASSERT_NE(font, nullptr);
     EXPECT_EQ(font->familyName(), "DejaVu Sans");
+    // An asset like the package's textures: named after its entry, its handle absent once let go.
+    EXPECT_EQ(font->name(), "Heading");
+    EXPECT_STREQ(font->typeName(), "Font");
+    EXPECT_EQ(font->sized(30)->name(), "Heading");
+    EXPECT_EQ(font->sharedAs<Font>(), font);
+    {
+        FontPtr other = package->loadFont("Heading");
+        Ref<Font> handle(other.get());
+        EXPECT_NE(other->instanceId(), font->instanceId());
+        other.reset();
+        EXPECT_FALSE(handle) << "the last owner let go";
+    }
     EXPECT_EQ(package->loadFont("Missing"), nullptr);
     EXPECT_THROW(package->loadFont("NotAFont"), FontError);
     package->unload();

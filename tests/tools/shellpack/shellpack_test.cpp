@@ -9,6 +9,7 @@
 
 #include "engine/assets/AssetPackage.h"
 #include "engine/gfx/Font.h"
+#include "engine/core/Engine.h"
 #include "engine/gfx/FrameShaderState.h"
 #include "engine/gfx/Graphics.h"
 #include "engine/gfx/GraphicsDevice.h"
@@ -275,6 +276,7 @@ TEST_F(ShellpackTest, ShadersAndObjModelsArePackedFoundByNameAndDrawn) {
     EXPECT_THAT(tool("list " + q(root / "art.u")).out, HasSubstr("shader\tPacked/Flat\t"));
 
     auto device = std::make_unique<engine::GraphicsDevice>(engine::gl::createHeadlessContext(), 16, 16);
+    engine::Engine engine(engine::EngineOptions::manual());
     auto package = engine::AssetPackage::loadFromFile((root / "art.u").string());
     ASSERT_TRUE(package) << package.error;
     auto shader = engine::Shader::find("Packed/Flat");
@@ -297,7 +299,7 @@ TEST_F(ShellpackTest, ShadersAndObjModelsArePackedFoundByNameAndDrawn) {
     EXPECT_EQ(mesh->triangles(0), (std::vector<uint32_t>{0, 2, 1})) << "each triangle turned around";
     // Seen from +z, where OBJ puts its viewer: both objects show their fronts, so back-face
     // culling keeps them; the square lies behind the triangle.
-    engine::FrameShaderState::instance().setCamera(
+    device->frameShaderState().setCamera(
         engine::Matrix4x4::lookAt({0, 0, 3}, {0, 0, 0}, {0, 1, 0}), engine::Matrix4x4::perspective(60, 1, 0.5f, 10),
         {0, 0, 3});
     device->beginFrame();
