@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/core/Engine.h"
+#include "engine/core/Utf8.h"
 #include "engine/ui/TextMarkup.h"
 
 namespace engine::ui {
@@ -14,12 +15,6 @@ constexpr int maxPixelSize = 1024;
 
 bool isLayoutSpace(char32_t cp) {
     return cp == ' ' || cp == '\t';
-}
-
-// Characters of the CJK scripts, which break lines between any two of them.
-bool isCjk(char32_t cp) {
-    return (cp >= 0x2E80 && cp <= 0x9FFF) || (cp >= 0xAC00 && cp <= 0xD7AF) || (cp >= 0xF900 && cp <= 0xFAFF) ||
-           (cp >= 0xFF00 && cp <= 0xFFEF) || (cp >= 0x20000 && cp <= 0x3FFFF);
 }
 
 float finiteOr(float v, float fallback) {
@@ -212,8 +207,8 @@ void TextGenerator::layout(std::string_view text, const TextGenerationSettings& 
                 }
                 previousFont = f;
                 bool blank = mu.kind == MarkupUnit::Char && isLayoutSpace(mu.codepoint);
-                bool cjk = mu.kind == MarkupUnit::Char && isCjk(mu.codepoint);
-                if (cjk && hasContent) lastBreak = i;
+                bool wide = mu.kind == MarkupUnit::Char && isWide(mu.codepoint);
+                if (wide && hasContent) lastBreak = i;
                 if (wrap && !blank && hasContent && static_cast<float>(pen + kern + u.advance) > widthPx + 0.01f) {
                     end = lastBreak > lineStart ? lastBreak : i;
                     break;
@@ -221,7 +216,8 @@ void TextGenerator::layout(std::string_view text, const TextGenerationSettings& 
                 u.x = pen + kern;
                 pen = u.x + u.advance;
                 if (!blank) hasContent = true;
-                if ((blank || cjk) && hasContent) lastBreak = i + 1;
+                // After a character outside the BMP, past its second unit: a line never starts inside one.
+                if ((blank || wide) && hasContent) lastBreak = i + (wide ? utf16Length(mu.codepoint) : 1);
             }
             lineFrom(lineStart, end);
             lineStart = end;
