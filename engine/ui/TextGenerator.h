@@ -122,6 +122,7 @@ public:
 
 private:
     struct Layout;
+    struct LayoutPass;
     void layout(std::string_view text, const TextGenerationSettings& settings, Layout& out);
     void emit(const TextGenerationSettings& settings, const Layout& layout);
 
