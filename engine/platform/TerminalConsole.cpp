@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/core/Utf8.h"
 #include "engine/platform/Console.h"
 #include "engine/platform/ConsoleRecording.h"
 #include "engine/platform/TerminalKeys.h"
@@ -190,8 +191,8 @@ private:
         el_get(editor, EL_CLIENTDATA, &data);
         auto* self = static_cast<EditLineInput*>(data);
         if (self->keys_.empty()) return 0;
-        std::size_t length = 1;
-        *key = static_cast<wchar_t>(terminal::decodeUtf8(self->keys_, length));
+        std::size_t length = 0;
+        *key = static_cast<wchar_t>(nextCodepoint(self->keys_, length));
         self->keys_.erase(0, length);
         return 1;
     }

@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdint>
 
+#include "engine/core/Utf8.h"
+
 namespace engine::terminal {
 
 std::string colorSequence(ConsoleColor color) {
@@ -14,19 +16,9 @@ std::string colorSequence(ConsoleColor color) {
 
 namespace {
 
-// Bytes of the UTF-8 character that `lead` starts; 1 for anything else.
-std::size_t utf8Length(unsigned char lead) {
-    return lead >= 0xF0 && lead < 0xF8 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-}
-
 // Leaves out a character whose last bytes have not come yet.
 std::size_t wholeCharacters(std::string_view bytes) {
-    for (std::size_t back = 1; back <= 3 && back <= bytes.size(); ++back) {
-        const unsigned char b = static_cast<unsigned char>(bytes[bytes.size() - back]);
-        if ((b & 0xC0) == 0x80) continue;  // a continuation byte: look further back
-        return utf8Length(b) > back ? bytes.size() - back : bytes.size();
-    }
-    return bytes.size();
+    return bytes.size() - incompleteUtf8Tail(bytes);
 }
 
 }  // namespace
@@ -75,13 +67,6 @@ bool showsTitle(std::string_view term) {
 
 namespace {
 
-bool isWide(char32_t c) {
-    return (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF && c != 0x303F) ||
-           (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) ||
-           (c >= 0xFF00 && c <= 0xFF60) || (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x1F300 && c <= 0x1F64F) ||
-           (c >= 0x1F900 && c <= 0x1F9FF) || (c >= 0x20000 && c <= 0x3FFFD);
-}
-
 bool isZeroWidth(char32_t c) {
     return c < 0x20 || c == 0x7F || (c >= 0x300 && c <= 0x36F) || (c >= 0x200B && c <= 0x200F) ||
            (c >= 0xFE00 && c <= 0xFE0F);
@@ -89,22 +74,10 @@ bool isZeroWidth(char32_t c) {
 
 }  // namespace
 
-char32_t decodeUtf8(std::string_view bytes, std::size_t& length) {
-    const unsigned char lead = static_cast<unsigned char>(bytes[0]);
-    length = utf8Length(lead);
-    if (length > bytes.size()) length = 1;
-    if (length == 1) return lead;
-    char32_t c = lead & (0x7F >> length);
-    for (std::size_t k = 1; k < length; ++k) c = (c << 6) | (static_cast<unsigned char>(bytes[k]) & 0x3F);
-    return c;
-}
-
 int displayWidth(std::string_view utf8) {
     int width = 0;
     for (std::size_t i = 0; i < utf8.size();) {
-        std::size_t length = 1;
-        const char32_t c = decodeUtf8(utf8.substr(i), length);
-        i += length;
+        const char32_t c = nextCodepoint(utf8, i);
         width += isZeroWidth(c) ? 0 : isWide(c) ? 2 : 1;
     }
     return width;

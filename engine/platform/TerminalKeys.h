@@ -24,11 +24,8 @@ std::string printable(std::string_view text);
 // Whether a terminal of type $TERM shows a window title set by an OSC 0 sequence.
 bool showsTitle(std::string_view term);
 
-// The code point of the UTF-8 character at the start of `bytes` (which holds all of it), and
-// its length; a stray byte stands for itself.
-char32_t decodeUtf8(std::string_view bytes, std::size_t& length);
-
-// The columns `utf8` takes on a terminal (wide characters two, combining marks none).
+// The columns `utf8` takes on a terminal (wide characters two, combining marks none, each bad
+// byte one).
 int displayWidth(std::string_view utf8);
 
 }  // namespace engine::terminal

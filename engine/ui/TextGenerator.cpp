@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/core/Engine.h"
+#include "engine/core/Utf8.h"
 #include "engine/ui/TextMarkup.h"
 
 namespace engine::ui {
@@ -16,12 +17,6 @@ bool isLayoutSpace(char32_t cp) {
     return cp == ' ' || cp == '\t';
 }
 
-// Characters of the CJK scripts, which break lines between any two of them.
-bool isCjk(char32_t cp) {
-    return (cp >= 0x2E80 && cp <= 0x9FFF) || (cp >= 0xAC00 && cp <= 0xD7AF) || (cp >= 0xF900 && cp <= 0xFAFF) ||
-           (cp >= 0xFF00 && cp <= 0xFFEF) || (cp >= 0x20000 && cp <= 0x3FFFF);
-}
-
 float finiteOr(float v, float fallback) {
     return std::isfinite(v) ? v : fallback;
 }
@@ -29,6 +24,12 @@ float finiteOr(float v, float fallback) {
 int pixelSizeFor(float units, float scale) {
     float px = std::round(finiteOr(units * scale, 0));
     return static_cast<int>(std::clamp(px, 1.0f, static_cast<float>(maxPixelSize)));
+}
+
+uint8_t glyphStyleOf(FontStyle style) {
+    const bool bold = style == FontStyle::Bold || style == FontStyle::BoldAndItalic;
+    const bool italic = style == FontStyle::Italic || style == FontStyle::BoldAndItalic;
+    return (bold ? GlyphBold : 0) | (italic ? GlyphItalic : 0);
 }
 
 // The fonts drawn by any generator: the shared atlas holds pointers to their glyphs.
@@ -67,6 +68,208 @@ struct TextGenerator::Layout {
     int sizeUsed = 0;
     float scale = 1;
 };
+
+// One layout of the text at a given plain font size: lines are placed one at a time, measured,
+// then cut to the box's height.
+struct TextGenerator::LayoutPass {
+    LayoutPass(const TextGenerationSettings& settings, const Font& base, Layout& out);
+
+    // Lays the text out with `fontSize` units as the plain size; returns whether it fits the box.
+    bool run(float fontSize);
+    // The largest size in min..max whose text fits (the smallest when none fits).
+    int bestFitSize(int min, int max);
+
+private:
+    const Font* fontAt(size_t i);
+    // Places the units of the line that starts at `lineStart`; returns where the next one starts.
+    size_t placeLine(size_t lineStart);
+    // Gives unit `i` its glyph or placeholder quad and its advance; returns its kerning.
+    int shape(size_t i, const Font& font, bool sameFontAsPrevious, uint32_t& previousGlyph);
+    void addLine(size_t begin, size_t end);
+    // Keeps the lines that fit the box's height; returns whether the text fits the box.
+    bool keepLinesThatFit();
+
+    const TextGenerationSettings& settings_;
+    const Font& base_;
+    Layout& out_;
+    const std::vector<MarkupUnit>& units_;
+    const std::vector<MarkupStyle>& styles_;
+    const float scale_, widthPx_, heightPx_, spacing_;
+    const bool wrap_;
+    const uint8_t baseStyle_;
+    int basePx_ = 0;
+    const Font* lastFont_ = nullptr;
+    int lastPx_ = 0;
+};
+
+TextGenerator::LayoutPass::LayoutPass(const TextGenerationSettings& settings, const Font& base, Layout& out)
+    : settings_(settings),
+      base_(base),
+      out_(out),
+      units_(out.markup.units),
+      styles_(out.markup.styles),
+      scale_(out.scale),
+      widthPx_(std::max(0.0f, finiteOr(settings.generationExtents.x, 0)) * out.scale),
+      heightPx_(std::max(0.0f, finiteOr(settings.generationExtents.y, 0)) * out.scale),
+      spacing_(finiteOr(settings.lineSpacing, 1)),
+      wrap_(settings.horizontalOverflow == HorizontalWrapMode::Wrap && widthPx_ > 0),
+      baseStyle_(glyphStyleOf(settings.fontStyle)) {}
+
+bool TextGenerator::LayoutPass::run(float fontSize) {
+    out_.lines.clear();
+    out_.units.assign(units_.size(), {});
+    basePx_ = pixelSizeFor(fontSize, scale_);
+    out_.sizeUsed = static_cast<int>(fontSize);
+    lastFont_ = nullptr;
+    lastPx_ = 0;
+    size_t lineStart = 0;
+    do {
+        size_t end = placeLine(lineStart);
+        addLine(lineStart, end);
+        lineStart = end;
+    } while (lineStart < units_.size());
+    // A text ending in a line feed has an empty last line.
+    if (!units_.empty() && units_.back().kind == MarkupUnit::Char && units_.back().codepoint == '\n') {
+        addLine(units_.size(), units_.size());
+    }
+    return keepLinesThatFit();
+}
+
+int TextGenerator::LayoutPass::bestFitSize(int min, int max) {
+    int lo = std::clamp(min, 1, maxPixelSize);
+    int hi = std::clamp(max, lo, maxPixelSize);
+    int best = lo;
+    while (lo <= hi) {
+        int mid = lo + (hi - lo) / 2;
+        if (run(static_cast<float>(mid))) {
+            best = mid;
+            lo = mid + 1;
+        } else {
+            hi = mid - 1;
+        }
+    }
+    return best;
+}
+
+const Font* TextGenerator::LayoutPass::fontAt(size_t i) {
+    const MarkupStyle& s = styles_[units_[i].style];
+    int px = s.size > 0 ? pixelSizeFor(s.size, scale_) : basePx_;
+    if (px != lastPx_) {
+        lastFont_ = base_.sized(px).get();
+        lastPx_ = px;
+    }
+    return lastFont_;
+}
+
+size_t TextGenerator::LayoutPass::placeLine(size_t lineStart) {
+    int pen = 0;
+    uint32_t previous = 0;
+    const Font* previousFont = nullptr;
+    size_t lastBreak = 0;  // 0: none on this line (a break never falls at the line's start)
+    bool hasContent = false;
+    for (size_t i = lineStart; i < units_.size(); ++i) {
+        const MarkupUnit& mu = units_[i];
+        Layout::Unit& u = out_.units[i];
+        u = {};
+        u.x = pen;
+        if (mu.kind == MarkupUnit::Tag || mu.kind == MarkupUnit::PairTail) continue;
+        const Font* f = fontAt(i);
+        const bool isChar = mu.kind == MarkupUnit::Char;
+        if (isChar && mu.codepoint == '\n') return i + 1;
+        if (isChar && mu.codepoint == '\r') continue;
+        int kern = shape(i, *f, f == previousFont, previous);
+        previousFont = f;
+        bool blank = isChar && isLayoutSpace(mu.codepoint);
+        bool wide = isChar && isWide(mu.codepoint);
+        if (wide && hasContent) lastBreak = i;
+        if (wrap_ && !blank && hasContent && static_cast<float>(pen + kern + u.advance) > widthPx_ + 0.01f) {
+            return lastBreak > lineStart ? lastBreak : i;
+        }
+        u.x = pen + kern;
+        pen = u.x + u.advance;
+        if (!blank) hasContent = true;
+        // After a character outside the BMP, past its second unit: a line never starts inside one.
+        if ((blank || wide) && hasContent) lastBreak = i + (wide ? utf16Length(mu.codepoint) : 1);
+    }
+    return units_.size();
+}
+
+int TextGenerator::LayoutPass::shape(size_t i, const Font& f, bool sameFontAsPrevious,
+                                     uint32_t& previousGlyph) {
+    const MarkupUnit& mu = units_[i];
+    Layout::Unit& u = out_.units[i];
+    if (mu.kind == MarkupUnit::Quad) {
+        float h = mu.quadHeight > 0   ? mu.quadHeight * scale_
+                  : mu.quadHeight < 0 ? -mu.quadHeight * static_cast<float>(f.pixelSize())
+                                      : static_cast<float>(f.pixelSize());
+        u.quadHeight = std::clamp(finiteOr(h, 0), 0.0f, 4096.0f);
+        u.quadWidth = std::clamp(finiteOr(u.quadHeight * mu.quadWidth, 0), 0.0f, 4096.0f);
+        u.advance = static_cast<int>(std::lround(u.quadWidth));
+        previousGlyph = 0;
+        return 0;
+    }
+    if (mu.codepoint == '\t') {
+        u.advance = 4 * f.glyph(' ').advance;
+        previousGlyph = 0;
+        return 0;
+    }
+    const MarkupStyle& s = styles_[mu.style];
+    uint8_t style = baseStyle_ | (s.bold ? GlyphBold : 0) | (s.italic ? GlyphItalic : 0);
+    u.glyph = &f.glyph(mu.codepoint, style);
+    int kern = sameFontAsPrevious ? f.kerning(previousGlyph, u.glyph->index) : 0;
+    u.advance = u.glyph->advance;
+    previousGlyph = u.glyph->index;
+    return kern;
+}
+
+void TextGenerator::LayoutPass::addLine(size_t begin, size_t end) {
+    Layout::Line line{begin, end};
+    int lineHeight = 0;
+    bool any = false;
+    for (size_t i = begin; i < end; ++i) {
+        const MarkupUnit& mu = units_[i];
+        const Layout::Unit& u = out_.units[i];
+        if (mu.kind == MarkupUnit::Tag || mu.kind == MarkupUnit::PairTail) continue;
+        if (mu.kind == MarkupUnit::Char && mu.codepoint == '\n') continue;
+        const Font* f = fontAt(i);
+        any = true;
+        line.ascent = std::max(line.ascent, f->ascender());
+        line.descent = std::max(line.descent, -f->descender());
+        lineHeight = std::max(lineHeight, f->lineHeight());
+        if (mu.kind == MarkupUnit::Quad) {
+            line.ascent = std::max(line.ascent, static_cast<int>(std::ceil(u.quadHeight)));
+        }
+        bool blank = mu.kind == MarkupUnit::Char && isLayoutSpace(mu.codepoint);
+        if (!blank) line.width = std::max(line.width, u.x + u.advance);
+    }
+    if (!any) {
+        const Font* f = begin < units_.size() ? fontAt(begin) : base_.sized(basePx_).get();
+        line.ascent = f->ascender();
+        line.descent = -f->descender();
+        lineHeight = f->lineHeight();
+    }
+    line.height = std::max(lineHeight, line.ascent + line.descent);
+    line.advance = static_cast<float>(line.height) * spacing_;
+    out_.lines.push_back(line);
+}
+
+bool TextGenerator::LayoutPass::keepLinesThatFit() {
+    out_.allHeight = 0;
+    out_.keptLines = 0;
+    out_.totalHeight = 0;
+    out_.widest = 0;
+    bool truncate = settings_.verticalOverflow == VerticalWrapMode::Truncate && heightPx_ > 0;
+    for (const Layout::Line& line : out_.lines) {
+        out_.allHeight += line.advance;
+        if (truncate && out_.allHeight > heightPx_ + 0.01f) break;
+        ++out_.keptLines;
+        out_.totalHeight = out_.allHeight;
+        out_.widest = std::max(out_.widest, line.width);
+    }
+    bool fitsHeight = heightPx_ <= 0 || out_.allHeight <= heightPx_ + 0.01f;
+    bool fitsWidth = widthPx_ <= 0 || static_cast<float>(out_.widest) <= widthPx_ + 0.01f;
+    return fitsHeight && fitsWidth;
+}
 
 TextGenerator::TextGenerator() : scratch_(std::make_unique<Layout>()) {}
 TextGenerator::~TextGenerator() = default;
@@ -110,167 +313,14 @@ void TextGenerator::layout(std::string_view text, const TextGenerationSettings& 
     const FontPtr& base = settings.font ? settings.font : defaultFont();
     if (!base) return;
     keep(base);
-    const float scale = out.scale;
-    const float widthPx = std::max(0.0f, finiteOr(settings.generationExtents.x, 0)) * scale;
-    const float heightPx = std::max(0.0f, finiteOr(settings.generationExtents.y, 0)) * scale;
-    const bool wrap = settings.horizontalOverflow == HorizontalWrapMode::Wrap && widthPx > 0;
-    const float spacing = finiteOr(settings.lineSpacing, 1);
-    const uint8_t baseStyle = (settings.fontStyle == FontStyle::Bold || settings.fontStyle == FontStyle::BoldAndItalic
-                                   ? GlyphBold
-                                   : 0) |
-                              (settings.fontStyle == FontStyle::Italic || settings.fontStyle == FontStyle::BoldAndItalic
-                                   ? GlyphItalic
-                                   : 0);
-    const std::vector<MarkupUnit>& units = out.markup.units;
-    const std::vector<MarkupStyle>& styles = out.markup.styles;
-
-    // Lays the text out with `fontSize` units as the plain size; returns whether it fits the box.
-    auto run = [&](float fontSize) {
-        out.lines.clear();
-        out.units.assign(units.size(), {});
-        int basePx = pixelSizeFor(fontSize, scale);
-        out.sizeUsed = static_cast<int>(fontSize);
-        const Font* lastFont = nullptr;
-        int lastPx = 0;
-        auto fontAt = [&](size_t i) -> const Font* {
-            const MarkupStyle& s = styles[units[i].style];
-            int px = s.size > 0 ? pixelSizeFor(s.size, scale) : basePx;
-            if (px != lastPx) {
-                lastFont = base->sized(px).get();
-                lastPx = px;
-            }
-            return lastFont;
-        };
-        auto lineFrom = [&](size_t begin, size_t end) {
-            Layout::Line line{begin, end};
-            int lineHeight = 0;
-            bool any = false;
-            for (size_t i = begin; i < end; ++i) {
-                const Layout::Unit& u = out.units[i];
-                if (units[i].kind == MarkupUnit::Tag || units[i].kind == MarkupUnit::PairTail) continue;
-                if (units[i].kind == MarkupUnit::Char && units[i].codepoint == '\n') continue;
-                const Font* f = fontAt(i);
-                any = true;
-                line.ascent = std::max(line.ascent, f->ascender());
-                line.descent = std::max(line.descent, -f->descender());
-                lineHeight = std::max(lineHeight, f->lineHeight());
-                if (units[i].kind == MarkupUnit::Quad) {
-                    line.ascent = std::max(line.ascent, static_cast<int>(std::ceil(u.quadHeight)));
-                }
-                bool blank = units[i].kind == MarkupUnit::Char && isLayoutSpace(units[i].codepoint);
-                if (!blank) line.width = std::max(line.width, u.x + u.advance);
-            }
-            if (!any) {
-                const Font* f = begin < units.size() ? fontAt(begin) : base->sized(basePx).get();
-                line.ascent = f->ascender();
-                line.descent = -f->descender();
-                lineHeight = f->lineHeight();
-            }
-            line.height = std::max(lineHeight, line.ascent + line.descent);
-            line.advance = static_cast<float>(line.height) * spacing;
-            out.lines.push_back(line);
-        };
-
-        size_t lineStart = 0;
-        do {
-            int pen = 0;
-            uint32_t previous = 0;
-            const Font* previousFont = nullptr;
-            size_t lastBreak = 0;  // 0: none on this line (a break never falls at the line's start)
-            bool hasContent = false;
-            size_t end = units.size();
-            for (size_t i = lineStart; i < units.size(); ++i) {
-                const MarkupUnit& mu = units[i];
-                Layout::Unit& u = out.units[i];
-                u = {};
-                u.x = pen;
-                if (mu.kind == MarkupUnit::Tag || mu.kind == MarkupUnit::PairTail) continue;
-                const Font* f = fontAt(i);
-                int kern = 0;
-                if (mu.kind == MarkupUnit::Quad) {
-                    float h = mu.quadHeight > 0    ? mu.quadHeight * scale
-                              : mu.quadHeight < 0 ? -mu.quadHeight * static_cast<float>(f->pixelSize())
-                                                   : static_cast<float>(f->pixelSize());
-                    u.quadHeight = std::clamp(finiteOr(h, 0), 0.0f, 4096.0f);
-                    u.quadWidth = std::clamp(finiteOr(u.quadHeight * mu.quadWidth, 0), 0.0f, 4096.0f);
-                    u.advance = static_cast<int>(std::lround(u.quadWidth));
-                    previous = 0;
-                } else if (mu.codepoint == '\n') {
-                    end = i + 1;
-                    break;
-                } else if (mu.codepoint == '\r') {
-                    continue;
-                } else if (mu.codepoint == '\t') {
-                    u.advance = 4 * f->glyph(' ').advance;
-                    previous = 0;
-                } else {
-                    const MarkupStyle& s = styles[mu.style];
-                    uint8_t style = baseStyle | (s.bold ? GlyphBold : 0) | (s.italic ? GlyphItalic : 0);
-                    u.glyph = &f->glyph(mu.codepoint, style);
-                    if (f == previousFont) kern = f->kerning(previous, u.glyph->index);
-                    u.advance = u.glyph->advance;
-                    previous = u.glyph->index;
-                }
-                previousFont = f;
-                bool blank = mu.kind == MarkupUnit::Char && isLayoutSpace(mu.codepoint);
-                bool cjk = mu.kind == MarkupUnit::Char && isCjk(mu.codepoint);
-                if (cjk && hasContent) lastBreak = i;
-                if (wrap && !blank && hasContent && static_cast<float>(pen + kern + u.advance) > widthPx + 0.01f) {
-                    end = lastBreak > lineStart ? lastBreak : i;
-                    break;
-                }
-                u.x = pen + kern;
-                pen = u.x + u.advance;
-                if (!blank) hasContent = true;
-                if ((blank || cjk) && hasContent) lastBreak = i + 1;
-            }
-            lineFrom(lineStart, end);
-            lineStart = end;
-        } while (lineStart < units.size());
-        // A text ending in a line feed has an empty last line.
-        if (!units.empty() && units.back().kind == MarkupUnit::Char && units.back().codepoint == '\n') {
-            lineFrom(units.size(), units.size());
-        }
-
-        out.allHeight = 0;
-        out.keptLines = 0;
-        out.totalHeight = 0;
-        out.widest = 0;
-        bool truncate = settings.verticalOverflow == VerticalWrapMode::Truncate && heightPx > 0;
-        for (const Layout::Line& line : out.lines) {
-            out.allHeight += line.advance;
-            if (truncate && out.allHeight > heightPx + 0.01f) break;
-            ++out.keptLines;
-            out.totalHeight = out.allHeight;
-            out.widest = std::max(out.widest, line.width);
-        }
-        bool fitsHeight = heightPx <= 0 || out.allHeight <= heightPx + 0.01f;
-        bool fitsWidth = widthPx <= 0 || static_cast<float>(out.widest) <= widthPx + 0.01f;
-        return fitsHeight && fitsWidth;
-    };
-
+    LayoutPass pass(settings, *base, out);
     try {
         if (!settings.resizeTextForBestFit) {
-            if (settings.fontSize <= 0) {
-                out.lines.clear();
-                return;
-            }
-            run(static_cast<float>(settings.fontSize));
+            if (settings.fontSize > 0) pass.run(static_cast<float>(settings.fontSize));
             return;
         }
-        int lo = std::clamp(settings.resizeTextMinSize, 1, maxPixelSize);
-        int hi = std::clamp(settings.resizeTextMaxSize, lo, maxPixelSize);
-        int best = lo;
-        while (lo <= hi) {
-            int mid = lo + (hi - lo) / 2;
-            if (run(static_cast<float>(mid))) {
-                best = mid;
-                lo = mid + 1;
-            } else {
-                hi = mid - 1;
-            }
-        }
-        run(static_cast<float>(best));
+        int best = pass.bestFitSize(settings.resizeTextMinSize, settings.resizeTextMaxSize);
+        pass.run(static_cast<float>(best));
     } catch (const FontError& e) {
         // A font that cannot take a size: nothing is drawn, and the reason is logged.
         out.lines.clear();

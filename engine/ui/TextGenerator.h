@@ -74,10 +74,11 @@ struct UICharInfo {
 // quad on the baseline. A tag that does not parse, an unknown tag, and a closing tag that does not
 // close the innermost open one of its kind are shown as text.
 //
-// Wrapping breaks after spaces and before and after CJK characters; a word longer than the line is
-// broken anywhere. Truncate drops the lines that do not fit the box's height (a box of zero height
-// has no limit). Best fit picks the largest size in min..max whose text fits the box (the smallest
-// when none fits); sizes set by <size> tags stay as they are.
+// Wrapping breaks after spaces and before and after wide characters (CJK, fullwidth forms, emoji;
+// engine::isWide); a word longer than the line is broken anywhere. Truncate drops the lines that do
+// not fit the box's height (a box of zero height has no limit). Best fit picks the largest size in
+// min..max whose text fits the box (the smallest when none fits); sizes set by <size> tags stay as
+// they are.
 //
 // Glyphs of every generator of an engine share its atlas (glyphAtlas()); uv1.x of a vertex is its
 // page. The fonts drawn stay loaded for the life of the process, since atlases refer to their
@@ -123,6 +124,7 @@ public:
 
 private:
     struct Layout;
+    struct LayoutPass;
     void layout(std::string_view text, const TextGenerationSettings& settings, Layout& out);
     void emit(const TextGenerationSettings& settings, const Layout& layout);
 

@@ -264,12 +264,8 @@ void parseMarkup(std::string_view utf8, bool richText, Markup& out) {
             continue;
         }
         char32_t cp = cps[i++];
-        if (cp >= 0x10000) {
-            out.units.push_back({MarkupUnit::Char, cp, style});
-            out.units.push_back({MarkupUnit::PairTail, cp, style});
-        } else {
-            out.units.push_back({MarkupUnit::Char, cp, style});
-        }
+        out.units.push_back({MarkupUnit::Char, cp, style});
+        if (utf16Length(cp) == 2) out.units.push_back({MarkupUnit::PairTail, cp, style});
     }
 }
 

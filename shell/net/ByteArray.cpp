@@ -6,6 +6,8 @@
 #include <cstring>
 #include <type_traits>
 
+#include "engine/core/Utf8.h"
+
 namespace GameLib::socket {
 
 namespace {
@@ -19,70 +21,10 @@ std::string text(T v) {
     throw ByteArrayError(message);
 }
 
-// Second-byte ranges of the well-formed sequences, by lead byte; later bytes are 80..BF.
-struct Lead {
-    int length;
-    std::uint8_t low, high;
-};
-Lead leadOf(std::uint8_t b) {
-    if (b < 0x80) return {1, 0, 0};
-    if (b >= 0xC2 && b <= 0xDF) return {2, 0x80, 0xBF};
-    if (b == 0xE0) return {3, 0xA0, 0xBF};
-    if (b == 0xED) return {3, 0x80, 0x9F};  // no surrogates
-    if (b >= 0xE1 && b <= 0xEF) return {3, 0x80, 0xBF};
-    if (b == 0xF0) return {4, 0x90, 0xBF};
-    if (b >= 0xF1 && b <= 0xF3) return {4, 0x80, 0xBF};
-    if (b == 0xF4) return {4, 0x80, 0x8F};  // nothing above U+10FFFF
-    return {0, 0, 0};
-}
-
-// Length of the well-formed text at the start of `s`.
-std::size_t validPrefix(std::string_view s) {
-    std::size_t i = 0;
-    while (i < s.size()) {
-        auto b = static_cast<std::uint8_t>(s[i]);
-        if (b < 0x80) {
-            ++i;
-            continue;
-        }
-        Lead lead = leadOf(b);
-        if (lead.length == 0 || i + lead.length > s.size()) return i;
-        auto second = static_cast<std::uint8_t>(s[i + 1]);
-        if (second < lead.low || second > lead.high) return i;
-        for (int k = 2; k < lead.length; ++k) {
-            auto c = static_cast<std::uint8_t>(s[i + k]);
-            if (c < 0x80 || c > 0xBF) return i;
-        }
-        i += lead.length;
-    }
-    return i;
-}
-
 }  // namespace
 
 std::string decodeUtf8(std::string_view bytes) {
-    std::size_t valid = validPrefix(bytes);
-    if (valid == bytes.size()) return std::string(bytes);
-    std::string out(bytes.substr(0, valid));
-    std::size_t i = valid;
-    while (i < bytes.size()) {
-        std::size_t run = validPrefix(bytes.substr(i));
-        out.append(bytes.substr(i, run));
-        i += run;
-        if (i == bytes.size()) break;
-        // A maximal ill-formed part: the lead byte and the continuation bytes that still
-        // fit its sequence, one replacement for all of them.
-        Lead lead = leadOf(static_cast<std::uint8_t>(bytes[i]));
-        std::size_t end = i + 1;
-        for (int k = 1; k < lead.length && end < bytes.size(); ++k, ++end) {
-            auto c = static_cast<std::uint8_t>(bytes[end]);
-            std::uint8_t low = k == 1 ? lead.low : 0x80, high = k == 1 ? lead.high : 0xBF;
-            if (c < low || c > high) break;
-        }
-        out.append("\xEF\xBF\xBD");
-        i = end;
-    }
-    return out;
+    return engine::repairUtf8(bytes, engine::Utf8Replacement::PerMaximalPart);
 }
 
 ByteArray::ByteArray() {
@@ -266,7 +208,7 @@ void ByteArray::writeString(std::optional<std::string_view> str) {
     if (!str) return;
     std::string repaired;
     std::string_view utf8 = *str;
-    if (validPrefix(utf8) != utf8.size()) utf8 = repaired = decodeUtf8(utf8);
+    if (engine::validUtf8Prefix(utf8) != utf8.size()) utf8 = repaired = decodeUtf8(utf8);
     if (utf8.size() > kMaxStringBytes) {
         fail("a string of " + text(utf8.size()) + " UTF-8 bytes is longer than the " + text(kMaxStringBytes) +
              " its 16-bit count holds");
@@ -283,7 +225,7 @@ void ByteArray::writeStringNoLenth(std::optional<std::string_view> str) {
     if (!str) fail("a string is required");
     std::string repaired;
     std::string_view utf8 = *str;
-    if (validPrefix(utf8) != utf8.size()) utf8 = repaired = decodeUtf8(utf8);
+    if (engine::validUtf8Prefix(utf8) != utf8.size()) utf8 = repaired = decodeUtf8(utf8);
     writeRaw(reinterpret_cast<const std::uint8_t*>(utf8.data()), utf8.size());
 }
 

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/core/Utf8.h"
 #include "engine/ui/TextGenerator.h"
 
 namespace engine::ui::test {
@@ -120,6 +121,30 @@ TEST(TextGeneratorLines, ChineseBreaksBetweenAnyTwoCharacters) {
     g.populate(text, box(3.5f * static_cast<float>(adv), 0));
     EXPECT_EQ(lineStarts(g), (std::vector<int>{0, 3, 6}));
     EXPECT_EQ(g.vertexCount(), 7 * 4);
+}
+
+TEST(TextGeneratorLines, WideCharactersAreBreaksAndNarrowFormsAreNot) {
+    const struct {
+        const char* what;
+        char32_t cp;
+        std::vector<int> starts;
+    } cases[] = {
+        {"CJK ideograph", 0x4E2D, {0, 3}},
+        {"Yi syllable", 0xA000, {0, 3}},
+        {"emoji, two units", 0x1F600, {0, 4}},
+        {"halfwidth katakana: inside the word", 0xFF71, {0, 4}},
+    };
+    const Font& font = plainFont(20);
+    for (const auto& c : cases) {
+        // "aa", the character, "aa": the box holds all but the last "a".
+        float width = static_cast<float>(3 * font.glyph('a').advance + font.glyph(c.cp).advance) + 0.5f;
+        std::string text = "aa";
+        appendUtf8(c.cp, text);
+        text += "aa";
+        TextGenerator g;
+        g.populate(text, box(width, 0));
+        EXPECT_EQ(lineStarts(g), c.starts) << c.what;
+    }
 }
 
 TEST(TextGeneratorLines, LinesStackDownFromTheTopByLineHeightTimesSpacing) {
