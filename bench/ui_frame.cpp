@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "engine/core/Engine.h"
 #include "engine/gfx/Font.h"
 #include "engine/gfx/GpuPainter.h"
 #include "engine/gfx/GraphicsDevice.h"
@@ -53,6 +54,8 @@ BENCHMARK(cpuPainter)->Unit(benchmark::kMillisecond)->UseRealTime();
 void gpuPainter(benchmark::State& state) {
     Scene scene;
     GraphicsDevice device(gl::createHeadlessContext(), frameWidth, frameHeight);
+    // The painter's shaders are the engine's; without one it draws nothing.
+    Engine engine(EngineOptions::manual());
     Texture corner(1, 1);
     for (auto _ : state) {
         device.beginFrame();
