@@ -34,13 +34,7 @@ std::vector<ScriptValue> ScriptFunction::callValues(const std::vector<ScriptValu
 }
 
 bool ScriptFunction::operator==(const ScriptFunction& other) const {
-    lua_State* L = ref_.mainThread();
-    if (!L || L != other.ref_.mainThread()) return !L && !other.ref_.mainThread();
-    ref_.push(L);
-    other.ref_.push(L);
-    bool same = lua_rawequal(L, -1, -2) != 0;
-    lua_pop(L, 2);
-    return same;
+    return ref_.sameValue(other.ref_);
 }
 
 void Stack<ScriptFunction>::push(lua_State* L, const ScriptFunction& v) {

@@ -55,4 +55,14 @@ lua_State* ScriptRef::mainThread() const {
     return valid() ? slot_->life->L : nullptr;
 }
 
+bool ScriptRef::sameValue(const ScriptRef& other) const {
+    lua_State* L = mainThread();
+    if (!L || L != other.mainThread()) return !L && !other.mainThread();
+    push(L);
+    other.push(L);
+    bool same = lua_rawequal(L, -1, -2) != 0;
+    lua_pop(L, 2);
+    return same;
+}
+
 }  // namespace engine::script

@@ -32,6 +32,8 @@ public:
     lua_State* mainThread() const;
     // Same slot (and so the same value).
     bool sameSlot(const ScriptRef& other) const { return slot_ == other.slot_; }
+    // The same Lua value (raw equality) in the same state; two invalid references are equal.
+    bool sameValue(const ScriptRef& other) const;
 
     // For the call machinery.
     detail::StateLife* life() const { return slot_ ? slot_->life.get() : nullptr; }

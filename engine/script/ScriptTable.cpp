@@ -52,13 +52,7 @@ void ScriptTable::endSet(lua_State* L) const {
 }
 
 bool ScriptTable::operator==(const ScriptTable& other) const {
-    lua_State* L = ref_.mainThread();
-    if (!L || L != other.ref_.mainThread()) return !L && !other.ref_.mainThread();
-    ref_.push(L);
-    other.ref_.push(L);
-    bool same = lua_rawequal(L, -1, -2) != 0;
-    lua_pop(L, 2);
-    return same;
+    return ref_.sameValue(other.ref_);
 }
 
 void Stack<ScriptTable>::push(lua_State* L, const ScriptTable& v) {
