@@ -253,7 +253,8 @@ static void toOut(lua_State* L, int idx, char letter, PbcOut* v) {
     }
 }
 
-/* Writes one element; no Lua error can happen here. */
+/* Writes one element; only Lua running out while it makes a string of a number can raise
+   here, and the caller's Scratch keeps the blocks then. */
 static int packValue(lua_State* L, WireBuffer* b, const PbcField* f, int idx, char letter, int single,
                      WireBuffer* packed) {
     if (f->type == PT_STRING || f->type == PT_BYTES || f->type == PT_MESSAGE) {
