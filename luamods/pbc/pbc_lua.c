@@ -36,6 +36,10 @@ void pbcPushInt64String(lua_State* L, uint64_t u) {
     lua_pushlstring(L, bytes, 8);
 }
 
+int pbcNoMemory(lua_State* L) {
+    return luaL_error(L, "not enough memory");
+}
+
 static PbcEnv* checkEnv(lua_State* L, int idx) {
     return pbcCheckEnv(L, idx);
 }
@@ -46,9 +50,35 @@ static PbcWMsg* checkWMsg(lua_State* L, int idx) {
     return (PbcWMsg*)pbcCheckHandle(L, idx, pbcIsWMsg, "a writing message");
 }
 
+/* The collector box: the environment and what was handed to it die together. */
+typedef struct GcBox {
+    PbcEnv* env;
+    void** items;
+    size_t n;
+} GcBox;
+
+static GcBox* newGcBox(lua_State* L, PbcEnv* env) {
+    GcBox* box = (GcBox*)lua_newuserdata(L, sizeof(GcBox));
+    box->env = env;
+    box->items = NULL;
+    box->n = 0;
+    luaL_getmetatable(L, GC_META);
+    lua_setmetatable(L, -2);
+    return box;
+}
+
 /* ---- environments ---- */
+/* The environment's box is made first and kept in the registry until _gc hands it out, so
+   that an error on the way (memory, mostly) cannot lose the environment. */
 static int envNew(lua_State* L) {
-    lua_pushlightuserdata(L, pbcEnvNew());
+    GcBox* box = newGcBox(L, NULL);
+    PbcEnv* env = pbcEnvNew();
+    if (!env) return pbcNoMemory(L);
+    box->env = env;
+    lua_pushlightuserdata(L, env);
+    lua_pushvalue(L, -2);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+    lua_pushlightuserdata(L, env);
     return 1;
 }
 
@@ -56,7 +86,9 @@ static int envRegister(lua_State* L) {
     PbcEnv* env = checkEnv(L, 1);
     size_t len;
     const uint8_t* data = pbcCheckData(L, 2, &len);
-    if (pbcRegister(env, data, len) != 0) return luaL_error(L, "register fail");
+    int rc = pbcRegister(env, data, len);
+    if (rc == PBC_NOMEM) return pbcNoMemory(L);
+    if (rc != 0) return luaL_error(L, "register fail");
     return 0;
 }
 
@@ -98,21 +130,17 @@ static int lastError(lua_State* L) {
     return 1;
 }
 
-/* The collector box: the environment and what was handed to it die together. */
-typedef struct GcBox {
-    PbcEnv* env;
-    void** items;
-    size_t n;
-} GcBox;
-
 static int gcNew(lua_State* L) {
     PbcEnv* env = checkEnv(L, 1);
-    GcBox* box = (GcBox*)lua_newuserdata(L, sizeof(GcBox));
-    box->env = env;
-    box->items = NULL;
-    box->n = 0;
-    luaL_getmetatable(L, GC_META);
-    lua_setmetatable(L, -2);
+    lua_pushvalue(L, 1);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (lua_isuserdata(L, -1)) { /* the box made with the environment */
+        lua_pushvalue(L, 1);
+        lua_pushnil(L);
+        lua_rawset(L, LUA_REGISTRYINDEX);
+        return 1;
+    }
+    newGcBox(L, env);
     return 1;
 }
 
@@ -132,20 +160,30 @@ static int gcCollect(lua_State* L) {
     return 0;
 }
 
-static void gcAdd(lua_State* L, void* item) {
+/* Takes the item: when it cannot be recorded for memory, it is freed before the error. */
+static void gcAdd(lua_State* L, void* item, void (*freeItem)(void*)) {
     GcBox* box = (GcBox*)luaL_checkudata(L, 1, GC_META);
     if (!box->env) luaL_error(L, "the environment is already collected");
-    box->items = (void**)pbcRealloc(box->items, (box->n + 1) * sizeof(void*));
+    void** items = (void**)pbcRealloc(box->items, (box->n + 1) * sizeof(void*));
+    if (!items) {
+        freeItem(item);
+        pbcNoMemory(L);
+    }
+    box->items = items;
     box->items[box->n++] = item;
 }
 
+static void freeRMsg(void* m) {
+    pbcRMsgDelete((PbcRMsg*)m);
+}
+
 static int addRMessage(lua_State* L) {
-    gcAdd(L, checkRMsg(L, 2));
+    gcAdd(L, checkRMsg(L, 2), freeRMsg);
     return 0;
 }
 
 static int addPattern(lua_State* L) {
-    gcAdd(L, pbcCheckHandle(L, 2, pbcIsPattern, "a pattern"));
+    gcAdd(L, pbcCheckHandle(L, 2, pbcIsPattern, "a pattern"), pbcPatternFree);
     return 0;
 }
 
@@ -269,7 +307,9 @@ static int rmessageNew(lua_State* L) {
         pbcSetError(env, "Proto not found");
         return 0;
     }
-    PbcRMsg* m = pbcRMsgNew(env, t, data, len);
+    int nomem;
+    PbcRMsg* m = pbcRMsgNew(env, t, data, len, &nomem);
+    if (nomem) return pbcNoMemory(L);
     if (!m) return 0;
     lua_pushlightuserdata(L, m);
     return 1;
@@ -397,7 +437,9 @@ static int rmessageMessage(lua_State* L) {
     const PbcValue* v;
     size_t i;
     const PbcField* f = readArgs(L, &m, &v, &i);
-    PbcRMsg* child = f ? pbcRMsgChild(m, f, i) : NULL;
+    int nomem = 0;
+    PbcRMsg* child = f ? pbcRMsgChild(m, f, i, &nomem) : NULL;
+    if (nomem) return pbcNoMemory(L);
     if (!child) return 0;
     lua_pushlightuserdata(L, child);
     return 1;
@@ -419,7 +461,9 @@ static int wmessageNew(lua_State* L) {
         lua_pushlightuserdata(L, NULL);
         return 1;
     }
-    lua_pushlightuserdata(L, pbcWMsgNew(env, t));
+    PbcWMsg* w = pbcWMsgNew(env, t);
+    if (!w) return pbcNoMemory(L);
+    lua_pushlightuserdata(L, w);
     return 1;
 }
 
@@ -436,8 +480,9 @@ static const PbcField* writeField(lua_State* L, PbcWMsg** w, const char* what) {
 }
 
 static void writeNumber(lua_State* L, PbcWMsg* w, const PbcField* f, const PbcOut* v, const char* what) {
-    if (!pbcWriteNumber(w, f, v)) pbcSetError(w->env, "wmessage_%s type error for field '%s'", what, f->name);
-    (void)L;
+    int rc = pbcWriteNumber(w, f, v);
+    if (rc == PBC_NOMEM) pbcNoMemory(L);
+    if (!rc) pbcSetError(w->env, "wmessage_%s type error for field '%s'", what, f->name);
 }
 
 static int wmessageInteger(lua_State* L) {
@@ -473,7 +518,7 @@ static int wmessageString(lua_State* L) {
         PbcOut v = {0, e->number, 0};
         writeNumber(L, w, f, &v, "string");
     } else if (f->type == PT_STRING || f->type == PT_BYTES) {
-        pbcWriteBytes(w, f, (const uint8_t*)s, len);
+        if (pbcWriteBytes(w, f, (const uint8_t*)s, len) == PBC_NOMEM) return pbcNoMemory(L);
     } else if (pbcIsPackable(f->type) && lua_isnumber(L, 3)) {
         PbcOut v = {1, 0, lua_tonumber(L, 3)};
         writeNumber(L, w, f, &v, "string");
@@ -487,7 +532,9 @@ static int wmessageMessage(lua_State* L) {
     PbcWMsg* w;
     const PbcField* f = writeField(L, &w, "message");
     if (!f) return 0;
-    PbcWMsg* c = pbcWMsgChild(w, f);
+    int nomem;
+    PbcWMsg* c = pbcWMsgChild(w, f, &nomem);
+    if (nomem) return pbcNoMemory(L);
     if (!c) {
         if (w->depth + 1 >= PBC_MAX_DEPTH)
             return luaL_error(L, "message nested deeper than %d levels", PBC_MAX_DEPTH);
@@ -553,7 +600,7 @@ static int wmessageUint52(lua_State* L) {
 static PbcWMsg* flatten(lua_State* L) {
     PbcWMsg* w = checkWMsg(L, 1);
     w->flat.len = 0;
-    if (!pbcWMsgSerialize(w, &w->flat)) luaL_error(L, "not enough memory");
+    if (!pbcWMsgSerialize(w, &w->flat)) pbcNoMemory(L);
     return w;
 }
 
@@ -617,6 +664,7 @@ int luaopen_protobuf_c(lua_State* L) {
         lua_setfield(L, -2, "__gc");
     }
     lua_pop(L, 1);
+    pbcPatternOpen(L);
     luaL_register(L, "protobuf.c", functions);
     return 1;
 }

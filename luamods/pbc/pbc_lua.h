@@ -14,6 +14,8 @@ const uint8_t* pbcCheckData(lua_State* L, int idx, size_t* len);
 /* Pushes a decoded value as the field's type code says. */
 void pbcPushNumber(lua_State* L, const PbcField* f, uint64_t u, double d, int letter);
 void pbcPushInt64String(lua_State* L, uint64_t u);
+/* Raises "not enough memory", as Lua does when it runs out. */
+int pbcNoMemory(lua_State* L);
 
 int pbcLuaPatternNew(lua_State* L);
 int pbcLuaPatternSize(lua_State* L);
@@ -22,5 +24,7 @@ int pbcLuaPatternUnpack(lua_State* L);
 int pbcLuaPatternDelete(lua_State* L);
 int pbcIsPattern(const void* p);
 void pbcPatternFree(void* p);
+/* Makes the metatable the pattern calls need; at luaopen. */
+void pbcPatternOpen(lua_State* L);
 
 #endif

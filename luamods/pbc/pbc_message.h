@@ -28,16 +28,18 @@ typedef struct PbcRMsg {
     size_t nslots;
 } PbcRMsg;
 
-/* NULL when the bytes do not decode as the type (the reason is in env->lastError). */
-PbcRMsg* pbcRMsgNew(PbcEnv* env, const PbcType* type, const uint8_t* data, size_t len);
+/* NULL when the bytes do not decode as the type (the reason is in env->lastError), or when
+   memory runs out (*nomem then set). */
+PbcRMsg* pbcRMsgNew(PbcEnv* env, const PbcType* type, const uint8_t* data, size_t len, int* nomem);
 /* The same over bytes the caller keeps alive for the message's life. */
-PbcRMsg* pbcRMsgView(PbcEnv* env, const PbcType* type, const uint8_t* data, size_t len);
+PbcRMsg* pbcRMsgView(PbcEnv* env, const PbcType* type, const uint8_t* data, size_t len, int* nomem);
 void pbcRMsgDelete(PbcRMsg* m);
 size_t pbcRMsgSize(const PbcRMsg* m, const PbcField* f);
 /* The value at index, or NULL when absent (the caller then uses the field's default). */
 const PbcValue* pbcRMsgValue(const PbcRMsg* m, const PbcField* f, size_t index);
-/* The sub-message at index; an absent one reads as an empty message. NULL when undecodable. */
-PbcRMsg* pbcRMsgChild(PbcRMsg* m, const PbcField* f, size_t index);
+/* The sub-message at index; an absent one reads as an empty message. NULL when undecodable,
+   or when memory runs out (*nomem then set). */
+PbcRMsg* pbcRMsgChild(PbcRMsg* m, const PbcField* f, size_t index, int* nomem);
 int pbcIsRMsg(const void* p);
 
 typedef struct PbcWPacked {
@@ -65,14 +67,17 @@ typedef struct PbcWMsg {
 
 enum { PBC_MAX_DEPTH = 1000 };
 
+/* NULL when memory runs out. */
 PbcWMsg* pbcWMsgNew(PbcEnv* env, const PbcType* type);
 void pbcWMsgDelete(PbcWMsg* w);
 int pbcIsWMsg(const void* p);
-/* Each returns 0 when the field's type cannot take the value. */
+/* Each returns 1 when written, 0 when the field's type cannot take the value, and PBC_NOMEM
+   when memory runs out (the message then holds what it held before). */
 int pbcWriteNumber(PbcWMsg* w, const PbcField* f, const PbcOut* v);
 int pbcWriteBytes(PbcWMsg* w, const PbcField* f, const uint8_t* data, size_t len);
-/* NULL when the field is no message or the tree is already PBC_MAX_DEPTH deep. */
-PbcWMsg* pbcWMsgChild(PbcWMsg* w, const PbcField* f);
+/* NULL when the field is no message or the tree is already PBC_MAX_DEPTH deep, or when
+   memory runs out (*nomem then set). */
+PbcWMsg* pbcWMsgChild(PbcWMsg* w, const PbcField* f, int* nomem);
 /* The whole tree's bytes appended to out. */
 int pbcWMsgSerialize(const PbcWMsg* w, WireBuffer* out);
 

@@ -8,6 +8,7 @@
 #include "pbc_lua.h"
 
 #define PATTERN_MAGIC 0x70626350u
+#define SCRATCH_META "protobuf.c.scratch"
 
 typedef struct PbcPattern {
     uint32_t magic;
@@ -50,9 +51,14 @@ static char formatOf(const PbcField* f) {
     }
 }
 
-/* "[@]name %x name %x ..."; NULL when a field or its letter does not fit the type. */
-static PbcPattern* parsePattern(PbcEnv* env, const PbcType* t, const char* fmt) {
+/* "[@]name %x name %x ..."; NULL when a field or its letter does not fit the type, or when
+   memory runs out (*nomem then set). */
+static PbcPattern* parsePattern(PbcEnv* env, const PbcType* t, const char* fmt, int* nomem) {
     PbcPattern* p = (PbcPattern*)pbcAlloc(sizeof(PbcPattern));
+    if (!p) {
+        *nomem = 1;
+        return NULL;
+    }
     p->magic = PATTERN_MAGIC;
     p->env = env;
     p->type = t;
@@ -64,6 +70,11 @@ static PbcPattern* parsePattern(PbcEnv* env, const PbcType* t, const char* fmt) 
         const char* name = s;
         while (*s && *s != ' ' && *s != '\t' && *s != '\n') ++s;
         char* key = pbcStrndup(name, (size_t)(s - name));
+        if (!key) {
+            *nomem = 1;
+            pbcPatternFree(p);
+            return NULL;
+        }
         const PbcField* f = pbcFindField(t, key);
         free(key);
         while (*s == ' ' || *s == '\t' || *s == '\n') ++s;
@@ -73,7 +84,13 @@ static PbcPattern* parsePattern(PbcEnv* env, const PbcType* t, const char* fmt) 
             return NULL;
         }
         s += 2;
-        p->fields = (const PbcField**)pbcRealloc(p->fields, (p->n + 1) * sizeof(PbcField*));
+        const PbcField** fields = (const PbcField**)pbcRealloc(p->fields, (p->n + 1) * sizeof(PbcField*));
+        if (!fields) {
+            *nomem = 1;
+            pbcPatternFree(p);
+            return NULL;
+        }
+        p->fields = fields;
         p->fields[p->n++] = f;
     }
     return p;
@@ -84,7 +101,9 @@ int pbcLuaPatternNew(lua_State* L) {
     const char* name = luaL_checkstring(L, 2);
     const char* fmt = luaL_checkstring(L, 3);
     const PbcType* t = pbcFindType(env, name);
-    PbcPattern* p = t && !t->isEnum ? parsePattern(env, t, fmt) : NULL;
+    int nomem = 0;
+    PbcPattern* p = t && !t->isEnum ? parsePattern(env, t, fmt, &nomem) : NULL;
+    if (nomem) return pbcNoMemory(L);
     if (!p) return luaL_error(L, "create patten %s (%s) failed", name, fmt);
     lua_pushlightuserdata(L, p);
     return 1;
@@ -100,6 +119,50 @@ int pbcLuaPatternSize(lua_State* L) {
 int pbcLuaPatternDelete(lua_State* L) {
     if (lua_touserdata(L, 1)) pbcPatternFree(pbcCheckHandle(L, 1, pbcIsPattern, "a pattern"));
     return 0;
+}
+
+typedef struct Slot {
+    const PbcField* f;
+    int arg;
+    char letter;
+} Slot;
+
+/* What a pack or an unpack holds while it pushes values, in a userdata made before it: an
+   error in a push (out of memory) leaves the blocks to the collector. */
+typedef struct Scratch {
+    Slot* slots;
+    WireBuffer out, packed;
+    PbcRMsg* view;
+} Scratch;
+
+static void scratchFree(Scratch* sc) {
+    free(sc->slots);
+    sc->slots = NULL;
+    wireBufferFree(&sc->out);
+    wireBufferFree(&sc->packed);
+    pbcRMsgDelete(sc->view);
+    sc->view = NULL;
+}
+
+static int scratchCollect(lua_State* L) {
+    scratchFree((Scratch*)luaL_checkudata(L, 1, SCRATCH_META));
+    return 0;
+}
+
+static Scratch* newScratch(lua_State* L) {
+    Scratch* sc = (Scratch*)lua_newuserdata(L, sizeof(Scratch));
+    memset(sc, 0, sizeof *sc);
+    luaL_getmetatable(L, SCRATCH_META);
+    lua_setmetatable(L, -2);
+    return sc;
+}
+
+void pbcPatternOpen(lua_State* L) {
+    if (luaL_newmetatable(L, SCRATCH_META)) {
+        lua_pushcfunction(L, scratchCollect);
+        lua_setfield(L, -2, "__gc");
+    }
+    lua_pop(L, 1);
 }
 
 static PbcPattern* checkPattern(lua_State* L, const char** letters) {
@@ -190,7 +253,8 @@ static void toOut(lua_State* L, int idx, char letter, PbcOut* v) {
     }
 }
 
-/* Writes one element; no Lua error can happen here. */
+/* Writes one element; only Lua running out while it makes a string of a number can raise
+   here, and the caller's Scratch keeps the blocks then. */
 static int packValue(lua_State* L, WireBuffer* b, const PbcField* f, int idx, char letter, int single,
                      WireBuffer* packed) {
     if (f->type == PT_STRING || f->type == PT_BYTES || f->type == PT_MESSAGE) {
@@ -216,12 +280,6 @@ static int packValue(lua_State* L, WireBuffer* b, const PbcField* f, int idx, ch
     if (packed) return pbcEncodeNumber(packed, f->type, &v);
     return pbcPutTag(b, f->number, pbcNaturalWireType(f->type)) && pbcEncodeNumber(b, f->type, &v);
 }
-
-typedef struct Slot {
-    const PbcField* f;
-    int arg;
-    char letter;
-} Slot;
 
 static int compareSlots(const void* a, const void* b) {
     int32_t x = ((const Slot*)a)->f->number, y = ((const Slot*)b)->f->number;
@@ -253,43 +311,44 @@ int pbcLuaPatternPack(lua_State* L) {
             lua_pop(L, 1);
         }
     }
-    Slot* slots = (Slot*)pbcAlloc((p->n ? p->n : 1) * sizeof(Slot));
+    Scratch* sc = newScratch(L);
+    Slot* slots = sc->slots = (Slot*)pbcAlloc((p->n ? p->n : 1) * sizeof(Slot));
+    if (!slots) return pbcNoMemory(L);
     for (size_t i = 0; i < p->n; ++i) {
         slots[i].f = p->fields[i];
         slots[i].arg = first + (int)i;
         slots[i].letter = letters[i];
     }
     qsort(slots, p->n, sizeof(Slot), compareSlots);
-    WireBuffer out = {NULL, 0, 0}, packed = {NULL, 0, 0};
+    WireBuffer* out = &sc->out;
+    WireBuffer* packed = &sc->packed;
     int ok = 1;
     for (size_t i = 0; i < p->n && ok; ++i) {
         int idx = slots[i].arg;
         const PbcField* f = slots[i].f;
         if (lua_isnil(L, idx)) continue;
         if (slots[i].letter >= 'a') {
-            ok = packValue(L, &out, f, idx, slots[i].letter, 1, NULL);
+            ok = packValue(L, out, f, idx, slots[i].letter, 1, NULL);
             continue;
         }
-        WireBuffer* into = f->packed ? &packed : NULL;
-        packed.len = 0;
+        WireBuffer* into = f->packed ? packed : NULL;
+        packed->len = 0;
         for (int k = 1; ok; ++k) {
             lua_rawgeti(L, idx, k);
             if (lua_isnil(L, -1)) {
                 lua_pop(L, 1);
                 break;
             }
-            ok = packValue(L, &out, f, lua_gettop(L), (char)(slots[i].letter | 0x20), 0, into);
+            ok = packValue(L, out, f, lua_gettop(L), (char)(slots[i].letter | 0x20), 0, into);
             lua_pop(L, 1);
         }
-        if (ok && into && packed.len)
-            ok = pbcPutTag(&out, f->number, WT_BYTES) && wirePutVarint(&out, packed.len) &&
-                 wirePutBytes(&out, packed.data, packed.len);
+        if (ok && into && packed->len)
+            ok = pbcPutTag(out, f->number, WT_BYTES) && wirePutVarint(out, packed->len) &&
+                 wirePutBytes(out, packed->data, packed->len);
     }
-    free(slots);
-    wireBufferFree(&packed);
-    if (ok) lua_pushlstring(L, out.data ? (const char*)out.data : "", out.len);
-    wireBufferFree(&out);
-    if (!ok) return luaL_error(L, "not enough memory");
+    if (!ok) return pbcNoMemory(L);
+    lua_pushlstring(L, out->data ? (const char*)out->data : "", out->len);
+    scratchFree(sc);
     return 1;
 }
 
@@ -345,8 +404,11 @@ int pbcLuaPatternUnpack(lua_State* L) {
     size_t len;
     const uint8_t* data = pbcCheckData(L, 4, &len);
     luaL_checkstack(L, (int)p->n + 8, "pattern unpack");
+    Scratch* sc = newScratch(L);
     /* Over the caller's bytes: message values point into them. */
-    PbcRMsg* m = pbcRMsgView(p->env, p->type, data, len);
+    int nomem;
+    PbcRMsg* m = sc->view = pbcRMsgView(p->env, p->type, data, len, &nomem);
+    if (nomem) return pbcNoMemory(L);
     if (!m) return 0;
     for (size_t i = 0; i < p->n; ++i) {
         const PbcField* f = p->fields[i];
@@ -362,6 +424,6 @@ int pbcLuaPatternUnpack(lua_State* L) {
             lua_rawseti(L, -2, (int)k + 1);
         }
     }
-    pbcRMsgDelete(m);
+    scratchFree(sc);
     return (int)p->n;
 }

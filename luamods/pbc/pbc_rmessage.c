@@ -17,33 +17,50 @@ static int store(void* ud, const PbcField* f, const PbcValue* v) {
     PbcRSlot* s = &m->slots[f->index];
     if (f->label != LABEL_REPEATED) s->n = 0; /* the last one wins */
     if (s->n == s->cap) {
-        s->cap = s->cap ? s->cap * 2 : 1;
-        s->vals = (PbcValue*)pbcRealloc(s->vals, s->cap * sizeof(PbcValue));
+        size_t cap = s->cap ? s->cap * 2 : 1;
+        PbcValue* vals = (PbcValue*)pbcRealloc(s->vals, cap * sizeof(PbcValue));
+        if (!vals) return PBC_NOMEM;
+        s->vals = vals;
+        s->cap = cap;
     }
     s->vals[s->n++] = *v;
     return 0;
 }
 
-static PbcRMsg* parse(PbcEnv* env, const PbcType* type, uint8_t* data, size_t len) {
+static PbcRMsg* parse(PbcEnv* env, const PbcType* type, uint8_t* data, size_t len, int* nomem) {
     PbcRMsg* m = (PbcRMsg*)pbcAlloc(sizeof(PbcRMsg));
+    if (!m) {
+        *nomem = 1;
+        return NULL;
+    }
     m->magic = RMSG_MAGIC;
     m->env = env;
     m->type = type;
     m->data = data;
     m->len = len;
-    m->nslots = type->nfields;
-    m->slots = (PbcRSlot*)pbcAlloc(m->nslots * sizeof(PbcRSlot));
-    if (!pbcDecodeMessage(env, type, data, len, store, m)) {
+    m->slots = (PbcRSlot*)pbcAlloc(type->nfields * sizeof(PbcRSlot));
+    int rc = PBC_NOMEM;
+    if (m->slots) {
+        m->nslots = type->nfields;
+        rc = pbcDecodeMessage(env, type, data, len, store, m);
+    }
+    if (rc != 1) {
+        if (rc == PBC_NOMEM) *nomem = 1;
         freeTree(m, 0);
         return NULL;
     }
     return m;
 }
 
-PbcRMsg* pbcRMsgNew(PbcEnv* env, const PbcType* type, const uint8_t* data, size_t len) {
+PbcRMsg* pbcRMsgNew(PbcEnv* env, const PbcType* type, const uint8_t* data, size_t len, int* nomem) {
+    *nomem = 0;
     uint8_t* copy = (uint8_t*)pbcAlloc(len);
+    if (!copy) {
+        *nomem = 1;
+        return NULL;
+    }
     if (len) memcpy(copy, data, len);
-    PbcRMsg* m = parse(env, type, copy, len);
+    PbcRMsg* m = parse(env, type, copy, len, nomem);
     if (!m)
         free(copy);
     else
@@ -51,9 +68,10 @@ PbcRMsg* pbcRMsgNew(PbcEnv* env, const PbcType* type, const uint8_t* data, size_
     return m;
 }
 
-PbcRMsg* pbcRMsgView(PbcEnv* env, const PbcType* type, const uint8_t* data, size_t len) {
+PbcRMsg* pbcRMsgView(PbcEnv* env, const PbcType* type, const uint8_t* data, size_t len, int* nomem) {
     static uint8_t empty[1];
-    return parse(env, type, len ? (uint8_t*)data : empty, len);
+    *nomem = 0;
+    return parse(env, type, len ? (uint8_t*)data : empty, len, nomem);
 }
 
 static void freeTree(PbcRMsg* m, int ownsData) {
@@ -84,22 +102,28 @@ const PbcValue* pbcRMsgValue(const PbcRMsg* m, const PbcField* f, size_t index) 
     return index < s->n ? &s->vals[index] : NULL;
 }
 
-PbcRMsg* pbcRMsgChild(PbcRMsg* m, const PbcField* f, size_t index) {
+PbcRMsg* pbcRMsgChild(PbcRMsg* m, const PbcField* f, size_t index, int* nomem) {
+    *nomem = 0;
     if (f->type != PT_MESSAGE || !f->sub || f->index >= m->nslots) return NULL;
     PbcRSlot* s = &m->slots[f->index];
     if (f->label != LABEL_REPEATED) index = 0;
     size_t at = index < s->n ? index : s->n; /* an absent one shares the slot past the end */
     if (at >= s->nchildren) {
-        s->children = (PbcRMsg**)pbcRealloc(s->children, (at + 1) * sizeof(PbcRMsg*));
+        PbcRMsg** children = (PbcRMsg**)pbcRealloc(s->children, (at + 1) * sizeof(PbcRMsg*));
+        if (!children) {
+            *nomem = 1;
+            return NULL;
+        }
+        s->children = children;
         memset(s->children + s->nchildren, 0, (at + 1 - s->nchildren) * sizeof(PbcRMsg*));
         s->nchildren = at + 1;
     }
     if (!s->children[at]) {
         static uint8_t empty[1];
         if (at < s->n)
-            s->children[at] = parse(m->env, f->sub, (uint8_t*)s->vals[at].data, s->vals[at].len);
+            s->children[at] = parse(m->env, f->sub, (uint8_t*)s->vals[at].data, s->vals[at].len, nomem);
         else
-            s->children[at] = parse(m->env, f->sub, empty, 0);
+            s->children[at] = parse(m->env, f->sub, empty, 0, nomem);
     }
     return s->children[at];
 }

@@ -13,20 +13,16 @@ extern const size_t pbcDescriptorSetSize;
 #define ENV_MAGIC 0x70626345u
 
 void* pbcAlloc(size_t size) {
-    void* p = calloc(1, size ? size : 1);
-    if (!p) abort(); /* sizes are bounded by the input; running out here is fatal */
-    return p;
+    return calloc(1, size ? size : 1);
 }
 
 void* pbcRealloc(void* p, size_t size) {
-    void* q = realloc(p, size ? size : 1);
-    if (!q) abort();
-    return q;
+    return realloc(p, size ? size : 1);
 }
 
 char* pbcStrndup(const char* s, size_t len) {
     char* d = (char*)pbcAlloc(len + 1);
-    memcpy(d, s, len);
+    if (d) memcpy(d, s, len);
     return d;
 }
 
@@ -68,29 +64,40 @@ static void mapInsert(PbcMap* m, char* key, size_t len, uint32_t h, void* value)
     }
 }
 
-void pbcMapPut(PbcMap* m, const char* key, void* value) {
-    size_t len = strlen(key);
-    uint32_t h = hashOf(key, len);
-    if (m->cap) {
-        for (size_t i = h & (m->cap - 1);; i = (i + 1) & (m->cap - 1)) {
-            struct PbcMapSlot* s = &m->slots[i];
-            if (!s->key) break;
-            if (s->hash == h && s->len == len && memcmp(s->key, key, len) == 0) {
-                s->value = value;
-                return;
-            }
+/* Replaces the value of a key already there; 0 when the key is new. */
+static int mapReplace(PbcMap* m, const char* key, size_t len, uint32_t h, void* value) {
+    if (!m->cap) return 0;
+    for (size_t i = h & (m->cap - 1);; i = (i + 1) & (m->cap - 1)) {
+        struct PbcMapSlot* s = &m->slots[i];
+        if (!s->key) return 0;
+        if (s->hash == h && s->len == len && memcmp(s->key, key, len) == 0) {
+            s->value = value;
+            return 1;
         }
     }
+}
+
+int pbcMapPut(PbcMap* m, const char* key, void* value) {
+    size_t len = strlen(key);
+    uint32_t h = hashOf(key, len);
+    if (mapReplace(m, key, len, h, value)) return 1;
+    char* copy = pbcStrndup(key, len);
+    if (!copy) return 0;
     if ((m->count + 1) * 2 > m->cap) {
         PbcMap grown = {NULL, 0, m->cap ? m->cap * 2 : 16};
         grown.slots = (struct PbcMapSlot*)pbcAlloc(grown.cap * sizeof(struct PbcMapSlot));
+        if (!grown.slots) {
+            free(copy);
+            return 0;
+        }
         for (size_t i = 0; i < m->cap; ++i)
             if (m->slots[i].key)
                 mapInsert(&grown, m->slots[i].key, m->slots[i].len, m->slots[i].hash, m->slots[i].value);
         free(m->slots);
         *m = grown;
     }
-    mapInsert(m, pbcStrndup(key, len), len, h, value);
+    mapInsert(m, copy, len, h, value);
+    return 1;
 }
 
 void pbcMapFree(PbcMap* m) {
@@ -186,7 +193,7 @@ static void freeType(PbcType* t) {
     for (size_t i = 0; i < t->nfields; ++i) freeField(t->fields[i]);
     free(t->fields);
     free(t->byNumber);
-    pbcMapFree(&t->byName);
+    free(t->byName.slots); /* the keys are the fields' names */
     for (size_t i = 0; i < t->nvalues; ++i) free(t->values[i].name);
     free(t->values);
     free(t->name);
@@ -199,8 +206,14 @@ int pbcIsEnv(const void* p) {
 
 PbcEnv* pbcEnvNew(void) {
     PbcEnv* env = (PbcEnv*)pbcAlloc(sizeof(PbcEnv));
+    if (!env) return NULL;
     env->magic = ENV_MAGIC;
-    if (pbcRegister(env, pbcDescriptorSet, pbcDescriptorSetSize) != 0) abort(); /* built in; cannot fail */
+    int rc = pbcRegister(env, pbcDescriptorSet, pbcDescriptorSetSize);
+    if (rc == PBC_NOMEM) {
+        pbcEnvDelete(env);
+        return NULL;
+    }
+    if (rc != 0) abort(); /* the built-in set is known good: only a broken build gets here */
     env->lastError[0] = 0;
     return env;
 }
@@ -237,18 +250,21 @@ typedef struct Pending {
     PbcField** extensions; /* with typeName holding the extendee while pending */
     char** extendees;
     size_t nextensions;
-    PbcType** touched;
-    size_t ntouched;
 } Pending;
 
-static void pushPtr(void*** arr, size_t* n, void* p) {
-    *arr = (void**)pbcRealloc(*arr, (*n + 1) * sizeof(void*));
+/* 0 when memory runs out; the array is then as it was. */
+static int pushPtr(void*** arr, size_t* n, void* p) {
+    void** grown = (void**)pbcRealloc(*arr, (*n + 1) * sizeof(void*));
+    if (!grown) return 0;
+    *arr = grown;
     (*arr)[(*n)++] = p;
+    return 1;
 }
 
 static char* joinName(const char* scope, const uint8_t* name, size_t len) {
     size_t slen = scope ? strlen(scope) : 0;
     char* s = (char*)pbcAlloc(slen + len + 2);
+    if (!s) return NULL;
     if (slen) {
         memcpy(s, scope, slen);
         s[slen++] = '.';
@@ -257,20 +273,25 @@ static char* joinName(const char* scope, const uint8_t* name, size_t len) {
     return s;
 }
 
-static PbcType* typeFor(PbcEnv* env, Pending* pend, const char* name, int isEnum) {
+/* NULL when memory runs out. */
+static PbcType* typeFor(PbcEnv* env, const char* name, int isEnum) {
     PbcType* t = pbcFindType(env, name);
     if (!t) {
         t = (PbcType*)pbcAlloc(sizeof(PbcType));
-        t->name = pbcStrndup(name, strlen(name));
-        pbcMapPut(&env->types, name, t);
+        if (t) t->name = pbcStrndup(name, strlen(name));
+        if (!t || !t->name || !pbcMapPut(&env->types, name, t)) {
+            if (t) free(t->name);
+            free(t);
+            return NULL;
+        }
     }
     t->isEnum = isEnum;
-    pushPtr((void***)&pend->touched, &pend->ntouched, t);
+    t->dirty = 1;
     return t;
 }
 
-/* Descriptor parse errors return -1. */
-static int parseEnum(PbcEnv* env, Pending* pend, const char* scope, const uint8_t* d, size_t n) {
+/* Descriptor parse errors return PBC_MALFORMED, running out of memory PBC_NOMEM. */
+static int parseEnum(PbcEnv* env, const char* scope, const uint8_t* d, size_t n) {
     WireReader r = {d, d + n};
     WireRecord rec;
     int st;
@@ -281,10 +302,11 @@ static int parseEnum(PbcEnv* env, Pending* pend, const char* scope, const uint8_
             name = rec.data;
             nameLen = rec.len;
         }
-    if (st < 0 || !name) return -1;
+    if (st < 0 || !name) return PBC_MALFORMED;
     char* full = joinName(scope, name, nameLen);
-    PbcType* t = typeFor(env, pend, full, 1);
+    PbcType* t = full ? typeFor(env, full, 1) : NULL;
     free(full);
+    if (!t) return PBC_NOMEM;
     for (size_t i = 0; i < t->nvalues; ++i) free(t->values[i].name);
     t->nvalues = 0;
     r.p = d;
@@ -304,16 +326,45 @@ static int parseEnum(PbcEnv* env, Pending* pend, const char* scope, const uint8_
                 number = (int32_t)(uint32_t)v.v;
             }
         }
-        if (vst < 0 || !vname) return -1;
-        t->values = (PbcEnumValue*)pbcRealloc(t->values, (t->nvalues + 1) * sizeof(PbcEnumValue));
-        t->values[t->nvalues].name = pbcStrndup((const char*)vname, vlen);
-        t->values[t->nvalues].number = number;
+        if (vst < 0 || !vname) return PBC_MALFORMED;
+        PbcEnumValue* values = (PbcEnumValue*)pbcRealloc(t->values, (t->nvalues + 1) * sizeof(PbcEnumValue));
+        if (!values) return PBC_NOMEM;
+        t->values = values;
+        if (!(values[t->nvalues].name = pbcStrndup((const char*)vname, vlen))) return PBC_NOMEM;
+        values[t->nvalues].number = number;
         t->nvalues++;
     }
-    return st < 0 ? -1 : 0;
+    return st < 0 ? PBC_MALFORMED : 0;
 }
 
-static void addField(PbcType* t, PbcField* f) {
+/* Room for n fields in the fields array and both indexes; 0 when memory runs out (the
+   arrays that did grow keep their contents, capFields stays). The indexes are rebuilt
+   before the registration ends. */
+static int reserveFields(PbcType* t, size_t n) {
+    if (n <= t->capFields) return 1;
+    size_t cap = t->capFields ? t->capFields * 2 : 4;
+    while (cap < n) cap *= 2;
+    size_t slots = 16;
+    while (slots < cap * 2) slots *= 2;
+    PbcField** fields = (PbcField**)pbcRealloc(t->fields, cap * sizeof(PbcField*));
+    if (!fields) return 0;
+    t->fields = fields;
+    PbcField** byNumber = (PbcField**)pbcRealloc(t->byNumber, cap * sizeof(PbcField*));
+    if (!byNumber) return 0;
+    t->byNumber = byNumber;
+    struct PbcMapSlot* byName = (struct PbcMapSlot*)pbcAlloc(slots * sizeof(struct PbcMapSlot));
+    if (!byName) return 0;
+    free(t->byName.slots);
+    t->byName.slots = byName;
+    t->byName.cap = slots;
+    t->byName.count = 0;
+    t->capFields = cap;
+    t->dirty = 1;
+    return 1;
+}
+
+/* Takes f; 0 when memory runs out (f is then freed). */
+static int addField(PbcType* t, PbcField* f) {
     for (size_t i = 0; i < t->nfields; ++i) {
         PbcField* old = t->fields[i];
         if (old->number == f->number || strcmp(old->name, f->name) == 0) {
@@ -322,28 +373,45 @@ static void addField(PbcType* t, PbcField* f) {
             *old = *f;
             *f = tmp;
             freeField(f);
-            return;
+            t->dirty = 1;
+            return 1;
         }
     }
-    t->fields = (PbcField**)pbcRealloc(t->fields, (t->nfields + 1) * sizeof(PbcField*));
+    if (!reserveFields(t, t->nfields + 1)) {
+        freeField(f);
+        return 0;
+    }
     t->fields[t->nfields++] = f;
+    t->dirty = 1;
+    return 1;
 }
 
-static PbcField* parseField(const char* scope, const uint8_t* d, size_t n, char** extendee) {
+/* A copy of rec's bytes into *to, freeing what *to held; 0 when memory runs out. */
+static int copyInto(char** to, const WireRecord* rec) {
+    char* copy = pbcStrndup((const char*)rec->data, rec->len);
+    if (!copy) return 0;
+    free(*to);
+    *to = copy;
+    return 1;
+}
+
+/* The field in *out; PBC_MALFORMED or PBC_NOMEM with nothing kept but *extendee, which
+   the caller frees. */
+static int parseField(const char* scope, const uint8_t* d, size_t n, char** extendee, PbcField** out) {
     WireReader r = {d, d + n};
     WireRecord rec;
-    int st;
+    int st = 0;
+    int nomem = 0;
     PbcField* f = (PbcField*)pbcAlloc(sizeof(PbcField));
+    if (!f) return PBC_NOMEM;
     f->label = LABEL_OPTIONAL;
     char* def = NULL;
-    while ((st = wireNextRecord(&r, &rec)) == 1) {
+    while (!nomem && (st = wireNextRecord(&r, &rec)) == 1) {
         int bytes = rec.wiretype == WT_BYTES, varint = rec.wiretype == WT_VARINT;
         if (rec.number == 1 && bytes) {
-            free(f->name);
-            f->name = pbcStrndup((const char*)rec.data, rec.len);
+            nomem = !copyInto(&f->name, &rec);
         } else if (rec.number == 2 && bytes && extendee) {
-            free(*extendee);
-            *extendee = pbcStrndup((const char*)rec.data, rec.len);
+            nomem = !copyInto(extendee, &rec);
         } else if (rec.number == 3 && varint) {
             f->number = (int32_t)(uint32_t)rec.v;
         } else if (rec.number == 4 && varint) {
@@ -351,11 +419,9 @@ static PbcField* parseField(const char* scope, const uint8_t* d, size_t n, char*
         } else if (rec.number == 5 && varint) {
             f->type = (uint8_t)(rec.v <= 18 ? rec.v : 0);
         } else if (rec.number == 6 && bytes) {
-            free(f->typeName);
-            f->typeName = pbcStrndup((const char*)rec.data, rec.len);
+            nomem = !copyInto(&f->typeName, &rec);
         } else if (rec.number == 7 && bytes) {
-            free(def);
-            def = pbcStrndup((const char*)rec.data, rec.len);
+            nomem = !copyInto(&def, &rec);
         } else if (rec.number == 8 && bytes) {
             WireReader orr = {rec.data, rec.data + rec.len};
             WireRecord o;
@@ -366,34 +432,40 @@ static PbcField* parseField(const char* scope, const uint8_t* d, size_t n, char*
             if (st < 0) break;
         }
     }
-    if (st < 0 || !f->name || f->number <= 0) {
+    if (!nomem && (st < 0 || !f->name || f->number <= 0)) {
         free(def);
-        free(f->name);
-        free(f->typeName);
-        free(f);
-        return NULL;
+        freeField(f);
+        return PBC_MALFORMED;
+    }
+    if (!nomem) nomem = !(f->scope = pbcStrndup(scope ? scope : "", scope ? strlen(scope) : 0));
+    if (nomem) {
+        free(def);
+        freeField(f);
+        return PBC_NOMEM;
     }
     /* An absent type is the descriptor's default, double, unless a type name says more. */
     if (f->type == 0 && !f->typeName) f->type = PT_DOUBLE;
-    f->scope = pbcStrndup(scope ? scope : "", scope ? strlen(scope) : 0);
     f->defStr = def; /* interpreted once the type is known */
     if (f->label != LABEL_REPEATED || !pbcIsPackable(f->type)) f->packed = 0;
-    return f;
+    *out = f;
+    return 0;
 }
 
 /* An extension waits, with its extended message's name, until every file is read. */
 static int readExtension(Pending* pend, const char* scope, const uint8_t* d, size_t n) {
     char* extendee = NULL;
-    PbcField* f = parseField(scope, d, n, &extendee);
-    if (!f || !extendee) {
+    PbcField* f = NULL;
+    int rc = parseField(scope, d, n, &extendee, &f);
+    if (rc == 0 && !extendee) rc = PBC_MALFORMED;
+    size_t count = pend->nextensions;
+    if (rc == 0 && (!pushPtr((void***)&pend->extensions, &count, f) ||
+                    !pushPtr((void***)&pend->extendees, &pend->nextensions, extendee)))
+        rc = PBC_NOMEM;
+    if (rc != 0) {
         free(extendee);
         if (f) freeField(f);
-        return -1;
     }
-    size_t count = pend->nextensions;
-    pushPtr((void***)&pend->extensions, &count, f);
-    pushPtr((void***)&pend->extendees, &pend->nextensions, extendee);
-    return 0;
+    return rc;
 }
 
 static int parseMessage(PbcEnv* env, Pending* pend, const char* scope, const uint8_t* d, size_t n,
@@ -403,42 +475,50 @@ static int parseMessage(PbcEnv* env, Pending* pend, const char* scope, const uin
     int st;
     const uint8_t* name = NULL;
     size_t nameLen = 0;
-    if (depth > 100) return -1;
+    if (depth > 100) return PBC_MALFORMED;
     while ((st = wireNextRecord(&r, &rec)) == 1)
         if (rec.number == 1 && rec.wiretype == WT_BYTES) {
             name = rec.data;
             nameLen = rec.len;
         }
-    if (st < 0 || !name) return -1;
+    if (st < 0 || !name) return PBC_MALFORMED;
     char* full = joinName(scope, name, nameLen);
-    PbcType* t = typeFor(env, pend, full, 0);
+    PbcType* t = full ? typeFor(env, full, 0) : NULL;
+    if (!t) {
+        free(full);
+        return PBC_NOMEM;
+    }
     int rc = 0;
     r.p = d;
     while (rc == 0 && (st = wireNextRecord(&r, &rec)) == 1) {
         if (rec.wiretype != WT_BYTES) continue;
         if (rec.number == 2) {
-            PbcField* f = parseField(full, rec.data, rec.len, NULL);
-            if (!f) {
-                rc = -1;
-                break;
-            }
-            addField(t, f);
+            PbcField* f = NULL;
+            rc = parseField(full, rec.data, rec.len, NULL, &f);
+            if (rc == 0 && !addField(t, f)) rc = PBC_NOMEM;
         } else if (rec.number == 3) {
             rc = parseMessage(env, pend, full, rec.data, rec.len, depth + 1);
         } else if (rec.number == 4) {
-            rc = parseEnum(env, pend, full, rec.data, rec.len);
+            rc = parseEnum(env, full, rec.data, rec.len);
         } else if (rec.number == 6) {
             rc = readExtension(pend, full, rec.data, rec.len);
         }
     }
     free(full);
-    return rc < 0 || st < 0 ? -1 : 0;
+    if (rc == PBC_NOMEM) return PBC_NOMEM;
+    return rc < 0 || st < 0 ? PBC_MALFORMED : 0;
 }
 
-static PbcType* resolve(PbcEnv* env, const char* scope, const char* name) {
-    if (name[0] == '.') return pbcFindType(env, name + 1);
+/* The type a name means from scope, in *out (NULL when none); 0 when memory runs out. */
+static int resolve(PbcEnv* env, const char* scope, const char* name, PbcType** out) {
+    if (name[0] == '.') {
+        *out = pbcFindType(env, name + 1);
+        return 1;
+    }
     size_t slen = strlen(scope), nlen = strlen(name);
-    char* buf = (char*)pbcAlloc(slen + nlen + 2);
+    char local[256];
+    char* buf = slen + nlen + 2 <= sizeof local ? local : (char*)pbcAlloc(slen + nlen + 2);
+    if (!buf) return 0;
     PbcType* t = NULL;
     for (;;) {
         memcpy(buf, scope, slen);
@@ -449,11 +529,13 @@ static PbcType* resolve(PbcEnv* env, const char* scope, const char* name) {
         while (slen > 0 && scope[slen - 1] != '.') --slen;
         if (slen > 0) --slen; /* drop the dot too */
     }
-    free(buf);
-    return t;
+    if (buf != local) free(buf);
+    *out = t;
+    return 1;
 }
 
-static void setDefault(PbcField* f) {
+/* 0 when memory runs out: the field then stays as it was, not ready. */
+static int setDefault(PbcField* f) {
     char* def = f->defStr;
     f->defStr = NULL;
     f->defInt = 0;
@@ -462,9 +544,9 @@ static void setDefault(PbcField* f) {
     switch (f->type) {
         case PT_STRING:
         case PT_BYTES:
-            f->defStr = def ? def : pbcStrndup("", 0);
-            f->defStrLen = strlen(f->defStr);
-            return;
+            f->defStr = def; /* none reads as "" */
+            f->defStrLen = def ? strlen(def) : 0;
+            return 1;
         case PT_DOUBLE:
         case PT_FLOAT:
             if (def) f->defReal = strtod(def, NULL);
@@ -478,6 +560,11 @@ static void setDefault(PbcField* f) {
             if (!v && f->sub && f->sub->nvalues) v = &f->sub->values[0];
             f->defInt = v ? (uint64_t)(int64_t)v->number : 0;
             f->defEnumName = pbcStrndup(v ? v->name : "", v ? strlen(v->name) : 0);
+            if (!f->defEnumName) {
+                f->defInt = 0;
+                f->defStr = def;
+                return 0;
+            }
             break;
         }
         case PT_UINT32:
@@ -491,6 +578,7 @@ static void setDefault(PbcField* f) {
             break;
     }
     free(def);
+    return 1;
 }
 
 static int compareNumbers(const void* a, const void* b) {
@@ -498,16 +586,20 @@ static int compareNumbers(const void* a, const void* b) {
     return x < y ? -1 : x > y;
 }
 
+/* In the room reserveFields made: needs no memory, so it cannot fail. */
 static void reindex(PbcType* t) {
-    free(t->byNumber);
-    pbcMapFree(&t->byName);
-    t->byNumber = (PbcField**)pbcAlloc(t->nfields * sizeof(PbcField*));
+    if (t->byName.slots) memset(t->byName.slots, 0, t->byName.cap * sizeof(struct PbcMapSlot));
+    t->byName.count = 0;
     for (size_t i = 0; i < t->nfields; ++i) {
-        t->byNumber[i] = t->fields[i];
-        t->fields[i]->index = (uint32_t)i;
-        pbcMapPut(&t->byName, t->fields[i]->name, t->fields[i]);
+        PbcField* f = t->fields[i];
+        t->byNumber[i] = f;
+        f->index = (uint32_t)i;
+        size_t len = strlen(f->name);
+        uint32_t h = hashOf(f->name, len);
+        if (!mapReplace(&t->byName, f->name, len, h, f)) mapInsert(&t->byName, f->name, len, h, f);
     }
-    qsort(t->byNumber, t->nfields, sizeof(PbcField*), compareNumbers);
+    if (t->nfields) qsort(t->byNumber, t->nfields, sizeof(PbcField*), compareNumbers);
+    t->dirty = 0;
 }
 
 static int parseFile(FileDesc* fd) {
@@ -517,17 +609,19 @@ static int parseFile(FileDesc* fd) {
     while ((st = wireNextRecord(&r, &rec)) == 1) {
         if (rec.wiretype != WT_BYTES) continue;
         if (rec.number == 1) {
-            free(fd->name);
-            fd->name = pbcStrndup((const char*)rec.data, rec.len);
+            if (!copyInto(&fd->name, &rec)) return PBC_NOMEM;
         } else if (rec.number == 2) {
-            free(fd->package);
-            fd->package = pbcStrndup((const char*)rec.data, rec.len);
+            if (!copyInto(&fd->package, &rec)) return PBC_NOMEM;
         } else if (rec.number == 3) {
-            pushPtr((void***)&fd->deps, &fd->ndeps, pbcStrndup((const char*)rec.data, rec.len));
+            char* dep = pbcStrndup((const char*)rec.data, rec.len);
+            if (!dep || !pushPtr((void***)&fd->deps, &fd->ndeps, dep)) {
+                free(dep);
+                return PBC_NOMEM;
+            }
         }
     }
-    if (!fd->name) fd->name = pbcStrndup("", 0);
-    return st;
+    if (!fd->name && !(fd->name = pbcStrndup("", 0))) return PBC_NOMEM;
+    return st < 0 ? PBC_MALFORMED : 0;
 }
 
 static int registerFile(PbcEnv* env, Pending* pend, FileDesc* fd) {
@@ -540,31 +634,40 @@ static int registerFile(PbcEnv* env, Pending* pend, FileDesc* fd) {
         if (rec.number == 4)
             rc = parseMessage(env, pend, scope, rec.data, rec.len, 0);
         else if (rec.number == 5)
-            rc = parseEnum(env, pend, scope, rec.data, rec.len);
+            rc = parseEnum(env, scope, rec.data, rec.len);
         else if (rec.number == 7) {
             rc = readExtension(pend, scope, rec.data, rec.len);
         }
-        if (rc < 0) return -1;
+        if (rc < 0) return rc;
     }
     return 0;
 }
 
-static void finish(PbcEnv* env, Pending* pend) {
+/* Runs after every registration, whole or cut short: it leaves every type consistent.
+   0 when memory ran out on the way (a field then joins, resolves or gets its default at a
+   later registration). */
+static int finish(PbcEnv* env, Pending* pend) {
+    int ok = 1;
     /* Extensions join their extended message as "<scope>.<name>". */
     for (size_t i = 0; i < pend->nextensions; ++i) {
         PbcField* f = pend->extensions[i];
-        PbcType* target = resolve(env, f->scope, pend->extendees[i]);
+        PbcType* target = NULL;
+        if (!resolve(env, f->scope, pend->extendees[i], &target)) ok = 0;
         if (!target || target->isEnum) {
             freeField(f);
             continue;
         }
         if (f->scope[0]) {
             char* named = joinName(f->scope, (const uint8_t*)f->name, strlen(f->name));
+            if (!named) {
+                freeField(f);
+                ok = 0;
+                continue;
+            }
             free(f->name);
             f->name = named;
         }
-        addField(target, f);
-        pushPtr((void***)&pend->touched, &pend->ntouched, target);
+        if (!addField(target, f)) ok = 0;
     }
     /* Types resolve only now: a field may name a type declared after it. */
     for (size_t i = 0; i < env->types.cap; ++i) {
@@ -573,7 +676,7 @@ static void finish(PbcEnv* env, Pending* pend) {
         for (size_t j = 0; j < t->nfields; ++j) {
             PbcField* f = t->fields[j];
             if (!f->typeName || f->sub) continue;
-            f->sub = resolve(env, f->scope, f->typeName);
+            if (!resolve(env, f->scope, f->typeName, &f->sub)) ok = 0; /* unresolved for now */
             if (f->sub &&
                 (f->type == 0 || f->type == PT_MESSAGE || f->type == PT_ENUM || f->type == PT_GROUP))
                 f->type = f->sub->isEnum ? PT_ENUM : (f->type == PT_GROUP ? PT_GROUP : PT_MESSAGE);
@@ -583,33 +686,48 @@ static void finish(PbcEnv* env, Pending* pend) {
                 f->sub = NULL;
         }
     }
-    for (size_t i = 0; i < pend->ntouched; ++i) {
-        PbcType* t = pend->touched[i];
+    for (size_t i = 0; i < env->types.cap; ++i) {
+        if (!env->types.slots[i].key) continue;
+        PbcType* t = (PbcType*)env->types.slots[i].value;
         for (size_t j = 0; j < t->nfields; ++j)
             if (!t->fields[j]->ready) {
-                setDefault(t->fields[j]);
-                t->fields[j]->ready = 1;
+                if (setDefault(t->fields[j]))
+                    t->fields[j]->ready = 1;
+                else
+                    ok = 0;
             }
-        reindex(t);
+        if (t->dirty) reindex(t);
     }
+    return ok;
 }
 
 int pbcRegister(PbcEnv* env, const uint8_t* data, size_t len) {
     WireReader r = {data, data + len};
     WireRecord rec;
-    int st;
+    int st = 0;
     FileDesc* files = NULL;
     size_t nfiles = 0;
-    int rc = 0;
-    while ((st = wireNextRecord(&r, &rec)) == 1) {
+    int rc = 0, nomem = 0;
+    while (!nomem && (st = wireNextRecord(&r, &rec)) == 1) {
         if (rec.number != 1 || rec.wiretype != WT_BYTES) continue;
-        files = (FileDesc*)pbcRealloc(files, (nfiles + 1) * sizeof(FileDesc));
+        FileDesc* grown = (FileDesc*)pbcRealloc(files, (nfiles + 1) * sizeof(FileDesc));
+        if (!grown) {
+            nomem = 1;
+            break;
+        }
+        files = grown;
         memset(&files[nfiles], 0, sizeof(FileDesc));
         files[nfiles].data = rec.data;
         files[nfiles].len = rec.len;
-        if (parseFile(&files[nfiles++]) < 0) rc = 1;
+        int frc = parseFile(&files[nfiles++]);
+        if (frc == PBC_NOMEM)
+            nomem = 1;
+        else if (frc < 0)
+            rc = 1;
     }
-    if (st < 0) {
+    if (nomem) {
+        rc = PBC_NOMEM;
+    } else if (st < 0) {
         pbcSetError(env, "register open google.protobuf.FileDescriptorSet fail");
         rc = -1;
     } else if (nfiles == 0) {
@@ -620,9 +738,10 @@ int pbcRegister(PbcEnv* env, const uint8_t* data, size_t len) {
         rc = -1;
     }
     /* Dependencies first; a file already known (or given twice) is skipped. */
-    size_t* order = (size_t*)pbcAlloc(nfiles * sizeof(size_t));
+    size_t* order = rc == 0 ? (size_t*)pbcAlloc(nfiles * sizeof(size_t)) : NULL;
     size_t norder = 0;
     PbcMap seen = {NULL, 0, 0};
+    if (rc == 0 && !order) rc = PBC_NOMEM;
     for (size_t i = 0; rc == 0 && i < nfiles; ++i)
         if (pbcMapGet(&env->files, files[i].name, strlen(files[i].name))) files[i].done = 1;
     for (int progress = 1; rc == 0 && progress;) {
@@ -639,7 +758,10 @@ int pbcRegister(PbcEnv* env, const uint8_t* data, size_t len) {
                 ready = pbcMapGet(&env->files, fd->deps[k], strlen(fd->deps[k])) ||
                         pbcMapGet(&seen, fd->deps[k], strlen(fd->deps[k]));
             if (!ready) continue;
-            pbcMapPut(&seen, fd->name, fd);
+            if (!pbcMapPut(&seen, fd->name, fd)) {
+                rc = PBC_NOMEM;
+                break;
+            }
             order[norder++] = i;
             fd->done = progress = 1;
         }
@@ -653,21 +775,21 @@ int pbcRegister(PbcEnv* env, const uint8_t* data, size_t len) {
         Pending pend;
         memset(&pend, 0, sizeof pend);
         for (size_t i = 0; i < norder && rc == 0; ++i) {
-            if (registerFile(env, &pend, &files[order[i]]) < 0) {
+            int frc = registerFile(env, &pend, &files[order[i]]);
+            if (frc == PBC_NOMEM) {
+                rc = PBC_NOMEM;
+            } else if (frc < 0) {
                 pbcSetError(env, "register open fail");
                 rc = -1;
             }
         }
-        if (rc != 0) {
-            /* Some types may already be in; keep them consistent but record no file. */
-        } else {
-            for (size_t i = 0; i < norder; ++i) pbcMapPut(&env->files, files[order[i]].name, (void*)1);
-        }
-        finish(env, &pend);
+        /* Types already in stay, kept consistent; a file counts only once all of it is in. */
+        if (!finish(env, &pend) && rc == 0) rc = PBC_NOMEM;
+        for (size_t i = 0; rc == 0 && i < norder; ++i)
+            if (!pbcMapPut(&env->files, files[order[i]].name, (void*)1)) rc = PBC_NOMEM;
         for (size_t i = 0; i < pend.nextensions; ++i) free(pend.extendees[i]);
         free(pend.extensions);
         free(pend.extendees);
-        free(pend.touched);
     }
     pbcMapFree(&seen);
     free(order);

@@ -55,6 +55,9 @@ typedef struct PbcMap {
     size_t cap;
 } PbcMap;
 
+/* Results shared by the schema, reader and writer code. */
+enum { PBC_OK = 0, PBC_MALFORMED = -1, PBC_MISMATCH = -2, PBC_NOMEM = -3 };
+
 typedef struct PbcType PbcType;
 
 typedef struct PbcField {
@@ -86,8 +89,12 @@ struct PbcType {
     int isEnum;
     PbcField** fields; /* by declaration, extensions last */
     size_t nfields;
+    /* fields, byNumber and byName have room for capFields fields, so that the indexes are
+       rebuilt without memory once fields changed (dirty) */
+    size_t capFields;
+    int dirty;
     PbcField** byNumber; /* sorted by number */
-    PbcMap byName;
+    PbcMap byName;       /* its keys are the fields' own names */
     PbcEnumValue* values;
     size_t nvalues;
 };
@@ -99,13 +106,15 @@ typedef struct PbcEnv {
     char lastError[256];
 } PbcEnv;
 
+/* NULL when memory runs out. */
 PbcEnv* pbcEnvNew(void);
 int pbcIsEnv(const void* p);
 void pbcEnvDelete(PbcEnv* env);
 void pbcSetError(PbcEnv* env, const char* fmt, ...);
 
 /* 0 on success; otherwise the reason is in env->lastError and no file counts as registered
-   (types read before a damaged part of a file stay). */
+   (types read before a damaged part of a file stay). PBC_NOMEM when memory ran out: the types
+   read before stay and every type stays indexed, as for a damaged file, but no error is set. */
 int pbcRegister(PbcEnv* env, const uint8_t* data, size_t len);
 
 PbcType* pbcFindType(const PbcEnv* env, const char* name);
@@ -120,9 +129,12 @@ int pbcNaturalWireType(int type);
 
 /* String-keyed map used throughout. */
 void* pbcMapGet(const PbcMap* m, const char* key, size_t len);
-void pbcMapPut(PbcMap* m, const char* key, void* value);
+/* 0 when memory runs out; the map is then unchanged. */
+int pbcMapPut(PbcMap* m, const char* key, void* value);
 void pbcMapFree(PbcMap* m);
 
+/* Each returns NULL when memory runs out (pbcRealloc then leaves p as it was); the callers
+   hand that on up to the Lua glue, which raises. pbcAlloc zeroes. */
 void* pbcAlloc(size_t size);
 void* pbcRealloc(void* p, size_t size);
 char* pbcStrndup(const char* s, size_t len);

@@ -194,6 +194,7 @@ int pbcDecodeMessage(PbcEnv* env, const PbcType* type, const uint8_t* data, size
             pbcSetError(env, "wire type mismatch for field '%s'", f->name);
             return 0;
         }
+        if (rc == PBC_NOMEM) return PBC_NOMEM;
         if (rc != PBC_OK) {
             st = -1;
             break;

@@ -21,14 +21,13 @@ typedef struct PbcValue {
 
 typedef int (*PbcEmit)(void* ud, const PbcField* f, const PbcValue* v);
 
-enum { PBC_OK = 0, PBC_MALFORMED = -1, PBC_MISMATCH = -2 };
-
 /* Decodes one record of a known field, calling emit once per value (a packed record gives
    several). Repeated scalars accept the packed and the unpacked form alike. Returns PBC_OK,
    PBC_MALFORMED, PBC_MISMATCH, or what emit returned when that was not 0. */
 int pbcDecodeRecord(const PbcField* f, const WireRecord* rec, PbcEmit emit, void* ud);
 /* Every known field of one message of `type`, in wire order, through `emit`; unknown fields are
-   skipped. 1 on success; 0 with the environment's last error set. */
+   skipped. 1 on success; 0 with the environment's last error set; PBC_NOMEM when emit
+   returned it. */
 int pbcDecodeMessage(PbcEnv* env, const PbcType* type, const uint8_t* data, size_t len, PbcEmit emit,
                      void* ud);
 

@@ -11,6 +11,7 @@ int pbcIsWMsg(const void* p) {
 
 PbcWMsg* pbcWMsgNew(PbcEnv* env, const PbcType* type) {
     PbcWMsg* w = (PbcWMsg*)pbcAlloc(sizeof(PbcWMsg));
+    if (!w) return NULL;
     w->magic = WMSG_MAGIC;
     w->env = env;
     w->type = type;
@@ -29,37 +30,64 @@ void pbcWMsgDelete(PbcWMsg* w) {
     free(w);
 }
 
-static WireBuffer* packedBuffer(PbcWMsg* w, const PbcField* f) {
+/* NULL when memory runs out. */
+static PbcWPacked* packedFor(PbcWMsg* w, const PbcField* f) {
     for (size_t i = 0; i < w->npacked; ++i)
-        if (w->packed[i].f == f) return &w->packed[i].buf;
-    w->packed = (PbcWPacked*)pbcRealloc(w->packed, (w->npacked + 1) * sizeof(PbcWPacked));
+        if (w->packed[i].f == f) return &w->packed[i];
+    PbcWPacked* grown = (PbcWPacked*)pbcRealloc(w->packed, (w->npacked + 1) * sizeof(PbcWPacked));
+    if (!grown) return NULL;
+    w->packed = grown;
     PbcWPacked* p = &w->packed[w->npacked++];
     memset(p, 0, sizeof *p);
     p->f = f;
-    return &p->buf;
+    return p;
+}
+
+static int writePacked(PbcWMsg* w, const PbcField* f, const PbcOut* v) {
+    PbcWPacked* p = packedFor(w, f);
+    if (!p) return PBC_NOMEM;
+    if (pbcEncodeNumber(&p->buf, f->type, v)) return 1;
+    if (p->buf.len == 0) { /* made just now: a packed record is never empty */
+        wireBufferFree(&p->buf);
+        w->npacked--;
+    }
+    return PBC_NOMEM;
 }
 
 int pbcWriteNumber(PbcWMsg* w, const PbcField* f, const PbcOut* v) {
     if (!pbcIsPackable(f->type)) return 0;
     if (pbcIsDefaultNumber(f, v)) return 1;
-    if (f->packed) return pbcEncodeNumber(packedBuffer(w, f), f->type, v);
-    return pbcPutTag(&w->main, f->number, pbcNaturalWireType(f->type)) &&
-           pbcEncodeNumber(&w->main, f->type, v);
+    if (f->packed) return writePacked(w, f, v);
+    size_t len = w->main.len;
+    if (pbcPutTag(&w->main, f->number, pbcNaturalWireType(f->type)) && pbcEncodeNumber(&w->main, f->type, v))
+        return 1;
+    w->main.len = len;
+    return PBC_NOMEM;
 }
 
 int pbcWriteBytes(PbcWMsg* w, const PbcField* f, const uint8_t* data, size_t len) {
     if (f->type != PT_STRING && f->type != PT_BYTES) return 0;
     if (f->label == LABEL_OPTIONAL && len == f->defStrLen && (len == 0 || memcmp(data, f->defStr, len) == 0))
         return 1;
-    return pbcPutTag(&w->main, f->number, WT_BYTES) && wirePutVarint(&w->main, len) &&
-           wirePutBytes(&w->main, data, len);
+    size_t at = w->main.len;
+    if (pbcPutTag(&w->main, f->number, WT_BYTES) && wirePutVarint(&w->main, len) &&
+        wirePutBytes(&w->main, data, len))
+        return 1;
+    w->main.len = at;
+    return PBC_NOMEM;
 }
 
-PbcWMsg* pbcWMsgChild(PbcWMsg* w, const PbcField* f) {
+PbcWMsg* pbcWMsgChild(PbcWMsg* w, const PbcField* f, int* nomem) {
+    *nomem = 0;
     if (f->type != PT_MESSAGE || !f->sub || w->depth + 1 >= PBC_MAX_DEPTH) return NULL;
-    PbcWMsg* c = pbcWMsgNew(w->env, f->sub);
+    PbcWChild* grown = (PbcWChild*)pbcRealloc(w->children, (w->nchildren + 1) * sizeof(PbcWChild));
+    PbcWMsg* c = grown ? pbcWMsgNew(w->env, f->sub) : NULL;
+    if (grown) w->children = grown;
+    if (!c) {
+        *nomem = 1;
+        return NULL;
+    }
     c->depth = w->depth + 1;
-    w->children = (PbcWChild*)pbcRealloc(w->children, (w->nchildren + 1) * sizeof(PbcWChild));
     w->children[w->nchildren].f = f;
     w->children[w->nchildren].m = c;
     w->nchildren++;

@@ -44,9 +44,12 @@ end
 function M.encode(typename, tbl)
     local w = c._wmessage_new(P, typename)
     local ok, err = pcall(encodeMessage, w, typename, tbl)
-    local bytes = ok and c._wmessage_buffer_string(w)
+    local made, bytes = false, nil
+    -- protected too, so that w is deleted when memory runs out
+    if ok then made, bytes = pcall(c._wmessage_buffer_string, w) end
     c._wmessage_delete(w)
     if not ok then error(err, 2) end
+    if not made then error(bytes, 0) end
     return bytes
 end
 
