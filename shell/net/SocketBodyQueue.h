@@ -17,6 +17,8 @@ public:
     }
     size_t size() const { return sizes_.size() - head_; }
     bool empty() const { return size() == 0; }
+    // Body bytes held, the taken ones not counted.
+    size_t bytes() const { return bytes_.size() - offset_; }
     // Valid until the next push, pop or clear.
     std::span<const uint8_t> front() const { return {bytes_.data() + offset_, sizes_[head_]}; }
     void pop() {

@@ -58,6 +58,29 @@ asio::ip::tcp::endpoint resolve(const std::string& ip, int port, bool useDns) {
 using Inbox = SocketNative::Inbox;
 using ReadEnd = SocketNative::ReadEnd;
 
+// How many bytes the reader may take in now without letting the queue outgrow its bound: the
+// body bytes it holds of a frame in progress may complete into a body as well. 0: wait.
+size_t roomFor(const Inbox& inbox, const SocketFrameReader& reader) {
+    const size_t bound =
+        std::max(inbox.maxQueueBytes.load(std::memory_order_relaxed), SocketNative::maxBodySize);
+    const size_t queued = inbox.queuedBytes.load();
+    const size_t held = queued + static_cast<size_t>(reader.readNum);
+    const size_t room = held < bound ? bound - held : 0;
+    // Reading in slivers while the queue is nearly full would cost a call per few bytes; an
+    // empty queue always has room for the rest of the frame in progress.
+    if (queued > 0 && room < std::min(kReceiveChunk, bound / 4)) return 0;
+    return std::min(room, kReceiveChunk);
+}
+
+// Until handlerRecivePack has taken enough, the queue has been dropped, or the thread is stopped.
+// Meanwhile the socket is not read, so the server's sends wait in TCP flow control.
+void waitForRoom(const std::stop_token& stop, Inbox& inbox, const SocketFrameReader& reader) {
+    std::unique_lock lock(inbox.roomMutex);
+    inbox.waitingForRoom.store(true);
+    inbox.roomMade.wait(lock, stop, [&] { return roomFor(inbox, reader) > 0; });
+    inbox.waitingForRoom.store(false);
+}
+
 // The receive thread: reads whatever has arrived, cuts it into bodies and queues them. It waits
 // for readability at most 10 ms at a time, so a body is queued as soon as its bytes are there and
 // a stop is seen soon. With nothing to read it sleeps on the inbox's condition.
@@ -90,8 +113,13 @@ void receiveLoop(std::stop_token stop, const std::shared_ptr<Inbox>& inbox, uint
                 }
             }
         }
+        const size_t room = roomFor(*inbox, reader);
+        if (room == 0) {
+            waitForRoom(stop, *inbox, reader);
+            continue;
+        }
         // What has arrived, without waiting; else wait for readability, 10 ms at most.
-        ssize_t got = ::recv(current->fd, chunk.data(), chunk.size(), MSG_DONTWAIT);
+        ssize_t got = ::recv(current->fd, chunk.data(), room, MSG_DONTWAIT);
         if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             pollfd readable{current->fd, POLLIN, 0};
             ::poll(&readable, 1, kReadinessWaitMs);
@@ -113,6 +141,10 @@ void receiveLoop(std::stop_token stop, const std::shared_ptr<Inbox>& inbox, uint
         if (!ready.empty()) {
             std::lock_guard lock(SocketNative::locker);
             if (inbox->generation == generation && !stop.stop_requested()) {
+                const size_t queued = inbox->queuedBytes.fetch_add(ready.bytes()) + ready.bytes();
+                if (queued > inbox->peakQueuedBytes.load(std::memory_order_relaxed)) {
+                    inbox->peakQueuedBytes.store(queued, std::memory_order_relaxed);
+                }
                 inbox->receiveQueue.take(ready);
                 inbox->arrived.store(inbox->receiveQueue.size(), std::memory_order_release);
             }
@@ -241,9 +273,13 @@ void SocketNative::handlerRecivePack() {
                 logError(std::string("协议包回调出错") + e.what());
             }
             // A close from the callback has dropped the queue already.
-            if (closes_ == closes && !handing.empty()) handing.pop();
+            if (closes_ == closes && !handing.empty()) {
+                inbox_->queuedBytes.fetch_sub(handing.front().size());
+                handing.pop();
+            }
         }
         dispatching_ = false;
+        wakeReceiver();
     }
 
     if (ended && ended == socket && !ended->endReported && queuedBodies() == 0) {
@@ -254,6 +290,31 @@ void SocketNative::handlerRecivePack() {
 
 size_t SocketNative::queuedBodies() const {
     return inbox_->handing.size() + inbox_->arrived.load(std::memory_order_acquire);
+}
+
+size_t SocketNative::queuedBytes() const {
+    return inbox_->queuedBytes.load();
+}
+
+size_t SocketNative::peakQueuedBytes() const {
+    std::lock_guard lock(locker);
+    return inbox_->peakQueuedBytes.load(std::memory_order_relaxed);
+}
+
+void SocketNative::setMaxQueueBytes(size_t bytes) {
+    inbox_->maxQueueBytes.store(bytes, std::memory_order_relaxed);
+    wakeReceiver();
+}
+
+size_t SocketNative::maxQueueBytes() const {
+    return inbox_->maxQueueBytes.load(std::memory_order_relaxed);
+}
+
+// Takes the lock only while the receive thread waits for room.
+void SocketNative::wakeReceiver() {
+    if (!inbox_->waitingForRoom.load()) return;
+    { std::lock_guard lock(inbox_->roomMutex); }
+    inbox_->roomMade.notify_all();
 }
 
 void SocketNative::send(std::span<const uint8_t> data) {
@@ -280,6 +341,7 @@ void SocketNative::close() {
         inbox_->receiveQueue.clear();
         inbox_->arrived.store(0, std::memory_order_release);
         inbox_->handing.clear();
+        inbox_->queuedBytes.store(0);
         ++inbox_->generation;
     }
     stopReceive();

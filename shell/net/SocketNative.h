@@ -42,6 +42,16 @@ public:
 
     // Bodies waiting for handlerRecivePack (main thread).
     size_t queuedBodies() const;
+    // Their bytes, and the most there have been since this client was made.
+    size_t queuedBytes() const;
+    size_t peakQueuedBytes() const;
+
+    // The most body bytes that wait for handlerRecivePack. While they are there the receive
+    // thread reads no more, so the server's sends wait in TCP flow control; nothing is dropped.
+    // At least one body of the largest size always fits.
+    void setMaxQueueBytes(size_t bytes);
+    size_t maxQueueBytes() const;
+    static constexpr size_t defaultMaxQueueBytes = 4 * 1024 * 1024;
 
     std::string ip;
     int port = 0;
@@ -60,6 +70,15 @@ public:
         // receiveQueue.size(), written under `locker`: a pump that finds nothing takes no lock.
         std::atomic<size_t> arrived{0};
         SocketBodyQueue handing;  // main thread only
+        // Bytes of the bodies in receiveQueue and handing: raised by the receive thread under
+        // `locker`, lowered by the main thread as it hands each body over.
+        std::atomic<size_t> queuedBytes{0};
+        std::atomic<size_t> peakQueuedBytes{0};  // written under `locker`
+        std::atomic<size_t> maxQueueBytes{defaultMaxQueueBytes};
+        // A receive thread waiting for the main thread to make room.
+        std::mutex roomMutex;
+        std::condition_variable_any roomMade;
+        std::atomic<bool> waitingForRoom{false};
         uint64_t generation = 0;  // bumped by close: receivers of an older one append nothing
         std::mutex readEndMutex;
         std::condition_variable_any readEndChanged;
@@ -75,6 +94,7 @@ public:
 
 private:
     void publishReadEnd(std::shared_ptr<SocketConnection> connection);
+    void wakeReceiver();
 
     std::shared_ptr<SocketConnection> socket;
     engine::OwnedThread thread;

@@ -2,10 +2,12 @@
 
 #include <curl/curl.h>
 
+#include <cctype>
 #include <chrono>
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <string_view>
 
 namespace {
 
@@ -36,6 +38,7 @@ struct Transfer {
     bool responded = false;
     bool stopped = false;
     bool stalled = false;
+    bool blockHasLocation = false;  // in the header block being received
     std::exception_ptr failure;  // a handler's throw, carried across curl's C frames
     curl_off_t received = 0;
     Clock::time_point lastByte = Clock::now();
@@ -57,6 +60,35 @@ size_t onWrite(char* data, size_t, size_t n, void* user) {
         }
         if (!t.responded) t.respond();
         t.handler.chunk(reinterpret_cast<const uint8_t*>(data), n);
+        return n;
+    } catch (...) {
+        t.failure = std::current_exception();
+        return CURL_WRITEFUNC_ERROR;
+    }
+}
+
+bool startsWithNoCase(const char* data, size_t n, std::string_view prefix) {
+    if (n < prefix.size()) return false;
+    for (size_t i = 0; i < prefix.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(data[i])) != prefix[i]) return false;
+    }
+    return true;
+}
+
+// The end of a header block: the response has arrived once it is the final one, before any
+// byte of its body. Interim (1xx), followed redirects and error statuses are not it. The
+// client only knows a redirect is followed after this point, so the Location line tells.
+size_t onHeader(char* data, size_t, size_t n, void* user) {
+    auto& t = *static_cast<Transfer*>(user);
+    if (startsWithNoCase(data, n, "http/")) t.blockHasLocation = false;
+    if (startsWithNoCase(data, n, "location:")) t.blockHasLocation = true;
+    const bool blankLine = (n == 2 && data[0] == '\r' && data[1] == '\n') || (n == 1 && data[0] == '\n');
+    if (!blankLine || t.responded) return n;
+    try {
+        long status = 0;
+        curl_easy_getinfo(t.curl, CURLINFO_RESPONSE_CODE, &status);
+        const bool followed = status >= 300 && status < 400 && t.blockHasLocation;
+        if (status >= 200 && status < 400 && !followed) t.respond();
         return n;
     } catch (...) {
         t.failure = std::current_exception();
@@ -104,6 +136,8 @@ bool DownloadTransfer::run(const std::string& url, const DownloadTimeouts& timeo
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, message);
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, onWrite);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, onHeader);
+    curl_easy_setopt(c, CURLOPT_HEADERDATA, &transfer);
     curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, onProgress);
     curl_easy_setopt(c, CURLOPT_XFERINFODATA, &transfer);

@@ -31,8 +31,9 @@ struct DownloadError : std::runtime_error {
 class DownloadTransfer {
 public:
     struct Handler {
-        // Once, when the response has arrived (before its first chunk, or at the end of an empty
-        // body): the declared content length, -1 when none was declared.
+        // Once, when the final response's headers have arrived, before any of its body (for a
+        // URL without headers: before its first chunk, or at the end of an empty body): the
+        // declared content length, -1 when none was declared.
         std::function<void(int64_t declaredLength)> response;
         // Every chunk of the body, in order, of whatever size the transfer delivers.
         std::function<void(const uint8_t* data, size_t n)> chunk;

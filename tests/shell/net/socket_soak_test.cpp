@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "tests/shell/net/FloodPeer.h"
 #include "tests/shell/net/SocketFixture.h"
 #include "tools/shelldev/TcpServer.h"
 
@@ -34,6 +35,43 @@ TEST_F(SocketTest, SoakRandomBodiesArriveWholeInOrder) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     s.handlerRecivePack();
     EXPECT_EQ(next, count) << "none doubled";
+}
+
+// A server that floods a game that polls slowly, for a while: the bytes queued stay under the
+// bound from the first quarter of the run to the last, however much has gone through.
+// SOCKET_FLOOD_BODIES makes it longer.
+TEST_F(SocketTest, SoakFloodKeepsTheQueueFlat) {
+    int count = 8000;  // about 128 MiB
+    if (const char* env = std::getenv("SOCKET_FLOOD_BODIES")) count = std::atoi(env);
+    const size_t bound = 1024 * 1024;
+    FloodPeer server(count);
+    auto& s = client();
+    s.setMaxQueueBytes(bound);
+    s.maxBachNum = 4;
+    int next = 0, wrong = 0;
+    size_t through = 0;
+    hub().setLuaToCSSocketReciveCallBack([&](std::span<const uint8_t> b) {
+        auto expected = floodBody(next++);
+        through += b.size();
+        if (!std::equal(b.begin(), b.end(), expected.begin(), expected.end())) ++wrong;
+    });
+    connectTo(s, server.port());
+    size_t mostPerQuarter[4] = {};
+    ASSERT_TRUE(pumpUntil(
+        s,
+        [&] {
+            auto& most = mostPerQuarter[std::min(3, next * 4 / count)];
+            most = std::max(most, s.queuedBytes());
+            return next >= count;
+        },
+        60 + count / 100.0))
+        << next << " of " << count;
+    EXPECT_EQ(wrong, 0);
+    EXPECT_GE(through, 32 * bound);
+    for (size_t most : mostPerQuarter) EXPECT_LE(most, bound);
+    EXPECT_GT(mostPerQuarter[3], 0u) << "the queue was in use to the end";
+    EXPECT_LE(s.peakQueuedBytes(), bound);
+    EXPECT_GT(server.refusedSends(), 0);
 }
 
 }  // namespace
