@@ -131,7 +131,7 @@ static int lastError(lua_State* L) {
 }
 
 static int gcNew(lua_State* L) {
-    PbcEnv* env = checkEnv(L, 1);
+    checkEnv(L, 1);
     lua_pushvalue(L, 1);
     lua_rawget(L, LUA_REGISTRYINDEX);
     if (lua_isuserdata(L, -1)) { /* the box made with the environment */
@@ -140,8 +140,8 @@ static int gcNew(lua_State* L) {
         lua_rawset(L, LUA_REGISTRYINDEX);
         return 1;
     }
-    newGcBox(L, env);
-    return 1;
+    /* Every environment is made with its one box: a second box would free it twice. */
+    return luaL_error(L, "the environment's collector was handed out already");
 }
 
 static int gcCollect(lua_State* L) {

@@ -411,6 +411,9 @@ do
     local g = c._gc(e2)
     c._add_rmessage(g, c._rmessage_new(e2, "google.protobuf.FileDescriptorSet", ""))
     c._add_pattern(g, c._pattern_new(e2, "google.protobuf.FileDescriptorProto", "@name %s"))
+    local ok, err = pcall(c._gc, e2)
+    check(not ok and tostring(err):find("handed out already", 1, true),
+          "an environment has one collector: a second _gc is refused, not a second free")
 end
 collectgarbage()
 collectgarbage()
