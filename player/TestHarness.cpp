@@ -32,6 +32,8 @@ std::string fileNameOf(const std::string& name) {
 // the native side has noted what to wait for, and makes the coroutine of the script
 // file. The step function resumes it and says where it stands: "suspended", "dead",
 // or "error" and the traceback.
+// Test.pcall runs its function in a coroutine of its own and passes each of its yields on
+// to the script's: PUC Lua cannot yield through the C function pcall is, LuaJIT can.
 const char kRunner[] = R"lua(
 __shellTestRunner = function(path)
   local Test = Engine.Test
@@ -45,6 +47,15 @@ __shellTestRunner = function(path)
       return coroutine.yield()
     end)
   end
+  local function pack(...) return { n = select("#", ...), ... } end
+  rawset(Test, "pcall", function(f, ...)
+    local inner = coroutine.create(function(...) return f(...) end)
+    local r = pack(coroutine.resume(inner, ...))
+    while r[1] and coroutine.status(inner) == "suspended" do
+      r = pack(coroutine.resume(inner, coroutine.yield(unpack(r, 2, r.n))))
+    end
+    return unpack(r, 1, r.n)
+  end)
   local co = coroutine.create(chunk)
   return function(value)
     local ok, err = coroutine.resume(co, value)

@@ -1,7 +1,8 @@
 // Engine.Test: what a game test script calls. The waiting functions (frames, waitUntil,
 // the input ones, finish) note here what to wait for; the harness's runner makes them
-// yield the script until then.
+// yield the script until then, and gives pcall its body, a protected call that may wait.
 #include <optional>
+#include <tuple>
 
 #include "engine/script/Binding.h"
 #include "player/TestHarness.h"
@@ -68,6 +69,11 @@ void TestHarness::registerModule(engine::script::ScriptState& state) {
         .staticMethod<[](const std::string& path) { harness().screenshot(path); }>("screenshot")
         .staticMethod<[]() { return harness().log(); }>("log")
         .staticMethod<[]() { harness().requestFinish(); }>("finish")
+        // The test runner puts its own, which may wait, in place of this one.
+        .staticMethod<[](engine::script::ScriptFunction) -> std::tuple<bool, engine::script::ScriptValue> {
+            harness();
+            throw engine::script::ScriptError("Engine.Test.pcall is set up by the test runner");
+        }>("pcall")
         .staticMethod<&upvalue>("upvalue")
         .readonly<[]() { return harness().frame(); }>("frame")
         .readonly<[]() { return harness().outputFolder(); }>("outputFolder")

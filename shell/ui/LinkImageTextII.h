@@ -43,7 +43,8 @@ public:
     virtual std::u16string GetOutputText(std::u16string_view text);
     static engine::Color HexToColor(std::optional<std::u16string_view> hexStr) { return hexToColor(hexStr); }
 
-    // Measured on the output text; the width no more than the rectangle's.
+    // Measured on the output text: the width unwrapped but no more than the rectangle's, the
+    // height wrapped at the rectangle's width.
     float preferredWidth() override;
     float preferredHeight() override;
 

@@ -39,7 +39,8 @@ bool generateDash(Text& component, engine::ui::UIVertex (&dash)[4], std::optiona
 }
 
 float measureWidth(Text& component, std::string_view text) {
-    TextGenerationSettings s = settingsFor(component, {rectOf(component).width, 0}, std::nullopt);
+    // A zero-width box never wraps: the width asked for is the one the text would like to have.
+    TextGenerationSettings s = settingsFor(component, {0, 0}, std::nullopt);
     return component.cachedTextGeneratorForLayout().getPreferredWidth(text, s) / component.pixelsPerUnit();
 }
 

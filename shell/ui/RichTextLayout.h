@@ -20,8 +20,8 @@ void layOutInto(engine::ui::Text& component, std::string_view text, std::optiona
 bool generateDash(engine::ui::Text& component, engine::ui::UIVertex (&dash)[4],
                   std::optional<engine::ui::VertexLayout> layout = std::nullopt);
 
-// Width and height of `text` at the component's settings for a box as wide as its rectangle and
-// of unlimited height, in units.
+// Size of `text` at the component's settings, in units: the width of its widest line laid out
+// without wrapping, and the height when wrapped at the rectangle's width.
 float measureWidth(engine::ui::Text& component, std::string_view text);
 float measureHeight(engine::ui::Text& component, std::string_view text);
 

@@ -32,6 +32,7 @@ void UIScrollContent::awake() {
 }
 
 void UIScrollContent::onRectTransformDimensionsChange() {
+    if (onDimensionsChange) onDimensionsChange();
     // Compared with the rectangle of creation, which is never updated: every change away from it
     // fires, a change back to it does not.
     if (_transform && _transform->rect() != _rect && onSizeChange) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "engine/core/Behaviour.h"
@@ -24,6 +25,9 @@ public:
     // a script may put another event in its place (nil: none).
     std::shared_ptr<engine::ui::UIEvent<>> onSizeChange = std::make_shared<engine::ui::UIEvent<>>();
     engine::script::ScriptFunction onPositionChange;
+    // For the scroll view that owns this content: called on every change of the rectangle, also
+    // one back to the rectangle of creation, which onSizeChange does not report.
+    std::function<void()> onDimensionsChange;
 
     engine::RectTransform* _transform = nullptr;
     engine::Rect _rect;

@@ -28,11 +28,13 @@ void UIScrollView::awake() {
         _scrollRect->setContent(_contentRect);
     }
     _content = content->gameObject()->addComponent<UIScrollContent>();
+    // Not through onSizeChange: that one stays silent when the content returns to its size of
+    // creation, and scrolling must come back on then.
     if (_content) {
         engine::Ref<UIScrollView> self(this);
-        _content->onSizeChange->addListener([self] {
+        _content->onDimensionsChange = [self] {
             if (UIScrollView* view = self.get()) view->OnContentSizeChange();
-        });
+        };
     }
 }
 

@@ -195,6 +195,34 @@ TEST_F(LinkTextTest, PreferredSizesMeasureTheOutputText) {
     EXPECT_FLOAT_EQ(wide->preferredWidth(), 150);
 }
 
+// Both components ask for their widest line laid out without wrapping, cut at the rectangle's
+// width (200): a long line asks for exactly that, not for the width it has once wrapped.
+TEST_F(LinkTextTest, PreferredWidthIsTheWidestUnwrappedLineUpToTheRectangle) {
+    const std::string words = "one two three four five six seven eight nine ten eleven";
+    struct Case {
+        const char* name;
+        std::string markup;
+        std::string widestLine;  // empty: wider than the rectangle
+    };
+    const Case cases[] = {
+        {"short text", "Go " + link("shop", 1, "#FF8000", "now") + "!", "Go now!"},
+        {"long single line", words + " " + link("x", 0, "#000000", "twelve"), ""},
+        {"explicit line breaks", "ab\n" + link("x", 1, "#FF0000", "the widest line") + "\ncd", "the widest line"},
+    };
+    ASSERT_GT(makeText<engine::ui::Text>(words + " twelve")->preferredWidth(), 200);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        float expected = 200;
+        if (!c.widestLine.empty()) {
+            expected = makeText<engine::ui::Text>(c.widestLine)->preferredWidth();
+            ASSERT_GT(expected, 0);
+            ASSERT_LT(expected, 200);
+        }
+        EXPECT_FLOAT_EQ(makeText<LinkImageTextII>(c.markup)->preferredWidth(), expected);
+        EXPECT_FLOAT_EQ(makeText<LinkImageText>(c.markup)->preferredWidth(), expected);
+    }
+}
+
 TEST_F(LinkTextTest, UnderlinesDrawInTheLinkColourUnderEveryLine) {
     compositor.setClearColor(engine::Color::black());
     LinkImageTextII* t = makeText("xx " + link("a", 1, "#FF8000", "wrapped link text") + " y", {120, 100});

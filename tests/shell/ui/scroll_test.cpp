@@ -126,6 +126,43 @@ TEST_F(ScrollViewTest, CreationBuildsTheScrollArea) {
     EXPECT_NEAR(contentAt().y, 0, 1e-3f);
 }
 
+// Each axis scrolls exactly while the content is larger than the 200 x 100 viewport on it, also
+// after the content went back to the size it had when the view was made (which its onSizeChange
+// does not report). An axis that stops shows the content from its top.
+TEST_F(ScrollViewTest, EachAxisFollowsEveryContentSize) {
+    struct Case {
+        Vec2 size;
+        bool horizontal, vertical;
+    };
+    const Case cases[] = {
+        {{100, 300}, false, true},   // narrower
+        {{100, 50}, false, false},   // and lower
+        {{400, 300}, true, true},    // the size of creation again
+        {{200, 100}, false, false},  // as large as the viewport is not larger
+        {{201, 101}, true, true},
+        {{400, 50}, true, false},
+        {{400, 300}, true, true},
+    };
+    content->rectTransform()->setSizeDelta({400, 300});
+    add<UIScrollView>(panel);
+    frames(1);
+    ASSERT_TRUE(scroll()->horizontal());
+    ASSERT_TRUE(scroll()->vertical());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.size.x << " x " << c.size.y);
+        content->rectTransform()->setAnchoredPosition({0, 40});
+        content->rectTransform()->setSizeDelta(c.size);
+        EXPECT_EQ(scroll()->horizontal(), c.horizontal);
+        EXPECT_EQ(scroll()->vertical(), c.vertical);
+        if (!c.vertical) {
+            EXPECT_NEAR(contentAt().y, 0, 1e-3f);
+        }
+        frames(1);
+        EXPECT_EQ(scroll()->horizontal(), c.horizontal) << "a frame later";
+        EXPECT_EQ(scroll()->vertical(), c.vertical) << "a frame later";
+    }
+}
+
 TEST_F(ScrollViewTest, WithoutAViewportItLogsAndDoesNothing) {
     engine::GameObject* bare = element("Bare", canvas, {50, 50});
     add<UIScrollView>(bare);
