@@ -1,18 +1,16 @@
 #include "shell/res/BytesUnzip.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <zip.h>
 
-#include <cerrno>
-#include <cstring>
-#include <system_error>
-#include <unordered_set>
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/WorkerPool.h"
+#include "shell/res/ExtractionFolder.h"
 #include "shell/res/ZipEntryName.h"
 
 namespace {
@@ -26,8 +24,6 @@ struct UnzipError {
 };
 
 [[noreturn]] void failWith(std::string message) { throw UnzipError{std::move(message)}; }
-
-std::string systemError(int code) { return std::generic_category().message(code); }
 
 class ZipArchive {
 public:
@@ -84,68 +80,11 @@ private:
     zip_file_t* file_;
 };
 
-class OutputFile {
-public:
-    // Never follows a link at the target, so an entry cannot write through one.
-    explicit OutputFile(const std::string& path)
-        : path_(path), fd_(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644)) {
-        if (fd_ < 0) failWith("cannot create " + path + ": " + systemError(errno));
-    }
-    ~OutputFile() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    OutputFile(const OutputFile&) = delete;
-    OutputFile& operator=(const OutputFile&) = delete;
-
-    void write(const uint8_t* data, size_t size) {
-        while (size > 0) {
-            ssize_t n = ::write(fd_, data, size);
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                failWith("cannot write " + path_ + ": " + systemError(errno));
-            }
-            data += n;
-            size -= static_cast<size_t>(n);
-        }
-    }
-    void close() {
-        int fd = fd_;
-        fd_ = -1;
-        if (::close(fd) != 0) failWith("cannot write " + path_ + ": " + systemError(errno));
-    }
-
-private:
-    const std::string& path_;
-    int fd_;
-};
-
-// Creates every folder of `path` up to its last "/", with the missing parents. Folders made
-// or found before are remembered, so the entries of one folder cost one look-up.
-class FolderMaker {
-public:
-    void make(const std::string& path) {
-        size_t last = path.rfind('/');
-        if (last == std::string::npos || last == 0) return;
-        std::string target = path.substr(0, last);
-        if (known_.contains(target)) return;
-        for (size_t slash = path.find('/', 1); slash != std::string::npos && slash <= last;
-             slash = path.find('/', slash + 1)) {
-            std::string folder = path.substr(0, slash);
-            if (known_.contains(folder)) continue;
-            if (::mkdir(folder.c_str(), 0755) != 0) {
-                int code = errno;
-                struct stat info {};
-                bool isFolder = code == EEXIST && ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-                if (!isFolder)
-                    failWith("cannot create folder " + folder + ": " + systemError(code == EEXIST ? ENOTDIR : code));
-            }
-            known_.insert(std::move(folder));
-        }
-    }
-
-private:
-    std::unordered_set<std::string> known_;
-};
+std::string entryName(zip_t* archive, zip_uint64_t index) {
+    const char* stored = zip_get_name(archive, index, ZIP_FL_ENC_GUESS);
+    if (!stored) failWith(std::string("cannot read an entry name: ") + zip_strerror(archive));
+    return stored;
+}
 
 }  // namespace
 
@@ -193,23 +132,26 @@ void BytesUnzip::run(Job& job) {
         // libzip would take zero bytes for an archive without entries.
         if (job.bytes->empty()) failWith("not a zip archive: no bytes");
         ZipArchive archive(*job.bytes);
-        FolderMaker folders;
-        std::vector<uint8_t> buffer(copyBufferSize);
         zip_int64_t count = zip_get_num_entries(archive.get(), 0);
-        for (zip_int64_t i = 0; i < count; ++i) {
-            const char* stored = zip_get_name(archive.get(), static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS);
-            if (!stored) failWith(std::string("cannot read an entry name: ") + zip_strerror(archive.get()));
-            std::string name = stored;
+        ExtractionFolder folder(job.unzipPath);
+        std::vector<uint8_t> buffer(copyBufferSize);
+        for (zip_uint64_t i = 0; i < static_cast<zip_uint64_t>(count); ++i) {
+            std::string name = entryName(archive.get(), i);
             if (std::string why = unsafeEntryName(name); !why.empty())
                 failWith(why + " refused: \"" + name + "\"");
-            std::string path = job.unzipPath + name;
-            // The target folder itself is made too, so a top-level file never fails for want of it.
-            folders.make(path);
-            if (ZipEntryName::split(name).fileName.empty()) continue;
-            ZipEntryReader entry(archive.get(), static_cast<zip_uint64_t>(i), name);
-            OutputFile file(path);
-            while (size_t n = entry.read(buffer.data(), buffer.size())) file.write(buffer.data(), n);
-            file.close();
+            if (ZipEntryName::split(name).fileName.empty()) {
+                folder.makeFolders(name);
+                continue;
+            }
+            ZipEntryReader entry(archive.get(), i, name);
+            ExtractionFolder::File file = folder.createFile(name);
+            try {
+                while (size_t n = entry.read(buffer.data(), buffer.size())) file.write(buffer.data(), n);
+                file.close();
+            } catch (...) {
+                file.discard();
+                throw;
+            }
         }
     } catch (const UnzipError& error) {
         job.failure = error.message;
