@@ -1,8 +1,10 @@
 #include "shell/res/BytesUnzip.h"
 
+#include <sys/statvfs.h>
 #include <zip.h>
 
 #include <algorithm>
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "engine/core/WorkerPool.h"
 #include "shell/res/ExtractionFolder.h"
 #include "shell/res/ZipEntryName.h"
+#include "shell/res/ZipEntrySpans.h"
 
 namespace {
 
@@ -80,17 +83,89 @@ private:
     zip_file_t* file_;
 };
 
+// What the extraction folder's disk can take: its free space less a tenth (at least 16 MiB), so
+// that unpacking never fills the disk. The nearest folder on the way that exists is asked; no
+// bound when none can be asked.
+uint64_t freeSpaceBudget(const std::string& unzipPath) {
+    std::string folder = unzipPath.substr(0, unzipPath.rfind('/') + 1);
+    for (;;) {
+        struct statvfs info {};
+        if (::statvfs(folder.empty() ? "." : folder.c_str(), &info) == 0) {
+            uint64_t available = static_cast<uint64_t>(info.f_bavail) * info.f_frsize;
+            uint64_t margin = std::max<uint64_t>(available / 10, uint64_t{16} << 20);
+            return available > margin ? available - margin : 0;
+        }
+        if (folder.empty() || folder == "/") return std::numeric_limits<uint64_t>::max();
+        while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+        folder = folder.substr(0, folder.rfind('/') + 1);
+    }
+}
+
 std::string entryName(zip_t* archive, zip_uint64_t index) {
     const char* stored = zip_get_name(archive, index, ZIP_FL_ENC_GUESS);
     if (!stored) failWith(std::string("cannot read an entry name: ") + zip_strerror(archive));
     return stored;
 }
 
+// The uncompressed size of every entry, as the central directory declares it, once the archive
+// has passed the checks that need all of it: no two entries share data, and the declared sizes
+// together stay within the limit. Nothing is written before.
+std::vector<uint64_t> checkedEntrySizes(zip_t* archive, const std::vector<uint8_t>& bytes,
+                                        const UnzipSizeLimit& limit, const std::string& unzipPath) {
+    zip_int64_t count = zip_get_num_entries(archive, 0);
+    std::vector<ZipEntrySpan> spans;
+    try {
+        spans = readEntrySpans(bytes);
+    } catch (const std::runtime_error& error) {
+        failWith(error.what());
+    }
+    if (spans.size() != static_cast<uint64_t>(count))
+        failWith("cannot read the archive's directory: its entry count does not match");
+    if (auto pair = firstOverlap(spans))
+        failWith("entries \"" + entryName(archive, pair->first) + "\" and \"" +
+                 entryName(archive, pair->second) + "\" overlap in the archive");
+    std::vector<uint64_t> sizes;
+    uint64_t total = 0;
+    for (zip_uint64_t i = 0; i < spans.size(); ++i) {
+        zip_stat_t info;
+        if (zip_stat_index(archive, i, 0, &info) != 0 || !(info.valid & ZIP_STAT_SIZE))
+            failWith("cannot read the size of entry \"" + entryName(archive, i) +
+                     "\": " + zip_strerror(archive));
+        sizes.push_back(info.size);
+        total = info.size > std::numeric_limits<uint64_t>::max() - total
+                    ? std::numeric_limits<uint64_t>::max()
+                    : total + info.size;
+    }
+    uint64_t most = limit.maxBytes;
+    if (limit.withinFreeSpace && total > 0) most = std::min(most, freeSpaceBudget(unzipPath));
+    if (total > most)
+        failWith("archive refused: its entries declare " + std::to_string(total) +
+                 " bytes, over the limit of " + std::to_string(most) + " bytes");
+    return sizes;
+}
+
+// Copies one entry into its file, refusing to write past the size the entry declared: a header
+// that lies about its size would otherwise unpack without bound.
+void copyEntry(ZipEntryReader& entry, ExtractionFolder::File& file, const std::string& name,
+               uint64_t declared, std::vector<uint8_t>& buffer) {
+    uint64_t written = 0;
+    while (size_t n = entry.read(buffer.data(), buffer.size())) {
+        if (n > declared - written)
+            failWith("entry \"" + name + "\" unpacks to more than its declared " + std::to_string(declared) +
+                     " bytes");
+        file.write(buffer.data(), n);
+        written += n;
+    }
+}
+
 }  // namespace
+
+UnzipSizeLimit BytesUnzip::sizeLimit;
 
 struct BytesUnzip::Job {
     Bytes bytes;
     std::string unzipPath;
+    UnzipSizeLimit limit;
     engine::Log* log = nullptr;
     std::string failure;  // written before the state
     std::atomic<bool> taken{false};  // the job runs once, on whichever thread takes it first
@@ -105,6 +180,7 @@ BytesUnzip::BytesUnzip(Bytes bytes, std::string unzipPath, engine::WorkerPool& p
     : _bytes(std::move(bytes)), _unzipPath(std::move(unzipPath)), job_(std::make_shared<Job>()) {
     job_->bytes = _bytes;
     job_->unzipPath = _unzipPath;
+    job_->limit = sizeLimit;
     job_->log = log;
     pool.post([job = job_] { run(*job); });
 }
@@ -132,10 +208,10 @@ void BytesUnzip::run(Job& job) {
         // libzip would take zero bytes for an archive without entries.
         if (job.bytes->empty()) failWith("not a zip archive: no bytes");
         ZipArchive archive(*job.bytes);
-        zip_int64_t count = zip_get_num_entries(archive.get(), 0);
+        std::vector<uint64_t> sizes = checkedEntrySizes(archive.get(), *job.bytes, job.limit, job.unzipPath);
         ExtractionFolder folder(job.unzipPath);
         std::vector<uint8_t> buffer(copyBufferSize);
-        for (zip_uint64_t i = 0; i < static_cast<zip_uint64_t>(count); ++i) {
+        for (zip_uint64_t i = 0; i < sizes.size(); ++i) {
             std::string name = entryName(archive.get(), i);
             if (std::string why = unsafeEntryName(name); !why.empty())
                 failWith(why + " refused: \"" + name + "\"");
@@ -146,7 +222,7 @@ void BytesUnzip::run(Job& job) {
             ZipEntryReader entry(archive.get(), i, name);
             ExtractionFolder::File file = folder.createFile(name);
             try {
-                while (size_t n = entry.read(buffer.data(), buffer.size())) file.write(buffer.data(), n);
+                copyEntry(entry, file, name, sizes[i], buffer);
                 file.close();
             } catch (...) {
                 file.discard();
