@@ -1,19 +1,20 @@
 #include "shell/res/BytesUnzip.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <sys/statvfs.h>
 #include <zip.h>
 
-#include <cerrno>
-#include <cstring>
-#include <system_error>
-#include <unordered_set>
+#include <algorithm>
+#include <limits>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/WorkerPool.h"
+#include "shell/res/ExtractionFolder.h"
 #include "shell/res/ZipEntryName.h"
+#include "shell/res/ZipEntrySpans.h"
 
 namespace {
 
@@ -26,8 +27,6 @@ struct UnzipError {
 };
 
 [[noreturn]] void failWith(std::string message) { throw UnzipError{std::move(message)}; }
-
-std::string systemError(int code) { return std::generic_category().message(code); }
 
 class ZipArchive {
 public:
@@ -84,74 +83,89 @@ private:
     zip_file_t* file_;
 };
 
-class OutputFile {
-public:
-    // Never follows a link at the target, so an entry cannot write through one.
-    explicit OutputFile(const std::string& path)
-        : path_(path), fd_(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644)) {
-        if (fd_ < 0) failWith("cannot create " + path + ": " + systemError(errno));
-    }
-    ~OutputFile() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    OutputFile(const OutputFile&) = delete;
-    OutputFile& operator=(const OutputFile&) = delete;
-
-    void write(const uint8_t* data, size_t size) {
-        while (size > 0) {
-            ssize_t n = ::write(fd_, data, size);
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                failWith("cannot write " + path_ + ": " + systemError(errno));
-            }
-            data += n;
-            size -= static_cast<size_t>(n);
+// What the extraction folder's disk can take: its free space less a tenth (at least 16 MiB), so
+// that unpacking never fills the disk. The nearest folder on the way that exists is asked; no
+// bound when none can be asked.
+uint64_t freeSpaceBudget(const std::string& unzipPath) {
+    std::string folder = unzipPath.substr(0, unzipPath.rfind('/') + 1);
+    for (;;) {
+        struct statvfs info {};
+        if (::statvfs(folder.empty() ? "." : folder.c_str(), &info) == 0) {
+            uint64_t available = static_cast<uint64_t>(info.f_bavail) * info.f_frsize;
+            uint64_t margin = std::max<uint64_t>(available / 10, uint64_t{16} << 20);
+            return available > margin ? available - margin : 0;
         }
+        if (folder.empty() || folder == "/") return std::numeric_limits<uint64_t>::max();
+        while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+        folder = folder.substr(0, folder.rfind('/') + 1);
     }
-    void close() {
-        int fd = fd_;
-        fd_ = -1;
-        if (::close(fd) != 0) failWith("cannot write " + path_ + ": " + systemError(errno));
+}
+
+std::string entryName(zip_t* archive, zip_uint64_t index) {
+    const char* stored = zip_get_name(archive, index, ZIP_FL_ENC_GUESS);
+    if (!stored) failWith(std::string("cannot read an entry name: ") + zip_strerror(archive));
+    return stored;
+}
+
+// The uncompressed size of every entry, as the central directory declares it, once the archive
+// has passed the checks that need all of it: no two entries share data, and the declared sizes
+// together stay within the limit. Nothing is written before.
+std::vector<uint64_t> checkedEntrySizes(zip_t* archive, const std::vector<uint8_t>& bytes,
+                                        const UnzipSizeLimit& limit, const std::string& unzipPath) {
+    zip_int64_t count = zip_get_num_entries(archive, 0);
+    std::vector<ZipEntrySpan> spans;
+    try {
+        spans = readEntrySpans(bytes);
+    } catch (const std::runtime_error& error) {
+        failWith(error.what());
     }
-
-private:
-    const std::string& path_;
-    int fd_;
-};
-
-// Creates every folder of `path` up to its last "/", with the missing parents. Folders made
-// or found before are remembered, so the entries of one folder cost one look-up.
-class FolderMaker {
-public:
-    void make(const std::string& path) {
-        size_t last = path.rfind('/');
-        if (last == std::string::npos || last == 0) return;
-        std::string target = path.substr(0, last);
-        if (known_.contains(target)) return;
-        for (size_t slash = path.find('/', 1); slash != std::string::npos && slash <= last;
-             slash = path.find('/', slash + 1)) {
-            std::string folder = path.substr(0, slash);
-            if (known_.contains(folder)) continue;
-            if (::mkdir(folder.c_str(), 0755) != 0) {
-                int code = errno;
-                struct stat info {};
-                bool isFolder = code == EEXIST && ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-                if (!isFolder)
-                    failWith("cannot create folder " + folder + ": " + systemError(code == EEXIST ? ENOTDIR : code));
-            }
-            known_.insert(std::move(folder));
-        }
+    if (spans.size() != static_cast<uint64_t>(count))
+        failWith("cannot read the archive's directory: its entry count does not match");
+    if (auto pair = firstOverlap(spans))
+        failWith("entries \"" + entryName(archive, pair->first) + "\" and \"" +
+                 entryName(archive, pair->second) + "\" overlap in the archive");
+    std::vector<uint64_t> sizes;
+    uint64_t total = 0;
+    for (zip_uint64_t i = 0; i < spans.size(); ++i) {
+        zip_stat_t info;
+        if (zip_stat_index(archive, i, 0, &info) != 0 || !(info.valid & ZIP_STAT_SIZE))
+            failWith("cannot read the size of entry \"" + entryName(archive, i) +
+                     "\": " + zip_strerror(archive));
+        sizes.push_back(info.size);
+        total = info.size > std::numeric_limits<uint64_t>::max() - total
+                    ? std::numeric_limits<uint64_t>::max()
+                    : total + info.size;
     }
+    uint64_t most = limit.maxBytes;
+    if (limit.withinFreeSpace && total > 0) most = std::min(most, freeSpaceBudget(unzipPath));
+    if (total > most)
+        failWith("archive refused: its entries declare " + std::to_string(total) +
+                 " bytes, over the limit of " + std::to_string(most) + " bytes");
+    return sizes;
+}
 
-private:
-    std::unordered_set<std::string> known_;
-};
+// Copies one entry into its file, refusing to write past the size the entry declared: a header
+// that lies about its size would otherwise unpack without bound.
+void copyEntry(ZipEntryReader& entry, ExtractionFolder::File& file, const std::string& name,
+               uint64_t declared, std::vector<uint8_t>& buffer) {
+    uint64_t written = 0;
+    while (size_t n = entry.read(buffer.data(), buffer.size())) {
+        if (n > declared - written)
+            failWith("entry \"" + name + "\" unpacks to more than its declared " + std::to_string(declared) +
+                     " bytes");
+        file.write(buffer.data(), n);
+        written += n;
+    }
+}
 
 }  // namespace
+
+UnzipSizeLimit BytesUnzip::sizeLimit;
 
 struct BytesUnzip::Job {
     Bytes bytes;
     std::string unzipPath;
+    UnzipSizeLimit limit;
     engine::Log* log = nullptr;
     std::string failure;  // written before the state
     std::atomic<bool> taken{false};  // the job runs once, on whichever thread takes it first
@@ -166,6 +180,7 @@ BytesUnzip::BytesUnzip(Bytes bytes, std::string unzipPath, engine::WorkerPool& p
     : _bytes(std::move(bytes)), _unzipPath(std::move(unzipPath)), job_(std::make_shared<Job>()) {
     job_->bytes = _bytes;
     job_->unzipPath = _unzipPath;
+    job_->limit = sizeLimit;
     job_->log = log;
     pool.post([job = job_] { run(*job); });
 }
@@ -193,23 +208,26 @@ void BytesUnzip::run(Job& job) {
         // libzip would take zero bytes for an archive without entries.
         if (job.bytes->empty()) failWith("not a zip archive: no bytes");
         ZipArchive archive(*job.bytes);
-        FolderMaker folders;
+        std::vector<uint64_t> sizes = checkedEntrySizes(archive.get(), *job.bytes, job.limit, job.unzipPath);
+        ExtractionFolder folder(job.unzipPath);
         std::vector<uint8_t> buffer(copyBufferSize);
-        zip_int64_t count = zip_get_num_entries(archive.get(), 0);
-        for (zip_int64_t i = 0; i < count; ++i) {
-            const char* stored = zip_get_name(archive.get(), static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS);
-            if (!stored) failWith(std::string("cannot read an entry name: ") + zip_strerror(archive.get()));
-            std::string name = stored;
+        for (zip_uint64_t i = 0; i < sizes.size(); ++i) {
+            std::string name = entryName(archive.get(), i);
             if (std::string why = unsafeEntryName(name); !why.empty())
                 failWith(why + " refused: \"" + name + "\"");
-            std::string path = job.unzipPath + name;
-            // The target folder itself is made too, so a top-level file never fails for want of it.
-            folders.make(path);
-            if (ZipEntryName::split(name).fileName.empty()) continue;
-            ZipEntryReader entry(archive.get(), static_cast<zip_uint64_t>(i), name);
-            OutputFile file(path);
-            while (size_t n = entry.read(buffer.data(), buffer.size())) file.write(buffer.data(), n);
-            file.close();
+            if (ZipEntryName::split(name).fileName.empty()) {
+                folder.makeFolders(name);
+                continue;
+            }
+            ZipEntryReader entry(archive.get(), i, name);
+            ExtractionFolder::File file = folder.createFile(name);
+            try {
+                copyEntry(entry, file, name, sizes[i], buffer);
+                file.close();
+            } catch (...) {
+                file.discard();
+                throw;
+            }
         }
     } catch (const UnzipError& error) {
         job.failure = error.message;

@@ -12,11 +12,21 @@ class Log;
 class WorkerPool;
 }  // namespace engine
 
+// How much one archive may unpack to, by the sizes its entries declare.
+struct UnzipSizeLimit {
+    uint64_t maxBytes = uint64_t{4} << 30;
+    // Also no more than the extraction folder's disk has free, less a margin.
+    bool withinFreeSpace = true;
+};
+
 // Unpacks a zip archive held in memory into a folder, as one job on the shared worker pool.
 // The job writes only files and, last, its state; the main thread polls unzipState().
 class BytesUnzip {
 public:
     using Bytes = std::shared_ptr<const std::vector<uint8_t>>;
+
+    // Read when a job is made. Tests lower it.
+    static UnzipSizeLimit sizeLimit;
 
     static constexpr int Running = -1;
     static constexpr int Done = 1;
