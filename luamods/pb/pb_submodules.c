@@ -164,12 +164,20 @@ int luaopen_pb_conv(lua_State* L) {
 static const char* checkptr(lua_State* L, int idx) {
     if (lua_type(L, idx) != LUA_TLIGHTUSERDATA && lua_type(L, idx) != LUA_TUSERDATA)
         luaL_argerror(L, idx, lua_pushfstring(L, "userdata expected, got %s", luaL_typename(L, idx)));
-    return (const char*)lua_touserdata(L, idx);
+    const char* p = (const char*)lua_touserdata(L, idx);
+    if (!p) luaL_argerror(L, idx, "userdata expected, got NULL pointer");
+    return p;
+}
+
+static size_t checklen(lua_State* L, int idx) {
+    lua_Integer n = luaL_checkinteger(L, idx);
+    if (n < 0) luaL_argerror(L, idx, "length must not be negative");
+    return (size_t)n;
 }
 
 static int Uload(lua_State* L) {
     const char* p = checkptr(L, 1);
-    size_t len = (size_t)luaL_checkinteger(L, 2), pos = 0;
+    size_t len = checklen(L, 2), pos = 0;
     int ok = pb_loaddata(L, pb_state(L), p, len, &pos);
     lua_pushboolean(L, ok);
     lua_pushinteger(L, (lua_Integer)pos);
@@ -183,7 +191,7 @@ static int Udecode(lua_State* L) {
     PbType* t = pb_findtype(L, name, nlen);
     if (!t) return luaL_argerror(L, 1, lua_pushfstring(L, "type '%s' does not exists", name));
     const char* p = checkptr(L, 2);
-    size_t len = (size_t)luaL_checkinteger(L, 3);
+    size_t len = checklen(L, 3);
     if (lua_isnoneornil(L, 4)) {
         lua_settop(L, 3);
         lua_newtable(L);
@@ -197,7 +205,7 @@ static int Udecode(lua_State* L) {
 
 static int Uslice(lua_State* L) {
     const char* p = checkptr(L, 1);
-    size_t len = (size_t)luaL_checkinteger(L, 2);
+    size_t len = checklen(L, 2);
     lua_settop(L, 0);
     lua_pushcfunction(L, luaopen_pb_slice);
     lua_call(L, 0, 1);
