@@ -172,10 +172,20 @@ void pb_encode(lua_State* L, PbState* S, PbType* t, int idx, PbBuffer* b);
 void pb_decode(lua_State* L, PbState* S, PbType* t, const char* data, size_t len, int tbl);
 void pb_pushdefaults(lua_State* L, PbState* S, PbType* t); /* pushes the defaults table */
 
-/* the objects and sub-modules (pb_buffer.c, pb_submodules.c) */
+/* the objects and sub-modules (pb_buffer.c, pb_slice.c, pb_submodules.c) */
 PbBuffer* pb_testbuffer(lua_State* L, int idx);
+const char* pb_slicebytes(lua_State* L, int idx, size_t* len); /* NULL when idx is no slice */
 const char* pb_tobytes(lua_State* L, int idx, size_t* len); /* string, buffer or slice */
 const char* pb_checkbytes(lua_State* L, int idx, size_t* len);
+
+/* calls pb.<name> with the arguments from first up; pushes its one result, returns its index */
+int pb_callpb(lua_State* L, const char* name, int first);
+int pb_tohexmethod(lua_State* L);  /* obj:tohex([i[,j]]) */
+int pb_resultmethod(lua_State* L); /* obj:result([i[,j]]) */
+/* a class metatable mt holding the methods (and __gc, __len, __tostring), and pushes a module
+ * table of the same methods that makes a new object when called */
+int pb_openclass(lua_State* L, const char* mt, const luaL_Reg* methods, lua_CFunction gc,
+                 lua_CFunction len, lua_CFunction tostr, lua_CFunction make);
 
 int luaopen_pb(lua_State* L);
 int luaopen_pb_io(lua_State* L);

@@ -44,5 +44,53 @@ section("unsafe calls with a NULL pointer raise", function()
   check(unsafe.decode("t2.Person", p, n).name == "a", "a real pointer still decodes")
 end)
 
+section("buffer '#' length mark", function()
+  -- the mark is the buffer's length before the sub-message: its bytes get their length
+  local b = buffer.new()
+  b:pack("v", 19 * 8 + 2)
+  local m = #b
+  pb.encode("t3.Item", {id = 5}, b)
+  b:pack("#", m)
+  check(pb.tohex(b:result()) == "9A 01 02 08 05", "length inserted before the sub-message: " .. pb.tohex(b:result()))
+  check(pb.decode("t3.All", b:result()).f_item.id == 5, "the record decodes")
+  for _, c in ipairs {
+    {"", 0, "00"},                           -- mark at the end: an empty value
+    {"abc", 0, "03 61 62 63"},               -- from the start
+    {"abc", 1, "61 02 62 63"},
+    {string.rep("x", 200), 199, string.rep("78 ", 199) .. "01 78"},
+    {string.rep("x", 130), 0, "82 01 " .. string.rep("78 ", 129) .. "78"}, -- a 2-byte length
+  } do
+    local got = pb.tohex(buffer.new(c[1]):pack("#", c[2]):result())
+    check(got == c[3], "mark " .. c[2] .. " over " .. #c[1] .. " bytes: " .. got)
+  end
+  for _, mark in ipairs {4, -1} do
+    has(err(buffer.pack, buffer.new("abc"), "#", mark), "encode bytes failed", "mark " .. mark)
+  end
+  check(pb.tohex(buffer.pack("v#", 1, 0)) == "01 01", "mark on the module's pack")
+end)
+
+section("slice reset", function()
+  local s = slice.new("\8\1")
+  check(s:reset() == s and #s == 0 and s:unpack("v") == nil, "reset() empties")
+  check(s:reset("\8\150\1") == s, "reset(data) returns the same slice")
+  local a, b = s:unpack("vv")
+  check(a == 8 and b == 150 and #s == 0, "reset(data) reads the new bytes")
+  s:reset("abcdef", 2, 4)
+  check(s:result() == "bcd", "reset(data, i, j): " .. s:result())
+  -- inside a record, reset starts over at the top
+  s:reset("\10\2\8\5")
+  s:unpack("v")
+  s:enter()
+  s:reset(buffer.new("\8\7"))
+  check(s:level() == 1 and select(2, s:unpack("vv")) == 7, "reset from a buffer, at the top again")
+  s:reset(s)
+  check(#s == 0, "reset with its own remaining bytes")
+  s:reset("xyz")
+  s:reset(s)
+  check(s:result() == "xyz", "reset from itself keeps its bytes")
+  s:delete()
+  check(#s == 0, "delete empties")
+end)
+
 io.write(string.format("%d checks, %d failures\n", checks, failures))
 os.exit(failures == 0 and 0 or 1)
