@@ -467,7 +467,8 @@ static void applydefaults(Dec* D, PbType* t, int tbl, uint64_t seen) {
     if (!t || t->kind != PB_MESSAGE) return;
     int mode = S->default_mode;
     int values = mode == 2 || (mode == 0 && t->proto3);
-    int arrays = values || S->decode_default_array;
+    /* proto3 readers expect absent arrays and maps to read as {}, with a metatable too */
+    int arrays = values || S->decode_default_array || (mode == 3 && t->proto3);
     int messages = S->decode_default_message;
     if (!values && mode != 3 && !arrays && !messages) return;
     PbField** fields = pb_sortedfields(t);

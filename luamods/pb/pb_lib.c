@@ -318,9 +318,11 @@ static int Ldefaults(lua_State* L) {
     size_t len;
     const char* name = luaL_checklstring(L, 1, &len);
     if (len >= 2 && name[0] == '*' && (name[1] == 'a' || name[1] == 'm')) {
-        /* the metatable of decoded arrays or maps: on without a 2nd argument, off with nil */
+        /* the metatable of decoded arrays or maps: on without a 2nd argument, a given table
+         * installed, off with nil; returns the one before */
         const char* key = name[1] == 'a' ? "arraymt" : "mapmt";
         int on = lua_gettop(L) == 1;
+        if (!on && !lua_isnil(L, 2)) luaL_checktype(L, 2, LUA_TTABLE);
         pb_pushstate_env(L);
         lua_getfield(L, -1, key);
         if (on && lua_isnil(L, -1)) {
@@ -329,7 +331,7 @@ static int Ldefaults(lua_State* L) {
             lua_pushvalue(L, -1);
             lua_setfield(L, -3, key);
         } else if (!on) {
-            lua_pushnil(L);
+            lua_pushvalue(L, 2);
             lua_setfield(L, -3, key);
         }
         return 1;

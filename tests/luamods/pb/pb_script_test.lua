@@ -92,5 +92,26 @@ section("slice reset", function()
   check(#s == 0, "delete empties")
 end)
 
+section("default metatables", function()
+  pb.option "use_default_metatable"
+  local d = pb.decode("t3.All", "")
+  for _, name in ipairs {"r_int32", "r_item", "m_str_int"} do
+    check(type(rawget(d, name)) == "table" and next(d[name]) == nil, name .. " reads as {}")
+  end
+  check(rawget(d, "f_int32") == nil and d.f_int32 == 0 and d.f_enum == "RED", "scalars come from the metatable")
+  check(rawget(pb.decode("t2.P2", ""), "plain") == nil, "proto2 arrays still follow decode_default_array")
+  pb.option "auto_default_values"
+  -- a table given for "*array" / "*map" is the metatable of what decode makes
+  for _, c in ipairs {{"*array", "r_int32", "\162\1\1\1"}, {"*map", "m_str_int", "\242\1\0"}} do
+    local mt = {__index = function() return "mt" end}
+    pb.defaults(c[1], mt)
+    local t = pb.decode("t3.All", c[3])
+    check(getmetatable(t[c[2]]) == mt and t[c[2]].other == "mt", c[1] .. " installs the given table")
+    check(pb.defaults(c[1], nil) == mt, c[1] .. ": the old one is returned")
+    check(getmetatable(pb.decode("t3.All", c[3])[c[2]]) == nil, c[1] .. " off")
+  end
+  has(err(pb.defaults, "*array", 1), "table expected", "*array with a number")
+end)
+
 io.write(string.format("%d checks, %d failures\n", checks, failures))
 os.exit(failures == 0 and 0 or 1)
