@@ -14,6 +14,7 @@ typedef struct Dec {
     int defaults; /* stack index of the defaults cache */
     int arraymt;  /* stack index of the metatable of decoded arrays (or nil) */
     int mapmt;    /* and of decoded maps */
+    int tophook;  /* whether the hook of the outermost type runs */
 } Dec;
 
 static void applydefaults(Dec* D, PbType* t, int tbl, uint64_t seen);
@@ -345,7 +346,7 @@ static void decodemessage(Dec* D, PbType* t, const uint8_t* p, const uint8_t* e,
     }
     lua_settop(L, run.base);
     applydefaults(D, t, tbl, seen);
-    if (D->S->hooks) {
+    if (D->S->hooks && (D->level > 1 || D->tophook)) {
         lua_pushvalue(L, tbl);
         runhook(D, t);
         lua_replace(L, tbl);
@@ -353,14 +354,14 @@ static void decodemessage(Dec* D, PbType* t, const uint8_t* p, const uint8_t* e,
     --D->level;
 }
 
-void pb_decode(lua_State* L, PbState* S, PbType* t, const char* data, size_t len, int tbl) {
+void pb_decode(lua_State* L, PbState* S, PbType* t, const char* data, size_t len, int tbl, int tophook) {
     int top = lua_gettop(L);
     pb_pushstate_env(L);
     lua_getfield(L, -1, "names");
     lua_getfield(L, -2, "defaults");
     lua_getfield(L, -3, "arraymt");
     lua_getfield(L, -4, "mapmt");
-    Dec D = {L, S, (const uint8_t*)data, 0, top + 2, top + 3, top + 4, top + 5};
+    Dec D = {L, S, (const uint8_t*)data, 0, top + 2, top + 3, top + 4, top + 5, tophook};
     decodemessage(&D, t, (const uint8_t*)data, (const uint8_t*)data + len, tbl);
     lua_settop(L, top);
 }

@@ -297,12 +297,12 @@ static void encodemessage(Enc* E, PbType* t, int idx) {
     --E->level;
 }
 
-void pb_encode(lua_State* L, PbState* S, PbType* t, int idx, PbBuffer* b) {
+void pb_encode(lua_State* L, PbState* S, PbType* t, int idx, PbBuffer* b, int tophook) {
     int top = lua_gettop(L);
     pb_pushstate_env(L);
     lua_getfield(L, -1, "names");
     Enc E = {L, S, b, 0, top + 2};
-    if (S->enchooks) runhook(&E, t, idx);
+    if (S->enchooks && tophook) runhook(&E, t, idx);
     luaL_checktype(L, idx, LUA_TTABLE);
     encodemessage(&E, t, idx);
     lua_settop(L, top);

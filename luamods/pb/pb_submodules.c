@@ -199,7 +199,7 @@ static int Udecode(lua_State* L) {
         luaL_checktype(L, 4, LUA_TTABLE);
         lua_settop(L, 4);
     }
-    pb_decode(L, S, t, p, len, 4);
+    pb_decode(L, S, t, p, len, 4, 1);
     return 1;
 }
 
@@ -225,9 +225,9 @@ static int Utouserdata(lua_State* L) {
 
 static int Uuse(lua_State* L) {
     static const char* const opts[] = {"global", "local", NULL};
-    luaL_checkoption(L, 1, NULL, opts);
-    /* every Lua state keeps its own database here: no process-wide state exists */
-    lua_pushboolean(L, 0);
+    int global = luaL_checkoption(L, 1, NULL, opts) == 0;
+    /* every Lua state keeps its own databases: "global" is the one given to setdefault in it */
+    lua_pushboolean(L, pb_usestate(L, global));
     return 1;
 }
 

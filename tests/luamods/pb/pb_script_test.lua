@@ -113,5 +113,76 @@ section("default metatables", function()
   has(err(pb.defaults, "*array", 1), "table expected", "*array with a number")
 end)
 
+section("slice functions", function()
+  local s = slice.new("\10\3\8\1\2")
+  for _, c in ipairs {
+    {"tohex", s:tohex(), "0A 03 08 01 02"},
+    {"tohex range", s:tohex(2, 3), "03 08"},
+    {"result", s:result(), "\10\3\8\1\2"},
+    {"result range", s:result(-2), "\1\2"},
+    {"fromhex", slice.fromhex("08 96 01"):result(), "\8\150\1"},
+    {"fromhex range", slice.fromhex("xx0801", 3):result(), "\8\1"},
+    {"unpack a string", select(2, slice.unpack("\8\150\1", "vv")), 150},
+    {"unpack a buffer", select(2, slice.unpack(buffer.new("\8\150\1"), "v@")), 2},
+    {"unpack a slice", slice.unpack(slice.new("\5"), "v"), 5},
+  } do
+    check(c[2] == c[3], c[1] .. ": " .. tostring(c[2]))
+  end
+  check(s:fromhex("0102") == s and s:result() == "\1\2", "s:fromhex gives s the bytes")
+  has(err(slice.unpack, true, "v"), "string/buffer/slice expected, got boolean", "unpack of a boolean")
+  -- leave: at the top it stays there; n levels up to the one the slice is at
+  s = slice.new("\10\4\10\2\8\1")
+  check(select(2, s:leave()) == 1 and s:level() == 1, "leave at the top")
+  s:unpack("v"); s:enter(); s:unpack("v"); s:enter()
+  check(s:level() == 3 and select(2, s:unpack("vv")) == 1, "two levels down")
+  local _, lvl = s:leave(3)
+  check(lvl == 1 and s:level() == 1 and #s == 0, "leave(level) goes to the top: " .. lvl)
+  s:reset("\10\2\8\1"); s:unpack("v"); s:enter()
+  check(select(2, s:leave(2)) == 1, "leave(2) from level 2")
+  s:enter(1, 2)
+  has(err(s.leave, s, 3), "level (3) exceed max level 2", "leave past the top")
+end)
+
+section("pb.State methods", function()
+  local mine = pb.state()
+  check(type(mine.setdefault) == "function", "states have setdefault")
+  check(unsafe.use "global" == false and pb.state() == mine, "no default state yet")
+  mine:setdefault()
+  check(pb.state(nil) == mine, "pb.state(nil) returns the state before")
+  local other = pb.state()
+  check(other ~= mine and pb.type "t3.All" == nil, "a fresh state")
+  check(unsafe.use "global" == true and pb.state() == mine and pb.type "t3.All" ~= nil, "use global")
+  check(unsafe.use "local" == true and pb.state() == other, "use local again")
+  pb.state(mine)
+  has(err(mine.setdefault, 1), "bad argument #1", "setdefault of a number")
+end)
+
+section("hooks of pack and unpack fields", function()
+  pb.option "enable_hooks"
+  pb.option "enable_enchooks"
+  local top = 0
+  pb.hook("t3.Item", function(t) return "item " .. t.id end)
+  pb.encode_hook("t3.Item", function(v) if type(v) == "number" then return {id = v} end end)
+  pb.hook("t3.All", function() top = top + 1 end)
+  pb.encode_hook("t3.All", function() top = top + 1 end)
+  local fields = {}
+  for name, num in pb.fields "t3.All" do fields[#fields + 1] = num end
+  table.sort(fields)
+  local args = {}
+  for i, num in ipairs(fields) do if num == 19 then args[i] = 7 end end
+  local bytes = pb.pack("t3.All", unpack(args, 1, #fields))
+  check(pb.tohex(bytes) == "9A 01 02 08 07", "encode hook of a packed field: " .. pb.tohex(bytes))
+  local values = {pb.unpack("t3.All", bytes)}
+  local at
+  for i, num in ipairs(fields) do if num == 19 then at = i end end
+  check(values[at] == "item 7", "decode hook of an unpacked field: " .. tostring(values[at]))
+  check(top == 0, "the hooks of the packed type itself do not run")
+  check(pb.decode("t3.All", bytes).f_item == "item 7" and top == 1, "decode runs both")
+  pb.hook("t3.Item", nil); pb.encode_hook("t3.Item", nil)
+  pb.hook("t3.All", nil); pb.encode_hook("t3.All", nil)
+  pb.option "disable_hooks"
+  pb.option "disable_enchooks"
+end)
+
 io.write(string.format("%d checks, %d failures\n", checks, failures))
 os.exit(failures == 0 and 0 or 1)
