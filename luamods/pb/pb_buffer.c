@@ -133,6 +133,15 @@ static double packnum(lua_State* L, int idx, const char* tname) {
     return d;
 }
 
+/* The value of a raw letter (v d q): any integer, with the texts of pb.conv. */
+static uint64_t packraw(lua_State* L, int idx) {
+    uint64_t v;
+    if (pb_toint64(L, idx, &v)) return v;
+    if (lua_type(L, idx) == LUA_TSTRING) luaL_error(L, "integer format error: '%s'", lua_tostring(L, idx));
+    luaL_argerror(L, idx, lua_pushfstring(L, "number/string expected, got %s", luaL_typename(L, idx)));
+    return 0;
+}
+
 /* Appends the values per format letter; returns the next argument index. */
 static int packfmt(lua_State* L, PbBuffer* b, const char* fmt, int arg) {
     size_t starts[PB_MAX_LEVEL];
@@ -175,12 +184,14 @@ static int packfmt(lua_State* L, PbBuffer* b, const char* fmt, int arg) {
         const char* s;
         switch (c) {
             case 'v':
+                pb_bufvarint(L, b, packraw(L, arg));
+                break;
             case 'I':
             case 'U':
             case 'i':
             case 'u':
             case 'e':
-                v = packint(L, arg, c == 'i' ? "int32" : c == 'u' ? "uint32" : c == 'v' ? "varint" : "int64");
+                v = packint(L, arg, c == 'i' ? "int32" : c == 'u' ? "uint32" : c == 'U' ? "uint64" : "int64");
                 if (c == 'i') v = (uint64_t)(int64_t)(int32_t)(uint32_t)v;
                 if (c == 'u') v = (uint32_t)v;
                 pb_bufvarint(L, b, v);
@@ -199,14 +210,18 @@ static int packfmt(lua_State* L, PbBuffer* b, const char* fmt, int arg) {
                 pb_bufvarint(L, b, lua_toboolean(L, arg) ? 1 : 0);
                 break;
             case 'd':
+                pb_buffixed32(L, b, (uint32_t)packraw(L, arg));
+                break;
             case 'x':
             case 'y':
-                pb_buffixed32(L, b, (uint32_t)packint(L, arg, "fixed32"));
+                pb_buffixed32(L, b, (uint32_t)packint(L, arg, c == 'x' ? "fixed32" : "sfixed32"));
                 break;
             case 'q':
+                pb_buffixed64(L, b, packraw(L, arg));
+                break;
             case 'X':
             case 'Y':
-                pb_buffixed64(L, b, packint(L, arg, "fixed64"));
+                pb_buffixed64(L, b, packint(L, arg, c == 'X' ? "fixed64" : "sfixed64"));
                 break;
             case 'f': {
                 float x = (float)packnum(L, arg, "float");

@@ -48,7 +48,9 @@ static void runhook(Dec* D, PbType* t) {
     }
 }
 
-static void pushenum(Dec* D, PbType* et, int32_t v) {
+/* Enum numbers are read in 64 bits, as protobuf peers write them; a number without a name
+ * follows the int64 option. */
+static void pushenum(Dec* D, PbType* et, int64_t v) {
     if (!D->S->enum_as_value && et) {
         PbField* ev = pb_fieldbynumber(et, v);
         if (ev) {
@@ -56,10 +58,23 @@ static void pushenum(Dec* D, PbType* et, int32_t v) {
             return;
         }
     }
-    lua_pushnumber(D->L, (lua_Number)v);
+    pb_pushint64(D->L, D->S, v, 0);
 }
 
 static void decodemessage(Dec* D, PbType* t, const uint8_t* p, const uint8_t* e, int tbl);
+
+/* Offsets in errors count from the start of the message (or packed record) being read. */
+static const uint8_t* enterbytes(Dec* D, const uint8_t* p) {
+    const uint8_t* outer = D->start;
+    D->start = p;
+    return outer;
+}
+
+static void decodenested(Dec* D, PbType* t, const uint8_t* p, const uint8_t* e, int tbl) {
+    const uint8_t* outer = enterbytes(D, p);
+    decodemessage(D, t, p, e, tbl);
+    D->start = outer;
+}
 
 static const uint8_t* readbytes(Dec* D, const uint8_t* p, const uint8_t* e, size_t* len) {
     uint64_t v;
@@ -106,7 +121,7 @@ static const uint8_t* readvalue(Dec* D, PbField* f, const uint8_t* p, const uint
                     lua_pushboolean(L, v != 0);
                     break;
                 default:
-                    pushenum(D, f->ftype, (int32_t)(uint32_t)v);
+                    pushenum(D, f->ftype, (int64_t)v);
                     if (D->S->hooks && f->ftype) runhook(D, f->ftype);
                     break;
             }
@@ -142,7 +157,7 @@ static const uint8_t* readvalue(Dec* D, PbField* f, const uint8_t* p, const uint
             p = readbytes(D, p, e, &len);
             if (f->type == T_MESSAGE) {
                 lua_createtable(L, 0, f->ftype->nfields);
-                decodemessage(D, f->ftype, p, p + len, lua_gettop(L));
+                decodenested(D, f->ftype, p, p + len, lua_gettop(L));
             } else {
                 lua_pushlstring(L, (const char*)p, len);
             }
@@ -262,7 +277,9 @@ static const uint8_t* decodefield(Dec* D, PbType* t, PbField* f, int wt, const u
         size_t len;
         p = readbytes(D, p, e, &len);
         int map = subtable(D, f, tbl);
+        const uint8_t* outer = enterbytes(D, p);
         decodemapentry(D, f, p, p + len, map);
+        D->start = outer;
         lua_settop(L, map - 1);
         return p + len;
     }
@@ -277,11 +294,12 @@ static const uint8_t* decodefield(Dec* D, PbType* t, PbField* f, int wt, const u
         if (wt == WT_BYTES && expect != WT_BYTES && expect >= 0) {
             size_t len;
             p = readbytes(D, p, e, &len);
-            const uint8_t* end = p + len;
+            const uint8_t *end = p + len, *outer = enterbytes(D, p);
             while (p < end) {
                 p = readvalue(D, f, p, end);
                 lua_rawseti(L, arr, ++n);
             }
+            D->start = outer;
         } else if (wt == expect) {
             p = readvalue(D, f, p, e);
             lua_rawseti(L, arr, ++n);
@@ -303,7 +321,7 @@ static const uint8_t* decodefield(Dec* D, PbType* t, PbField* f, int wt, const u
             lua_pop(L, 1);
             lua_createtable(L, 0, f->ftype->nfields);
         }
-        decodemessage(D, f->ftype, p, p + len, lua_gettop(L));
+        decodenested(D, f->ftype, p, p + len, lua_gettop(L));
         p += len;
     } else {
         p = readvalue(D, f, p, e);

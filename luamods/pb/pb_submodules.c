@@ -76,8 +76,18 @@ static uint64_t convarg(lua_State* L) {
     return v;
 }
 
+/* A 64-bit pattern: as a signed number in number mode (these are no uint64 fields), as the
+ * unsigned "#" string in the string modes. */
+static void pushbits(lua_State* L, uint64_t v) {
+    PbState* S = pb_state(L);
+    if (S->int64_mode == 0)
+        lua_pushnumber(L, (lua_Number)(int64_t)v);
+    else
+        pb_pushint64(L, S, (int64_t)v, 1);
+}
+
 static int Cint32(lua_State* L) {
-    pb_pushint64(L, pb_state(L), (int64_t)(int32_t)(uint32_t)convarg(L), 1);
+    pushbits(L, (uint64_t)(int64_t)(int32_t)(uint32_t)convarg(L));
     return 1;
 }
 
@@ -100,7 +110,7 @@ static int Cdecsint32(lua_State* L) {
 
 static int Cencsint64(lua_State* L) {
     uint64_t n = convarg(L);
-    pb_pushint64(L, pb_state(L), (int64_t)wireZigzag64((int64_t)n), 1);
+    pushbits(L, wireZigzag64((int64_t)n));
     return 1;
 }
 
@@ -130,7 +140,7 @@ static int Cencdouble(lua_State* L) {
     double x = luaL_checknumber(L, 1);
     uint64_t u;
     memcpy(&u, &x, 8);
-    pb_pushint64(L, pb_state(L), (int64_t)u, 1);
+    pushbits(L, u);
     return 1;
 }
 

@@ -184,5 +184,79 @@ section("hooks of pack and unpack fields", function()
   pb.option "disable_enchooks"
 end)
 
+section("pb.conv keeps the sign of 64-bit patterns in number mode", function()
+  pb.option "int64_as_number"
+  for _, c in ipairs {
+    {"encode_int32(-1)", conv.encode_int32(-1), -1},
+    {"decode_int32(2^32-1)", conv.decode_int32(4294967295), -1},
+    {"encode_int32(-2^31)", conv.encode_int32(-2147483648), -2147483648},
+    {"encode_int32(5)", conv.encode_int32(5), 5},
+    {"encode_sint64(-2^62-1)", conv.encode_sint64(-2^62 - 1), 2^63 + 1},
+    {"encode_double(-2)", conv.encode_double(-2), -4611686018427387904},
+    {"decode_double(encode_double(-2))", conv.decode_double(conv.encode_double(-2)), -2},
+  } do
+    check(c[2] == c[3], c[1] .. ": " .. tostring(c[2]))
+  end
+  pb.option "int64_as_string"
+  check(conv.encode_int32(-1) == "#18446744073709551615" and conv.encode_double(-2) == "#13835058055282163712",
+    "the string modes keep the unsigned form")
+end)
+
+section("enums are read in 64 bits", function()
+  local big = buffer.pack("vv", 14 * 8, "#1099511627776")
+  local neg = buffer.pack("vv", 14 * 8, "#-3")
+  for _, c in ipairs {
+    {"int64_as_string", big, "#1099511627776"},
+    {"int64_as_hexstring", big, "#0x10000000000"},
+    {"int64_as_number", big, 1099511627776},
+    {"int64_as_string", neg, -3},
+  } do
+    pb.option(c[1])
+    local got = pb.decode("t3.All", c[2]).f_enum
+    check(got == c[3], c[1] .. ": " .. tostring(got))
+    check(pb.encode("t3.All", {f_enum = got}) == c[2], c[1] .. ": encodes back")
+  end
+  pb.option "int64_as_string"
+  pb.option "enum_as_value"
+  check(pb.decode("t3.All", "\112\2").f_enum == 2, "enum_as_value")
+  pb.option "enum_as_name"
+  -- aliases: every name encodes; a number decodes to the name declared first
+  check(pb.encode("t3.Aliased", {a = "UNO"}) == "\8\1" and pb.encode("t3.Aliased", {a = "ONE"}) == "\8\1", "aliases encode")
+  check(pb.decode("t3.Aliased", "\8\1").a == "ONE" and pb.enum("t3.Alias", 1) == "ONE", "the first name wins")
+  check(pb.enum("t3.Alias", "UNO") == 1, "pb.enum of an alias")
+end)
+
+section("error texts", function()
+  local P = "t2.Person"
+  for _, c in ipairs {
+    {conv.encode_int32, {"foo"}, "integer format error: 'foo'"},
+    {conv.encode_sint64, {"@xyz"}, "integer format error: '@xyz'"},
+    {conv.encode_int32, {true}, "bad argument #1 to '?' (number/string expected, got boolean)"},
+    {buffer.pack, {"v", "foo"}, "integer format error: 'foo'"},
+    {buffer.pack, {"d", {}}, "number/string expected, got table"},
+    {buffer.pack, {"i", "foo"}, "number/'#number' expected for type 'int32', got string"},
+    {pb.encode, {P, {age = "foo"}}, "bad argument #2 to '?' (number/'#number' expected for field 'age', got string)"},
+    {pb.decode, {"no.Such"}, "bad argument #1 to '?' (type 'no.Such' does not exists)"},
+    {pb.defaults, {"no.Such"}, "bad argument #1 to '?' (type not found)"},
+    {pb.load, {true}, "bad argument #1 to '?' (string/buffer/slice expected, got boolean)"},
+    {pb.state, {1}, "bad argument #1"},
+    {slice.new, {1}, "bad argument #1 to '?' (string/buffer/slice expected, got number)"},
+  } do
+    has(err(c[1], unpack(c[2])), c[3])
+  end
+  -- offsets count from the start of the message being read
+  for _, c in ipairs {
+    {"10 FF", "invalid varint value at offset 2"},
+    {"9A 01 02 08 FF", "invalid varint value at offset 2"},        -- in f_item
+    {"9A 01 05 12 01 78 08 FF", "invalid varint value at offset 5"}, -- in f_item, past a string
+    {"9A 01 02 0A 01", "type mismatch for field 'id' at offset 2"},
+    {"F2 01 02 10 FF", "invalid varint value at offset 2"},        -- in a map entry
+    {"A2 01 03 01 02 FF", "invalid varint value at offset 3"},     -- in a packed record
+    {"E2 01 04 08 01 08 FF", "invalid varint value at offset 4"},  -- in an r_item
+  } do
+    has(err(pb.decode, c[1]:find("^10") and P or "t3.All", pb.fromhex(c[1])), c[2], c[1])
+  end
+end)
+
 io.write(string.format("%d checks, %d failures\n", checks, failures))
 os.exit(failures == 0 and 0 or 1)
