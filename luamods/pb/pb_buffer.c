@@ -276,8 +276,8 @@ static int Bpack(lua_State* L) {
 
 /* The buffer and slice objects: a metatable holding the methods (with __len, __tostring and, where
  * given, __gc), and a module table of the same methods that makes a new object when called. */
-int pb_openclass(lua_State* L, const char* mt, const luaL_Reg* methods, lua_CFunction gc,
-                 lua_CFunction len, lua_CFunction tostr, lua_CFunction make) {
+int pb_openclass(lua_State* L, const char* mt, const luaL_Reg* methods, lua_CFunction gc, lua_CFunction len,
+                 lua_CFunction tostr, lua_CFunction make) {
     if (luaL_newmetatable(L, mt)) {
         luaL_register(L, NULL, methods);
         if (gc) {
@@ -302,8 +302,14 @@ int pb_openclass(lua_State* L, const char* mt, const luaL_Reg* methods, lua_CFun
 }
 
 int luaopen_pb_buffer(lua_State* L) {
-    static const luaL_Reg methods[] = {{"new", Bnew},       {"delete", Bdelete}, {"reset", Breset},
-                                       {"len", Blen},       {"tohex", pb_tohexmethod},   {"fromhex", Bfromhex},
-                                       {"result", pb_resultmethod}, {"pack", Bpack},     {NULL, NULL}};
+    static const luaL_Reg methods[] = {{"new", Bnew},
+                                       {"delete", Bdelete},
+                                       {"reset", Breset},
+                                       {"len", Blen},
+                                       {"tohex", pb_tohexmethod},
+                                       {"fromhex", Bfromhex},
+                                       {"result", pb_resultmethod},
+                                       {"pack", Bpack},
+                                       {NULL, NULL}};
     return pb_openclass(L, PB_BUFFER_MT, methods, Bdelete, Blen, Btostring, Bnew);
 }

@@ -188,8 +188,8 @@ int pb_tohexmethod(lua_State* L);  /* obj:tohex([i[,j]]) */
 int pb_resultmethod(lua_State* L); /* obj:result([i[,j]]) */
 /* a class metatable mt holding the methods (and __gc, __len, __tostring), and pushes a module
  * table of the same methods that makes a new object when called */
-int pb_openclass(lua_State* L, const char* mt, const luaL_Reg* methods, lua_CFunction gc,
-                 lua_CFunction len, lua_CFunction tostr, lua_CFunction make);
+int pb_openclass(lua_State* L, const char* mt, const luaL_Reg* methods, lua_CFunction gc, lua_CFunction len,
+                 lua_CFunction tostr, lua_CFunction make);
 
 int luaopen_pb(lua_State* L);
 int luaopen_pb_io(lua_State* L);

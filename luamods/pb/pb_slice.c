@@ -261,7 +261,8 @@ static void unpackvalue(lua_State* L, PbSlice* sl, int c, int* arg) {
         case 't':
         case 'S': {
             n = wireVarint(p, e, &v);
-            if (!n || v > (uint64_t)(e - p - n)) luaL_error(L, "invalid bytes value at offset %d", (int)sl->pos + 1);
+            if (!n || v > (uint64_t)(e - p - n))
+                luaL_error(L, "invalid bytes value at offset %d", (int)sl->pos + 1);
             lua_pushlstring(L, (const char*)p + n, (size_t)v);
             sl->pos += n + (size_t)v;
             return;
