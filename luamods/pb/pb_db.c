@@ -5,6 +5,8 @@
 #include "pb_internal.h"
 
 static const char kCurrent[] = "pb.current";
+static const char kDefault[] = "pb.default"; /* set by setdefault */
+static const char kLocal[] = "pb.local";     /* the current state while the default one is used */
 
 void pb_freetypes(PbState* S) {
     PbType* t = S->types;
@@ -43,6 +45,41 @@ void pb_resetenv(lua_State* L, int env) {
     }
 }
 
+/* s:setdefault() makes s the state pb.unsafe.use("global") switches to. */
+static int state_setdefault(lua_State* L) {
+    luaL_checkudata(L, 1, PB_STATE_MT);
+    lua_settop(L, 1);
+    lua_setfield(L, LUA_REGISTRYINDEX, kDefault);
+    return 0;
+}
+
+int pb_usestate(lua_State* L, int global) {
+    lua_getfield(L, LUA_REGISTRYINDEX, kDefault);
+    int has = !lua_isnil(L, -1);
+    lua_pop(L, 1);
+    if (global && has) {
+        pb_state(L);
+        lua_getfield(L, LUA_REGISTRYINDEX, kLocal);
+        if (lua_isnil(L, -1)) {
+            lua_getfield(L, LUA_REGISTRYINDEX, kCurrent);
+            lua_setfield(L, LUA_REGISTRYINDEX, kLocal);
+        }
+        lua_pop(L, 1);
+        lua_getfield(L, LUA_REGISTRYINDEX, kDefault);
+        lua_setfield(L, LUA_REGISTRYINDEX, kCurrent);
+    } else if (!global) {
+        lua_getfield(L, LUA_REGISTRYINDEX, kLocal);
+        if (!lua_isnil(L, -1)) {
+            lua_setfield(L, LUA_REGISTRYINDEX, kCurrent);
+            lua_pushnil(L);
+            lua_setfield(L, LUA_REGISTRYINDEX, kLocal);
+        } else {
+            lua_pop(L, 1);
+        }
+    }
+    return has;
+}
+
 /* Creates a state userdata with its env table { types = {}, defaults = {}, hooks = {},
  * enchooks = {} } and leaves it on the stack. */
 static PbState* newstate(lua_State* L) {
@@ -51,6 +88,10 @@ static PbState* newstate(lua_State* L) {
     if (luaL_newmetatable(L, PB_STATE_MT)) {
         lua_pushcfunction(L, state_gc);
         lua_setfield(L, -2, "__gc");
+        lua_createtable(L, 0, 1);
+        lua_pushcfunction(L, state_setdefault);
+        lua_setfield(L, -2, "setdefault");
+        lua_setfield(L, -2, "__index");
     }
     lua_setmetatable(L, -2);
     lua_createtable(L, 0, 6);

@@ -14,6 +14,7 @@ typedef struct Dec {
     int defaults; /* stack index of the defaults cache */
     int arraymt;  /* stack index of the metatable of decoded arrays (or nil) */
     int mapmt;    /* and of decoded maps */
+    int tophook;  /* whether the hook of the outermost type runs */
 } Dec;
 
 static void applydefaults(Dec* D, PbType* t, int tbl, uint64_t seen);
@@ -47,7 +48,9 @@ static void runhook(Dec* D, PbType* t) {
     }
 }
 
-static void pushenum(Dec* D, PbType* et, int32_t v) {
+/* Enum numbers are read in 64 bits, as protobuf peers write them; a number without a name
+ * follows the int64 option. */
+static void pushenum(Dec* D, PbType* et, int64_t v) {
     if (!D->S->enum_as_value && et) {
         PbField* ev = pb_fieldbynumber(et, v);
         if (ev) {
@@ -55,10 +58,23 @@ static void pushenum(Dec* D, PbType* et, int32_t v) {
             return;
         }
     }
-    lua_pushnumber(D->L, (lua_Number)v);
+    pb_pushint64(D->L, D->S, v, 0);
 }
 
 static void decodemessage(Dec* D, PbType* t, const uint8_t* p, const uint8_t* e, int tbl);
+
+/* Offsets in errors count from the start of the message (or packed record) being read. */
+static const uint8_t* enterbytes(Dec* D, const uint8_t* p) {
+    const uint8_t* outer = D->start;
+    D->start = p;
+    return outer;
+}
+
+static void decodenested(Dec* D, PbType* t, const uint8_t* p, const uint8_t* e, int tbl) {
+    const uint8_t* outer = enterbytes(D, p);
+    decodemessage(D, t, p, e, tbl);
+    D->start = outer;
+}
 
 static const uint8_t* readbytes(Dec* D, const uint8_t* p, const uint8_t* e, size_t* len) {
     uint64_t v;
@@ -105,7 +121,7 @@ static const uint8_t* readvalue(Dec* D, PbField* f, const uint8_t* p, const uint
                     lua_pushboolean(L, v != 0);
                     break;
                 default:
-                    pushenum(D, f->ftype, (int32_t)(uint32_t)v);
+                    pushenum(D, f->ftype, (int64_t)v);
                     if (D->S->hooks && f->ftype) runhook(D, f->ftype);
                     break;
             }
@@ -141,7 +157,7 @@ static const uint8_t* readvalue(Dec* D, PbField* f, const uint8_t* p, const uint
             p = readbytes(D, p, e, &len);
             if (f->type == T_MESSAGE) {
                 lua_createtable(L, 0, f->ftype->nfields);
-                decodemessage(D, f->ftype, p, p + len, lua_gettop(L));
+                decodenested(D, f->ftype, p, p + len, lua_gettop(L));
             } else {
                 lua_pushlstring(L, (const char*)p, len);
             }
@@ -261,7 +277,9 @@ static const uint8_t* decodefield(Dec* D, PbType* t, PbField* f, int wt, const u
         size_t len;
         p = readbytes(D, p, e, &len);
         int map = subtable(D, f, tbl);
+        const uint8_t* outer = enterbytes(D, p);
         decodemapentry(D, f, p, p + len, map);
+        D->start = outer;
         lua_settop(L, map - 1);
         return p + len;
     }
@@ -276,11 +294,12 @@ static const uint8_t* decodefield(Dec* D, PbType* t, PbField* f, int wt, const u
         if (wt == WT_BYTES && expect != WT_BYTES && expect >= 0) {
             size_t len;
             p = readbytes(D, p, e, &len);
-            const uint8_t* end = p + len;
+            const uint8_t *end = p + len, *outer = enterbytes(D, p);
             while (p < end) {
                 p = readvalue(D, f, p, end);
                 lua_rawseti(L, arr, ++n);
             }
+            D->start = outer;
         } else if (wt == expect) {
             p = readvalue(D, f, p, e);
             lua_rawseti(L, arr, ++n);
@@ -302,7 +321,7 @@ static const uint8_t* decodefield(Dec* D, PbType* t, PbField* f, int wt, const u
             lua_pop(L, 1);
             lua_createtable(L, 0, f->ftype->nfields);
         }
-        decodemessage(D, f->ftype, p, p + len, lua_gettop(L));
+        decodenested(D, f->ftype, p, p + len, lua_gettop(L));
         p += len;
     } else {
         p = readvalue(D, f, p, e);
@@ -345,7 +364,7 @@ static void decodemessage(Dec* D, PbType* t, const uint8_t* p, const uint8_t* e,
     }
     lua_settop(L, run.base);
     applydefaults(D, t, tbl, seen);
-    if (D->S->hooks) {
+    if (D->S->hooks && (D->level > 1 || D->tophook)) {
         lua_pushvalue(L, tbl);
         runhook(D, t);
         lua_replace(L, tbl);
@@ -353,14 +372,14 @@ static void decodemessage(Dec* D, PbType* t, const uint8_t* p, const uint8_t* e,
     --D->level;
 }
 
-void pb_decode(lua_State* L, PbState* S, PbType* t, const char* data, size_t len, int tbl) {
+void pb_decode(lua_State* L, PbState* S, PbType* t, const char* data, size_t len, int tbl, int tophook) {
     int top = lua_gettop(L);
     pb_pushstate_env(L);
     lua_getfield(L, -1, "names");
     lua_getfield(L, -2, "defaults");
     lua_getfield(L, -3, "arraymt");
     lua_getfield(L, -4, "mapmt");
-    Dec D = {L, S, (const uint8_t*)data, 0, top + 2, top + 3, top + 4, top + 5};
+    Dec D = {L, S, (const uint8_t*)data, 0, top + 2, top + 3, top + 4, top + 5, tophook};
     decodemessage(&D, t, (const uint8_t*)data, (const uint8_t*)data + len, tbl);
     lua_settop(L, top);
 }
@@ -467,7 +486,8 @@ static void applydefaults(Dec* D, PbType* t, int tbl, uint64_t seen) {
     if (!t || t->kind != PB_MESSAGE) return;
     int mode = S->default_mode;
     int values = mode == 2 || (mode == 0 && t->proto3);
-    int arrays = values || S->decode_default_array;
+    /* proto3 readers expect absent arrays and maps to read as {}, with a metatable too */
+    int arrays = values || S->decode_default_array || (mode == 3 && t->proto3);
     int messages = S->decode_default_message;
     if (!values && mode != 3 && !arrays && !messages) return;
     PbField** fields = pb_sortedfields(t);

@@ -82,13 +82,14 @@ static uint64_t enumvalue(Enc* E, PbField* f, int idx) {
     lua_State* L = E->L;
     int t = lua_type(L, idx);
     uint64_t v;
-    if (t == LUA_TNUMBER) return (uint64_t)(int64_t)(int32_t)(uint32_t)checkint(E, f, idx);
+    /* numbers keep 64 bits, as enums decode */
+    if (t == LUA_TNUMBER) return checkint(E, f, idx);
     if (t == LUA_TSTRING) {
         size_t len;
         const char* s = lua_tolstring(L, idx, &len);
         PbField* ev = f->ftype ? pb_fieldbyname(f->ftype, s, len) : NULL;
         if (ev) return (uint64_t)(int64_t)(int32_t)ev->number;
-        if (pb_parseint(s, len, &v)) return (uint64_t)(int64_t)(int32_t)(uint32_t)v;
+        if (pb_parseint(s, len, &v)) return v;
         fielderror(E, "can not encode unknown enum '%s' at field '%s'", s, f->name);
     }
     fielderror(E, "number/string expected at enum field '%s', got %s", f->name, tname(E, idx));
@@ -297,12 +298,12 @@ static void encodemessage(Enc* E, PbType* t, int idx) {
     --E->level;
 }
 
-void pb_encode(lua_State* L, PbState* S, PbType* t, int idx, PbBuffer* b) {
+void pb_encode(lua_State* L, PbState* S, PbType* t, int idx, PbBuffer* b, int tophook) {
     int top = lua_gettop(L);
     pb_pushstate_env(L);
     lua_getfield(L, -1, "names");
     Enc E = {L, S, b, 0, top + 2};
-    if (S->enchooks) runhook(&E, t, idx);
+    if (S->enchooks && tophook) runhook(&E, t, idx);
     luaL_checktype(L, idx, LUA_TTABLE);
     encodemessage(&E, t, idx);
     lua_settop(L, top);

@@ -95,6 +95,9 @@ typedef struct PbState {
 /* state and database (pb_db.c) */
 PbState* pb_state(lua_State* L);                                 /* current state; creates one on first use */
 void pb_pushstate_env(lua_State* L);                             /* pushes the current state's env table */
+/* use("global"): the state given to setdefault becomes current; use("local"): the one before
+ * comes back. Returns whether a default state was set. */
+int pb_usestate(lua_State* L, int global);
 PbType* pb_findtype(lua_State* L, const char* name, size_t len); /* live types only */
 PbType* pb_gettype(lua_State* L, PbState* S, const char* name, size_t len); /* creates */
 PbField* pb_fieldbyname(PbType* t, const char* name, size_t len);
@@ -168,14 +171,25 @@ int pb_tonumber(lua_State* L, int idx, double* out);
 int pb_parseint(const char* s, size_t len, uint64_t* out);
 
 /* codec (pb_encode.c, pb_decode.c) */
-void pb_encode(lua_State* L, PbState* S, PbType* t, int idx, PbBuffer* b);
-void pb_decode(lua_State* L, PbState* S, PbType* t, const char* data, size_t len, int tbl);
+/* tophook: whether the hook of t itself runs (the hooks of its fields always do) */
+void pb_encode(lua_State* L, PbState* S, PbType* t, int idx, PbBuffer* b, int tophook);
+void pb_decode(lua_State* L, PbState* S, PbType* t, const char* data, size_t len, int tbl, int tophook);
 void pb_pushdefaults(lua_State* L, PbState* S, PbType* t); /* pushes the defaults table */
 
-/* the objects and sub-modules (pb_buffer.c, pb_submodules.c) */
+/* the objects and sub-modules (pb_buffer.c, pb_slice.c, pb_submodules.c) */
 PbBuffer* pb_testbuffer(lua_State* L, int idx);
+const char* pb_slicebytes(lua_State* L, int idx, size_t* len); /* NULL when idx is no slice */
 const char* pb_tobytes(lua_State* L, int idx, size_t* len); /* string, buffer or slice */
 const char* pb_checkbytes(lua_State* L, int idx, size_t* len);
+
+/* calls pb.<name> with the arguments from first up; pushes its one result, returns its index */
+int pb_callpb(lua_State* L, const char* name, int first);
+int pb_tohexmethod(lua_State* L);  /* obj:tohex([i[,j]]) */
+int pb_resultmethod(lua_State* L); /* obj:result([i[,j]]) */
+/* a class metatable mt holding the methods (and __gc, __len, __tostring), and pushes a module
+ * table of the same methods that makes a new object when called */
+int pb_openclass(lua_State* L, const char* mt, const luaL_Reg* methods, lua_CFunction gc, lua_CFunction len,
+                 lua_CFunction tostr, lua_CFunction make);
 
 int luaopen_pb(lua_State* L);
 int luaopen_pb_io(lua_State* L);

@@ -47,33 +47,36 @@ static int Lloadfile(lua_State* L) {
     return Lload(L);
 }
 
+/* Encodes the table at idx into out, or when out is NULL into a string pushed on the stack. */
+static void encodeto(lua_State* L, PbState* S, PbType* t, int idx, PbBuffer* out, int tophook) {
+    if (out) {
+        pb_encode(L, S, t, idx, out, tophook);
+        return;
+    }
+    if (S->enchooks) {
+        /* a hook may encode again: this call gets a buffer of its own, freed by the collector */
+        lua_pushcfunction(L, luaopen_pb_buffer);
+        lua_call(L, 0, 1);
+        lua_getfield(L, -1, "new");
+        lua_call(L, 0, 1);
+        PbBuffer* b = pb_testbuffer(L, -1);
+        pb_encode(L, S, t, idx, b, tophook);
+        lua_pushlstring(L, b->data ? (const char*)b->data : "", b->len);
+        return;
+    }
+    S->buf.len = 0;
+    pb_encode(L, S, t, idx, &S->buf, tophook);
+    lua_pushlstring(L, S->buf.data ? (const char*)S->buf.data : "", S->buf.len);
+}
+
 static int Lencode(lua_State* L) {
     PbState* S = pb_state(L);
     PbType* t = checktype(L, 1);
     luaL_checktype(L, 2, LUA_TTABLE);
     PbBuffer* out = pb_testbuffer(L, 3);
     lua_settop(L, 3);
-    if (out) {
-        pb_encode(L, S, t, 2, out);
-        lua_settop(L, 3);
-        return 1;
-    }
-    if (S->enchooks) {
-        /* a hook may encode again: this call gets a buffer of its own, freed by the collector */
-        lua_getglobal(L, "require");
-        lua_settop(L, 3);
-        lua_pushcfunction(L, luaopen_pb_buffer);
-        lua_call(L, 0, 1);
-        lua_getfield(L, -1, "new");
-        lua_call(L, 0, 1);
-        PbBuffer* b = pb_testbuffer(L, -1);
-        pb_encode(L, S, t, 2, b);
-        lua_pushlstring(L, (const char*)b->data, b->len);
-        return 1;
-    }
-    S->buf.len = 0;
-    pb_encode(L, S, t, 2, &S->buf);
-    lua_pushlstring(L, S->buf.data ? (const char*)S->buf.data : "", S->buf.len);
+    encodeto(L, S, t, 2, out, 1);
+    if (out) lua_settop(L, 3);
     return 1;
 }
 
@@ -89,7 +92,7 @@ static int Ldecode(lua_State* L) {
         luaL_checktype(L, 3, LUA_TTABLE);
         lua_settop(L, 3);
     }
-    pb_decode(L, S, t, data, len, 3);
+    pb_decode(L, S, t, data, len, 3, 1);
     return 1;
 }
 
@@ -107,17 +110,9 @@ static int Lpack(lua_State* L) {
         lua_pushvalue(L, first + i);
         lua_rawset(L, tbl);
     }
-    /* the hooks of the top-level type do not run for pack */
-    int hooks = S->enchooks;
-    S->enchooks = 0;
-    if (!out) S->buf.len = 0;
-    pb_encode(L, S, t, tbl, out ? out : &S->buf);
-    S->enchooks = hooks;
-    if (out) {
-        lua_pushvalue(L, 2);
-        return 1;
-    }
-    lua_pushlstring(L, S->buf.data ? (const char*)S->buf.data : "", S->buf.len);
+    /* the hook of the packed type itself does not run; those of its fields do */
+    encodeto(L, S, t, tbl, out, 0);
+    if (out) lua_pushvalue(L, 2);
     return 1;
 }
 
@@ -126,12 +121,9 @@ static int Lunpack(lua_State* L) {
     PbType* t = checktype(L, 1);
     size_t len;
     const char* data = pb_checkbytes(L, 2, &len);
-    int hooks = S->hooks;
-    S->hooks = 0;
     lua_newtable(L);
     int tbl = lua_gettop(L);
-    pb_decode(L, S, t, data, len, tbl);
-    S->hooks = hooks;
+    pb_decode(L, S, t, data, len, tbl, 0);
     PbField** fields = pb_sortedfields(t);
     luaL_checkstack(L, t->nfields, "too many fields");
     for (int i = 0; i < t->nfields; ++i) {
@@ -318,9 +310,11 @@ static int Ldefaults(lua_State* L) {
     size_t len;
     const char* name = luaL_checklstring(L, 1, &len);
     if (len >= 2 && name[0] == '*' && (name[1] == 'a' || name[1] == 'm')) {
-        /* the metatable of decoded arrays or maps: on without a 2nd argument, off with nil */
+        /* the metatable of decoded arrays or maps: on without a 2nd argument, a given table
+         * installed, off with nil; returns the one before */
         const char* key = name[1] == 'a' ? "arraymt" : "mapmt";
         int on = lua_gettop(L) == 1;
+        if (!on && !lua_isnil(L, 2)) luaL_checktype(L, 2, LUA_TTABLE);
         pb_pushstate_env(L);
         lua_getfield(L, -1, key);
         if (on && lua_isnil(L, -1)) {
@@ -329,7 +323,7 @@ static int Ldefaults(lua_State* L) {
             lua_pushvalue(L, -1);
             lua_setfield(L, -3, key);
         } else if (!on) {
-            lua_pushnil(L);
+            lua_pushvalue(L, 2);
             lua_setfield(L, -3, key);
         }
         return 1;

@@ -76,8 +76,18 @@ static uint64_t convarg(lua_State* L) {
     return v;
 }
 
+/* A 64-bit pattern: as a signed number in number mode (these are no uint64 fields), as the
+ * unsigned "#" string in the string modes. */
+static void pushbits(lua_State* L, uint64_t v) {
+    PbState* S = pb_state(L);
+    if (S->int64_mode == 0)
+        lua_pushnumber(L, (lua_Number)(int64_t)v);
+    else
+        pb_pushint64(L, S, (int64_t)v, 1);
+}
+
 static int Cint32(lua_State* L) {
-    pb_pushint64(L, pb_state(L), (int64_t)(int32_t)(uint32_t)convarg(L), 1);
+    pushbits(L, (uint64_t)(int64_t)(int32_t)(uint32_t)convarg(L));
     return 1;
 }
 
@@ -100,7 +110,7 @@ static int Cdecsint32(lua_State* L) {
 
 static int Cencsint64(lua_State* L) {
     uint64_t n = convarg(L);
-    pb_pushint64(L, pb_state(L), (int64_t)wireZigzag64((int64_t)n), 1);
+    pushbits(L, wireZigzag64((int64_t)n));
     return 1;
 }
 
@@ -130,7 +140,7 @@ static int Cencdouble(lua_State* L) {
     double x = luaL_checknumber(L, 1);
     uint64_t u;
     memcpy(&u, &x, 8);
-    pb_pushint64(L, pb_state(L), (int64_t)u, 1);
+    pushbits(L, u);
     return 1;
 }
 
@@ -164,12 +174,20 @@ int luaopen_pb_conv(lua_State* L) {
 static const char* checkptr(lua_State* L, int idx) {
     if (lua_type(L, idx) != LUA_TLIGHTUSERDATA && lua_type(L, idx) != LUA_TUSERDATA)
         luaL_argerror(L, idx, lua_pushfstring(L, "userdata expected, got %s", luaL_typename(L, idx)));
-    return (const char*)lua_touserdata(L, idx);
+    const char* p = (const char*)lua_touserdata(L, idx);
+    if (!p) luaL_argerror(L, idx, "userdata expected, got NULL pointer");
+    return p;
+}
+
+static size_t checklen(lua_State* L, int idx) {
+    lua_Integer n = luaL_checkinteger(L, idx);
+    if (n < 0) luaL_argerror(L, idx, "length must not be negative");
+    return (size_t)n;
 }
 
 static int Uload(lua_State* L) {
     const char* p = checkptr(L, 1);
-    size_t len = (size_t)luaL_checkinteger(L, 2), pos = 0;
+    size_t len = checklen(L, 2), pos = 0;
     int ok = pb_loaddata(L, pb_state(L), p, len, &pos);
     lua_pushboolean(L, ok);
     lua_pushinteger(L, (lua_Integer)pos);
@@ -183,7 +201,7 @@ static int Udecode(lua_State* L) {
     PbType* t = pb_findtype(L, name, nlen);
     if (!t) return luaL_argerror(L, 1, lua_pushfstring(L, "type '%s' does not exists", name));
     const char* p = checkptr(L, 2);
-    size_t len = (size_t)luaL_checkinteger(L, 3);
+    size_t len = checklen(L, 3);
     if (lua_isnoneornil(L, 4)) {
         lua_settop(L, 3);
         lua_newtable(L);
@@ -191,13 +209,13 @@ static int Udecode(lua_State* L) {
         luaL_checktype(L, 4, LUA_TTABLE);
         lua_settop(L, 4);
     }
-    pb_decode(L, S, t, p, len, 4);
+    pb_decode(L, S, t, p, len, 4, 1);
     return 1;
 }
 
 static int Uslice(lua_State* L) {
     const char* p = checkptr(L, 1);
-    size_t len = (size_t)luaL_checkinteger(L, 2);
+    size_t len = checklen(L, 2);
     lua_settop(L, 0);
     lua_pushcfunction(L, luaopen_pb_slice);
     lua_call(L, 0, 1);
@@ -217,9 +235,9 @@ static int Utouserdata(lua_State* L) {
 
 static int Uuse(lua_State* L) {
     static const char* const opts[] = {"global", "local", NULL};
-    luaL_checkoption(L, 1, NULL, opts);
-    /* every Lua state keeps its own database here: no process-wide state exists */
-    lua_pushboolean(L, 0);
+    int global = luaL_checkoption(L, 1, NULL, opts) == 0;
+    /* every Lua state keeps its own databases: "global" is the one given to setdefault in it */
+    lua_pushboolean(L, pb_usestate(L, global));
     return 1;
 }
 

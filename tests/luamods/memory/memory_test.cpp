@@ -158,7 +158,7 @@ void expectRaisesAndFrees(const std::string& script, Failing failing = Failing::
     EXPECT_GT(raised, 0);
 }
 
-TEST(LuaModulesMemory, PbLoadEncodeDecodeAndBuffersRaise) {
+TEST(LuaModulesMemory, PbLoadEncodeDecodeBuffersAndSlicesRaise) {
     expectRaisesAndFrees(R"(
         local pb = require "pb"
         local buffer = require "pb.buffer"
@@ -171,6 +171,9 @@ TEST(LuaModulesMemory, PbLoadEncodeDecodeAndBuffersRaise) {
         local b = buffer.new()
         b:pack("v(s)#", 1, string.rep("z", 5000), 1)
         assert(#b:result() > 5000)
+        local s = require("pb.slice").new(bytes)
+        s:reset(bytes, 2)
+        assert(#s == #bytes - 1)
     )");
 }
 
