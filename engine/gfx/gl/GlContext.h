@@ -16,7 +16,8 @@ public:
 //
 // Every frame is drawn the same way whatever made the context: into the device's offscreen frame
 // buffer at the screen's size. A windowed context then copies that frame onto its window in
-// present(); a headless one has nothing to show. Only creation differs between the two.
+// present(); a headless one has nothing to show and only flushes. Only creation differs between
+// the two.
 class GlContext {
 public:
     virtual ~GlContext() = default;
