@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -38,6 +39,8 @@ struct EngineOptions {
     bool logToStderr = true;
     std::string logFile;  // empty: no log file
     unsigned workerThreads = 0;  // 0: chosen from the machine
+    // Pixels of glyph-atlas pages the UI text may hold before the least recently drawn go.
+    size_t glyphAtlasMemory = size_t{64} << 20;
 
     // An engine that its host drives frame by frame (tests, benchmarks, tools): a
     // manual clock, no log output, `workers` worker threads.

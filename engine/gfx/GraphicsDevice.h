@@ -65,7 +65,7 @@ public:
     void setFrameSize(int width, int height);
     // Binds the frame as the target with a full viewport.
     void beginFrame();
-    // Shows the frame through the context (nothing when headless); counts the frame.
+    // Shows the frame through the context (headless: only flushes it to the GPU); counts the frame.
     void endFrame();
     uint64_t frameCount() const { return frameCount_; }
     unsigned frameFramebuffer() const { return frameFbo_; }

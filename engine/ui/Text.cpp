@@ -1,5 +1,6 @@
 #include "engine/ui/Text.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/Engine.h"
@@ -104,16 +105,36 @@ void Text::onEnable() {
     setVerticesDirty();
 }
 
+template <class F>
+void Text::forEachDrawnQuad(F&& f) const {
+    const std::vector<UIVertex>& verts = mesh_.vertices();
+    for (size_t q = 0; q + 4 <= verts.size(); q += 4) {
+        const UIVertex* v = &verts[q];
+        bool collapsed = v[0].position == v[1].position && v[0].position == v[2].position &&
+                         v[0].position == v[3].position;
+        bool clear = v[0].color.a == 0 && v[1].color.a == 0 && v[2].color.a == 0 && v[3].color.a == 0;
+        if (collapsed || clear) continue;
+        float pageValue = v[0].uv1.x;
+        f(v, pageValue >= 0 && std::isfinite(pageValue) ? static_cast<int>(std::min(pageValue, 1e9f)) : 0);
+    }
+}
+
 void Text::rebuildIfDirty() {
     RectTransform* rt = rectTransform();
     Rect r = rt ? rt->rect() : Rect{};
     float scale = pixelsPerUnit();
-    if (!dirty_ && r == builtRect_ && scale == builtScale_) return;
+    GlyphAtlas& atlas = engine().services().get<GlyphAtlas>();
+    if (!dirty_ && r == builtRect_ && scale == builtScale_ && meshPages_.current(atlas)) {
+        meshPages_.touch(atlas);
+        return;
+    }
     dirty_ = false;
     builtRect_ = r;
     builtScale_ = scale;
     mesh_.clear();
     onPopulateMesh(mesh_);
+    meshPages_.clear();
+    forEachDrawnQuad([&](const UIVertex*, int page) { meshPages_.add(atlas, page); });
 }
 
 void Text::onPopulateMesh(VertexHelper& toFill) {
@@ -128,23 +149,21 @@ void Text::populateTextMesh(std::string_view text, VertexHelper& toFill) {
 }
 
 void Text::draw(engine::GpuPainter& target, const Affine2& localToScreen) const {
-    const std::vector<UIVertex>& verts = mesh_.vertices();
     GlyphAtlas& atlas = engine().services().get<GlyphAtlas>();
-    for (size_t q = 0; q + 4 <= verts.size(); q += 4) {
-        const UIVertex* v = &verts[q];
-        if (v[0].position == v[1].position && v[0].position == v[2].position && v[0].position == v[3].position) continue;
-        if (v[0].color.a == 0 && v[1].color.a == 0 && v[2].color.a == 0 && v[3].color.a == 0) continue;
-        float pageValue = v[0].uv1.x;
-        size_t page = pageValue >= 0 && std::isfinite(pageValue) ? static_cast<size_t>(pageValue) : 0;
-        if (page >= atlas.pageCount()) continue;
+    // A mesh whose pages were evicted since it was built would show other glyphs: it waits for
+    // its rebuild at the next canvas update.
+    if (!meshPages_.current(atlas)) return;
+    forEachDrawnQuad([&](const UIVertex* v, int page) {
+        const TexturePtr& texture = atlas.page(page);
+        if (!texture) return;
         GpuPainter::QuadCorners quad;
         for (int k = 0; k < 4; ++k) {
             quad.position[k] = localToScreen.apply({v[k].position.x, v[k].position.y});
             quad.uv[k] = v[k].uv0;
             quad.color[k] = v[k].color.toColor();
         }
-        target.drawQuad(*atlas.page(static_cast<int>(page)), quad);
-    }
+        target.drawQuad(*texture, quad);
+    });
 }
 
 }  // namespace engine::ui

@@ -78,7 +78,8 @@ public:
     // Marks the mesh for rebuilding at the next canvas update.
     void setVerticesDirty() override;
     bool verticesDirty() const { return dirty_; }
-    // Rebuilds the mesh if it is dirty or the rectangle or scale changed since the last build.
+    // Rebuilds the mesh if it is dirty, the rectangle or scale changed since the last build, or a
+    // glyph-atlas page it draws from was evicted; else marks those pages used in this frame.
     void rebuildIfDirty() override;
     // The mesh of the last build.
     const VertexHelper& mesh() const { return mesh_; }
@@ -95,6 +96,10 @@ protected:
     void onEnable() override;
 
 private:
+    // Calls f(first vertex, atlas page) for each quad of the mesh that draws something.
+    template <class F>
+    void forEachDrawnQuad(F&& f) const;
+
     std::string text_;
     mutable FontPtr font_;
     int fontSize_ = 14;
@@ -111,6 +116,7 @@ private:
     TextGenerator generator_;
     TextGenerator layoutGenerator_;
     VertexHelper mesh_;
+    AtlasPageSet meshPages_;  // the glyph-atlas pages mesh_ draws from
     bool dirty_ = true;
     Rect builtRect_;
     float builtScale_ = 0;

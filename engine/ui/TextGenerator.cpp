@@ -12,6 +12,9 @@ namespace engine::ui {
 namespace {
 
 constexpr int maxPixelSize = 1024;
+// A <size> tag may ask for this many times the component's own size: chat text with huge sizes
+// would otherwise fill the glyph atlas with a few glyphs each a page.
+constexpr float maxTagSizeFactor = 4;
 
 bool isLayoutSpace(char32_t cp) {
     return cp == ' ' || cp == '\t';
@@ -97,6 +100,7 @@ private:
     const float scale_, widthPx_, heightPx_, spacing_;
     const bool wrap_;
     const uint8_t baseStyle_;
+    const float tagSizeLimit_;  // units
     int basePx_ = 0;
     const Font* lastFont_ = nullptr;
     int lastPx_ = 0;
@@ -113,7 +117,10 @@ TextGenerator::LayoutPass::LayoutPass(const TextGenerationSettings& settings, co
       heightPx_(std::max(0.0f, finiteOr(settings.generationExtents.y, 0)) * out.scale),
       spacing_(finiteOr(settings.lineSpacing, 1)),
       wrap_(settings.horizontalOverflow == HorizontalWrapMode::Wrap && widthPx_ > 0),
-      baseStyle_(glyphStyleOf(settings.fontStyle)) {}
+      baseStyle_(glyphStyleOf(settings.fontStyle)),
+      tagSizeLimit_(maxTagSizeFactor *
+                    static_cast<float>(std::max({1, settings.fontSize,
+                                                 settings.resizeTextForBestFit ? settings.resizeTextMaxSize : 1}))) {}
 
 bool TextGenerator::LayoutPass::run(float fontSize) {
     out_.lines.clear();
@@ -153,7 +160,7 @@ int TextGenerator::LayoutPass::bestFitSize(int min, int max) {
 
 const Font* TextGenerator::LayoutPass::fontAt(size_t i) {
     const MarkupStyle& s = styles_[units_[i].style];
-    int px = s.size > 0 ? pixelSizeFor(s.size, scale_) : basePx_;
+    int px = s.size > 0 ? pixelSizeFor(std::min(s.size, tagSizeLimit_), scale_) : basePx_;
     if (px != lastPx_) {
         lastFont_ = base_.sized(px).get();
         lastPx_ = px;
@@ -336,6 +343,7 @@ void TextGenerator::emit(const TextGenerationSettings& settings, const Layout& l
     characters_.clear();
     lines_.clear();
     rectExtents_ = {};
+    placedPages_.clear();
     fontSizeUsed_ = layout.sizeUsed;
     layoutUsed_ = settings.vertexLayout.value_or(defaultVertexLayout());
     if (layout.keptLines == 0) return;
@@ -427,6 +435,7 @@ void TextGenerator::emit(const TextGenerationSettings& settings, const Layout& l
             float x0 = (pen + static_cast<float>(g.left)) * inv, x1 = x0 + static_cast<float>(g.width) * inv;
             float y1 = (baseline + static_cast<float>(g.top)) * inv, y0 = y1 - static_cast<float>(g.height) * inv;
             v.uv1 = {static_cast<float>(slot->page), 0};
+            placedPages_.add(atlas, slot->page);
             const Vec3 corners[4] = {{x0, y1, 0}, {x1, y1, 0}, {x1, y0, 0}, {x0, y0, 0}};
             const Vec2 uvs[4] = {{u0, vTop}, {u1, vTop}, {u1, vBottom}, {u0, vBottom}};
             for (int k = 0; k < 4; ++k) {
@@ -459,7 +468,10 @@ bool sameSettings(const TextGenerationSettings& a, const TextGenerationSettings&
 }  // namespace
 
 bool TextGenerator::populateWithErrors(std::string_view text, const TextGenerationSettings& settings) {
-    if (valid_ && text == lastText_ && sameSettings(settings, lastSettings_)) return true;
+    if (valid_ && text == lastText_ && sameSettings(settings, lastSettings_) &&
+        placedPages_.current(glyphAtlas())) {
+        return true;
+    }
     populate(text, settings);
     return true;
 }

@@ -67,7 +67,8 @@ struct UICharInfo {
 // Basic Multilingual Plane counts two. Malformed UTF-8 shows as U+FFFD (one unit per bad byte).
 //
 // Rich text (when on): <b>…</b>, <i>…</i>, <color=#RRGGBB>, <color=#RRGGBBAA> or <color=name>…
-// </color>, <size=N>…</size> (N in units), <material=N>…</material> (accepted, drawn with the
+// </color>, <size=N>…</size> (N in units, at most 4 × the font size, or with best fit 4 × the
+// larger of it and the best-fit maximum), <material=N>…</material> (accepted, drawn with the
 // component's material), and <quad …/> with attributes size=N (height in units, default the font
 // size), width=W (width as a multiple of the height, default 1; a trailing % means percent),
 // x, y, w, h (accepted and ignored: the image is drawn by someone else), which reserves an empty
@@ -81,8 +82,9 @@ struct UICharInfo {
 // they are.
 //
 // Glyphs of every generator of an engine share its atlas (glyphAtlas()); uv1.x of a vertex is its
-// page. The fonts drawn stay loaded for the life of the process, since atlases refer to their
-// glyphs.
+// page. Vertices stay valid while the atlas keeps those pages (populateWithErrors generates again
+// when one was evicted). The fonts drawn stay loaded for the life of the process, since atlases
+// refer to their glyphs.
 class TextGenerator {
 public:
     // Full when the build sets SHELL_TEXT_FULL_VERTEX_LAYOUT, else compact.
@@ -100,7 +102,8 @@ public:
 
     // Generates the vertices, lines and characters; nothing is kept from an earlier call.
     void populate(std::string_view text, const TextGenerationSettings& settings);
-    // populate() unless the text and settings are those of the last call.
+    // populate() unless the text and settings are those of the last call and the atlas still
+    // holds the pages its vertices draw from.
     bool populateWithErrors(std::string_view text, const TextGenerationSettings& settings);
     void invalidate();
 
@@ -137,6 +140,7 @@ private:
     bool valid_ = false;
     std::unique_ptr<Layout> scratch_;  // kept, so that generating again reuses its memory
     std::unique_ptr<GlyphAtlas> ownAtlas_;
+    AtlasPageSet placedPages_;  // of verts_
     std::string lastText_;
     TextGenerationSettings lastSettings_;
 };

@@ -5,6 +5,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
+#include "engine/gfx/GlyphAtlas.h"
 #include "engine/gfx/GpuPainter.h"
 #include "engine/gfx/GraphicsDevice.h"
 #include "engine/gfx/Texture.h"
@@ -68,6 +69,8 @@ void UiCompositor::renderFrame() {
 
 void UiCompositor::drawCanvases() {
     int w = device_.targetWidth(), h = device_.targetHeight();
+    // Atlas pages the canvases draw from from here on are this frame's, which eviction spares.
+    if (auto* atlas = engine_.services().find<GlyphAtlas>()) atlas->beginFrame();
     engine::GpuPainter painter(device_, w, h);
     for (Canvas* canvas : canvasesInDrawOrder()) {
         updateCanvas(*canvas, w, h);

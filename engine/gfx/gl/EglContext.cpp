@@ -44,7 +44,10 @@ public:
     void makeCurrent() override {
         if (!eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context_)) fail("eglMakeCurrent failed");
     }
-    void present(unsigned, int, int) override {}
+    // Nothing to show, but the frame's commands must still be handed over, as a window's swap
+    // does: Mesa holds everything drawn (and what it draws from) until a flush, so frames that
+    // never read pixels back would pile up without end.
+    void present(unsigned, int, int) override { glFlush(); }
     bool windowed() const override { return false; }
     std::string rendererName() const override {
         const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));

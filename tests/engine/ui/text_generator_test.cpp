@@ -342,5 +342,44 @@ TEST(TextGeneratorTags, ColoursQuadsAndStyles) {
     EXPECT_FLOAT_EQ(glyphWidth("<size=x>l</size>"), glyphWidth("<"));  // a size that does not parse: text
 }
 
+// A <size> tag asks for at most four times the text's own size (with best fit, the larger of it
+// and the best-fit maximum), so that markup cannot ask for glyphs the size of the atlas.
+TEST(TextGeneratorTags, SizeTagsAreBoundedByTheTextsOwnSize) {
+    struct Case {
+        int fontSize;
+        bool bestFit;
+        const char* asked;
+        const char* same;  // draws the same glyph
+    };
+    const Case cases[] = {
+        {20, false, "<size=80>M</size>", "<size=80>M</size>"},
+        {20, false, "<size=1000>M</size>", "<size=80>M</size>"},
+        {20, false, "<size=81>M</size>", "<size=80>M</size>"},
+        {12, false, "<size=99999>M</size>", "<size=48>M</size>"},
+        {10, true, "<size=1000>M</size>", "<size=160>M</size>"},  // best-fit maximum 40
+    };
+    for (const Case& c : cases) {
+        TextGenerationSettings s = roomy(VertexLayout::Compact);
+        s.fontSize = c.fontSize;
+        s.resizeTextForBestFit = c.bestFit;
+        s.horizontalOverflow = HorizontalWrapMode::Overflow;
+        s.verticalOverflow = VerticalWrapMode::Overflow;
+        auto quad = [&](const char* text) {
+            TextGenerator g;
+            g.populate(text, s);
+            EXPECT_EQ(g.vertexCount(), 4) << text;
+            const auto& v = g.verts();
+            return std::pair{v[1].position.x - v[0].position.x, v[0].position.y - v[3].position.y};
+        };
+        EXPECT_EQ(quad(c.asked), quad(c.same)) << c.fontSize << " " << c.asked;
+    }
+    TextGenerationSettings s = roomy(VertexLayout::Compact);
+    TextGenerator g;
+    g.populate("<size=80>M</size>", s);
+    float bounded = g.verts()[0].position.y - g.verts()[3].position.y;
+    g.populate("<size=60>M</size>", s);
+    EXPECT_LT(g.verts()[0].position.y - g.verts()[3].position.y, bounded) << "sizes below the bound are kept";
+}
+
 }  // namespace
 }  // namespace engine::ui::test
