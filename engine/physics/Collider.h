@@ -3,8 +3,8 @@
 #include <cstdint>
 
 #include "engine/core/Behaviour.h"
+#include "engine/core/Bounds.h"
 #include "engine/core/Math.h"
-#include "engine/gfx/Bounds.h"
 
 namespace engine {
 

@@ -1,5 +1,5 @@
 // Cameras, renderers and the render pipeline's settings objects.
-#include "engine/gfx/Bounds.h"
+#include "engine/core/Bounds.h"
 #include "engine/gfx/Camera.h"
 #include "engine/gfx/Material.h"
 #include "engine/gfx/MeshRenderer.h"
