@@ -1,9 +1,9 @@
 // Software drawing costs on a full-HD frame, the size the player composes by default.
 #include <benchmark/benchmark.h>
 
-#include "engine/gfx/Painter.h"
 #include "engine/gfx/Font.h"
 #include "engine/gfx/ImageCodec.h"
+#include "tests/support/Painter.h"
 
 using namespace engine;
 

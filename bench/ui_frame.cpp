@@ -8,8 +8,8 @@
 #include "engine/gfx/Font.h"
 #include "engine/gfx/GpuPainter.h"
 #include "engine/gfx/GraphicsDevice.h"
-#include "engine/gfx/Painter.h"
 #include "engine/gfx/gl/GlContext.h"
+#include "tests/support/Painter.h"
 
 using namespace engine;
 

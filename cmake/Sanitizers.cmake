@@ -5,6 +5,11 @@ if(SHELL_SANITIZE STREQUAL "ON" OR SHELL_SANITIZE STREQUAL "address")
            -fno-sanitize-recover=undefined,float-cast-overflow)
 elseif(SHELL_SANITIZE STREQUAL "thread")
   set(_san -fsanitize=thread -fno-omit-frame-pointer)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # GCC warns at every Asio handler: Asio's memory recycling uses atomic_thread_fence, which
+    # TSan does not model. That is Asio's code, inlined into ours; it cannot be fixed here.
+    add_compile_options(-Wno-tsan)
+  endif()
 endif()
 if(_san)
   add_compile_options(${_san})

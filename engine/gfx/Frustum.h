@@ -2,9 +2,9 @@
 
 #include <array>
 
+#include "engine/core/Bounds.h"
 #include "engine/core/Math.h"
 #include "engine/core/Matrix4x4.h"
-#include "engine/gfx/Bounds.h"
 
 namespace engine {
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "engine/core/Asset.h"
+#include "engine/core/Bounds.h"
 #include "engine/core/Math.h"
-#include "engine/gfx/Bounds.h"
 #include "engine/gfx/GpuPart.h"
 
 namespace engine {

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "engine/core/Behaviour.h"
+#include "engine/core/Bounds.h"
 #include "engine/core/Matrix4x4.h"
-#include "engine/gfx/Bounds.h"
 
 namespace engine {
 

@@ -2,9 +2,9 @@
 
 #include <vector>
 
+#include "engine/core/Bounds.h"
 #include "engine/core/Matrix4x4.h"
 #include "engine/core/Object.h"
-#include "engine/gfx/Bounds.h"
 
 namespace engine {
 

@@ -3,8 +3,9 @@
 #include <cstdint>
 
 #include "engine/core/Behaviour.h"
+#include "engine/core/Bounds.h"
 #include "engine/core/Math.h"
-#include "engine/gfx/Bounds.h"
+#include "engine/core/Shape.h"
 
 namespace engine {
 
@@ -28,7 +29,7 @@ struct ColliderShape {
 // active object, and answers geometric questions (bounds, closest point) at any time.
 // Sizes are in the object's local units; the object's scale stretches them as a box
 // stretches, while spheres and capsules stay round (they take the largest scale).
-class Collider : public Behaviour {
+class Collider : public Behaviour, public Shape {
 public:
     const char* typeName() const override { return "Collider"; }
 
@@ -42,9 +43,7 @@ public:
     virtual ColliderShape worldShape() const = 0;
     // The world-space box that holds the shape.
     Bounds bounds() const;
-    // The point of the shape nearest to `position` (world space); a position inside the
-    // shape is its own answer.
-    Vec3 closestPoint(Vec3 position) const;
+    Vec3 closestPoint(Vec3 position) const override;
 
     // The enabled rigidbody it moves with: its own object's or the nearest parent's that has one
     // (a trigger never joins a rigidbody's body, but counts as moving with it).

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "engine/core/Bounds.h"
 #include "engine/core/Math.h"
-#include "engine/gfx/Bounds.h"
 #include "engine/physics/Collider.h"
 
 namespace engine {

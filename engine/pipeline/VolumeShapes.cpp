@@ -2,8 +2,9 @@
 
 #include <algorithm>
 
+#include "engine/core/Behaviour.h"
 #include "engine/core/GameObject.h"
-#include "engine/physics/Collider.h"
+#include "engine/core/Shape.h"
 
 namespace engine {
 
@@ -11,9 +12,11 @@ std::optional<float> distanceToVolumeShapes(const GameObject& object, Vec3 point
     std::optional<float> nearest;
     // The object's own list: no allocation per frame.
     for (const auto& component : object.components()) {
-        auto* collider = dynamic_cast<const Collider*>(component.get());
-        if (!collider || !collider->alive() || !collider->enabled()) continue;
-        float d = (collider->closestPoint(point) - point).length();
+        auto* shape = dynamic_cast<const Shape*>(component.get());
+        if (!shape) continue;
+        auto* behaviour = dynamic_cast<const Behaviour*>(shape);
+        if (!behaviour || !behaviour->alive() || !behaviour->enabled()) continue;
+        float d = (shape->closestPoint(point) - point).length();
         nearest = nearest ? std::min(*nearest, d) : d;
     }
     return nearest;

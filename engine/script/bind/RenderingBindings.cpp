@@ -1,5 +1,5 @@
 // Cameras, renderers and the render pipeline's settings objects.
-#include "engine/gfx/Bounds.h"
+#include "engine/core/Bounds.h"
 #include "engine/gfx/Camera.h"
 #include "engine/gfx/Material.h"
 #include "engine/gfx/MeshRenderer.h"
@@ -115,7 +115,7 @@ void registerRenderingClasses(ScriptState& state) {
         }>("rendererFeatureCount")
         .readonly<[](const ScriptableRendererData& d) { return d.rendererFeatures; }>("rendererFeatures")
         // The first feature of that name, or nil.
-        .method<[](const ScriptableRendererData& d, std::string name) {
+        .method<[](const ScriptableRendererData& d, const std::string& name) {
             for (const auto& f : d.rendererFeatures)
                 if (f && f->name() == name) return f;
             return std::shared_ptr<ScriptableRendererFeature>();

@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "TempDir.h"
-#include "engine/gfx/Painter.h"
+#include "tests/support/Painter.h"
 
 using namespace engine;
 using ::testing::HasSubstr;

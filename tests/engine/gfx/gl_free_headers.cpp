@@ -1,6 +1,6 @@
 // Code that draws reaches the GPU through the device and the resource classes: their headers
 // compile without any GL or EGL header.
-#include "engine/gfx/Bounds.h"
+#include "engine/core/Bounds.h"
 #include "engine/gfx/GraphicsDevice.h"
 #include "engine/gfx/Mesh.h"
 #include "engine/gfx/RenderState.h"

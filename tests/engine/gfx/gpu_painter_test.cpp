@@ -12,9 +12,9 @@
 #include "engine/gfx/GlyphAtlas.h"
 #include "engine/gfx/GraphicsDevice.h"
 #include "engine/gfx/ImageCodec.h"
-#include "engine/gfx/Painter.h"
 #include "engine/gfx/ShaderLibrary.h"
 #include "engine/gfx/gl/GlContext.h"
+#include "tests/support/Painter.h"
 
 using namespace engine;
 

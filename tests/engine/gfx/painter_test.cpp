@@ -1,4 +1,4 @@
-#include "engine/gfx/Painter.h"
+#include "tests/support/Painter.h"
 
 #include <gtest/gtest.h>
 

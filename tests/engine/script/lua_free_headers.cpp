@@ -1,11 +1,10 @@
-// Logic keeps script references without the Lua API: these headers, and a shell class
-// with callback fields, compile without any Lua header.
+// Logic keeps script references without the Lua API: these headers compile without any Lua
+// header (tests/shell/boot checks a shell class with callback fields the same way).
 #include "engine/script/ScriptError.h"
 #include "engine/script/ScriptFunction.h"
 #include "engine/script/ScriptRef.h"
 #include "engine/script/ScriptTable.h"
 #include "engine/script/ScriptValue.h"
-#include "shell/boot/Driver.h"
 
 #if defined(lua_h) || defined(LUA_VERSION) || defined(LUA_REGISTRYINDEX)
 #error "a script reference header pulled in the Lua headers"

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -11,8 +12,11 @@ using GameLib::socket::SocketFrameReader;
 using Body = std::vector<uint8_t>;
 
 Body frame(const std::string& text) {
-    Body f{static_cast<uint8_t>(text.size() & 0xFF), static_cast<uint8_t>(text.size() >> 8)};
-    f.insert(f.end(), text.begin(), text.end());
+    // Sized once: growing a two-byte vector here trips GCC's -Warray-bounds on the copy.
+    Body f(2 + text.size());
+    f[0] = static_cast<uint8_t>(text.size() & 0xFF);
+    f[1] = static_cast<uint8_t>(text.size() >> 8);
+    std::copy(text.begin(), text.end(), f.begin() + 2);
     return f;
 }
 

@@ -1,4 +1,4 @@
-#include "engine/gfx/Painter.h"
+#include "tests/support/Painter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -132,7 +132,8 @@ void Painter::fillRect(const Rect& rect, const Affine2& placement, Color color) 
 
 void Painter::drawTexture(const Texture& source, const Rect& uvRect, const Affine2& dstToUv, Color tint) {
     if (&source == &target_) {
-        Texture snapshot(source);  // reading and writing one image would smear the result
+        // Reading and writing one image would smear the result.
+        Texture snapshot(source);  // NOLINT(performance-unnecessary-copy-initialization)
         drawTexture(snapshot, uvRect, dstToUv, tint);
         return;
     }
@@ -148,7 +149,7 @@ void Painter::drawImage(const Texture& source, const Rect& sourceRect, const Rec
                        const Affine2& placement, Color tint) {
     if (destRect.width <= 0 || destRect.height <= 0) return;
     if (&source == &target_) {
-        Texture snapshot(source);
+        Texture snapshot(source);  // NOLINT(performance-unnecessary-copy-initialization)
         drawImage(snapshot, sourceRect, destRect, placement, tint);
         return;
     }
