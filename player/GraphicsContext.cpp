@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "engine/gfx/GraphicsDevice.h"
 #include "engine/gfx/window/SdlWindow.h"
 
 namespace player {
@@ -22,6 +23,15 @@ std::unique_ptr<engine::gl::GlContext> openGraphicsContext(const PlayerOptions& 
         engine::window::WindowSettings{"shellplayer", options.width, options.height, true});
     window = opened.get();
     return opened;
+}
+
+std::string describeGraphics(const engine::GraphicsDevice& device, const engine::window::SdlWindow* window) {
+    if (!window) return device.rendererName() + ", headless";
+    int width = 0, height = 0;
+    const bool direct = window->windowFramebuffer(width, height);
+    return device.rendererName() + ", in a window (" +
+           (direct ? "the frame drawn straight into the window" : "the frame drawn offscreen and copied onto it") +
+           ")";
 }
 
 }  // namespace player

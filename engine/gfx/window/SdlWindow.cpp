@@ -41,6 +41,31 @@ std::string sdlError() {
     return text && *text ? text : "unknown SDL error";
 }
 
+// The default framebuffer of the current context has the offscreen frame's formats: 8-bit RGBA
+// (alpha matters to blending with the destination's alpha, and to screenshots), 24-bit depth and
+// 8-bit stencil, with linear colours.
+bool framebufferHoldsAFrame() {
+    auto size = [](GLenum attachment, GLenum what) {
+        GLint value = 0;
+        glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, attachment, what, &value);
+        return value;
+    };
+    GLint bound = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+    if (bound != 0) glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    const bool matches = size(GL_BACK, GL_FRAMEBUFFER_ATTACHMENT_RED_SIZE) == 8 &&
+                         size(GL_BACK, GL_FRAMEBUFFER_ATTACHMENT_GREEN_SIZE) == 8 &&
+                         size(GL_BACK, GL_FRAMEBUFFER_ATTACHMENT_BLUE_SIZE) == 8 &&
+                         size(GL_BACK, GL_FRAMEBUFFER_ATTACHMENT_ALPHA_SIZE) == 8 &&
+                         size(GL_BACK, GL_FRAMEBUFFER_ATTACHMENT_COLOR_ENCODING) == GL_LINEAR &&
+                         size(GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE) == 24 &&
+                         size(GL_STENCIL, GL_FRAMEBUFFER_ATTACHMENT_STENCIL_SIZE) == 8;
+    if (bound != 0) glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(bound));
+    // A query the driver refuses leaves an error behind that is not the device's.
+    while (glGetError() != GL_NO_ERROR) continue;
+    return matches;
+}
+
 }  // namespace
 
 SdlWindow::SdlWindow(const WindowSettings& settings) {
@@ -55,7 +80,22 @@ SdlWindow::SdlWindow(const WindowSettings& settings) {
         releaseVideo();
         fail("no display (" + why + "); --headless runs without one");
     }
+    // A window whose framebuffer can be the frame itself, else one that only shows it.
+    std::string why;
+    for (bool frameBuffers : {true, false}) {
+        if (open(settings, frameBuffers, why)) break;
+    }
+    if (!context_) {
+        releaseVideo();
+        fail(why);
+    }
+    gl::keepDriverResident();
+    // The engine paces its frames itself; a swap must not wait for the display as well.
+    SDL_GL_SetSwapInterval(0);
+    events_ = std::make_unique<WindowEvents>(window_);
+}
 
+bool SdlWindow::open(const WindowSettings& settings, bool frameBuffers, std::string& why) {
     SDL_GL_ResetAttributes();
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
@@ -64,33 +104,32 @@ SdlWindow::SdlWindow(const WindowSettings& settings) {
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    // The window only receives finished frames: no depth or stencil of its own.
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
-    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+    // The offscreen frame's formats, so that drawing into the window gives the same pixels;
+    // a window that only receives finished frames needs no alpha, depth or stencil.
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, frameBuffers ? 8 : 0);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, frameBuffers ? 24 : 0);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, frameBuffers ? 8 : 0);
 
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN | (settings.resizable ? SDL_WINDOW_RESIZABLE : 0);
     window_ = SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                                settings.width, settings.height, flags);
     if (!window_) {
-        std::string why = sdlError();
-        releaseVideo();
-        fail(why);
+        why = sdlError();
+        return false;
     }
     context_ = SDL_GL_CreateContext(window_);
     const char* version = context_ ? reinterpret_cast<const char*>(glGetString(GL_VERSION)) : nullptr;
     if (!context_ || !version || std::strncmp(version, "OpenGL ES 3", 11) != 0) {
-        std::string why = context_ ? std::string("OpenGL ES 3.0 is not available (got ") +
-                                         (version ? version : "none") + ")"
-                                   : "no OpenGL ES 3.0 context (" + sdlError() + ")";
+        why = context_ ? std::string("OpenGL ES 3.0 is not available (got ") + (version ? version : "none") + ")"
+                       : "no OpenGL ES 3.0 context (" + sdlError() + ")";
         if (context_) SDL_GL_DeleteContext(context_);
         SDL_DestroyWindow(window_);
-        releaseVideo();
-        fail(why);
+        context_ = nullptr;
+        window_ = nullptr;
+        return false;
     }
-    gl::keepDriverResident();
-    // The engine paces its frames itself; a swap must not wait for the display as well.
-    SDL_GL_SetSwapInterval(0);
-    events_ = std::make_unique<WindowEvents>(window_);
+    frameBuffers_ = frameBuffers && framebufferHoldsAFrame();
+    return true;
 }
 
 SdlWindow::~SdlWindow() {
@@ -105,9 +144,19 @@ void SdlWindow::makeCurrent() {
         throw gl::ContextError("cannot make the window's context current: " + sdlError());
 }
 
+bool SdlWindow::windowFramebuffer(int& width, int& height) const {
+    if (!frameBuffers_) return false;
+    SDL_GL_GetDrawableSize(window_, &width, &height);
+    return true;
+}
+
 // Both the frame and the window's framebuffer keep GL's rows, bottom first, so a plain blit
 // shows the frame the right way up; only the size may differ.
 void SdlWindow::present(unsigned framebuffer, int width, int height) {
+    if (framebuffer == 0) {  // drawn into the window already
+        SDL_GL_SwapWindow(window_);
+        return;
+    }
     int outW = pixelWidth(), outH = pixelHeight();
     GLint read = 0, draw = 0;
     glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
