@@ -1,5 +1,6 @@
 #include "engine/gfx/window/SdlWindow.h"
 
+#include <EGL/egl.h>
 #include <GLES3/gl3.h>
 #include <SDL2/SDL.h>
 
@@ -71,27 +72,34 @@ bool framebufferHoldsAFrame() {
 SdlWindow::SdlWindow(const WindowSettings& settings) {
     // The player handles SIGINT and SIGTERM itself.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    // EGL on X11 as on Wayland and headless: one GL stack, one driver path.
-    SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
-    SDL_SetHint(SDL_HINT_OPENGL_ES_DRIVER, "1");
     chooseVideoDriver();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         std::string why = sdlError();
         releaseVideo();
         fail("no display (" + why + "); --headless runs without one");
     }
-    // A window whose framebuffer can be the frame itself, else one that only shows it.
-    std::string why;
-    for (bool frameBuffers : {true, false}) {
-        if (open(settings, frameBuffers, why)) break;
+    // The platform's own GL path first (GLX on X11, which makes OpenGL ES contexts through
+    // GLX_EXT_create_context_es2_profile); EGL where that gives no OpenGL ES 3.0.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const bool x11 = driver && std::strcmp(driver, "x11") == 0;
+    std::string why, nativeFailure;
+    for (bool forceEgl : {false, true}) {
+        if (forceEgl && !x11) break;  // elsewhere the native path is EGL already
+        SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, forceEgl ? "1" : "0");
+        // A window whose framebuffer can be the frame itself, else one that only shows it.
+        for (bool frameBuffers : {true, false}) {
+            if (open(settings, frameBuffers, why)) break;
+        }
+        if (context_) break;
+        nativeFailure = why;
     }
     if (!context_) {
         releaseVideo();
         fail(why);
     }
+    if (!nativeFailure.empty()) glPath_ += " (GLX: " + nativeFailure + ")";
     gl::keepDriverResident();
-    // The engine paces its frames itself; a swap must not wait for the display as well.
-    SDL_GL_SetSwapInterval(0);
+    SDL_GL_SetSwapInterval(settings.vsync ? 1 : 0);
     events_ = std::make_unique<WindowEvents>(window_);
 }
 
@@ -128,6 +136,7 @@ bool SdlWindow::open(const WindowSettings& settings, bool frameBuffers, std::str
         window_ = nullptr;
         return false;
     }
+    glPath_ = eglGetCurrentContext() != EGL_NO_CONTEXT ? "EGL" : "GLX";
     frameBuffers_ = frameBuffers && framebufferHoldsAFrame();
     return true;
 }
@@ -175,6 +184,10 @@ void SdlWindow::present(unsigned framebuffer, int width, int height) {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(read));
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(draw));
     if (scissor) glEnable(GL_SCISSOR_TEST);
+}
+
+bool SdlWindow::vsync() const {
+    return SDL_GL_GetSwapInterval() != 0;
 }
 
 std::string SdlWindow::rendererName() const {

@@ -20,11 +20,14 @@ struct WindowSettings {
     int width = 1920;  // the client area, in window units (pixels on ordinary screens)
     int height = 1080;
     bool resizable = true;
+    // Whether a swap waits for the display. Off: the engine paces its frames itself.
+    bool vsync = false;
 };
 
 // A desktop window with an OpenGL ES 3.0 context, current on the calling (main) thread.
 //
-// The window's framebuffer has the formats of the device's offscreen frame, so that
+// The context comes from the platform's own GL path (GLX on X11), or from EGL where that gives no
+// OpenGL ES 3.0. The window's framebuffer has the formats of the device's offscreen frame, so that
 // the device draws the frame straight into it whenever the sizes agree; present() then only swaps.
 // A frame drawn offscreen is copied onto the window, scaled to the window's size. pumpEvents()
 // hands the window's events to the engine (see WindowEvents) and is called once between frames.
@@ -42,6 +45,10 @@ public:
     bool windowed() const override { return true; }
     std::string rendererName() const override;
 
+    // How the context was made: "GLX", "EGL", or "EGL (GLX: why it could not)".
+    const std::string& glPath() const { return glPath_; }
+    bool vsync() const;
+
     // The client area in pixels.
     int pixelWidth() const;
     int pixelHeight() const;
@@ -57,6 +64,7 @@ private:
 
     SDL_Window* window_ = nullptr;
     void* context_ = nullptr;  // SDL_GLContext
+    std::string glPath_;
     bool frameBuffers_ = false;  // the window's framebuffer can take the frame itself
     std::unique_ptr<WindowEvents> events_;
 };
