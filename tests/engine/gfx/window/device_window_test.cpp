@@ -62,6 +62,8 @@ TEST_F(WindowDevice, TheFrameIsDrawnIntoTheWindowWhenTheSizesAgreeAndReadsBackTh
         int width, height;
         bool intoWindow;
     } cases[] = {{320, 240, true}, {160, 120, false}, {640, 480, false}, {320, 240, true}};
+    EXPECT_TRUE(window->glPath().rfind("GLX", 0) == 0 || window->glPath().rfind("EGL", 0) == 0) << window->glPath();
+    EXPECT_FALSE(window->vsync());
     const Color blue{0, 0, 1, 1}, halfRed{1, 0, 0, 0.5f};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
@@ -88,18 +90,28 @@ TEST_F(WindowDevice, TheFrameIsDrawnIntoTheWindowWhenTheSizesAgreeAndReadsBackTh
     }
 }
 
-TEST_F(WindowDevice, AFinishedFrameIsShownByTheNextFrameAtTheLatest) {
+// Finishing a frame does not swap it away: on GPUs the window's buffer is undefined after a swap,
+// and readers of the frame come after endFrame.
+TEST_F(WindowDevice, AFinishedFrameWaitsForPresentOrTheNextFrameToBeShown) {
     drawFrame({0, 1, 0, 1}, {1, 1, 1, 1});
+    ASSERT_EQ(shownAfterPresent(0xFFFFFF, 0x00FF00).at(280, 210), 0x00FF00u);
+
+    drawFrame({1, 0, 0, 1}, {0, 0, 0, 1});
+    SDL_Delay(50);
+    WindowPixels shown = readWindowPixels(window->handle());
+    ASSERT_FALSE(shown.rgb.empty());
+    EXPECT_EQ(shown.at(280, 210), 0x00FF00u) << "not shown before present()";
+    Texture frame(320, 240);
+    device->readFrame(frame);
+    EXPECT_EQ(frame.getPixel(319, 239), (Color32{255, 0, 0, 255}));
+
     device->beginFrame();  // shows the last frame before drawing the next
-    WindowPixels shown;
-    for (int i = 0; i < 100 && (shown.rgb.empty() || shown.at(280, 210) != 0x00FF00); ++i) {
+    for (int i = 0; i < 100 && shown.at(280, 210) != 0xFF0000; ++i) {
         SDL_Delay(10);
         shown = readWindowPixels(window->handle());
     }
-    ASSERT_FALSE(shown.rgb.empty());
-    EXPECT_EQ(shown.at(280, 210), 0x00FF00u);
-    EXPECT_EQ(shown.at(40, 30), 0xFFFFFFu);
-    device->present();  // nothing finished since: nothing to show
+    EXPECT_EQ(shown.at(280, 210), 0xFF0000u);
+    EXPECT_EQ(shown.at(40, 30), 0x000000u);
 }
 
 }  // namespace
