@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "engine/gfx/GraphicsDevice.h"
 #include "engine/gfx/window/SdlWindow.h"
 
 namespace player {
@@ -18,10 +19,22 @@ std::unique_ptr<engine::gl::GlContext> openGraphicsContext(const PlayerOptions& 
                                                            engine::window::SdlWindow*& window) {
     window = nullptr;
     if (options.headless || !displayAvailable()) return engine::gl::createHeadlessContext();
-    auto opened = std::make_unique<engine::window::SdlWindow>(
-        engine::window::WindowSettings{"shellplayer", options.width, options.height, true});
+    engine::window::WindowSettings settings{"shellplayer", options.width, options.height, true};
+    // Off with either clock: the engine paces a real clock to the target frame rate itself, and a
+    // manual clock runs frames as fast as they come.
+    settings.vsync = false;
+    auto opened = std::make_unique<engine::window::SdlWindow>(settings);
     window = opened.get();
     return opened;
+}
+
+std::string describeGraphics(const engine::GraphicsDevice& device, const engine::window::SdlWindow* window) {
+    if (!window) return device.rendererName() + ", headless";
+    int width = 0, height = 0;
+    const bool direct = window->windowFramebuffer(width, height);
+    return device.rendererName() + ", in a window (" + window->glPath() + ", " +
+           (direct ? "the frame drawn straight into the window" : "the frame drawn offscreen and copied onto it") +
+           ", vsync " + (window->vsync() ? "on" : "off") + ")";
 }
 
 }  // namespace player

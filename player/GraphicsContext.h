@@ -1,9 +1,14 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "engine/gfx/gl/GlContext.h"
 #include "player/PlayerOptions.h"
+
+namespace engine {
+class GraphicsDevice;
+}
 
 namespace engine::window {
 class SdlWindow;
@@ -19,5 +24,9 @@ bool displayAvailable();
 // engine::gl::ContextError (one line) when the context cannot be made.
 std::unique_ptr<engine::gl::GlContext> openGraphicsContext(const PlayerOptions& options,
                                                            engine::window::SdlWindow*& window);
+
+// What draws and where, for the log: "llvmpipe (…), headless", or "…, in a window" with the GL
+// path, whether the frame is drawn straight into the window, and vsync.
+std::string describeGraphics(const engine::GraphicsDevice& device, const engine::window::SdlWindow* window);
 
 }  // namespace player

@@ -84,16 +84,19 @@ std::unique_ptr<TestHarness> startTest(engine::Engine& engine, const PlayerOptio
     return std::make_unique<TestHarness>(engine, options.testScript, output);
 }
 
-void runFrames(engine::Engine& engine, engine::window::SdlWindow* window, TestHarness* test,
-               const PlayerOptions& options) {
+void runFrames(engine::Engine& engine, engine::GraphicsDevice& device, engine::window::SdlWindow* window,
+               TestHarness* test, const PlayerOptions& options) {
     const auto frames =
         test && !options.frames ? std::optional<int64_t>(TestHarness::kDefaultRunFrames) : options.frames;
-    // Between two frames: the window's events, then the signals.
-    engine.run(frames, [&engine, window, test] {
+    // Between two frames: the window's events, then the signals; then the last frame is shown,
+    // unless the run stops, whose captures read it first.
+    engine.run(frames, [&engine, &device, window, test] {
         if (window) window->pumpEvents(engine);
         if (test && test->betweenFrames()) return true;
         if (int request = takePauseRequest(); request >= 0) engine.setPaused(request == 1);
-        return stopRequested() || buildFailed(engine) || engine.application().quitRequested();
+        const bool stopping = stopRequested() || buildFailed(engine) || engine.application().quitRequested();
+        if (!stopping) device.present();
+        return stopping;
     });
 }
 
@@ -156,8 +159,7 @@ int play(const PlayerOptions& options) {
     registerScenes(engine);
     const std::string scene = options.scene.empty() ? startSceneName(engine) : options.scene;
     if (!engine.scenes().hasScene(scene)) return fatal("unknown --scene '" + scene + "'");
-    engine.log().log(std::string("Graphics: ") + device.rendererName() +
-                     (window ? ", in a window" : ", headless"));
+    engine.log().log("Graphics: " + describeGraphics(device, window));
     // The Java side's way back into the game; on android the player is that side too.
     engine::JavaPlayerClass::Attachment javaPlayer(engine);
     prepareRendering(engine, options);
@@ -167,7 +169,7 @@ int play(const PlayerOptions& options) {
 
     engine.scenes().loadScene(scene);
     std::unique_ptr<TestHarness> test = startTest(engine, options);
-    runFrames(engine, window, test.get(), options);
+    runFrames(engine, device, window, test.get(), options);
 
     if (!writeCaptures(engine, stages.pipeline, options)) return 1;
     int testExit = 0;

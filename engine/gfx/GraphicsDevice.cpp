@@ -71,7 +71,7 @@ GraphicsDevice::GraphicsDevice(std::unique_ptr<gl::GlContext> context, int frame
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     // Fronts wind clockwise in the engine's left-handed world (see Mesh.h).
     glFrontFace(GL_CW);
-    makeFrameBuffer();
+    chooseFrameBuffer();
     currentDevice = this;
     applyFullState();
     setFrameTarget();
@@ -79,7 +79,7 @@ GraphicsDevice::GraphicsDevice(std::unique_ptr<gl::GlContext> context, int frame
 
 GraphicsDevice::~GraphicsDevice() {
     temporaries_.clear();
-    freeFrameBuffer();
+    freeOffscreenFrame();
     if (currentDevice == this) currentDevice = nullptr;
 }
 
@@ -91,46 +91,72 @@ std::string GraphicsDevice::rendererName() const {
     return context_->rendererName();
 }
 
-void GraphicsDevice::makeFrameBuffer() {
-    glGenFramebuffers(1, &frameFbo_);
+void GraphicsDevice::makeOffscreenFrame() {
+    glGenFramebuffers(1, &offscreenFbo_);
     glGenRenderbuffers(1, &frameColor_);
     glGenRenderbuffers(1, &frameDepth_);
     glBindRenderbuffer(GL_RENDERBUFFER, frameColor_);
     glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, frameWidth_, frameHeight_);
     glBindRenderbuffer(GL_RENDERBUFFER, frameDepth_);
     glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, frameWidth_, frameHeight_);
-    glBindFramebuffer(GL_FRAMEBUFFER, frameFbo_);
+    glBindFramebuffer(GL_FRAMEBUFFER, offscreenFbo_);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, frameColor_);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, frameDepth_);
     GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
-    boundFbo_ = frameFbo_;
+    boundFbo_ = offscreenFbo_;
     if (status != GL_FRAMEBUFFER_COMPLETE) {
-        freeFrameBuffer();
+        freeOffscreenFrame();
         throw std::runtime_error("cannot make the " + std::to_string(frameWidth_) + "x" +
                                  std::to_string(frameHeight_) + " frame buffer (status " + std::to_string(status) +
                                  ")");
     }
 }
 
-void GraphicsDevice::freeFrameBuffer() {
-    if (boundFbo_ == frameFbo_) {
+void GraphicsDevice::freeOffscreenFrame() {
+    if (offscreenFbo_ == 0) return;
+    if (boundFbo_ == offscreenFbo_) {
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         boundFbo_ = 0;
     }
-    glDeleteFramebuffers(1, &frameFbo_);
+    glDeleteFramebuffers(1, &offscreenFbo_);
     glDeleteRenderbuffers(1, &frameColor_);
     glDeleteRenderbuffers(1, &frameDepth_);
-    frameFbo_ = frameColor_ = frameDepth_ = 0;
+    offscreenFbo_ = frameColor_ = frameDepth_ = 0;
+}
+
+// The window's own framebuffer whenever it has the frame's size, which spares copying every frame
+// onto the window; the offscreen one otherwise (headless, or a window whose size the frame has
+// not caught up with yet), made only then.
+void GraphicsDevice::chooseFrameBuffer() {
+    int windowWidth = 0, windowHeight = 0;
+    const bool direct = context_->windowFramebuffer(windowWidth, windowHeight) && windowWidth == frameWidth_ &&
+                        windowHeight == frameHeight_;
+    if (direct) {
+        freeOffscreenFrame();
+    } else if (offscreenFbo_ == 0) {
+        makeOffscreenFrame();
+    }
+    const unsigned chosen = direct ? 0 : offscreenFbo_;
+    if (chosen == frameFbo_) return;
+    const bool frameBound = !target_ && drawFbo_ == frameFbo_;
+    frameFbo_ = chosen;
+    boundFbo_ = ~0u;
+    if (frameBound) {
+        setFrameTarget();
+    } else {
+        restoreTarget();
+    }
 }
 
 void GraphicsDevice::setFrameSize(int width, int height) {
     checkFrameSize(width, height);
     if (width == frameWidth_ && height == frameHeight_) return;
-    bool frameBound = drawFbo_ == frameFbo_;
-    freeFrameBuffer();
+    present();  // the finished frame goes with the old frame buffer
+    const bool frameBound = !target_ && drawFbo_ == frameFbo_;
+    freeOffscreenFrame();
     frameWidth_ = width;
     frameHeight_ = height;
-    makeFrameBuffer();
+    chooseFrameBuffer();
     boundFbo_ = ~0u;
     if (frameBound) {
         setFrameTarget();
@@ -140,15 +166,23 @@ void GraphicsDevice::setFrameSize(int width, int height) {
 }
 
 void GraphicsDevice::beginFrame() {
+    present();
+    chooseFrameBuffer();
     setFrameTarget();
 }
 
 void GraphicsDevice::endFrame() {
     temporaries_.endFrame();
+    presentPending_ = true;
+    ++frameCount_;
+}
+
+void GraphicsDevice::present() {
+    if (!presentPending_) return;
+    presentPending_ = false;
     context_->present(frameFbo_, frameWidth_, frameHeight_);
     // Presenting may bind other framebuffers and change the viewport.
     if (context_->windowed()) invalidateStateCache();
-    ++frameCount_;
 }
 
 void GraphicsDevice::setFrameTarget() {

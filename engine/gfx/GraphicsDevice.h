@@ -29,9 +29,9 @@ struct PixelRect {
     bool operator==(const PixelRect&) const = default;
 };
 
-// The GPU and everything drawn through it: owns the GL context, the frame's offscreen framebuffer
-// (colour + depth at the screen size, which a windowed context shows in endFrame), the bound render
-// target, viewport and fixed-function state, texture units and the program in use.
+// The GPU and everything drawn through it: owns the GL context, the frame (colour + depth at the
+// screen size: the window's own framebuffer when the window has that size, else an offscreen one),
+// the bound render target, viewport and fixed-function state, texture units and the program in use.
 //
 // State setters remember what they set and skip GL calls that would change nothing; code that calls
 // GL by itself says so with invalidateStateCache(). GPU copies of textures are made or refreshed
@@ -63,12 +63,20 @@ public:
     int frameHeight() const { return frameHeight_; }
     // A new frame buffer when the size changes (its contents undefined); nothing otherwise.
     void setFrameSize(int width, int height);
-    // Binds the frame as the target with a full viewport.
+    // Shows the last finished frame if it is not shown yet, then binds the frame as the target with
+    // a full viewport.
     void beginFrame();
-    // Shows the frame through the context (headless: only flushes it to the GPU); counts the frame.
+    // Finishes the frame and counts it. It is shown by the next present() (at the latest by the
+    // next beginFrame), so that until then readFrame() reads what this frame composed, even when it
+    // was drawn straight into the window.
     void endFrame();
+    // Shows the finished frame through the context (headless: only flushes it to the GPU); nothing
+    // when it is shown already.
+    void present();
     uint64_t frameCount() const { return frameCount_; }
+    // What the frame is drawn into: the window's own framebuffer (0) or the offscreen one.
     unsigned frameFramebuffer() const { return frameFbo_; }
+    bool drawsIntoWindow() const { return frameFbo_ == 0; }
 
     // ---- targets ----
     // Binds a render texture as the target (nullptr: the frame), with a full viewport, making its GPU
@@ -169,8 +177,9 @@ private:
     void restoreTarget();
     // Makes `unit` the one that GL's texture calls act on.
     void selectUnit(int unit);
-    void makeFrameBuffer();
-    void freeFrameBuffer();
+    void chooseFrameBuffer();
+    void makeOffscreenFrame();
+    void freeOffscreenFrame();
     void applyFullState();
 
     static constexpr int scratchUnit = maxTextureUnits - 1;  // where uploads and creation bind
@@ -178,8 +187,10 @@ private:
     std::unique_ptr<gl::GlContext> context_;
     uint64_t generation_;
     int frameWidth_, frameHeight_;
-    unsigned frameFbo_ = 0, frameColor_ = 0, frameDepth_ = 0;
+    unsigned frameFbo_ = 0;  // 0: the window's own
+    unsigned offscreenFbo_ = 0, frameColor_ = 0, frameDepth_ = 0;
     uint64_t frameCount_ = 0;
+    bool presentPending_ = false;
 
     unsigned boundFbo_ = ~0u;  // as GL has it; ~0u when unknown
     unsigned drawFbo_ = 0;      // the target's, which boundFbo_ returns to

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -100,29 +101,46 @@ int differing(const engine::test::WindowPixels& shown, const engine::Texture& ex
     return n;
 }
 
-TEST_F(PlayerWindow, TheExampleGameInAWindowTakesTheHeadlessScreenshot) {
+// The example game for 60 frames: its UI over a camera, and at the end of some frames
+// (Driver.startScreenShot) pictures of its world plain and under the radial and the camera blur,
+// image effects that read the camera's target; the last frame through --screenshot. In a window,
+// drawn straight into it through either GL path, every picture equals the headless one.
+TEST_F(PlayerWindow, TheExampleGameInAWindowTakesTheHeadlessScreenshots) {
     engine::test::XvfbServer server;
-    const std::vector<std::string> run = {"--data",         data("game"), "--frames", "30",
-                                          "--manual-clock", "--size",     "640x360"};
-    auto with = [&](std::vector<std::string> extra) {
-        std::vector<std::string> args = run;
-        args.insert(args.end(), extra.begin(), extra.end());
-        return args;
+    auto play = [&](const std::string& name, bool headless) {
+        return runPlayer({"--data", data("game"), "--frames", "60", "--manual-clock", "--size", "640x360",
+                          "--persistent", path(name.c_str()), "--screenshot", path((name + ".png").c_str())},
+                         headless);
     };
-    PlayerResult headless =
-        runPlayer(with({"--persistent", path("p1"), "--screenshot", path("headless.png")}));
+    PlayerResult headless = play("headless", true);
     ASSERT_EQ(headless.exitCode, 0) << headless.output;
     EXPECT_NE(headless.output.find("headless"), std::string::npos) << "--headless wins over the display";
-    PlayerResult windowed =
-        runPlayer(with({"--persistent", path("p2"), "--screenshot", path("window.png")}), /*headless=*/false);
-    ASSERT_EQ(windowed.exitCode, 0) << windowed.output;
-    EXPECT_NE(windowed.output.find("in a window"), std::string::npos) << windowed.output;
-    EXPECT_NE(windowed.output.find("Game: Start on Driver"), std::string::npos) << windowed.output;
+    const std::string pictures[] = {".png", "/world.png", "/radial-blur.png", "/camera-blur.png"};
 
-    auto a = engine::ImageCodec::readFile(path("headless.png"));
-    auto b = engine::ImageCodec::readFile(path("window.png"));
-    ASSERT_TRUE(a && b);
-    EXPECT_EQ(differing(*a, *b, 0), 0);
+    const struct {
+        const char* name;
+        const char* forceEgl;  // SDL_VIDEO_X11_FORCE_EGL, which outranks the window's own choice
+        const char* logged;
+    } windows[] = {{"native", nullptr, "in a window ("}, {"egl", "1", "in a window (EGL, "}};
+    for (const auto& w : windows) {
+        SCOPED_TRACE(w.name);
+        if (w.forceEgl) setenv("SDL_VIDEO_X11_FORCE_EGL", w.forceEgl, 1);
+        PlayerResult windowed = play(w.name, false);
+        unsetenv("SDL_VIDEO_X11_FORCE_EGL");
+        ASSERT_EQ(windowed.exitCode, 0) << windowed.output;
+        EXPECT_NE(windowed.output.find(w.logged), std::string::npos) << windowed.output;
+        EXPECT_NE(windowed.output.find("the frame drawn straight into the window"), std::string::npos)
+            << windowed.output;
+        EXPECT_NE(windowed.output.find("Game: Start on Driver"), std::string::npos) << windowed.output;
+        for (const std::string& picture : pictures) {
+            SCOPED_TRACE(picture);
+            auto a = engine::ImageCodec::readFile(path("headless") + picture);
+            auto b = engine::ImageCodec::readFile(path(w.name) + picture);
+            ASSERT_TRUE(a && b);
+            ASSERT_EQ(differing(*a, *b, 0), 0);
+            EXPECT_TRUE(std::equal(a->data(), a->data() + a->width() * a->height(), b->data())) << "alpha too";
+        }
+    }
 }
 
 TEST_F(PlayerWindow, TheWindowShowsTheFrameAndItsCloseButtonQuits) {

@@ -14,18 +14,24 @@ public:
 
 // An OpenGL ES 3.0 context, current on the main thread from creation on.
 //
-// Every frame is drawn the same way whatever made the context: into the device's offscreen frame
-// buffer at the screen's size. A windowed context then copies that frame onto its window in
-// present(); a headless one has nothing to show and only flushes. Only creation differs between
-// the two.
+// The device draws every frame the same way whatever made the context, only into different
+// framebuffers: a windowed context lends the device its window's own framebuffer (GL name 0) when
+// the frame has the window's size, so that nothing has to be copied; otherwise the device draws
+// into an offscreen frame buffer, which present() copies onto the window. Headless there is
+// nothing to show. Only creation differs between the two.
 class GlContext {
 public:
     virtual ~GlContext() = default;
 
     virtual void makeCurrent() = 0;
+    // The size in pixels of the window's framebuffer (GL name 0) when the device may draw the
+    // frame straight into it: 8-bit RGBA with 24-bit depth and 8-bit stencil, as the offscreen
+    // frame has. False when there is none (headless) or it lacks any of these.
+    virtual bool windowFramebuffer(int& /*width*/, int& /*height*/) const { return false; }
     // Shows the finished frame held by `framebuffer` (a GL framebuffer name of `width` x `height`
-    // pixels, GL's bottom-up rows) on the window, scaled to fill it. Headless: nothing is shown,
-    // but the frame's commands are flushed to the GPU all the same.
+    // pixels, GL's bottom-up rows) on the window: the window's own (0) as it is, any other copied
+    // and scaled to fill it. Headless: nothing is shown, but the frame's commands are flushed to
+    // the GPU all the same.
     virtual void present(unsigned framebuffer, int width, int height) = 0;
     virtual bool windowed() const = 0;
     // "llvmpipe (LLVM 15.0.6, 256 bits)", say: what draws, for the log.

@@ -1,5 +1,6 @@
 #include "engine/gfx/window/SdlWindow.h"
 
+#include <EGL/egl.h>
 #include <GLES3/gl3.h>
 #include <SDL2/SDL.h>
 
@@ -41,21 +42,68 @@ std::string sdlError() {
     return text && *text ? text : "unknown SDL error";
 }
 
+// The default framebuffer of the current context has the offscreen frame's formats: 8-bit RGBA
+// (alpha matters to blending with the destination's alpha, and to screenshots), 24-bit depth and
+// 8-bit stencil, with linear colours.
+bool framebufferHoldsAFrame() {
+    auto size = [](GLenum attachment, GLenum what) {
+        GLint value = 0;
+        glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, attachment, what, &value);
+        return value;
+    };
+    GLint bound = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+    if (bound != 0) glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    const bool matches = size(GL_BACK, GL_FRAMEBUFFER_ATTACHMENT_RED_SIZE) == 8 &&
+                         size(GL_BACK, GL_FRAMEBUFFER_ATTACHMENT_GREEN_SIZE) == 8 &&
+                         size(GL_BACK, GL_FRAMEBUFFER_ATTACHMENT_BLUE_SIZE) == 8 &&
+                         size(GL_BACK, GL_FRAMEBUFFER_ATTACHMENT_ALPHA_SIZE) == 8 &&
+                         size(GL_BACK, GL_FRAMEBUFFER_ATTACHMENT_COLOR_ENCODING) == GL_LINEAR &&
+                         size(GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE) == 24 &&
+                         size(GL_STENCIL, GL_FRAMEBUFFER_ATTACHMENT_STENCIL_SIZE) == 8;
+    if (bound != 0) glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(bound));
+    // A query the driver refuses leaves an error behind that is not the device's.
+    while (glGetError() != GL_NO_ERROR) continue;
+    return matches;
+}
+
 }  // namespace
 
 SdlWindow::SdlWindow(const WindowSettings& settings) {
     // The player handles SIGINT and SIGTERM itself.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    // EGL on X11 as on Wayland and headless: one GL stack, one driver path.
-    SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
-    SDL_SetHint(SDL_HINT_OPENGL_ES_DRIVER, "1");
     chooseVideoDriver();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         std::string why = sdlError();
         releaseVideo();
         fail("no display (" + why + "); --headless runs without one");
     }
+    // The platform's own GL path first (GLX on X11, which makes OpenGL ES contexts through
+    // GLX_EXT_create_context_es2_profile); EGL where that gives no OpenGL ES 3.0.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const bool x11 = driver && std::strcmp(driver, "x11") == 0;
+    std::string why, nativeFailure;
+    for (bool forceEgl : {false, true}) {
+        if (forceEgl && !x11) break;  // elsewhere the native path is EGL already
+        SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, forceEgl ? "1" : "0");
+        // A window whose framebuffer can be the frame itself, else one that only shows it.
+        for (bool frameBuffers : {true, false}) {
+            if (open(settings, frameBuffers, why)) break;
+        }
+        if (context_) break;
+        nativeFailure = why;
+    }
+    if (!context_) {
+        releaseVideo();
+        fail(why);
+    }
+    if (!nativeFailure.empty()) glPath_ += " (GLX: " + nativeFailure + ")";
+    gl::keepDriverResident();
+    SDL_GL_SetSwapInterval(settings.vsync ? 1 : 0);
+    events_ = std::make_unique<WindowEvents>(window_);
+}
 
+bool SdlWindow::open(const WindowSettings& settings, bool frameBuffers, std::string& why) {
     SDL_GL_ResetAttributes();
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
@@ -64,33 +112,33 @@ SdlWindow::SdlWindow(const WindowSettings& settings) {
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    // The window only receives finished frames: no depth or stencil of its own.
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
-    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+    // The offscreen frame's formats, so that drawing into the window gives the same pixels;
+    // a window that only receives finished frames needs no alpha, depth or stencil.
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, frameBuffers ? 8 : 0);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, frameBuffers ? 24 : 0);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, frameBuffers ? 8 : 0);
 
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN | (settings.resizable ? SDL_WINDOW_RESIZABLE : 0);
     window_ = SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                                settings.width, settings.height, flags);
     if (!window_) {
-        std::string why = sdlError();
-        releaseVideo();
-        fail(why);
+        why = sdlError();
+        return false;
     }
     context_ = SDL_GL_CreateContext(window_);
     const char* version = context_ ? reinterpret_cast<const char*>(glGetString(GL_VERSION)) : nullptr;
     if (!context_ || !version || std::strncmp(version, "OpenGL ES 3", 11) != 0) {
-        std::string why = context_ ? std::string("OpenGL ES 3.0 is not available (got ") +
-                                         (version ? version : "none") + ")"
-                                   : "no OpenGL ES 3.0 context (" + sdlError() + ")";
+        why = context_ ? std::string("OpenGL ES 3.0 is not available (got ") + (version ? version : "none") + ")"
+                       : "no OpenGL ES 3.0 context (" + sdlError() + ")";
         if (context_) SDL_GL_DeleteContext(context_);
         SDL_DestroyWindow(window_);
-        releaseVideo();
-        fail(why);
+        context_ = nullptr;
+        window_ = nullptr;
+        return false;
     }
-    gl::keepDriverResident();
-    // The engine paces its frames itself; a swap must not wait for the display as well.
-    SDL_GL_SetSwapInterval(0);
-    events_ = std::make_unique<WindowEvents>(window_);
+    glPath_ = eglGetCurrentContext() != EGL_NO_CONTEXT ? "EGL" : "GLX";
+    frameBuffers_ = frameBuffers && framebufferHoldsAFrame();
+    return true;
 }
 
 SdlWindow::~SdlWindow() {
@@ -105,9 +153,19 @@ void SdlWindow::makeCurrent() {
         throw gl::ContextError("cannot make the window's context current: " + sdlError());
 }
 
+bool SdlWindow::windowFramebuffer(int& width, int& height) const {
+    if (!frameBuffers_) return false;
+    SDL_GL_GetDrawableSize(window_, &width, &height);
+    return true;
+}
+
 // Both the frame and the window's framebuffer keep GL's rows, bottom first, so a plain blit
 // shows the frame the right way up; only the size may differ.
 void SdlWindow::present(unsigned framebuffer, int width, int height) {
+    if (framebuffer == 0) {  // drawn into the window already
+        SDL_GL_SwapWindow(window_);
+        return;
+    }
     int outW = pixelWidth(), outH = pixelHeight();
     GLint read = 0, draw = 0;
     glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
@@ -126,6 +184,10 @@ void SdlWindow::present(unsigned framebuffer, int width, int height) {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(read));
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(draw));
     if (scissor) glEnable(GL_SCISSOR_TEST);
+}
+
+bool SdlWindow::vsync() const {
+    return SDL_GL_GetSwapInterval() != 0;
 }
 
 std::string SdlWindow::rendererName() const {
