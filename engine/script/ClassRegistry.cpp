@@ -126,6 +126,9 @@ int boxEq(lua_State* L) {
 
 // ---- class tables -------------------------------------------------------------------
 
+// The engine's and the shell's classes together (about 110), with room to grow.
+constexpr int kExpectedClasses = 160;
+
 #if !SHELL_LUAJIT
 // (class table, key): statics, static properties, instance methods, then the base
 // (LuaJIT builds the same in Lua: kClassIndexFactory).
@@ -265,7 +268,7 @@ void pushLazyClassMeta(lua_State* L, StateData* data) {
 // registry reference each.
 void keepClassTable(lua_State* L, StateData* data, ClassInfo& cls) {  // the table on top stays
     if (data->classTablesRef == LUA_NOREF) {
-        lua_createtable(L, 64, 0);
+        lua_createtable(L, kExpectedClasses, 0);
         data->classTablesRef = luaL_ref(L, LUA_REGISTRYINDEX);
     }
     cls.classTableSlot = static_cast<int>(data->classes.size());
@@ -353,11 +356,13 @@ void setField(lua_State* L, int tableRef, const char* name) {  // value on top
 }  // namespace
 
 // A namespace table made here is sized for this many classes: a namespace holds
-// many, and growing it one class at a time would rehash it again and again.
-constexpr int kNamespaceSize = 32;
+// many, and growing it one class at a time would rehash it again and again. A
+// top-level one ("Engine") holds most of them; nested ones hold a few each.
+constexpr int kNamespaceSize = 64;
+constexpr int kNestedNamespaceSize = 16;
 
-ClassInfo& openClass(lua_State* L, TypeInfo* type, std::string_view name) {
-    StateData* data = stateData(L);
+ClassInfo& openClass(lua_State* L, StateData& state, TypeInfo* type, std::string_view name) {
+    StateData* data = &state;
     if (name.empty() || name.front() == '.' || name.back() == '.') {
         throw ScriptError("bad class name '" + std::string(name) + "'");
     }
@@ -371,7 +376,7 @@ ClassInfo& openClass(lua_State* L, TypeInfo* type, std::string_view name) {
         lua_gettable(L, -3);
         if (lua_isnil(L, -1)) {
             lua_pop(L, 1);
-            lua_createtable(L, 0, kNamespaceSize);
+            lua_createtable(L, 0, start == 0 ? kNamespaceSize : kNestedNamespaceSize);
             lua_pushvalue(L, -1);
             lua_insert(L, -3);  // [namespace, table, part, table]
             lua_settable(L, -4);
@@ -394,7 +399,7 @@ ClassInfo& openClass(lua_State* L, TypeInfo* type, std::string_view name) {
         throw ScriptError("cannot register " + std::string(name) + ": the name is taken");
     }
 
-    if (data->classes.empty()) data->classes.reserve(64);  // the engine's and the shell's, unrehashed
+    if (data->classes.empty()) data->classes.reserve(kExpectedClasses);  // unrehashed
     type->name.assign(name);
     ClassInfo& cls = data->classes[type];
     cls.type = type;
@@ -406,10 +411,9 @@ ClassInfo& openClass(lua_State* L, TypeInfo* type, std::string_view name) {
     return cls;
 }
 
-void addBase(lua_State* L, ClassInfo& cls, const TypeInfo* base) {
-    StateData* data = stateData(L);
-    auto it = data->classes.find(base);
-    if (it == data->classes.end()) {
+void addBase(StateData& data, ClassInfo& cls, const TypeInfo* base) {
+    auto it = data.classes.find(base);
+    if (it == data.classes.end()) {
         throw ScriptError("class " + cls.type->name + ": register its base " + base->name + " first");
     }
     cls.bases.push_back(&it->second);
@@ -438,9 +442,9 @@ void addValue(lua_State* L, ClassInfo& cls, Table table, const char* name) {
     setField(L, tableRef(L, cls, table, 1), name);
 }
 
-void closeClass(lua_State* L, ClassInfo& cls) {
+void closeClass(lua_State* L, StateData& state, ClassInfo& cls) {
     cls.closed = true;
-    StateData* data = stateData(L);
+    StateData* data = &state;
     int base = lua_gettop(L);
     pushClassTable(L, data, cls);
     pushLazyClassMeta(L, data);
