@@ -1,7 +1,7 @@
 // Calls across the Lua boundary through the binding layer and through a hand-written
 // raw C API binding, in one run: Lua -> native methods (on a class with properties and
-// on one with methods only), property reads and writes, and native -> Lua calls of a
-// script function. "ns_per_call" is the figure to compare; "allocs_per_call" counts
+// on one with methods only; one taking and giving a number), property reads and
+// writes, and native -> Lua calls of a script function. "ns_per_call" is the figure to compare; "allocs_per_call" counts
 // C++ heap allocations during the timed loop.
 #include <benchmark/benchmark.h>
 
@@ -22,6 +22,7 @@ struct Thing : std::enable_shared_from_this<Thing> {
     int value = 0;
     int speed = 1;
     void add(int n) { value += n; }
+    double scaled(double x) const { return x * speed; }
 };
 struct PlainThing : std::enable_shared_from_this<PlainThing> {
     int value = 0;
@@ -34,6 +35,12 @@ int rawAdd(lua_State* L) {
     auto* t = static_cast<Thing*>(luaL_checkudata(L, 1, "RawThing"));
     t->value += static_cast<int>(luaL_checkinteger(L, 2));
     return 0;
+}
+
+int rawScaled(lua_State* L) {
+    auto* t = static_cast<Thing*>(luaL_checkudata(L, 1, "RawThing"));
+    lua_pushnumber(L, luaL_checknumber(L, 2) * t->speed);
+    return 1;
 }
 
 int rawPropIndex(lua_State* L) {
@@ -74,6 +81,8 @@ lua_State* newRawState() {
     lua_newtable(L);
     lua_pushcfunction(L, rawAdd);
     lua_setfield(L, -2, "add");
+    lua_pushcfunction(L, rawScaled);
+    lua_setfield(L, -2, "scaled");
     lua_setfield(L, -2, "__index");
     lua_pop(L, 1);
     new (lua_newuserdata(L, sizeof(Thing))) Thing;
@@ -102,7 +111,11 @@ lua_State* newRawState() {
 struct LayerState {
     es::ScriptState state;
     LayerState() {
-        state.beginClass<Thing>("Thing").method<&Thing::add>("add").var<&Thing::speed>("speed").end();
+        state.beginClass<Thing>("Thing")
+            .method<&Thing::add>("add")
+            .method<&Thing::scaled>("scaled")
+            .var<&Thing::speed>("speed")
+            .end();
         state.beginClass<PlainThing>("PlainThing").method<&PlainThing::add>("add").end();
         state.setGlobal("thing", std::make_shared<Thing>());
         state.setGlobal("plain", std::make_shared<PlainThing>());
@@ -137,6 +150,8 @@ void methodWithPropertiesLayer(benchmark::State& b) { layerLoop(b, "thing:add(i)
 void methodWithPropertiesRaw(benchmark::State& b) { rawLoop(b, "raw:add(i)"); }
 void methodOnlyLayer(benchmark::State& b) { layerLoop(b, "plain:add(i)"); }
 void methodOnlyRaw(benchmark::State& b) { rawLoop(b, "raw:add(i)"); }
+void numberMethodLayer(benchmark::State& b) { layerLoop(b, "s = s + thing:scaled(i)"); }
+void numberMethodRaw(benchmark::State& b) { rawLoop(b, "s = s + raw:scaled(i)"); }
 void propertyReadLayer(benchmark::State& b) { layerLoop(b, "s = s + thing.speed"); }
 void propertyReadRaw(benchmark::State& b) { rawLoop(b, "s = s + rawProp.speed"); }
 void propertyWriteLayer(benchmark::State& b) { layerLoop(b, "thing.speed = i"); }
@@ -194,6 +209,8 @@ BENCHMARK(methodWithPropertiesLayer);
 BENCHMARK(methodWithPropertiesRaw);
 BENCHMARK(methodOnlyLayer);
 BENCHMARK(methodOnlyRaw);
+BENCHMARK(numberMethodLayer);
+BENCHMARK(numberMethodRaw);
 BENCHMARK(propertyReadLayer);
 BENCHMARK(propertyReadRaw);
 BENCHMARK(propertyWriteLayer);

@@ -400,7 +400,7 @@ ClassInfo& openClass(lua_State* L, StateData& state, TypeInfo* type, std::string
     }
 
     if (data->classes.empty()) data->classes.reserve(kExpectedClasses);  // unrehashed
-    type->name.assign(name);
+    if (type->name != name) type->name.assign(name);  // the same text in every later state
     ClassInfo& cls = data->classes[type];
     cls.type = type;
     cls.members.reserve(16);  // most classes have fewer: one allocation
