@@ -1,7 +1,7 @@
 // Calls across the Lua boundary through the binding layer and through a hand-written
 // raw C API binding, in one run: Lua -> native methods (on a class with properties and
-// on one with methods only; one taking and giving a number), property reads and
-// writes, and native -> Lua calls of a script function. "ns_per_call" is the figure to compare; "allocs_per_call" counts
+// on one with methods only; one taking and giving a number), property reads (of a
+// number and of a value type) and writes, and native -> Lua calls of a script function. "ns_per_call" is the figure to compare; "allocs_per_call" counts
 // C++ heap allocations during the timed loop.
 #include <benchmark/benchmark.h>
 
@@ -18,9 +18,14 @@ namespace es = engine::script;
 
 constexpr int kCallsPerIteration = 1000;
 
+// A value type: crosses as a copy in one userdata, as vectors and colours do.
+struct Point {
+    double x = 1, y = 2, z = 3;
+};
 struct Thing : std::enable_shared_from_this<Thing> {
     int value = 0;
     int speed = 1;
+    Point where;
     void add(int n) { value += n; }
     double scaled(double x) const { return x * speed; }
 };
@@ -48,6 +53,12 @@ int rawPropIndex(lua_State* L) {
     const char* key = luaL_checkstring(L, 2);
     if (std::strcmp(key, "speed") == 0) {
         lua_pushinteger(L, t->speed);
+        return 1;
+    }
+    if (std::strcmp(key, "where") == 0) {
+        new (lua_newuserdata(L, sizeof(Point))) Point(t->where);
+        luaL_getmetatable(L, "RawPoint");
+        lua_setmetatable(L, -2);
         return 1;
     }
     lua_pushvalue(L, 2);
@@ -90,6 +101,9 @@ lua_State* newRawState() {
     lua_setmetatable(L, -2);
     lua_setglobal(L, "raw");
 
+    luaL_newmetatable(L, "RawPoint");
+    lua_pop(L, 1);
+
     luaL_newmetatable(L, "RawPropThing");
     lua_newtable(L);
     lua_pushcfunction(L, rawAdd);
@@ -115,7 +129,9 @@ struct LayerState {
             .method<&Thing::add>("add")
             .method<&Thing::scaled>("scaled")
             .var<&Thing::speed>("speed")
+            .var<&Thing::where>("where")
             .end();
+        state.beginClass<Point>("Point").var<&Point::x>("x").end();
         state.beginClass<PlainThing>("PlainThing").method<&PlainThing::add>("add").end();
         state.setGlobal("thing", std::make_shared<Thing>());
         state.setGlobal("plain", std::make_shared<PlainThing>());
@@ -154,6 +170,8 @@ void numberMethodLayer(benchmark::State& b) { layerLoop(b, "s = s + thing:scaled
 void numberMethodRaw(benchmark::State& b) { rawLoop(b, "s = s + raw:scaled(i)"); }
 void propertyReadLayer(benchmark::State& b) { layerLoop(b, "s = s + thing.speed"); }
 void propertyReadRaw(benchmark::State& b) { rawLoop(b, "s = s + rawProp.speed"); }
+void valuePropertyReadLayer(benchmark::State& b) { layerLoop(b, "local p = thing.where"); }
+void valuePropertyReadRaw(benchmark::State& b) { rawLoop(b, "local p = rawProp.where"); }
 void propertyWriteLayer(benchmark::State& b) { layerLoop(b, "thing.speed = i"); }
 void propertyWriteRaw(benchmark::State& b) { rawLoop(b, "rawProp.speed = i"); }
 
@@ -213,6 +231,8 @@ BENCHMARK(numberMethodLayer);
 BENCHMARK(numberMethodRaw);
 BENCHMARK(propertyReadLayer);
 BENCHMARK(propertyReadRaw);
+BENCHMARK(valuePropertyReadLayer);
+BENCHMARK(valuePropertyReadRaw);
 BENCHMARK(propertyWriteLayer);
 BENCHMARK(propertyWriteRaw);
 BENCHMARK(scriptFunctionLayer);

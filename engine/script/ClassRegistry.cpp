@@ -126,8 +126,8 @@ int boxEq(lua_State* L) {
 
 // ---- class tables -------------------------------------------------------------------
 
-// The engine's and the shell's classes together (about 110), with room to grow.
-constexpr int kExpectedClasses = 160;
+// The engine's and the shell's classes together (about 110) fit.
+constexpr int kExpectedClasses = 128;
 
 #if !SHELL_LUAJIT
 // (class table, key): statics, static properties, instance methods, then the base
@@ -355,12 +355,6 @@ void setField(lua_State* L, int tableRef, const char* name) {  // value on top
 
 }  // namespace
 
-// A namespace table made here is sized for this many classes: a namespace holds
-// many, and growing it one class at a time would rehash it again and again. A
-// top-level one ("Engine") holds most of them; nested ones hold a few each.
-constexpr int kNamespaceSize = 64;
-constexpr int kNestedNamespaceSize = 16;
-
 ClassInfo& openClass(lua_State* L, StateData& state, TypeInfo* type, std::string_view name) {
     StateData* data = &state;
     if (name.empty() || name.front() == '.' || name.back() == '.') {
@@ -376,7 +370,9 @@ ClassInfo& openClass(lua_State* L, StateData& state, TypeInfo* type, std::string
         lua_gettable(L, -3);
         if (lua_isnil(L, -1)) {
             lua_pop(L, 1);
-            lua_createtable(L, 0, start == 0 ? kNamespaceSize : kNestedNamespaceSize);
+            // Unsized: most namespaces hold a few classes, and the time to make the
+            // state follows the size of its heap more than the few rehashes of "Engine".
+            lua_newtable(L);
             lua_pushvalue(L, -1);
             lua_insert(L, -3);  // [namespace, table, part, table]
             lua_settable(L, -4);
