@@ -236,13 +236,15 @@ int lazyClassNewindex(lua_State* L) {
     return 0;
 }
 
-// The per-state template of a class table's metatable: key and function pairs, then
-// the key of the class's type, so that closing a class interns no string and makes
-// no closure.
+// The metamethods of a class table until its class is built.
 constexpr struct {
     const char* key;
     lua_CFunction function;
 } kLazyMetamethods[] = {{"__index", lazyClassIndex}, {"__newindex", lazyClassNewindex}, {"__tostring", classToString}};
+#if !SHELL_LUAJIT
+// The per-state template of a class table's metatable: key and function pairs, then
+// the key of the class's type, so that closing a class interns no string and makes
+// no closure.
 constexpr int kLazyTypeKey = 2 * std::size(kLazyMetamethods) + 1;
 
 void pushLazyClassMeta(lua_State* L, StateData* data) {
@@ -263,6 +265,27 @@ void pushLazyClassMeta(lua_State* L, StateData* data) {
     lua_pushvalue(L, -1);
     data->lazyClassMetaRef = luaL_ref(L, LUA_REGISTRYINDEX);
 }
+#else
+// LuaJIT copies a constructor's template table with its keys in place, so a Lua
+// function makes a class table's metatable for less than the four raw sets from C.
+const char kLazyMetaFactory[] =
+    "local index, newindex, tostring = ...\n"
+    "return function(type)\n"
+    "  return {__index = index, __newindex = newindex, __tostring = tostring, __type = type}\n"
+    "end\n";
+
+void pushLazyClassMetaMaker(lua_State* L, StateData* data) {
+    if (data->lazyClassMetaRef == LUA_NOREF) {
+        luaL_loadbuffer(L, kLazyMetaFactory, sizeof(kLazyMetaFactory) - 1, "=class table metatable");
+        for (const auto& m : kLazyMetamethods) lua_pushcfunction(L, m.function);
+        lua_call(L, std::size(kLazyMetamethods), 1);
+        lua_pushvalue(L, -1);
+        data->lazyClassMetaRef = luaL_ref(L, LUA_REGISTRYINDEX);
+        return;
+    }
+    lua_rawgeti(L, LUA_REGISTRYINDEX, data->lazyClassMetaRef);
+}
+#endif
 
 // Class tables live in one registry table, indexed by slot: cheaper than a
 // registry reference each.
@@ -443,6 +466,11 @@ void closeClass(lua_State* L, StateData& state, ClassInfo& cls) {
     StateData* data = &state;
     int base = lua_gettop(L);
     pushClassTable(L, data, cls);
+#if SHELL_LUAJIT
+    pushLazyClassMetaMaker(L, data);
+    lua_pushlightuserdata(L, const_cast<TypeInfo*>(cls.type));  // lets a class table stand for its class
+    lua_call(L, 1, 1);                                           // [class, meta]
+#else
     pushLazyClassMeta(L, data);
     lua_createtable(L, 0, std::size(kLazyMetamethods) + 1);  // [class, template, meta]
     for (int i = 1; i < kLazyTypeKey; i += 2) {
@@ -453,7 +481,9 @@ void closeClass(lua_State* L, StateData& state, ClassInfo& cls) {
     lua_rawgeti(L, -2, kLazyTypeKey);  // lets a class table stand for its class (GetComponent)
     lua_pushlightuserdata(L, const_cast<TypeInfo*>(cls.type));
     lua_rawset(L, -3);
-    lua_setmetatable(L, -3);
+    lua_remove(L, -2);
+#endif
+    lua_setmetatable(L, -2);
     lua_settop(L, base);
 }
 
