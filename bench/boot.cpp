@@ -1,7 +1,8 @@
 // The script host's two costs that the boot and every frame pay, each beside its
 // floor in one run:
 //   - creating a runtime manager (state, C modules, the engine's and the shell's
-//     classes) against a bare state with the standard libraries;
+//     classes) against a bare state with the standard libraries; "lua_kib" is the
+//     Lua heap each leaves, which the time to make and close a state follows;
 //   - one frame with 1,000 script-driven components that have "Update", against a
 //     raw C API loop calling the same 1,000 functions by registry reference; a frame
 //     with 1,000 behaviours that do nothing shows the engine's own share.
@@ -39,6 +40,7 @@ void BM_CreateLuaManager(benchmark::State& bench) {
     for (auto _ : bench) {
         auto* manager = go->addComponent<LuaFramework::LuaManager>(&LuaFramework::registerShellClasses);
         benchmark::DoNotOptimize(manager->lua.get());
+        bench.counters["lua_kib"] = lua_gc(manager->lua->lua(), LUA_GCCOUNT, 0);
         engine::GameObject::destroyImmediate(manager);
     }
 }
@@ -49,6 +51,7 @@ void BM_CreateBareState(benchmark::State& bench) {
         lua_State* L = luaL_newstate();
         luaL_openlibs(L);
         benchmark::DoNotOptimize(L);
+        bench.counters["lua_kib"] = lua_gc(L, LUA_GCCOUNT, 0);
         lua_close(L);
     }
 }

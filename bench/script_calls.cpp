@@ -1,7 +1,7 @@
 // Calls across the Lua boundary through the binding layer and through a hand-written
 // raw C API binding, in one run: Lua -> native methods (on a class with properties and
-// on one with methods only), property reads and writes, and native -> Lua calls of a
-// script function. "ns_per_call" is the figure to compare; "allocs_per_call" counts
+// on one with methods only; one taking and giving a number), property reads (of a
+// number and of a value type) and writes, and native -> Lua calls of a script function. "ns_per_call" is the figure to compare; "allocs_per_call" counts
 // C++ heap allocations during the timed loop.
 #include <benchmark/benchmark.h>
 
@@ -18,10 +18,16 @@ namespace es = engine::script;
 
 constexpr int kCallsPerIteration = 1000;
 
+// A value type: crosses as a copy in one userdata, as vectors and colours do.
+struct Point {
+    double x = 1, y = 2, z = 3;
+};
 struct Thing : std::enable_shared_from_this<Thing> {
     int value = 0;
     int speed = 1;
+    Point where;
     void add(int n) { value += n; }
+    double scaled(double x) const { return x * speed; }
 };
 struct PlainThing : std::enable_shared_from_this<PlainThing> {
     int value = 0;
@@ -36,11 +42,23 @@ int rawAdd(lua_State* L) {
     return 0;
 }
 
+int rawScaled(lua_State* L) {
+    auto* t = static_cast<Thing*>(luaL_checkudata(L, 1, "RawThing"));
+    lua_pushnumber(L, luaL_checknumber(L, 2) * t->speed);
+    return 1;
+}
+
 int rawPropIndex(lua_State* L) {
     auto* t = static_cast<Thing*>(luaL_checkudata(L, 1, "RawPropThing"));
     const char* key = luaL_checkstring(L, 2);
     if (std::strcmp(key, "speed") == 0) {
         lua_pushinteger(L, t->speed);
+        return 1;
+    }
+    if (std::strcmp(key, "where") == 0) {
+        new (lua_newuserdata(L, sizeof(Point))) Point(t->where);
+        luaL_getmetatable(L, "RawPoint");
+        lua_setmetatable(L, -2);
         return 1;
     }
     lua_pushvalue(L, 2);
@@ -74,12 +92,17 @@ lua_State* newRawState() {
     lua_newtable(L);
     lua_pushcfunction(L, rawAdd);
     lua_setfield(L, -2, "add");
+    lua_pushcfunction(L, rawScaled);
+    lua_setfield(L, -2, "scaled");
     lua_setfield(L, -2, "__index");
     lua_pop(L, 1);
     new (lua_newuserdata(L, sizeof(Thing))) Thing;
     luaL_getmetatable(L, "RawThing");
     lua_setmetatable(L, -2);
     lua_setglobal(L, "raw");
+
+    luaL_newmetatable(L, "RawPoint");
+    lua_pop(L, 1);
 
     luaL_newmetatable(L, "RawPropThing");
     lua_newtable(L);
@@ -102,7 +125,13 @@ lua_State* newRawState() {
 struct LayerState {
     es::ScriptState state;
     LayerState() {
-        state.beginClass<Thing>("Thing").method<&Thing::add>("add").var<&Thing::speed>("speed").end();
+        state.beginClass<Thing>("Thing")
+            .method<&Thing::add>("add")
+            .method<&Thing::scaled>("scaled")
+            .var<&Thing::speed>("speed")
+            .var<&Thing::where>("where")
+            .end();
+        state.beginClass<Point>("Point").var<&Point::x>("x").end();
         state.beginClass<PlainThing>("PlainThing").method<&PlainThing::add>("add").end();
         state.setGlobal("thing", std::make_shared<Thing>());
         state.setGlobal("plain", std::make_shared<PlainThing>());
@@ -137,8 +166,12 @@ void methodWithPropertiesLayer(benchmark::State& b) { layerLoop(b, "thing:add(i)
 void methodWithPropertiesRaw(benchmark::State& b) { rawLoop(b, "raw:add(i)"); }
 void methodOnlyLayer(benchmark::State& b) { layerLoop(b, "plain:add(i)"); }
 void methodOnlyRaw(benchmark::State& b) { rawLoop(b, "raw:add(i)"); }
+void numberMethodLayer(benchmark::State& b) { layerLoop(b, "s = s + thing:scaled(i)"); }
+void numberMethodRaw(benchmark::State& b) { rawLoop(b, "s = s + raw:scaled(i)"); }
 void propertyReadLayer(benchmark::State& b) { layerLoop(b, "s = s + thing.speed"); }
 void propertyReadRaw(benchmark::State& b) { rawLoop(b, "s = s + rawProp.speed"); }
+void valuePropertyReadLayer(benchmark::State& b) { layerLoop(b, "local p = thing.where"); }
+void valuePropertyReadRaw(benchmark::State& b) { rawLoop(b, "local p = rawProp.where"); }
 void propertyWriteLayer(benchmark::State& b) { layerLoop(b, "thing.speed = i"); }
 void propertyWriteRaw(benchmark::State& b) { rawLoop(b, "rawProp.speed = i"); }
 
@@ -194,8 +227,12 @@ BENCHMARK(methodWithPropertiesLayer);
 BENCHMARK(methodWithPropertiesRaw);
 BENCHMARK(methodOnlyLayer);
 BENCHMARK(methodOnlyRaw);
+BENCHMARK(numberMethodLayer);
+BENCHMARK(numberMethodRaw);
 BENCHMARK(propertyReadLayer);
 BENCHMARK(propertyReadRaw);
+BENCHMARK(valuePropertyReadLayer);
+BENCHMARK(valuePropertyReadRaw);
 BENCHMARK(propertyWriteLayer);
 BENCHMARK(propertyWriteRaw);
 BENCHMARK(scriptFunctionLayer);

@@ -15,15 +15,16 @@ namespace engine::script {
 
 namespace detail {
 
-ClassInfo& openClass(lua_State* L, TypeInfo* type, std::string_view scriptName);
-void addBase(lua_State* L, ClassInfo& cls, const TypeInfo* base);
+ClassInfo& openClass(lua_State* L, StateData& data, TypeInfo* type, std::string_view scriptName);
+void addBase(StateData& data, ClassInfo& cls, const TypeInfo* base);
 // Stores a C function under `name`; functions get their name as first upvalue (for
 // error messages), accessors get none.
 void addFunction(lua_State* L, ClassInfo& cls, Table table, const char* name, lua_CFunction f, bool named,
                  DescribeMember describe);
 // Stores the value on top of the stack (and pops it).
 void addValue(lua_State* L, ClassInfo& cls, Table table, const char* name);
-void closeClass(lua_State* L, ClassInfo& cls);
+void closeClass(lua_State* L, StateData& data, ClassInfo& cls);
+
 
 template <class D, class B>
 void* upcast(void* p) {
@@ -33,6 +34,20 @@ void* upcast(void* p) {
 template <class T>
 void* addComponentTo(void* gameObject) {
     return static_cast<engine::Component*>(static_cast<engine::GameObject*>(gameObject)->addComponent<T>());
+}
+
+// Process-wide facts about T, the same for every state: noted by the first state that
+// registers T, as a hash insert per class and state would cost more than the class table.
+template <class T>
+void noteTypeOnce() {
+    [[maybe_unused]] static const bool noted = [] {
+        if constexpr (std::is_polymorphic_v<T>) noteDynamicType(typeid(T), typeOf<T>());
+        if constexpr (std::is_base_of_v<engine::Component, T> && std::is_default_constructible_v<T> &&
+                      !std::is_abstract_v<T> && !std::is_base_of_v<engine::Transform, T>) {
+            noteComponentFactory(typeOf<T>(), &addComponentTo<T>);
+        }
+        return true;
+    }();
 }
 
 template <class T, class... A>
@@ -71,18 +86,16 @@ template <class T>
 class ClassBuilder {
 public:
     ClassBuilder(ScriptState& state, std::string_view scriptName)
-        : L_(state.lua()), cls_(&detail::openClass(L_, &detail::typeInfoOf<T>, scriptName)) {
-        if constexpr (std::is_polymorphic_v<T>) detail::noteDynamicType(typeid(T), detail::typeOf<T>());
-        if constexpr (std::is_base_of_v<engine::Component, T> && std::is_default_constructible_v<T> &&
-                      !std::is_abstract_v<T> && !std::is_base_of_v<engine::Transform, T>) {
-            detail::noteComponentFactory(detail::typeOf<T>(), &detail::addComponentTo<T>);
-        }
+        : L_(state.lua()),
+          data_(state.data_.get()),
+          cls_(&detail::openClass(L_, *data_, &detail::typeInfoOf<T>, scriptName)) {
+        detail::noteTypeOnce<T>();
         cls_->kind = detail::classKind<T>();
     }
     ClassBuilder(const ClassBuilder&) = delete;
     ClassBuilder& operator=(const ClassBuilder&) = delete;
     ~ClassBuilder() {
-        if (cls_) detail::closeClass(L_, *cls_);
+        if (cls_) detail::closeClass(L_, *data_, *cls_);
     }
 
     template <class B>
@@ -92,7 +105,7 @@ public:
         bool known = false;
         for (const auto& b : bases) known = known || b.type == detail::typeOf<B>();
         if (!known) bases.push_back({detail::typeOf<B>(), &detail::upcast<T, B>});
-        detail::addBase(L_, *cls_, detail::typeOf<B>());
+        detail::addBase(*data_, *cls_, detail::typeOf<B>());
         return *this;
     }
 
@@ -175,7 +188,7 @@ public:
 
     // Finishes the class; the destructor does it when not called.
     void end() {
-        if (cls_) detail::closeClass(L_, *cls_);
+        if (cls_) detail::closeClass(L_, *data_, *cls_);
         cls_ = nullptr;
     }
 
@@ -185,6 +198,7 @@ private:
     }
 
     lua_State* L_;
+    detail::StateData* data_;
     detail::ClassInfo* cls_;
 };
 

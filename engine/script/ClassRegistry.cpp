@@ -126,6 +126,9 @@ int boxEq(lua_State* L) {
 
 // ---- class tables -------------------------------------------------------------------
 
+// The engine's and the shell's classes together (about 110) fit.
+constexpr int kExpectedClasses = 128;
+
 #if !SHELL_LUAJIT
 // (class table, key): statics, static properties, instance methods, then the base
 // (LuaJIT builds the same in Lua: kClassIndexFactory).
@@ -233,13 +236,15 @@ int lazyClassNewindex(lua_State* L) {
     return 0;
 }
 
-// The per-state template of a class table's metatable: key and function pairs, then
-// the key of the class's type, so that closing a class interns no string and makes
-// no closure.
+// The metamethods of a class table until its class is built.
 constexpr struct {
     const char* key;
     lua_CFunction function;
 } kLazyMetamethods[] = {{"__index", lazyClassIndex}, {"__newindex", lazyClassNewindex}, {"__tostring", classToString}};
+#if !SHELL_LUAJIT
+// The per-state template of a class table's metatable: key and function pairs, then
+// the key of the class's type, so that closing a class interns no string and makes
+// no closure.
 constexpr int kLazyTypeKey = 2 * std::size(kLazyMetamethods) + 1;
 
 void pushLazyClassMeta(lua_State* L, StateData* data) {
@@ -260,12 +265,33 @@ void pushLazyClassMeta(lua_State* L, StateData* data) {
     lua_pushvalue(L, -1);
     data->lazyClassMetaRef = luaL_ref(L, LUA_REGISTRYINDEX);
 }
+#else
+// LuaJIT copies a constructor's template table with its keys in place, so a Lua
+// function makes a class table's metatable for less than the four raw sets from C.
+const char kLazyMetaFactory[] =
+    "local index, newindex, tostring = ...\n"
+    "return function(type)\n"
+    "  return {__index = index, __newindex = newindex, __tostring = tostring, __type = type}\n"
+    "end\n";
+
+void pushLazyClassMetaMaker(lua_State* L, StateData* data) {
+    if (data->lazyClassMetaRef == LUA_NOREF) {
+        luaL_loadbuffer(L, kLazyMetaFactory, sizeof(kLazyMetaFactory) - 1, "=class table metatable");
+        for (const auto& m : kLazyMetamethods) lua_pushcfunction(L, m.function);
+        lua_call(L, std::size(kLazyMetamethods), 1);
+        lua_pushvalue(L, -1);
+        data->lazyClassMetaRef = luaL_ref(L, LUA_REGISTRYINDEX);
+        return;
+    }
+    lua_rawgeti(L, LUA_REGISTRYINDEX, data->lazyClassMetaRef);
+}
+#endif
 
 // Class tables live in one registry table, indexed by slot: cheaper than a
 // registry reference each.
 void keepClassTable(lua_State* L, StateData* data, ClassInfo& cls) {  // the table on top stays
     if (data->classTablesRef == LUA_NOREF) {
-        lua_createtable(L, 64, 0);
+        lua_createtable(L, kExpectedClasses, 0);
         data->classTablesRef = luaL_ref(L, LUA_REGISTRYINDEX);
     }
     cls.classTableSlot = static_cast<int>(data->classes.size());
@@ -352,12 +378,8 @@ void setField(lua_State* L, int tableRef, const char* name) {  // value on top
 
 }  // namespace
 
-// A namespace table made here is sized for this many classes: a namespace holds
-// many, and growing it one class at a time would rehash it again and again.
-constexpr int kNamespaceSize = 32;
-
-ClassInfo& openClass(lua_State* L, TypeInfo* type, std::string_view name) {
-    StateData* data = stateData(L);
+ClassInfo& openClass(lua_State* L, StateData& state, TypeInfo* type, std::string_view name) {
+    StateData* data = &state;
     if (name.empty() || name.front() == '.' || name.back() == '.') {
         throw ScriptError("bad class name '" + std::string(name) + "'");
     }
@@ -371,7 +393,9 @@ ClassInfo& openClass(lua_State* L, TypeInfo* type, std::string_view name) {
         lua_gettable(L, -3);
         if (lua_isnil(L, -1)) {
             lua_pop(L, 1);
-            lua_createtable(L, 0, kNamespaceSize);
+            // Unsized: most namespaces hold a few classes, and the time to make the
+            // state follows the size of its heap more than the few rehashes of "Engine".
+            lua_newtable(L);
             lua_pushvalue(L, -1);
             lua_insert(L, -3);  // [namespace, table, part, table]
             lua_settable(L, -4);
@@ -394,8 +418,8 @@ ClassInfo& openClass(lua_State* L, TypeInfo* type, std::string_view name) {
         throw ScriptError("cannot register " + std::string(name) + ": the name is taken");
     }
 
-    if (data->classes.empty()) data->classes.reserve(64);  // the engine's and the shell's, unrehashed
-    type->name.assign(name);
+    if (data->classes.empty()) data->classes.reserve(kExpectedClasses);  // unrehashed
+    if (type->name != name) type->name.assign(name);  // the same text in every later state
     ClassInfo& cls = data->classes[type];
     cls.type = type;
     cls.members.reserve(16);  // most classes have fewer: one allocation
@@ -406,10 +430,9 @@ ClassInfo& openClass(lua_State* L, TypeInfo* type, std::string_view name) {
     return cls;
 }
 
-void addBase(lua_State* L, ClassInfo& cls, const TypeInfo* base) {
-    StateData* data = stateData(L);
-    auto it = data->classes.find(base);
-    if (it == data->classes.end()) {
+void addBase(StateData& data, ClassInfo& cls, const TypeInfo* base) {
+    auto it = data.classes.find(base);
+    if (it == data.classes.end()) {
         throw ScriptError("class " + cls.type->name + ": register its base " + base->name + " first");
     }
     cls.bases.push_back(&it->second);
@@ -438,11 +461,16 @@ void addValue(lua_State* L, ClassInfo& cls, Table table, const char* name) {
     setField(L, tableRef(L, cls, table, 1), name);
 }
 
-void closeClass(lua_State* L, ClassInfo& cls) {
+void closeClass(lua_State* L, StateData& state, ClassInfo& cls) {
     cls.closed = true;
-    StateData* data = stateData(L);
+    StateData* data = &state;
     int base = lua_gettop(L);
     pushClassTable(L, data, cls);
+#if SHELL_LUAJIT
+    pushLazyClassMetaMaker(L, data);
+    lua_pushlightuserdata(L, const_cast<TypeInfo*>(cls.type));  // lets a class table stand for its class
+    lua_call(L, 1, 1);                                           // [class, meta]
+#else
     pushLazyClassMeta(L, data);
     lua_createtable(L, 0, std::size(kLazyMetamethods) + 1);  // [class, template, meta]
     for (int i = 1; i < kLazyTypeKey; i += 2) {
@@ -453,7 +481,9 @@ void closeClass(lua_State* L, ClassInfo& cls) {
     lua_rawgeti(L, -2, kLazyTypeKey);  // lets a class table stand for its class (GetComponent)
     lua_pushlightuserdata(L, const_cast<TypeInfo*>(cls.type));
     lua_rawset(L, -3);
-    lua_setmetatable(L, -3);
+    lua_remove(L, -2);
+#endif
+    lua_setmetatable(L, -2);
     lua_settop(L, base);
 }
 

@@ -76,6 +76,9 @@ public:
     ClassBuilder<T> beginClass(std::string_view scriptName);
 
 private:
+    template <class T>
+    friend class ClassBuilder;  // registers into data_ without looking it up in the registry
+
     void loadAndRun(const std::string& text, const std::string& chunkName);
 
     std::unique_ptr<detail::StateData> data_;

@@ -109,6 +109,7 @@ struct StateData {
     int classIndexFactoryRef = LUA_NOREF;  // LuaJIT: builds the Lua __index of class tables
     int classTablesRef = LUA_NOREF;        // every class table, by ClassInfo::classTableSlot
     int lazyClassMetaRef = LUA_NOREF;      // the keys and metamethods of class tables not yet built
+                                           // (LuaJIT: the function that makes their metatables)
     std::unordered_map<const TypeInfo*, ClassInfo> classes;
     std::shared_ptr<FileLoader> loader;
 };
