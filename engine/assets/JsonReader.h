@@ -83,6 +83,8 @@ public:
     // "setting", `setting "event": expected ...` and `unknown setting "colour"`; with none,
     // `"event": expected ...` and `unknown key "colour"`.
     JsonFields(JsonReader reader, const nlohmann::json& object, std::string place, std::string noun = "");
+    // The fields refer to the object, which must outlive them: a temporary would not.
+    JsonFields(JsonReader reader, nlohmann::json&& object, std::string place, std::string noun = "") = delete;
 
     template <class T>
     std::optional<T> optional(const std::string& key) {

@@ -103,7 +103,8 @@ TEST(JsonReader, AbsentFieldsKeepTheirDefaultsAndNullReadsAsNoFields) {
     EXPECT_FALSE(f.optional<std::string>("name"));
     f.done();
 
-    JsonFields none(JsonReader::raising<ReadError>(""), json(), "");
+    const json absent;
+    JsonFields none(JsonReader::raising<ReadError>(""), absent, "");
     EXPECT_EQ(none.get("scale", 1.0f), 1.0f);
     none.done();
 }
