@@ -66,8 +66,11 @@ struct Scene {
         for (int i = 0; i < count; ++i) {
             GameObject* o = GameObject::create("cube");
             bool hidden = hiddenEvery > 0 && i % hiddenEvery == 0;
-            o->transform()->setPosition({(i % side - side / 2) * 0.6f, (i / side % side - side / 2) * 0.6f,
-                                         hidden ? -30.0f : 30.0f + static_cast<float>(i / (side * side))});
+            // A grid of side x side cubes a layer, centred on the axis; each layer further back.
+            const int column = i % side - side / 2, row = i / side % side - side / 2,
+                      layer = i / (side * side);
+            o->transform()->setPosition(
+                {column * 0.6f, row * 0.6f, hidden ? -30.0f : 30.0f + static_cast<float>(layer)});
             o->transform()->setLocalScale({0.3f, 0.3f, 0.3f});
             auto* r = o->addComponent<MeshRenderer>();
             r->mesh = mesh;

@@ -55,7 +55,7 @@ std::shared_ptr<Texture> pattern(int w, int h) {
     std::vector<Color32> pixels(static_cast<size_t>(w * h));
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            pixels[static_cast<size_t>(y * w + x)] = {uint8_t(x), uint8_t(y), uint8_t(x ^ y), 255};
+            pixels[static_cast<size_t>(y) * w + x] = {uint8_t(x), uint8_t(y), uint8_t(x ^ y), 255};
     return std::make_shared<Texture>(w, h, std::move(pixels));
 }
 
@@ -253,7 +253,8 @@ struct QuadScene {
 
     QuadScene() {
         for (int i = 0; i < quadCount; ++i) {
-            float x = 12.0f * static_cast<float>(i % 100) + 10, y = 10.0f * static_cast<float>(i / 100) + 5;
+            const int column = i % 100, row = i / 100;
+            float x = 12.0f * static_cast<float>(column) + 10, y = 10.0f * static_cast<float>(row) + 5;
             matrices.push_back(Matrix4x4::translate({x, y, 0}) * Matrix4x4::scale({10, 10, 1}));
         }
         for (int m = 0; m < materialCount; ++m) {
@@ -308,6 +309,7 @@ void quadsRaw(benchmark::State& state) {
     auto device = makeDevice(frameW, frameH);
     QuadScene scene;
     std::vector<GLuint> names;
+    names.reserve(scene.textures.size());
     for (const auto& t : scene.textures) names.push_back(device->textureName(*t));
     GLuint program = rawProgram(quadVertex, quadFragment);
     GLint objectAt = glGetUniformLocation(program, "_ObjectToWorld");

@@ -60,7 +60,7 @@ void TestHarness::registerModule(engine::script::ScriptState& state) {
         .staticMethod<[](int code) { harness().keyDown(code); }>("keyDown")
         .staticMethod<[](int code) { harness().keyUp(code); }>("keyUp")
         .staticMethod<[](const std::string& text) { harness().typeText(text); }>("typeText")
-        .staticMethod<[](const std::string& name, bool passed, std::optional<std::string> message) {
+        .staticMethod<[](const std::string& name, bool passed, const std::optional<std::string>& message) {
             return harness().check(name, passed, message.value_or(""));
         }>("check")
         .staticMethod<[](const std::string& name, const std::string& reference, std::optional<int> tolerance) {
@@ -70,10 +70,11 @@ void TestHarness::registerModule(engine::script::ScriptState& state) {
         .staticMethod<[]() { return harness().log(); }>("log")
         .staticMethod<[]() { harness().requestFinish(); }>("finish")
         // The test runner puts its own, which may wait, in place of this one.
-        .staticMethod<[](engine::script::ScriptFunction) -> std::tuple<bool, engine::script::ScriptValue> {
-            harness();
-            throw engine::script::ScriptError("Engine.Test.pcall is set up by the test runner");
-        }>("pcall")
+        .staticMethod<
+            [](const engine::script::ScriptFunction&) -> std::tuple<bool, engine::script::ScriptValue> {
+                harness();
+                throw engine::script::ScriptError("Engine.Test.pcall is set up by the test runner");
+            }>("pcall")
         .staticMethod<&upvalue>("upvalue")
         .readonly<[]() { return harness().frame(); }>("frame")
         .readonly<[]() { return harness().outputFolder(); }>("outputFolder")

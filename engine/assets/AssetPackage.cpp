@@ -102,16 +102,16 @@ PackageLoad AssetPackage::loadFromStream(std::shared_ptr<ReadStream> stream, std
         key = fileKey(file->path());
     }
     if (name.empty()) name = "stream";
-    return load(std::move(stream), std::move(name), std::move(key), true, shaders);
+    return load(std::move(stream), std::move(name), key, true, shaders);
 }
 
-PackageLoad AssetPackage::load(std::shared_ptr<ReadStream> stream, std::string name, std::string key,
+PackageLoad AssetPackage::load(std::shared_ptr<ReadStream> stream, std::string name, const std::string& key,
                                bool claim, ShaderLibrary* shaders) {
     if (claim && !key.empty() && !claimFile(key)) return {nullptr, alreadyLoaded(name)};
     try {
         if (!stream->isOpen()) throw IoError("package '" + name + "': the stream is closed");
         auto reader = std::make_shared<PackageReader>(std::move(stream), name);
-        std::shared_ptr<AssetPackage> package(new AssetPackage(name, key, std::move(reader)));
+        std::shared_ptr<AssetPackage> package(new AssetPackage(std::move(name), key, std::move(reader)));
         if (!shaders) {
             if (Engine* engine = Engine::currentOrNull()) shaders = &engine->services().get<ShaderLibrary>();
         }

@@ -81,7 +81,7 @@ public:
 
 private:
     AssetPackage(std::string name, std::string fileKey, std::shared_ptr<PackageReader> reader);
-    static PackageLoad load(std::shared_ptr<ReadStream> stream, std::string name, std::string fileKey,
+    static PackageLoad load(std::shared_ptr<ReadStream> stream, std::string name, const std::string& fileKey,
                             bool openFile, ShaderLibrary* shaders);
     std::shared_ptr<PackageReader> reader() const;
     std::optional<std::vector<uint8_t>> read(const std::string& name, EntryKind kind);

@@ -15,6 +15,7 @@ namespace engine {
 class Asset : public Object, public std::enable_shared_from_this<Asset> {
 public:
     Asset() = default;
+    // NOLINTNEXTLINE(bugprone-copy-constructor-init): a copy is a new object with its own instance id
     Asset(const Asset& other) : Object(), std::enable_shared_from_this<Asset>() { setName(other.name()); }
     // Keeps this asset's identity; only what it holds changes.
     Asset& operator=(const Asset& other) {

@@ -121,7 +121,7 @@ void Engine::step() {
     world_.flushDestroyed();
 }
 
-int64_t Engine::run(std::optional<int64_t> maxFrames, std::function<bool()> stop) {
+int64_t Engine::run(std::optional<int64_t> maxFrames, const std::function<bool()>& stop) {
     using clock = std::chrono::steady_clock;
     int64_t count = 0;
     auto next = clock::now();

@@ -120,7 +120,7 @@ public:
     void step();
     // Runs frames paced to the target frame rate (unpaced on a manual clock)
     // until quit, `maxFrames`, or `stop()` returns true. Returns frames run.
-    int64_t run(std::optional<int64_t> maxFrames = std::nullopt, std::function<bool()> stop = {});
+    int64_t run(std::optional<int64_t> maxFrames = std::nullopt, const std::function<bool()>& stop = {});
     // Pause and resume, delivered to every behaviour at once.
     void setPaused(bool paused);
     // Destroys every object with its calls, then stops and joins the owned threads; the

@@ -20,8 +20,8 @@ public:
     explicit Registry(std::string what) : what_(std::move(what)) {}
     Registry(const Registry&) = delete;  // the order list points into the entries
     Registry& operator=(const Registry&) = delete;
-    Registry(Registry&&) = default;
-    Registry& operator=(Registry&&) = default;
+    Registry(Registry&&) noexcept = default;
+    Registry& operator=(Registry&&) noexcept = default;
 
     // Throws std::invalid_argument for an empty name or one registered already.
     Value& add(std::string name, Value value) {

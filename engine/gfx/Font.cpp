@@ -103,7 +103,8 @@ Font::Font(std::shared_ptr<FontFile> file, int pixelSize)
                                         static_cast<FT_Long>(file_->bytes.size()), 0, &face_->face);
     if (error) throw FontError("'" + file_->path + "' is not a readable font: " + freetypeMessage(error));
     if (!FT_IS_SCALABLE(face_->face)) throw FontError("'" + file_->path + "' is not a scalable font");
-    if ((error = FT_Set_Pixel_Sizes(face_->face, 0, static_cast<FT_UInt>(pixelSize)))) {
+    error = FT_Set_Pixel_Sizes(face_->face, 0, static_cast<FT_UInt>(pixelSize));
+    if (error) {
         throw FontError("cannot set size " + std::to_string(pixelSize) + " on '" + file_->path +
                         "': " + freetypeMessage(error));
     }

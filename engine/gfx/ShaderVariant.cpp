@@ -256,7 +256,7 @@ void ShaderVariant::apply(GraphicsDevice& device, const Material* material, cons
         else
             device.bindTexture(s.unit, *s.target);
     }
-    if (std::memcmp(lastObject_.data(), objectToWorld.data(), sizeof lastObject_) != 0) {
+    if (lastObject_ != objectToWorld.m) {
         lastObject_ = objectToWorld.m;
         if (objectToWorld_ >= 0) upload(UniformKind::Mat4, objectToWorld_, objectToWorldShadow_, objectToWorld.data());
         // Inverting costs more than comparing: only when the matrix is new to this program.

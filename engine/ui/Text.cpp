@@ -33,8 +33,8 @@ void Text::setFont(FontPtr font) {
 
 #define TEXT_SETTER(name, field, type)   \
     void Text::name(type value) {        \
-        if (value == field) return;      \
-        field = value;                   \
+        if (value == (field)) return;    \
+        (field) = value;                 \
         setVerticesDirty();              \
     }
 TEXT_SETTER(setFontSize, fontSize_, int)

@@ -136,6 +136,7 @@ static void pushdotted(lua_State* L, const char* name, size_t len) {
     } else {
         luaL_Buffer b;
         luaL_buffinit(L, &b);
+        /* NOLINTNEXTLINE(bugprone-branch-clone): LUAL_BUFFERSIZE's arms differ by platform */
         luaL_addchar(&b, '.');
         luaL_addlstring(&b, name, len);
         luaL_pushresult(&b);

@@ -395,12 +395,10 @@ static int pushdefault(lua_State* L, PbState* S, PbType* t, PbField* f) {
             lua_pushstring(L, dv ? dv : "");
             return 1;
         case T_BOOL:
-            if (!dv)
+            if (!dv || strcmp(dv, "false") == 0)
                 lua_pushboolean(L, 0);
             else if (strcmp(dv, "true") == 0)
                 lua_pushboolean(L, 1);
-            else if (strcmp(dv, "false") == 0)
-                lua_pushboolean(L, 0);
             else
                 return 0;
             return 1;

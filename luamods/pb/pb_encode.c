@@ -109,8 +109,6 @@ static void toscalar(Enc* E, PbField* f, int idx, Scalar* out) {
             return;
         case T_UINT32:
         case T_FIXED32:
-            out->u = (uint32_t)checkint(E, f, idx);
-            return;
         case T_SFIXED32:
             out->u = (uint32_t)checkint(E, f, idx);
             return;

@@ -483,11 +483,13 @@ static int Ltohex(lua_State* L) {
     luaL_Buffer b;
     luaL_buffinit(L, &b);
     static const char digits[] = "0123456789ABCDEF";
+    /* NOLINTBEGIN(bugprone-branch-clone): LUAL_BUFFERSIZE's arms differ by platform */
     for (size_t i = 0; i < len; ++i) {
         if (i) luaL_addchar(&b, ' ');
         luaL_addchar(&b, digits[(unsigned char)s[i] >> 4]);
         luaL_addchar(&b, digits[(unsigned char)s[i] & 15]);
     }
+    /* NOLINTEND(bugprone-branch-clone) */
     luaL_pushresult(&b);
     return 1;
 }
@@ -511,6 +513,7 @@ static int Lfromhex(lua_State* L) {
         if (hi < 0) {
             hi = d;
         } else {
+            /* NOLINTNEXTLINE(bugprone-branch-clone): LUAL_BUFFERSIZE's arms differ by platform */
             luaL_addchar(&b, (char)(hi << 4 | d));
             hi = -1;
         }

@@ -96,6 +96,7 @@ static void pushfullname(lua_State* L, const char* prefix, size_t plen, Slice na
     luaL_Buffer b;
     luaL_buffinit(L, &b);
     luaL_addlstring(&b, prefix, plen);
+    /* NOLINTNEXTLINE(bugprone-branch-clone): LUAL_BUFFERSIZE's arms differ by platform */
     luaL_addchar(&b, '.');
     luaL_addlstring(&b, (const char*)name.p, (size_t)(name.e - name.p));
     luaL_pushresult(&b);
@@ -323,6 +324,7 @@ static int loadfile(Loader* ld, Slice s) {
     luaL_Buffer b;
     luaL_buffinit(L, &b);
     if (pkg.p && pkg.e > pkg.p) {
+        /* NOLINTNEXTLINE(bugprone-branch-clone): LUAL_BUFFERSIZE's arms differ by platform */
         luaL_addchar(&b, '.');
         luaL_addlstring(&b, (const char*)pkg.p, (size_t)(pkg.e - pkg.p));
     }

@@ -411,14 +411,12 @@ static int rmessageString(lua_State* L) {
     const PbcValue* v;
     size_t i;
     const PbcField* f = readArgs(L, &m, &v, &i);
-    if (!f) {
-        lua_pushliteral(L, "");
-    } else if (f->type == PT_STRING || f->type == PT_BYTES) {
+    if (f && (f->type == PT_STRING || f->type == PT_BYTES)) {
         if (v)
             lua_pushlstring(L, (const char*)v->data, v->len);
         else
             lua_pushlstring(L, f->defStr ? f->defStr : "", f->defStrLen);
-    } else if (f->type == PT_ENUM) {
+    } else if (f && f->type == PT_ENUM) {
         const PbcEnumValue* e = v && f->sub ? pbcEnumByNumber(f->sub, (int32_t)v->u) : NULL;
         if (e)
             lua_pushstring(L, e->name);

@@ -270,6 +270,7 @@ static char* joinName(const char* scope, const uint8_t* name, size_t len) {
         s[slen++] = '.';
     }
     memcpy(s + slen, name, len);
+    s[slen + len] = '\0';
     return s;
 }
 
@@ -330,7 +331,8 @@ static int parseEnum(PbcEnv* env, const char* scope, const uint8_t* d, size_t n)
         PbcEnumValue* values = (PbcEnumValue*)pbcRealloc(t->values, (t->nvalues + 1) * sizeof(PbcEnumValue));
         if (!values) return PBC_NOMEM;
         t->values = values;
-        if (!(values[t->nvalues].name = pbcStrndup((const char*)vname, vlen))) return PBC_NOMEM;
+        values[t->nvalues].name = pbcStrndup((const char*)vname, vlen);
+        if (!values[t->nvalues].name) return PBC_NOMEM;
         values[t->nvalues].number = number;
         t->nvalues++;
     }
@@ -525,7 +527,8 @@ static int resolve(PbcEnv* env, const char* scope, const char* name, PbcType** o
         size_t at = slen;
         if (slen) buf[at++] = '.';
         memcpy(buf + at, name, nlen + 1);
-        if ((t = pbcFindType(env, buf)) != NULL || slen == 0) break;
+        t = pbcFindType(env, buf);
+        if (t || slen == 0) break;
         while (slen > 0 && scope[slen - 1] != '.') --slen;
         if (slen > 0) --slen; /* drop the dot too */
     }
@@ -620,7 +623,10 @@ static int parseFile(FileDesc* fd) {
             }
         }
     }
-    if (!fd->name && !(fd->name = pbcStrndup("", 0))) return PBC_NOMEM;
+    if (!fd->name) {
+        fd->name = pbcStrndup("", 0);
+        if (!fd->name) return PBC_NOMEM;
+    }
     return st < 0 ? PBC_MALFORMED : 0;
 }
 

@@ -67,10 +67,12 @@ static int lprotocol(lua_State* L) {
     if (type == LUA_TNUMBER) {
         lua_Number tag = lua_tonumber(L, 2);
         if (!(tag >= 0 && tag <= 0x7fffffff) || (lua_Number)(int)tag != tag) return 0;
-        if (!(p = sp_find_protocol_by_tag(sp, (int)tag))) return 0;
+        p = sp_find_protocol_by_tag(sp, (int)tag);
+        if (!p) return 0;
         lua_pushstring(L, p->name);
     } else if (type == LUA_TSTRING) {
-        if (!(p = sp_find_protocol_by_name(sp, lua_tostring(L, 2)))) return 0;
+        p = sp_find_protocol_by_name(sp, lua_tostring(L, 2));
+        if (!p) return 0;
         lua_pushinteger(L, p->tag);
     } else {
         return luaL_error(L, "Should be number or string");

@@ -102,7 +102,8 @@ static int field_record(struct loader* ld, const struct sp_record* rec, void* ar
     long long v;
     switch (rec->tag) {
         case 0:
-            if (!(in->f.name = keep_text(ld, rec))) return -1;
+            in->f.name = keep_text(ld, rec);
+            if (!in->f.name) return -1;
             in->has_name = 1;
             return 0;
         case 1:
@@ -170,7 +171,8 @@ static int field_struct(struct loader* ld, const uint8_t* p, size_t size, void* 
 static int type_record(struct loader* ld, const struct sp_record* rec, void* arg) {
     struct type_in* t = (struct type_in*)arg;
     if (rec->tag == 0) {
-        if (!(t->name = keep_text(ld, rec))) return -1;
+        t->name = keep_text(ld, rec);
+        if (!t->name) return -1;
         t->has_name = 1;
         return 0;
     }
@@ -208,7 +210,8 @@ static int protocol_record(struct loader* ld, const struct sp_record* rec, void*
     long long v;
     switch (rec->tag) {
         case 0:
-            if (!(in->p.name = keep_text(ld, rec))) return -1;
+            in->p.name = keep_text(ld, rec);
+            if (!in->p.name) return -1;
             in->has_name = 1;
             return 0;
         case 1:

@@ -52,8 +52,9 @@ void GameManager::CheckExtractResource() {
     const std::string& out = AppConst::GetPackageOutPath();
     std::error_code ec;
     fs::create_directories(out + "gamelua", ec);
+    const std::string luaFolder = out + "gamelua/";
     for (const std::string& name : luaFileList) {
-        if (!fs::exists(out + "gamelua/" + name, ec)) {
+        if (!fs::exists(luaFolder + name, ec)) {
             _extractIndex = 0;
             startRoutine(OnExtractResource(0));
             return;

@@ -84,7 +84,8 @@ void waitForRoom(const std::stop_token& stop, Inbox& inbox, const SocketFrameRea
 // The receive thread: reads whatever has arrived, cuts it into bodies and queues them. It waits
 // for readability at most 10 ms at a time, so a body is queued as soon as its bytes are there and
 // a stop is seen soon. With nothing to read it sleeps on the inbox's condition.
-void receiveLoop(std::stop_token stop, const std::shared_ptr<Inbox>& inbox, uint64_t generation, engine::Log& log) {
+void receiveLoop(const std::stop_token& stop, const std::shared_ptr<Inbox>& inbox, uint64_t generation,
+                 engine::Log& log) {
     SocketFrameReader reader;
     std::vector<uint8_t> chunk(kReceiveChunk);
     SocketBodyQueue ready;  // the bodies of one chunk, queued under one short lock
@@ -205,7 +206,8 @@ void SocketNative::startReceive() {
     try {
         isReceive = true;
         thread = engine->threads().start(
-            "socket receive", [inbox = inbox_, generation, &log = engine->log()](std::stop_token stop) {
+            "socket receive",
+            [inbox = inbox_, generation, &log = engine->log()](const std::stop_token& stop) {
                 receiveLoop(stop, inbox, generation, log);
             });
     } catch (const std::exception& e) {

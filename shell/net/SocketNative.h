@@ -51,7 +51,7 @@ public:
     // At least one body of the largest size always fits.
     void setMaxQueueBytes(size_t bytes);
     size_t maxQueueBytes() const;
-    static constexpr size_t defaultMaxQueueBytes = 4 * 1024 * 1024;
+    static constexpr size_t defaultMaxQueueBytes = size_t{4} << 20;
 
     std::string ip;
     int port = 0;

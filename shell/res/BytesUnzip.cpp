@@ -20,7 +20,7 @@ namespace {
 
 // Entry data is copied in pieces of this size: large enough that a big entry costs few system
 // calls, small enough to stay in cache.
-constexpr size_t copyBufferSize = 64 * 1024;
+constexpr size_t copyBufferSize = size_t{64} << 10;
 
 struct UnzipError {
     std::string message;
@@ -61,7 +61,7 @@ private:
 class ZipEntryReader {
 public:
     ZipEntryReader(zip_t* archive, zip_uint64_t index, const std::string& name)
-        : archive_(archive), name_(name), file_(zip_fopen_index(archive, index, 0)) {
+        : name_(name), file_(zip_fopen_index(archive, index, 0)) {
         if (!file_) failWith("cannot read entry \"" + name + "\": " + zip_strerror(archive));
     }
     ~ZipEntryReader() {
@@ -78,7 +78,6 @@ public:
     }
 
 private:
-    zip_t* archive_;
     const std::string& name_;
     zip_file_t* file_;
 };
@@ -214,7 +213,7 @@ void BytesUnzip::run(Job& job) {
         for (zip_uint64_t i = 0; i < sizes.size(); ++i) {
             std::string name = entryName(archive.get(), i);
             if (std::string why = unsafeEntryName(name); !why.empty())
-                failWith(why + " refused: \"" + name + "\"");
+                failWith(std::move(why) + " refused: \"" + name + "\"");
             if (ZipEntryName::split(name).fileName.empty()) {
                 folder.makeFolders(name);
                 continue;

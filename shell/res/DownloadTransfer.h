@@ -14,8 +14,8 @@ struct DownloadTimeouts {
 
 // How a transfer reads.
 struct DownloadOptions {
-    size_t receiveBuffer = 256 * 1024;     // the most one chunk holds; large reads cost less per byte
-    const char* protocols = "http,https";  // for the URL and its redirects; null: all curl serves
+    size_t receiveBuffer = size_t{256} << 10;  // the most one chunk holds; large reads cost less per byte
+    const char* protocols = "http,https";      // for the URL and its redirects; null: all curl serves
 };
 
 // A failed transfer: no connection, an HTTP error status, a time-out, a failed read.

@@ -55,7 +55,7 @@ TEST(MeshFormat, RefusesDamagedBytesNamingTheMesh) {
         bytes[at] = value;
         return bytes;
     };
-    size_t firstIndex = good.size() - 4 * 4 - 4 * 3;  // submesh 0's first index
+    size_t firstIndex = good.size() - 4 * sizeof(uint32_t) - 3 * sizeof(uint32_t);  // submesh 0's first index
     struct Case {
         std::vector<uint8_t> bytes;
         const char* message;
@@ -123,6 +123,7 @@ TEST(MeshFormat, PackagesLoadedOnOtherThreadsRegisterTheirShadersSafely) {
         return writer.toBytes();
     };
     std::vector<std::thread> loaders;
+    loaders.reserve(4);
     for (int t = 0; t < 4; ++t)
         loaders.emplace_back(
             [&, t] { ASSERT_TRUE(AssetPackage::loadFromMemory(package(t), "p" + std::to_string(t), &library)); });

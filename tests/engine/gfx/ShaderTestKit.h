@@ -51,7 +51,7 @@ protected:
         device->readPixels(out);
         return out.pixels();
     }
-    engine::Color32 pixel(int x, int y) { return frame()[static_cast<size_t>(y * device->frameWidth() + x)]; }
+    engine::Color32 pixel(int x, int y) { return frame()[static_cast<size_t>(y) * device->frameWidth() + x]; }
 
     static std::shared_ptr<engine::Texture> solid(engine::Color32 c, int w = 2, int h = 2) {
         return std::make_shared<engine::Texture>(w, h, std::vector<engine::Color32>(static_cast<size_t>(w * h), c));

@@ -47,7 +47,7 @@ protected:
         Vec3 ndc = (projection * view).multiplyPoint(world);
         int x = static_cast<int>((ndc.x * 0.5f + 0.5f) * size);
         int y = static_cast<int>((0.5f - ndc.y * 0.5f) * size);  // row 0 is the top
-        return pixels[static_cast<size_t>(y * size + x)];
+        return pixels[static_cast<size_t>(y) * size + x];
     }
     static void expectNear(Color32 actual, Color32 expected, int tolerance = 3) {
         EXPECT_NEAR(actual.r, expected.r, tolerance) << ::testing::PrintToString(actual);

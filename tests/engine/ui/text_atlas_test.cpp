@@ -77,6 +77,7 @@ TEST_F(TextAtlasTest, ChatWithHugeSizesStaysWithinTheBudgetOverManyFrames) {
     atlas().setMemoryBudget(budget);
     GameObject* canvas = makeCanvas("Chat");
     std::vector<Text*> lines;
+    lines.reserve(5);
     for (int i = 0; i < 5; ++i) lines.push_back(makeLine(canvas, {0, 40.0f - 20.0f * i}, chat[i].fontSize));
 
     int framesWithinBudget = 0;

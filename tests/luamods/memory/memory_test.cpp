@@ -42,6 +42,8 @@ bool allowAllocation() {
 
 }  // namespace
 
+// The linker's --wrap gives these symbols their names.
+// NOLINTBEGIN(bugprone-reserved-identifier)
 extern "C" {
 void* __real_malloc(size_t size);
 void* __real_calloc(size_t n, size_t size);
@@ -75,6 +77,7 @@ void __wrap_free(void* p) {
     __real_free(p);
 }
 }
+// NOLINTEND(bugprone-reserved-identifier)
 
 namespace {
 

@@ -23,7 +23,7 @@ TEST_F(SocketTest, AFullQueueStopsReadingSoTheServerWaitsAndNothingIsLost) {
         size_t setting;
         size_t bound;
     } cases[] = {
-        {"256 KiB", 256 * 1024, 256 * 1024},
+        {"256 KiB", size_t{256} << 10, size_t{256} << 10},
         {"below one body: one largest body still fits", 1, SocketNative::maxBodySize},
     };
     EXPECT_EQ(SocketNative().maxQueueBytes(), SocketNative::defaultMaxQueueBytes);
@@ -73,7 +73,7 @@ TEST_F(SocketTest, RaisingTheBoundWhileFullResumesReading) {
     const int count = 200;
     FloodPeer server(count);
     auto& s = client();
-    s.setMaxQueueBytes(64 * 1024);
+    s.setMaxQueueBytes(size_t{64} << 10);
     s.maxBachNum = 0;  // the game takes nothing
     connectTo(s, server.port());
     ASSERT_TRUE(waitFor([&] { return server.waiting() && s.queuedBytes() > 0; }));
@@ -91,7 +91,7 @@ TEST_F(SocketTest, RaisingTheBoundWhileFullResumesReading) {
 TEST_F(SocketTest, CloseWhileFullDropsTheQueueAndEndsTheWaitingReader) {
     FloodPeer server(600);
     auto& s = client();
-    s.setMaxQueueBytes(128 * 1024);
+    s.setMaxQueueBytes(size_t{128} << 10);
     s.maxBachNum = 0;
     connectTo(s, server.port());
     ASSERT_TRUE(waitFor([&] { return server.waiting() && s.queuedBytes() > 0; }));

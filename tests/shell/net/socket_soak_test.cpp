@@ -43,7 +43,7 @@ TEST_F(SocketTest, SoakRandomBodiesArriveWholeInOrder) {
 TEST_F(SocketTest, SoakFloodKeepsTheQueueFlat) {
     int count = 8000;  // about 128 MiB
     if (const char* env = std::getenv("SOCKET_FLOOD_BODIES")) count = std::atoi(env);
-    const size_t bound = 1024 * 1024;
+    const size_t bound = size_t{1} << 20;
     FloodPeer server(count);
     auto& s = client();
     s.setMaxQueueBytes(bound);

@@ -58,7 +58,8 @@ std::vector<size_t> centralRecords(const std::vector<uint8_t>& bytes) {
 constexpr size_t centralCompressedSize = 20, centralSize = 24, centralLocalOffset = 42, localSize = 22;
 
 // An archive edited by hand after libzip wrote it.
-BytesUnzip::Bytes edited(BytesUnzip::Bytes archive, const std::function<void(std::vector<uint8_t>&)>& edit) {
+BytesUnzip::Bytes edited(const BytesUnzip::Bytes& archive,
+                         const std::function<void(std::vector<uint8_t>&)>& edit) {
     auto bytes = std::make_shared<std::vector<uint8_t>>(*archive);
     edit(*bytes);
     return bytes;

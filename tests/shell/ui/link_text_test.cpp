@@ -86,7 +86,7 @@ TEST_F(LinkTextTest, MeshBuildHidesPlaceholdersMeasuresLinksAndUnderlines) {
     engine::ui::TextGenerator plain;
     plain.populate(t->outputText(), t->getGenerationSettings({200, 100}));
     const auto& generated = plain.verts();
-    ASSERT_EQ(mesh.size(), generated.size() + 2 * 4);  // two underlined links on one line each
+    ASSERT_EQ(mesh.size(), generated.size() + size_t{2} * 4);  // two underlined links on one line each
 
     ASSERT_EQ(t->m_positionList.size(), 2u);
     const std::vector<int>& images = plain.vertexLayout() == engine::ui::VertexLayout::Compact
