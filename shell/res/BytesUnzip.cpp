@@ -61,7 +61,7 @@ private:
 class ZipEntryReader {
 public:
     ZipEntryReader(zip_t* archive, zip_uint64_t index, const std::string& name)
-        : archive_(archive), name_(name), file_(zip_fopen_index(archive, index, 0)) {
+        : name_(name), file_(zip_fopen_index(archive, index, 0)) {
         if (!file_) failWith("cannot read entry \"" + name + "\": " + zip_strerror(archive));
     }
     ~ZipEntryReader() {
@@ -78,7 +78,6 @@ public:
     }
 
 private:
-    zip_t* archive_;
     const std::string& name_;
     zip_file_t* file_;
 };
