@@ -37,11 +37,13 @@ add_library(deps_stb INTERFACE)
 target_include_directories(deps_stb SYSTEM INTERFACE ${STB_INCLUDE_DIR})
 target_link_libraries(deps_stb INTERFACE ${STB_LIBRARY} m)
 
-# Standalone Asio is header-only.
+# Standalone Asio is header-only. Left to itself it picks aligned_alloc only when a standard
+# header came before its own, so units that include it in different orders would build different
+# inline allocators and free each other's memory the wrong way: every unit takes operator new.
 find_path(ASIO_INCLUDE_DIR asio.hpp REQUIRED)
 add_library(deps_asio INTERFACE)
 target_include_directories(deps_asio SYSTEM INTERFACE ${ASIO_INCLUDE_DIR})
-target_compile_definitions(deps_asio INTERFACE ASIO_STANDALONE ASIO_NO_DEPRECATED)
+target_compile_definitions(deps_asio INTERFACE ASIO_STANDALONE ASIO_NO_DEPRECATED ASIO_DISABLE_STD_ALIGNED_ALLOC)
 target_link_libraries(deps_asio INTERFACE Threads::Threads)
 
 # cpp-httplib is a compiled library here; its pkg-config flags match how it was built.

@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (once.overflow != overflows) std::abort();
     if (overflows) return 0;
     if (once.file != cut.file || once.collected != cut.collected || once.declared != cut.declared) std::abort();
-    if (once.file.size() != payload || std::memcmp(once.file.data(), body, payload) != 0) std::abort();
+    if (once.file.size() != payload || (payload != 0 && std::memcmp(once.file.data(), body, payload) != 0)) std::abort();
     if (static_cast<std::size_t>(once.collected) != length - payload) std::abort();
     return 0;
 }

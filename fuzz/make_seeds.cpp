@@ -16,6 +16,7 @@
 
 #include "engine/assets/PackageWriter.h"
 #include "engine/gfx/ImageCodec.h"
+#include "shell/res/EncryptedPackage.h"
 
 namespace {
 
@@ -169,6 +170,53 @@ Bytes zipBytes(bool deflate) {
     return bytes;
 }
 
+const char* const pipelines[] = {
+    R"({"renderScale": 0.75, "defaultRenderer": 1, "renderers": [{"name": "Plain"}, {"name": "Effects", "features": [
+  {"type": "RadiaBlurVolumeFeature", "name": "RadialBlur", "active": true,
+   "settings": {"PassName": "blur", "RadialBlurMat": "Hidden/RadiaBlur", "renderPassEvent": 500}},
+  {"type": "CameraBlurRenderFeature", "active": false, "settings": {"m_renderPassEvent": 550}}]}]})",
+    R"({"renderers": [{"features": [{"type": "RadiaBlurVolumeFeature", "settings": {"RadialBlurMat": null}}]}]})",
+};
+
+const char* const volumeProfiles[] = {
+    R"({"components": [{"type": "RadiaBlurGlobal", "active": true, "parameters": {"enableEffect": true,
+  "RadiaBlurInstensity": 0.8, "RadiaBlurX": {"value": 0.3, "override": false}, "RadiaBlurLoop": 4}},
+  {"type": "CameraBlur", "parameters": {"blurAmountX": 2, "blurAmountY": {"value": -1}}}]})",
+    R"({"components": [{"type": "DispersionGlobal", "active": false, "parameters": {"Scale": 1e30}},
+  {"type": "DistortionGlobal", "parameters": {"enableEffect": {"override": true}, "DistortFactorX": -0.5}}]})",
+};
+
+const char* const featureSettings[] = {
+    R"({"event": 500, "count": 3, "strength": 2.5, "weight": -1e-3, "soft": true, "label": "glow",
+  "offset": [1, 2], "scale": [1, 1, 1], "tint": [1, 0.5, 0, 1], "material": "Hidden/RadiaBlur"})",
+    R"({"material": null, "tint": [0, 0, 0]})",
+    "null",
+};
+
+// A package encrypted the way the packing tool writes it, for the name the decrypt_stream
+// target sets.
+Bytes encrypted(Bytes plain, const std::string& name) {
+    namespace enc = GameLib::encrypt;
+    const size_t length = plain.size();
+    const std::uint8_t p = plain[length - enc::kStartEnd - 2], q = plain[length - enc::kStartEnd - 1];
+    const int keyBytes = enc::kKeyLength + q % enc::kKeyLength;
+    const int stretch = enc::kEnLength + p % enc::kEnLength;
+    const auto keyAt = static_cast<std::int64_t>(length) - enc::kStartEnd - keyBytes;
+    const Bytes key = enc::makeKey(Bytes(name.begin(), name.end()),
+                                   std::span(plain).subspan(static_cast<size_t>(keyAt), enc::kKeyLength), keyAt);
+    const std::uint8_t head[enc::kHeadLen] = {enc::kMarkerLetter, '0', '0', '5', '0'};
+    enc::transformAt(plain.data(), plain.size(), 0, head, key, stretch);
+    return plain;
+}
+
+// The fuzz targets that cut a stream into pieces read the piece sizes from the first bytes.
+Bytes planned(Bytes plan, const Bytes& rest) {
+    Bytes out{static_cast<uint8_t>(plan.size())};
+    out.insert(out.end(), plan.begin(), plan.end());
+    out.insert(out.end(), rest.begin(), rest.end());
+    return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -196,5 +244,36 @@ int main(int argc, char** argv) {
 
     write("application_package", "stored.apk", zipBytes(false));
     write("application_package", "deflated.apk", zipBytes(true));
+
+    for (size_t i = 0; i < std::size(pipelines); ++i) write("render_pipeline", std::to_string(i) + ".json", pipelines[i]);
+    for (size_t i = 0; i < std::size(volumeProfiles); ++i)
+        write("volume_profile", std::to_string(i) + ".json", volumeProfiles[i]);
+    for (size_t i = 0; i < std::size(featureSettings); ++i)
+        write("feature_settings", std::to_string(i) + ".json", featureSettings[i]);
+
+    write("package_stream", "full-whole.u", planned({}, full.toBytes()));
+    write("package_stream", "full-trickled.u", planned({0, 3, 15, 7}, full.toBytes()));
+    write("package_stream", "empty-trickled.u", planned({1}, engine::PackageWriter().toBytes()));
+
+    engine::PackageWriter padded;
+    padded.add("hello", engine::EntryKind::Text, std::string_view("hi!"));
+    Bytes pad(240);
+    for (size_t i = 0; i < pad.size(); ++i) pad[i] = static_cast<uint8_t>(i * 7 + 1);
+    padded.add("pad", engine::EntryKind::Bytes, pad);
+    write("decrypt_stream", "encrypted.u", planned({0x85, 3, 0x90, 60}, encrypted(padded.toBytes(), "fuzz")));
+    write("decrypt_stream", "plain.u", planned({5, 0x81}, padded.toBytes()));
+
+    write("zip_unpack", "stored.zip", zipBytes(false));
+    write("zip_unpack", "deflated.zip", zipBytes(true));
+
+    // Frames: two bodies, an empty frame between them, then the first byte of a third.
+    const Bytes frames{3, 0, 'a', 'b', 'c', 0, 0, 1, 0, 'z', 5};
+    write("socket_frame", "frames.bin", planned({0, 1, 4}, frames));
+    write("socket_frame", "negative.bin", planned({}, Bytes{2, 0, 'o', 'k', 0x00, 0x80}));
+    // Byte 0 of a body is the expected payload length plus one, then the chunk plan.
+    Bytes body{9};
+    for (uint8_t c : planned({2, 5}, Bytes{'p', 'a', 'y', 'l', 'o', 'a', 'd', '!', 0, 0, 0, 8, 1, 2})) body.push_back(c);
+    write("length_trailer", "payload-trailer.bin", body);
+    write("length_trailer", "undeclared.bin", Bytes{0, 0, 'x', 'y'});
     return 0;
 }

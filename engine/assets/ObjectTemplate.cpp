@@ -74,6 +74,9 @@ public:
         } else {
             f.fail("a child node needs a \"name\"");
         }
+        // find() and scene paths read '/' as a separator: such a child could never be found.
+        if (!isRoot && n.name.find('/') != std::string::npos)
+            f.fail("the child name \"" + n.name + "\" holds '/', which separates the names of a path");
         f.setPlace(parentPath.empty() ? n.name : parentPath + "/" + n.name);
         if (isRoot) f.skip("template");  // a flag for the packing tool
 

@@ -54,7 +54,8 @@ struct TemplateNode {
 //     "components": [ { "type": "Image", ...fields... } ],
 //     "children": [ ...nodes... ] }
 //
-// Every key is optional except "name" below the root (the root defaults to the template's name).
+// Every key is optional except "name" below the root (the root defaults to the template's name);
+// a child's name holds no '/', which separates the names of a path.
 // "position" and "scale" belong to plain transforms; a node with "rect" uses its fields instead.
 // Unknown keys are refused so that a misspelt key does not silently vanish; a top-level
 // "template": true marks a file for the packing tool and is ignored here.

@@ -1,6 +1,7 @@
 #include "engine/gfx/ShaderSource.h"
 
 #include <charconv>
+#include <cstdint>
 #include <optional>
 #include <utility>
 
@@ -202,22 +203,34 @@ private:
         fail(std::string("unknown ") + what + " '" + std::string(word) + "' (one of: " + choices + ")");
     }
 
+    // The number cut to a whole one, or nothing when that is no int (NaN, infinities, 1e30).
+    static std::optional<int> wholeInt(float value) {
+        constexpr float limit = 2147483648.0f;  // 2^31, exact in a float
+        if (!(value > -limit && value < limit)) return std::nullopt;
+        return static_cast<int>(value);
+    }
+
     int parseQueue(std::string_view word) const {
+        constexpr const char* outOfRange = "the queue must lie within 0..5000";
         size_t sign = word.find_first_of("+-", 1);
         std::string_view base = word.substr(0, sign);
-        int queue = 0;
+        std::int64_t queue = 0;
         if (auto n = number(base)) {
-            queue = static_cast<int>(*n);
+            auto whole = wholeInt(*n);
+            if (!whole) fail(outOfRange);
+            queue = *whole;
         } else {
             queue = lookup(queueNames, base, "queue");
         }
         if (sign != std::string_view::npos) {
             auto offset = number(word.substr(sign + 1));
             if (!offset) fail("the queue offset must be a number");
-            queue += word[sign] == '+' ? static_cast<int>(*offset) : -static_cast<int>(*offset);
+            auto whole = wholeInt(*offset);
+            if (!whole) fail(outOfRange);
+            queue += word[sign] == '+' ? *whole : -std::int64_t{*whole};
         }
-        if (queue < 0 || queue > 5000) fail("the queue must lie within 0..5000");
-        return queue;
+        if (queue < 0 || queue > 5000) fail(outOfRange);
+        return static_cast<int>(queue);
     }
 
     void parseProperty() {
@@ -268,7 +281,11 @@ private:
             if (decl.type == ShaderPropertyType::Matrix) decl.value[0] = decl.value[5] = decl.value[10] = decl.value[15] = 1;
         }
         for (size_t i = 0; i < values.size(); ++i) decl.value[i] = values[i];
-        if (decl.type == ShaderPropertyType::Int) decl.value[0] = static_cast<float>(static_cast<int>(decl.value[0]));
+        if (decl.type == ShaderPropertyType::Int) {
+            auto whole = wholeInt(decl.value[0]);
+            if (!whole) fail("'" + words_[3] + "' is out of range for an int");
+            decl.value[0] = static_cast<float>(*whole);
+        }
         source_.properties.push_back(std::move(decl));
     }
 

@@ -16,7 +16,8 @@ namespace {
 Component* findComponent(const GameObject& go, ClassRef cls) {
     for (const auto& c : go.components()) {
         if (!c->alive()) continue;
-        const detail::TypeInfo* dynamic = detail::registeredDynamicType(typeid(*c));
+        const Component& component = *c;  // typeid of a plain reference: no call inside it
+        const detail::TypeInfo* dynamic = detail::registeredDynamicType(typeid(component));
         if (dynamic && detail::castTo(dynamic, dynamic_cast<void*>(c.get()), cls.type)) return c.get();
     }
     return nullptr;
@@ -26,7 +27,8 @@ std::vector<Component*> findComponents(const GameObject& go, ClassRef cls) {
     std::vector<Component*> out;
     for (const auto& c : go.components()) {
         if (!c->alive()) continue;
-        const detail::TypeInfo* dynamic = detail::registeredDynamicType(typeid(*c));
+        const Component& component = *c;  // typeid of a plain reference: no call inside it
+        const detail::TypeInfo* dynamic = detail::registeredDynamicType(typeid(component));
         if (dynamic && detail::castTo(dynamic, dynamic_cast<void*>(c.get()), cls.type))
             out.push_back(c.get());
     }

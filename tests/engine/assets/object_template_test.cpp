@@ -62,6 +62,13 @@ TEST(ObjectTemplate, ParsesAHierarchyWithRectsComponentsAndChildren) {
     EXPECT_EQ(root.find(""), &root);
 }
 
+TEST(ObjectTemplate, TheRootMayTakeAPathLikeTemplateName) {
+    // Only children are looked up by path; the root is the template itself.
+    auto t = ObjectTemplate::parse(R"({"children": [{"name": "c"}]})", "ui/View");
+    EXPECT_EQ(t.root().name, "ui/View");
+    EXPECT_NE(t.root().find("c"), nullptr);
+}
+
 struct BadTemplate {
     const char* json;
     const char* message;
@@ -90,6 +97,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadTemplate{"", "malformed JSON"}, BadTemplate{R"([1, 2])", "a node must be a JSON object"},
         BadTemplate{R"({"children": [{"active": true}]})", "T: a child node needs a \"name\""},
         BadTemplate{R"({"children": [{"name": "c", "template": true}]})", "T/c: unknown key \"template\""},
+        BadTemplate{R"({"children": [{"name": "a/b"}]})", "T: the child name \"a/b\" holds '/'"},
+        BadTemplate{R"({"children": [{"name": "a", "children": [{"name": "/"}]}]})",
+                    "T/a: the child name \"/\" holds '/'"},
         BadTemplate{R"({"childs": []})", "T: unknown key \"childs\""},
         BadTemplate{R"({"name": 3})", "\"name\": expected a string, got 3"},
         BadTemplate{R"({"active": "yes"})", "T: \"active\": expected true or false"},
