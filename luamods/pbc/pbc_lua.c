@@ -94,14 +94,15 @@ static int envRegister(lua_State* L) {
 
 static int envType(lua_State* L) {
     PbcEnv* env = checkEnv(L, 1);
-    const char* name = luaL_checkstring(L, 2);
-    const PbcType* t = pbcFindType(env, name);
+    size_t len;
+    const char* name = luaL_checklstring(L, 2, &len);
+    PbcType* t = pbcTypeByKey(env, name, len);
     if (lua_isnoneornil(L, 3)) {
         lua_pushboolean(L, t && !t->isEnum);
         return 1;
     }
-    const char* key = luaL_checkstring(L, 3);
-    const PbcField* f = t && !t->isEnum ? pbcFindField(t, key) : NULL;
+    const char* key = luaL_checklstring(L, 3, &len);
+    const PbcField* f = t && !t->isEnum ? pbcFieldByKey(t, key, len) : NULL;
     int code = f ? pbcFieldCode(f) : 0;
     lua_pushinteger(L, code);
     if (code && f->sub && (f->type == PT_ENUM || f->type == PT_MESSAGE)) {
@@ -144,8 +145,11 @@ static int gcNew(lua_State* L) {
     return luaL_error(L, "the environment's collector was handed out already");
 }
 
+static void dropNames(lua_State* L, const PbcEnv* env);
+
 static int gcCollect(lua_State* L) {
     GcBox* box = (GcBox*)luaL_checkudata(L, 1, GC_META);
+    if (box->env) dropNames(L, box->env);
     for (size_t i = 0; i < box->n; ++i) {
         if (pbcIsRMsg(box->items[i]))
             pbcRMsgDelete((PbcRMsg*)box->items[i]);
@@ -220,61 +224,173 @@ void pbcPushNumber(lua_State* L, const PbcField* f, uint64_t u, double d, int co
 }
 
 /* ---- _decode ---- */
+/* Field names as Lua strings, so that a decode pushes a kept string instead of making one a
+   field: the registry's NAMES table maps an environment to a table that maps each of its
+   types to an array of names by field index. Entries are checked against the field's name
+   before use, and an environment's entries go when it is collected. */
+static const char namesKey = 0;
+
 typedef struct DecodeCtx {
     lua_State* L;
     int cb, tbl;
+    int names; /* the type's name array */
+    int run;   /* the array of the repeated scalar field written last */
+    const PbcField* runField;
+    int runFresh; /* that array was made by this run: its next index is runNext */
+    int runNext;
 } DecodeCtx;
+
+static void dropNames(lua_State* L, const PbcEnv* env) {
+    lua_pushlightuserdata(L, (void*)&namesKey);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (lua_istable(L, -1)) {
+        lua_pushlightuserdata(L, (void*)env);
+        lua_pushnil(L);
+        lua_rawset(L, -3);
+    }
+    lua_pop(L, 1);
+}
+
+static void pushNames(lua_State* L, const PbcEnv* env, const PbcType* t) {
+    lua_pushlightuserdata(L, (void*)&namesKey);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        lua_newtable(L);
+        lua_pushlightuserdata(L, (void*)&namesKey);
+        lua_pushvalue(L, -2);
+        lua_rawset(L, LUA_REGISTRYINDEX);
+    }
+    lua_pushlightuserdata(L, (void*)env);
+    lua_rawget(L, -2);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        lua_newtable(L);
+        lua_pushlightuserdata(L, (void*)env);
+        lua_pushvalue(L, -2);
+        lua_rawset(L, -4);
+    }
+    lua_pushlightuserdata(L, (void*)t);
+    lua_rawget(L, -2);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        lua_createtable(L, (int)t->nfields, 0);
+        lua_pushlightuserdata(L, (void*)t);
+        lua_pushvalue(L, -2);
+        lua_rawset(L, -4);
+    }
+    lua_replace(L, -3);
+    lua_pop(L, 1);
+}
+
+static void pushName(const DecodeCtx* c, const PbcField* f) {
+    lua_State* L = c->L;
+    int at = (int)f->index + 1;
+    lua_rawgeti(L, c->names, at);
+    size_t len;
+    const char* s = lua_type(L, -1) == LUA_TSTRING ? lua_tolstring(L, -1, &len) : NULL;
+    if (s && len == f->nameLen && memcmp(s, f->name, len) == 0) return;
+    lua_pop(L, 1);
+    lua_pushlstring(L, f->name, f->nameLen);
+    lua_pushvalue(L, -1);
+    lua_rawseti(L, c->names, at);
+}
+
+/* How many values the packed record of v holds, to size its array. */
+static int packedCount(const PbcField* f, const PbcValue* v) {
+    int wt = pbcNaturalWireType(f->type);
+    if (wt == WT_64BIT) return (int)(v->packedLen / 8);
+    if (wt == WT_32BIT) return (int)(v->packedLen / 4);
+    int n = 0;
+    for (size_t i = 0; i < v->packedLen; ++i) n += !(v->packed[i] & 0x80);
+    return n;
+}
+
+static void pushValue(DecodeCtx* c, const PbcField* f, const PbcValue* v, int code) {
+    lua_State* L = c->L;
+    switch (code) {
+        case CODE_STRING:
+        case CODE_BYTES:
+            lua_pushlstring(L, (const char*)v->data, v->len);
+            break;
+        default:
+            pbcPushNumber(L, f, v->u, v->d, code);
+    }
+}
+
+/* The array of a repeated field at the top, made (sized for size values) if missing;
+   fresh says whether it was made. */
+static void pushArray(DecodeCtx* c, const PbcField* f, int size, int* fresh) {
+    lua_State* L = c->L;
+    pushName(c, f);
+    lua_pushvalue(L, -1);
+    lua_rawget(L, c->tbl);
+    *fresh = !lua_istable(L, -1);
+    if (*fresh) {
+        lua_pop(L, 1);
+        lua_createtable(L, size, 0);
+        lua_pushvalue(L, -2);
+        lua_pushvalue(L, -2);
+        lua_rawset(L, c->tbl);
+    }
+    lua_remove(L, -2);
+}
 
 static int decodeEmit(void* ud, const PbcField* f, const PbcValue* v) {
     DecodeCtx* c = (DecodeCtx*)ud;
     lua_State* L = c->L;
     int repeated = f->label == LABEL_REPEATED;
     int code = pbcFieldCode(f) & ~CODE_REPEATED;
-    lua_pushstring(L, f->name); /* [-1] key */
-    if (repeated) {
-        lua_pushvalue(L, -1);
-        lua_rawget(L, c->tbl);
-        if (!lua_istable(L, -1)) {
+    const PbcEnumValue* e = code == CODE_ENUM && f->sub ? pbcEnumByNumber(f->sub, (int32_t)v->u) : NULL;
+    if (repeated && code != CODE_MESSAGE) {
+        /* Values of one field in a row go into the array found for the first of them. */
+        if (c->runField != f) {
+            int fresh;
+            pushArray(c, f, packedCount(f, v), &fresh);
+            lua_replace(L, c->run);
+            c->runField = f;
+            c->runFresh = fresh;
+            c->runNext = 1;
+        }
+        if (code == CODE_ENUM) {
+            if (!e) return 0; /* a number without a name is left out */
+            lua_pushstring(L, e->name);
+        } else {
+            pushValue(c, f, v, code);
+        }
+        int at = c->runFresh ? c->runNext++ : (int)lua_objlen(L, c->run) + 1;
+        lua_rawseti(L, c->run, at);
+        return 0;
+    }
+    c->runField = NULL; /* anything else may change the table: a run's array is looked up again */
+    if (code == CODE_MESSAGE) {
+        int fresh;
+        if (repeated)
+            pushArray(c, f, 0, &fresh);
+        else
+            pushName(c, f);
+        lua_pushvalue(L, c->cb);
+        lua_pushstring(L, f->sub->name);
+        lua_pushlstring(L, (const char*)v->data, v->len);
+        lua_call(L, 2, 1);
+        if (repeated) {
+            lua_rawseti(L, -2, (int)lua_objlen(L, -2) + 1);
             lua_pop(L, 1);
-            lua_newtable(L);
-            lua_pushvalue(L, -2);
-            lua_pushvalue(L, -2);
+        } else {
             lua_rawset(L, c->tbl);
         }
-        /* [-2] key, [-1] array */
+        return 0;
     }
-    switch (code) {
-        case CODE_ENUM: {
-            const PbcEnumValue* e = f->sub ? pbcEnumByNumber(f->sub, (int32_t)v->u) : NULL;
-            if (e)
-                lua_pushstring(L, e->name);
-            else if (repeated) {
-                lua_pop(L, 2);
-                return 0;
-            } else {
-                lua_pushnil(L);
-            }
-            break;
-        }
-        case CODE_STRING:
-        case CODE_BYTES:
-            lua_pushlstring(L, (const char*)v->data, v->len);
-            break;
-        case CODE_MESSAGE:
-            lua_pushvalue(L, c->cb);
-            lua_pushstring(L, f->sub->name);
-            lua_pushlstring(L, (const char*)v->data, v->len);
-            lua_call(L, 2, 1);
-            break;
-        default:
-            pbcPushNumber(L, f, v->u, v->d, code);
-    }
-    if (repeated) {
-        lua_rawseti(L, -2, (int)lua_objlen(L, -2) + 1);
-        lua_pop(L, 2);
+    pushName(c, f);
+    if (code == CODE_ENUM) {
+        if (e)
+            lua_pushstring(L, e->name);
+        else
+            lua_pushnil(L);
     } else {
-        lua_rawset(L, c->tbl);
+        pushValue(c, f, v, code);
     }
+    lua_rawset(L, c->tbl);
     return 0;
 }
 
@@ -282,16 +398,19 @@ static int decode(lua_State* L) {
     PbcEnv* env = checkEnv(L, 1);
     luaL_checktype(L, 2, LUA_TFUNCTION);
     luaL_checktype(L, 3, LUA_TTABLE);
-    const char* name = luaL_checkstring(L, 4);
+    size_t nameLen;
+    const char* name = luaL_checklstring(L, 4, &nameLen);
     size_t len;
     const uint8_t* data = pbcCheckData(L, 5, &len);
-    const PbcType* t = pbcFindType(env, name);
+    PbcType* t = pbcTypeByKey(env, name, nameLen);
     if (!t || t->isEnum) {
         pbcSetError(env, "Proto not found");
         lua_pushboolean(L, 0);
         return 1;
     }
-    DecodeCtx ctx = {L, 2, 3};
+    pushNames(L, env, t);
+    lua_pushnil(L);
+    DecodeCtx ctx = {L, 2, 3, lua_gettop(L) - 1, lua_gettop(L), NULL, 0, 0};
     lua_pushboolean(L, pbcDecodeMessage(env, t, data, len, decodeEmit, &ctx));
     return 1;
 }
@@ -455,7 +574,9 @@ static int rmessageSize(lua_State* L) {
 /* ---- writing messages ---- */
 static int wmessageNew(lua_State* L) {
     PbcEnv* env = checkEnv(L, 1);
-    const PbcType* t = pbcFindType(env, luaL_checkstring(L, 2));
+    size_t len;
+    const char* name = luaL_checklstring(L, 2, &len);
+    PbcType* t = pbcTypeByKey(env, name, len);
     if (!t || t->isEnum) {
         pbcSetError(env, "Proto not found");
         lua_pushlightuserdata(L, NULL);
@@ -474,7 +595,9 @@ static int wmessageDelete(lua_State* L) {
 
 static const PbcField* writeField(lua_State* L, PbcWMsg** w, const char* what) {
     *w = checkWMsg(L, 1);
-    const PbcField* f = pbcFindField((*w)->type, luaL_checkstring(L, 2));
+    size_t len;
+    const char* key = luaL_checklstring(L, 2, &len);
+    const PbcField* f = pbcFieldByKey((*w)->type, key, len);
     if (!f) pbcSetError((*w)->env, "wmessage_%s query key error", what);
     return f;
 }

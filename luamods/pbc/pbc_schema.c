@@ -117,6 +117,33 @@ PbcField* pbcFindField(const PbcType* type, const char* name) {
     return (PbcField*)pbcMapGet(&type->byName, name, strlen(name));
 }
 
+static size_t keySlot(const char* key) {
+    uintptr_t a = (uintptr_t)key;
+    return (size_t)((a >> 3) ^ (a >> 9)) & (PBC_KEY_CACHE - 1);
+}
+
+PbcType* pbcTypeByKey(PbcEnv* env, const char* key, size_t len) {
+    if (len && key[0] == '.') {
+        ++key;
+        --len;
+    }
+    PbcType** slot = &env->byKey[keySlot(key)];
+    PbcType* t = *slot;
+    if (t && t->nameLen == len && memcmp(t->name, key, len) == 0) return t;
+    t = pbcFindType(env, key); /* up to the first zero byte, as for any C string */
+    if (t) *slot = t;
+    return t;
+}
+
+PbcField* pbcFieldByKey(PbcType* type, const char* key, size_t len) {
+    PbcField** slot = &type->byKey[keySlot(key)];
+    PbcField* f = *slot;
+    if (f && f->nameLen == len && memcmp(f->name, key, len) == 0) return f;
+    f = pbcFindField(type, key);
+    if (f) *slot = f;
+    return f;
+}
+
 PbcField* pbcFieldByNumber(const PbcType* type, uint32_t number) {
     size_t lo = 0, hi = type->nfields;
     while (lo < hi) {
@@ -220,6 +247,7 @@ PbcEnv* pbcEnvNew(void) {
 
 void pbcEnvDelete(PbcEnv* env) {
     if (!env) return;
+    pbcWMsgFreeSpares(env);
     for (size_t i = 0; i < env->types.cap; ++i)
         if (env->types.slots[i].key) freeType((PbcType*)env->types.slots[i].value);
     pbcMapFree(&env->types);
@@ -278,7 +306,7 @@ static PbcType* typeFor(PbcEnv* env, const char* name, int isEnum) {
     PbcType* t = pbcFindType(env, name);
     if (!t) {
         t = (PbcType*)pbcAlloc(sizeof(PbcType));
-        if (t) t->name = pbcStrndup(name, strlen(name));
+        if (t) t->name = pbcStrndup(name, t->nameLen = strlen(name));
         if (!t || !t->name || !pbcMapPut(&env->types, name, t)) {
             if (t) free(t->name);
             free(t);
@@ -594,11 +622,12 @@ static void reindex(PbcType* t) {
         PbcField* f = t->fields[i];
         t->byNumber[i] = f;
         f->index = (uint32_t)i;
-        size_t len = strlen(f->name);
+        size_t len = f->nameLen = strlen(f->name);
         uint32_t h = hashOf(f->name, len);
         if (!mapReplace(&t->byName, f->name, len, h, f)) mapInsert(&t->byName, f->name, len, h, f);
     }
     if (t->nfields) qsort(t->byNumber, t->nfields, sizeof(PbcField*), compareNumbers);
+    memset(t->byKey, 0, sizeof t->byKey);
     t->dirty = 0;
 }
 
