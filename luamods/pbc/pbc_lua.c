@@ -224,10 +224,11 @@ void pbcPushNumber(lua_State* L, const PbcField* f, uint64_t u, double d, int co
 }
 
 /* ---- _decode ---- */
-/* Field names as Lua strings, so that a decode pushes a kept string instead of making one a
-   field: the registry's NAMES table maps an environment to a table that maps each of its
-   types to an array of names by field index. Entries are checked against the field's name
-   before use, and an environment's entries go when it is collected. */
+/* Field names (and the type names of message fields) as Lua strings, so that a decode
+   pushes a kept string instead of making one a field: the registry's names table maps an
+   environment to a table that maps each of its types to an array of names by field index.
+   Entries are checked against the name before use, and an environment's entries go when it
+   is collected. */
 static const char namesKey = 0;
 
 typedef struct DecodeCtx {
@@ -238,6 +239,8 @@ typedef struct DecodeCtx {
     const PbcField* runField;
     int runFresh; /* that array was made by this run: its next index is runNext */
     int runNext;
+    size_t nfields;
+    const int* counts; /* values of each repeated field, by field index; NULL when not counted */
 } DecodeCtx;
 
 static void dropNames(lua_State* L, const PbcEnv* env) {
@@ -274,7 +277,7 @@ static void pushNames(lua_State* L, const PbcEnv* env, const PbcType* t) {
     lua_rawget(L, -2);
     if (!lua_istable(L, -1)) {
         lua_pop(L, 1);
-        lua_createtable(L, (int)t->nfields, 0);
+        lua_createtable(L, 2 * (int)t->nfields, 0);
         lua_pushlightuserdata(L, (void*)t);
         lua_pushvalue(L, -2);
         lua_rawset(L, -4);
@@ -283,27 +286,51 @@ static void pushNames(lua_State* L, const PbcEnv* env, const PbcType* t) {
     lua_pop(L, 1);
 }
 
-static void pushName(const DecodeCtx* c, const PbcField* f) {
+/* The kept string at index at of the names array, when it still reads name. */
+static void pushKept(const DecodeCtx* c, int at, const char* name, size_t nameLen) {
     lua_State* L = c->L;
-    int at = (int)f->index + 1;
     lua_rawgeti(L, c->names, at);
     size_t len;
     const char* s = lua_type(L, -1) == LUA_TSTRING ? lua_tolstring(L, -1, &len) : NULL;
-    if (s && len == f->nameLen && memcmp(s, f->name, len) == 0) return;
+    if (s && pbcSameName(name, nameLen, s, len)) return;
     lua_pop(L, 1);
-    lua_pushlstring(L, f->name, f->nameLen);
+    lua_pushlstring(L, name, nameLen);
     lua_pushvalue(L, -1);
     lua_rawseti(L, c->names, at);
 }
 
-/* How many values the packed record of v holds, to size its array. */
-static int packedCount(const PbcField* f, const PbcValue* v) {
+static void pushName(const DecodeCtx* c, const PbcField* f) {
+    pushKept(c, (int)f->index + 1, f->name, f->nameLen);
+}
+
+/* A message field's type name, kept after the field names. */
+static void pushSubName(const DecodeCtx* c, const PbcField* f) {
+    pushKept(c, (int)(c->nfields + f->index) + 1, f->sub->name, f->sub->nameLen);
+}
+
+enum { MAX_COUNTED_FIELDS = 64 };
+
+/* How many values the record holds, for a repeated field. */
+static int valuesIn(const PbcField* f, const WireRecord* rec) {
     int wt = pbcNaturalWireType(f->type);
-    if (wt == WT_64BIT) return (int)(v->packedLen / 8);
-    if (wt == WT_32BIT) return (int)(v->packedLen / 4);
+    if (rec->wiretype != WT_BYTES || wt == WT_BYTES) return 1;
+    if (wt == WT_64BIT) return (int)(rec->len / 8);
+    if (wt == WT_32BIT) return (int)(rec->len / 4);
     int n = 0;
-    for (size_t i = 0; i < v->packedLen; ++i) n += !(v->packed[i] & 0x80);
+    for (size_t i = 0; i < rec->len; ++i) n += !(rec->data[i] & 0x80);
     return n;
+}
+
+/* The values of each repeated field, so that their arrays are made at their size; a damaged
+   part ends the count (the decode then fails there too). */
+static void countRepeated(const PbcType* t, const uint8_t* data, size_t len, int* counts) {
+    memset(counts, 0, t->nfields * sizeof(int));
+    WireReader r = {data, data + len};
+    WireRecord rec;
+    while (wireNextRecord(&r, &rec) == 1) {
+        const PbcField* f = pbcFieldByNumber(t, rec.number);
+        if (f && f->label == LABEL_REPEATED && f->index < t->nfields) counts[f->index] += valuesIn(f, &rec);
+    }
 }
 
 static void pushValue(DecodeCtx* c, const PbcField* f, const PbcValue* v, int code) {
@@ -346,7 +373,7 @@ static int decodeEmit(void* ud, const PbcField* f, const PbcValue* v) {
         /* Values of one field in a row go into the array found for the first of them. */
         if (c->runField != f) {
             int fresh;
-            pushArray(c, f, packedCount(f, v), &fresh);
+            pushArray(c, f, c->counts ? c->counts[f->index] : 0, &fresh);
             lua_replace(L, c->run);
             c->runField = f;
             c->runFresh = fresh;
@@ -366,11 +393,11 @@ static int decodeEmit(void* ud, const PbcField* f, const PbcValue* v) {
     if (code == CODE_MESSAGE) {
         int fresh;
         if (repeated)
-            pushArray(c, f, 0, &fresh);
+            pushArray(c, f, c->counts ? c->counts[f->index] : 0, &fresh);
         else
             pushName(c, f);
         lua_pushvalue(L, c->cb);
-        lua_pushstring(L, f->sub->name);
+        pushSubName(c, f);
         lua_pushlstring(L, (const char*)v->data, v->len);
         lua_call(L, 2, 1);
         if (repeated) {
@@ -410,7 +437,10 @@ static int decode(lua_State* L) {
     }
     pushNames(L, env, t);
     lua_pushnil(L);
-    DecodeCtx ctx = {L, 2, 3, lua_gettop(L) - 1, lua_gettop(L), NULL, 0, 0};
+    int counts[MAX_COUNTED_FIELDS];
+    int counted = t->nfields <= MAX_COUNTED_FIELDS;
+    if (counted) countRepeated(t, data, len, counts);
+    DecodeCtx ctx = {L, 2, 3, lua_gettop(L) - 1, lua_gettop(L), NULL, 0, 0, t->nfields, counted ? counts : NULL};
     lua_pushboolean(L, pbcDecodeMessage(env, t, data, len, decodeEmit, &ctx));
     return 1;
 }

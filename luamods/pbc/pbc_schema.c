@@ -117,30 +117,15 @@ PbcField* pbcFindField(const PbcType* type, const char* name) {
     return (PbcField*)pbcMapGet(&type->byName, name, strlen(name));
 }
 
-static size_t keySlot(const char* key) {
-    uintptr_t a = (uintptr_t)key;
-    return (size_t)((a >> 3) ^ (a >> 9)) & (PBC_KEY_CACHE - 1);
-}
-
-PbcType* pbcTypeByKey(PbcEnv* env, const char* key, size_t len) {
-    if (len && key[0] == '.') {
-        ++key;
-        --len;
-    }
-    PbcType** slot = &env->byKey[keySlot(key)];
-    PbcType* t = *slot;
-    if (t && t->nameLen == len && memcmp(t->name, key, len) == 0) return t;
-    t = pbcFindType(env, key); /* up to the first zero byte, as for any C string */
-    if (t) *slot = t;
+PbcType* pbcTypeByKeySlow(PbcEnv* env, const char* key) {
+    PbcType* t = pbcFindType(env, key); /* up to the first zero byte, as for any C string */
+    if (t) env->byKey[pbcKeySlot(key[0] == '.' ? key + 1 : key)] = t;
     return t;
 }
 
-PbcField* pbcFieldByKey(PbcType* type, const char* key, size_t len) {
-    PbcField** slot = &type->byKey[keySlot(key)];
-    PbcField* f = *slot;
-    if (f && f->nameLen == len && memcmp(f->name, key, len) == 0) return f;
-    f = pbcFindField(type, key);
-    if (f) *slot = f;
+PbcField* pbcFieldByKeySlow(PbcType* type, const char* key) {
+    PbcField* f = pbcFindField(type, key);
+    if (f) type->byKey[pbcKeySlot(key)] = f;
     return f;
 }
 

@@ -135,8 +135,29 @@ PbcType* pbcFindType(const PbcEnv* env, const char* name);
 PbcField* pbcFindField(const PbcType* type, const char* name);
 /* The same for the name a Lua string holds: key is its zero-terminated bytes, len its
    length; the string stays at that address while it lives. */
-PbcType* pbcTypeByKey(PbcEnv* env, const char* key, size_t len);
-PbcField* pbcFieldByKey(PbcType* type, const char* key, size_t len);
+static inline size_t pbcKeySlot(const char* key) {
+    uintptr_t a = (uintptr_t)key;
+    return (size_t)((a >> 3) ^ (a >> 9)) & (PBC_KEY_CACHE - 1);
+}
+static inline int pbcSameName(const char* name, size_t nameLen, const char* key, size_t len) {
+    if (nameLen != len) return 0;
+    for (size_t i = 0; i < len; ++i)
+        if (name[i] != key[i]) return 0;
+    return 1;
+}
+PbcType* pbcTypeByKeySlow(PbcEnv* env, const char* key);
+PbcField* pbcFieldByKeySlow(PbcType* type, const char* key);
+static inline PbcType* pbcTypeByKey(PbcEnv* env, const char* key, size_t len) {
+    const char* name = len && key[0] == '.' ? key + 1 : key;
+    PbcType* t = env->byKey[pbcKeySlot(name)];
+    if (t && pbcSameName(t->name, t->nameLen, name, len - (size_t)(name - key))) return t;
+    return pbcTypeByKeySlow(env, key);
+}
+static inline PbcField* pbcFieldByKey(PbcType* type, const char* key, size_t len) {
+    PbcField* f = type->byKey[pbcKeySlot(key)];
+    if (f && pbcSameName(f->name, f->nameLen, key, len)) return f;
+    return pbcFieldByKeySlow(type, key);
+}
 PbcField* pbcFieldByNumber(const PbcType* type, uint32_t number);
 const PbcEnumValue* pbcEnumByName(const PbcType* e, const char* name, size_t len);
 const PbcEnumValue* pbcEnumByNumber(const PbcType* e, int32_t number);

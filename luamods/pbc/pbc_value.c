@@ -79,8 +79,6 @@ int pbcDecodeRecord(const PbcField* f, const WireRecord* rec, PbcEmit emit, void
     if (rec->wiretype != WT_BYTES || f->label != LABEL_REPEATED || !pbcIsPackable(f->type))
         return PBC_MISMATCH;
     WireReader r = {rec->data, rec->data + rec->len};
-    v.packed = rec->data;
-    v.packedLen = rec->len;
     while (r.p < r.end) {
         uint64_t raw;
         uint32_t raw32;

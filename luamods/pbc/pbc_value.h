@@ -17,8 +17,6 @@ typedef struct PbcValue {
     double d;
     const uint8_t* data;
     size_t len;
-    const uint8_t* packed; /* the packed record the value came from, if it did */
-    size_t packedLen;
 } PbcValue;
 
 typedef int (*PbcEmit)(void* ud, const PbcField* f, const PbcValue* v);
