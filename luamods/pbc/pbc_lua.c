@@ -308,17 +308,21 @@ static void pushSubName(const DecodeCtx* c, const PbcField* f) {
     pushKept(c, (int)(c->nfields + f->index) + 1, f->sub->name, f->sub->nameLen);
 }
 
-enum { MAX_COUNTED_FIELDS = 64 };
+/* Arrays are made at most this big up front; bigger ones grow as they fill. */
+enum { MAX_COUNTED_FIELDS = 64, MAX_ARRAY_HINT = 1 << 20 };
 
 /* How many values the record holds, for a repeated field. */
 static int valuesIn(const PbcField* f, const WireRecord* rec) {
     int wt = pbcNaturalWireType(f->type);
     if (rec->wiretype != WT_BYTES || wt == WT_BYTES) return 1;
-    if (wt == WT_64BIT) return (int)(rec->len / 8);
-    if (wt == WT_32BIT) return (int)(rec->len / 4);
-    int n = 0;
-    for (size_t i = 0; i < rec->len; ++i) n += !(rec->data[i] & 0x80);
-    return n;
+    size_t n = 0;
+    if (wt == WT_64BIT)
+        n = rec->len / 8;
+    else if (wt == WT_32BIT)
+        n = rec->len / 4;
+    else
+        for (size_t i = 0; i < rec->len && n < MAX_ARRAY_HINT; ++i) n += !(rec->data[i] & 0x80);
+    return n < MAX_ARRAY_HINT ? (int)n : MAX_ARRAY_HINT;
 }
 
 /* The values of each repeated field, so that their arrays are made at their size; a damaged
@@ -329,7 +333,10 @@ static void countRepeated(const PbcType* t, const uint8_t* data, size_t len, int
     WireRecord rec;
     while (wireNextRecord(&r, &rec) == 1) {
         const PbcField* f = pbcFieldByNumber(t, rec.number);
-        if (f && f->label == LABEL_REPEATED && f->index < t->nfields) counts[f->index] += valuesIn(f, &rec);
+        if (f && f->label == LABEL_REPEATED && f->index < t->nfields) {
+            int n = counts[f->index] + valuesIn(f, &rec);
+            counts[f->index] = n < MAX_ARRAY_HINT ? n : MAX_ARRAY_HINT;
+        }
     }
 }
 
