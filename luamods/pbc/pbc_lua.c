@@ -234,7 +234,7 @@ static const char namesKey = 0;
 typedef struct DecodeCtx {
     lua_State* L;
     int cb, tbl;
-    int names; /* the type's name array */
+    int names; /* the type's name array; 0 when names are made as needed */
     int run;   /* the array of the repeated scalar field written last */
     const PbcField* runField;
     int runFresh; /* that array was made by this run: its next index is runNext */
@@ -289,6 +289,10 @@ static void pushNames(lua_State* L, const PbcEnv* env, const PbcType* t) {
 /* The kept string at index at of the names array, when it still reads name. */
 static void pushKept(const DecodeCtx* c, int at, const char* name, size_t nameLen) {
     lua_State* L = c->L;
+    if (!c->names) {
+        lua_pushlstring(L, name, nameLen);
+        return;
+    }
     lua_rawgeti(L, c->names, at);
     size_t len;
     const char* s = lua_type(L, -1) == LUA_TSTRING ? lua_tolstring(L, -1, &len) : NULL;
@@ -309,7 +313,7 @@ static void pushSubName(const DecodeCtx* c, const PbcField* f) {
 }
 
 /* Arrays are made at most this big up front; bigger ones grow as they fill. */
-enum { MAX_COUNTED_FIELDS = 64, MAX_ARRAY_HINT = 1 << 20 };
+enum { MAX_COUNTED_FIELDS = 64, MAX_ARRAY_HINT = 1 << 20, SHORT_MESSAGE = 64 };
 
 /* How many values the record holds, for a repeated field. */
 static int valuesIn(const PbcField* f, const WireRecord* rec) {
@@ -442,12 +446,15 @@ static int decode(lua_State* L) {
         lua_pushboolean(L, 0);
         return 1;
     }
-    pushNames(L, env, t);
+    /* A short message has too few fields for the kept names to pay for finding them. */
+    int keepNames = len >= SHORT_MESSAGE;
+    if (keepNames) pushNames(L, env, t);
     lua_pushnil(L);
     int counts[MAX_COUNTED_FIELDS];
-    int counted = t->nfields <= MAX_COUNTED_FIELDS;
+    int counted = t->hasRepeated && t->nfields <= MAX_COUNTED_FIELDS;
     if (counted) countRepeated(t, data, len, counts);
-    DecodeCtx ctx = {L, 2, 3, lua_gettop(L) - 1, lua_gettop(L), NULL, 0, 0, t->nfields, counted ? counts : NULL};
+    DecodeCtx ctx = {L, 2, 3, keepNames ? lua_gettop(L) - 1 : 0, lua_gettop(L), NULL, 0, 0, t->nfields,
+                     counted ? counts : NULL};
     lua_pushboolean(L, pbcDecodeMessage(env, t, data, len, decodeEmit, &ctx));
     return 1;
 }

@@ -603,8 +603,10 @@ static int compareNumbers(const void* a, const void* b) {
 static void reindex(PbcType* t) {
     if (t->byName.slots) memset(t->byName.slots, 0, t->byName.cap * sizeof(struct PbcMapSlot));
     t->byName.count = 0;
+    t->hasRepeated = 0;
     for (size_t i = 0; i < t->nfields; ++i) {
         PbcField* f = t->fields[i];
+        if (f->label == LABEL_REPEATED) t->hasRepeated = 1;
         t->byNumber[i] = f;
         f->index = (uint32_t)i;
         size_t len = f->nameLen = strlen(f->name);

@@ -99,6 +99,7 @@ struct PbcType {
        rebuilt without memory once fields changed (dirty) */
     size_t capFields;
     int dirty;
+    int hasRepeated;     /* set when indexed */
     PbcField** byNumber; /* sorted by number */
     PbcMap byName;       /* its keys are the fields' own names */
     PbcEnumValue* values;
