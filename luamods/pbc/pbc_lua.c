@@ -94,14 +94,15 @@ static int envRegister(lua_State* L) {
 
 static int envType(lua_State* L) {
     PbcEnv* env = checkEnv(L, 1);
-    const char* name = luaL_checkstring(L, 2);
-    const PbcType* t = pbcFindType(env, name);
+    size_t len;
+    const char* name = luaL_checklstring(L, 2, &len);
+    PbcType* t = pbcTypeByKey(env, name, len);
     if (lua_isnoneornil(L, 3)) {
         lua_pushboolean(L, t && !t->isEnum);
         return 1;
     }
-    const char* key = luaL_checkstring(L, 3);
-    const PbcField* f = t && !t->isEnum ? pbcFindField(t, key) : NULL;
+    const char* key = luaL_checklstring(L, 3, &len);
+    const PbcField* f = t && !t->isEnum ? pbcFieldByKey(t, key, len) : NULL;
     int code = f ? pbcFieldCode(f) : 0;
     lua_pushinteger(L, code);
     if (code && f->sub && (f->type == PT_ENUM || f->type == PT_MESSAGE)) {
@@ -144,8 +145,11 @@ static int gcNew(lua_State* L) {
     return luaL_error(L, "the environment's collector was handed out already");
 }
 
+static void dropNames(lua_State* L, const PbcEnv* env);
+
 static int gcCollect(lua_State* L) {
     GcBox* box = (GcBox*)luaL_checkudata(L, 1, GC_META);
+    if (box->env) dropNames(L, box->env);
     for (size_t i = 0; i < box->n; ++i) {
         if (pbcIsRMsg(box->items[i]))
             pbcRMsgDelete((PbcRMsg*)box->items[i]);
@@ -220,61 +224,211 @@ void pbcPushNumber(lua_State* L, const PbcField* f, uint64_t u, double d, int co
 }
 
 /* ---- _decode ---- */
+/* Field names (and the type names of message fields) as Lua strings, so that a decode
+   pushes a kept string instead of making one a field: the registry's names table maps an
+   environment to a table that maps each of its types to an array of names by field index.
+   Entries are checked against the name before use, and an environment's entries go when it
+   is collected. */
+static const char namesKey = 0;
+
 typedef struct DecodeCtx {
     lua_State* L;
     int cb, tbl;
+    int names; /* the type's name array; 0 when names are made as needed */
+    int run;   /* the array of the repeated scalar field written last */
+    const PbcField* runField;
+    int runFresh; /* that array was made by this run: its next index is runNext */
+    int runNext;
+    size_t nfields;
+    const int* counts; /* values of each repeated field, by field index; NULL when not counted */
 } DecodeCtx;
+
+static void dropNames(lua_State* L, const PbcEnv* env) {
+    lua_pushlightuserdata(L, (void*)&namesKey);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (lua_istable(L, -1)) {
+        lua_pushlightuserdata(L, (void*)env);
+        lua_pushnil(L);
+        lua_rawset(L, -3);
+    }
+    lua_pop(L, 1);
+}
+
+static void pushNames(lua_State* L, const PbcEnv* env, const PbcType* t) {
+    lua_pushlightuserdata(L, (void*)&namesKey);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        lua_newtable(L);
+        lua_pushlightuserdata(L, (void*)&namesKey);
+        lua_pushvalue(L, -2);
+        lua_rawset(L, LUA_REGISTRYINDEX);
+    }
+    lua_pushlightuserdata(L, (void*)env);
+    lua_rawget(L, -2);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        lua_newtable(L);
+        lua_pushlightuserdata(L, (void*)env);
+        lua_pushvalue(L, -2);
+        lua_rawset(L, -4);
+    }
+    lua_pushlightuserdata(L, (void*)t);
+    lua_rawget(L, -2);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        lua_createtable(L, 2 * (int)t->nfields, 0);
+        lua_pushlightuserdata(L, (void*)t);
+        lua_pushvalue(L, -2);
+        lua_rawset(L, -4);
+    }
+    lua_replace(L, -3);
+    lua_pop(L, 1);
+}
+
+/* The kept string at index at of the names array, when it still reads name. */
+static void pushKept(const DecodeCtx* c, int at, const char* name, size_t nameLen) {
+    lua_State* L = c->L;
+    if (!c->names) {
+        lua_pushlstring(L, name, nameLen);
+        return;
+    }
+    lua_rawgeti(L, c->names, at);
+    size_t len;
+    const char* s = lua_type(L, -1) == LUA_TSTRING ? lua_tolstring(L, -1, &len) : NULL;
+    if (s && pbcSameName(name, nameLen, s, len)) return;
+    lua_pop(L, 1);
+    lua_pushlstring(L, name, nameLen);
+    lua_pushvalue(L, -1);
+    lua_rawseti(L, c->names, at);
+}
+
+static void pushName(const DecodeCtx* c, const PbcField* f) {
+    pushKept(c, (int)f->index + 1, f->name, f->nameLen);
+}
+
+/* A message field's type name, kept after the field names. */
+static void pushSubName(const DecodeCtx* c, const PbcField* f) {
+    pushKept(c, (int)(c->nfields + f->index) + 1, f->sub->name, f->sub->nameLen);
+}
+
+/* Arrays are made at most this big up front; bigger ones grow as they fill. */
+enum { MAX_COUNTED_FIELDS = 64, MAX_ARRAY_HINT = 1 << 20, SHORT_MESSAGE = 64 };
+
+/* How many values the record holds, for a repeated field. */
+static int valuesIn(const PbcField* f, const WireRecord* rec) {
+    int wt = pbcNaturalWireType(f->type);
+    if (rec->wiretype != WT_BYTES || wt == WT_BYTES) return 1;
+    size_t n = 0;
+    if (wt == WT_64BIT)
+        n = rec->len / 8;
+    else if (wt == WT_32BIT)
+        n = rec->len / 4;
+    else
+        for (size_t i = 0; i < rec->len && n < MAX_ARRAY_HINT; ++i) n += !(rec->data[i] & 0x80);
+    return n < MAX_ARRAY_HINT ? (int)n : MAX_ARRAY_HINT;
+}
+
+/* The values of each repeated field, so that their arrays are made at their size; a damaged
+   part ends the count (the decode then fails there too). */
+static void countRepeated(const PbcType* t, const uint8_t* data, size_t len, int* counts) {
+    memset(counts, 0, t->nfields * sizeof(int));
+    WireReader r = {data, data + len};
+    WireRecord rec;
+    while (wireNextRecord(&r, &rec) == 1) {
+        const PbcField* f = pbcFieldByNumber(t, rec.number);
+        if (f && f->label == LABEL_REPEATED && f->index < t->nfields) {
+            int n = counts[f->index] + valuesIn(f, &rec);
+            counts[f->index] = n < MAX_ARRAY_HINT ? n : MAX_ARRAY_HINT;
+        }
+    }
+}
+
+static void pushValue(DecodeCtx* c, const PbcField* f, const PbcValue* v, int code) {
+    lua_State* L = c->L;
+    switch (code) {
+        case CODE_STRING:
+        case CODE_BYTES:
+            lua_pushlstring(L, (const char*)v->data, v->len);
+            break;
+        default:
+            pbcPushNumber(L, f, v->u, v->d, code);
+    }
+}
+
+/* The array of a repeated field at the top, made (sized for size values) if missing;
+   fresh says whether it was made. */
+static void pushArray(DecodeCtx* c, const PbcField* f, int size, int* fresh) {
+    lua_State* L = c->L;
+    pushName(c, f);
+    lua_pushvalue(L, -1);
+    lua_rawget(L, c->tbl);
+    *fresh = !lua_istable(L, -1);
+    if (*fresh) {
+        lua_pop(L, 1);
+        lua_createtable(L, size, 0);
+        lua_pushvalue(L, -2);
+        lua_pushvalue(L, -2);
+        lua_rawset(L, c->tbl);
+    }
+    lua_remove(L, -2);
+}
 
 static int decodeEmit(void* ud, const PbcField* f, const PbcValue* v) {
     DecodeCtx* c = (DecodeCtx*)ud;
     lua_State* L = c->L;
     int repeated = f->label == LABEL_REPEATED;
     int code = pbcFieldCode(f) & ~CODE_REPEATED;
-    lua_pushstring(L, f->name); /* [-1] key */
-    if (repeated) {
-        lua_pushvalue(L, -1);
-        lua_rawget(L, c->tbl);
-        if (!lua_istable(L, -1)) {
+    const PbcEnumValue* e = code == CODE_ENUM && f->sub ? pbcEnumByNumber(f->sub, (int32_t)v->u) : NULL;
+    if (repeated && code != CODE_MESSAGE) {
+        /* Values of one field in a row go into the array found for the first of them. */
+        if (c->runField != f) {
+            int fresh;
+            pushArray(c, f, c->counts ? c->counts[f->index] : 0, &fresh);
+            lua_replace(L, c->run);
+            c->runField = f;
+            c->runFresh = fresh;
+            c->runNext = 1;
+        }
+        if (code == CODE_ENUM) {
+            if (!e) return 0; /* a number without a name is left out */
+            lua_pushstring(L, e->name);
+        } else {
+            pushValue(c, f, v, code);
+        }
+        int at = c->runFresh ? c->runNext++ : (int)lua_objlen(L, c->run) + 1;
+        lua_rawseti(L, c->run, at);
+        return 0;
+    }
+    c->runField = NULL; /* anything else may change the table: a run's array is looked up again */
+    if (code == CODE_MESSAGE) {
+        int fresh;
+        if (repeated)
+            pushArray(c, f, c->counts ? c->counts[f->index] : 0, &fresh);
+        else
+            pushName(c, f);
+        lua_pushvalue(L, c->cb);
+        pushSubName(c, f);
+        lua_pushlstring(L, (const char*)v->data, v->len);
+        lua_call(L, 2, 1);
+        if (repeated) {
+            lua_rawseti(L, -2, (int)lua_objlen(L, -2) + 1);
             lua_pop(L, 1);
-            lua_newtable(L);
-            lua_pushvalue(L, -2);
-            lua_pushvalue(L, -2);
+        } else {
             lua_rawset(L, c->tbl);
         }
-        /* [-2] key, [-1] array */
+        return 0;
     }
-    switch (code) {
-        case CODE_ENUM: {
-            const PbcEnumValue* e = f->sub ? pbcEnumByNumber(f->sub, (int32_t)v->u) : NULL;
-            if (e)
-                lua_pushstring(L, e->name);
-            else if (repeated) {
-                lua_pop(L, 2);
-                return 0;
-            } else {
-                lua_pushnil(L);
-            }
-            break;
-        }
-        case CODE_STRING:
-        case CODE_BYTES:
-            lua_pushlstring(L, (const char*)v->data, v->len);
-            break;
-        case CODE_MESSAGE:
-            lua_pushvalue(L, c->cb);
-            lua_pushstring(L, f->sub->name);
-            lua_pushlstring(L, (const char*)v->data, v->len);
-            lua_call(L, 2, 1);
-            break;
-        default:
-            pbcPushNumber(L, f, v->u, v->d, code);
-    }
-    if (repeated) {
-        lua_rawseti(L, -2, (int)lua_objlen(L, -2) + 1);
-        lua_pop(L, 2);
+    pushName(c, f);
+    if (code == CODE_ENUM) {
+        if (e)
+            lua_pushstring(L, e->name);
+        else
+            lua_pushnil(L);
     } else {
-        lua_rawset(L, c->tbl);
+        pushValue(c, f, v, code);
     }
+    lua_rawset(L, c->tbl);
     return 0;
 }
 
@@ -282,16 +436,25 @@ static int decode(lua_State* L) {
     PbcEnv* env = checkEnv(L, 1);
     luaL_checktype(L, 2, LUA_TFUNCTION);
     luaL_checktype(L, 3, LUA_TTABLE);
-    const char* name = luaL_checkstring(L, 4);
+    size_t nameLen;
+    const char* name = luaL_checklstring(L, 4, &nameLen);
     size_t len;
     const uint8_t* data = pbcCheckData(L, 5, &len);
-    const PbcType* t = pbcFindType(env, name);
+    PbcType* t = pbcTypeByKey(env, name, nameLen);
     if (!t || t->isEnum) {
         pbcSetError(env, "Proto not found");
         lua_pushboolean(L, 0);
         return 1;
     }
-    DecodeCtx ctx = {L, 2, 3};
+    /* A short message has too few fields for the kept names to pay for finding them. */
+    int keepNames = len >= SHORT_MESSAGE;
+    if (keepNames) pushNames(L, env, t);
+    lua_pushnil(L);
+    int counts[MAX_COUNTED_FIELDS];
+    int counted = t->hasRepeated && t->nfields <= MAX_COUNTED_FIELDS;
+    if (counted) countRepeated(t, data, len, counts);
+    DecodeCtx ctx = {L, 2, 3, keepNames ? lua_gettop(L) - 1 : 0, lua_gettop(L), NULL, 0, 0, t->nfields,
+                     counted ? counts : NULL};
     lua_pushboolean(L, pbcDecodeMessage(env, t, data, len, decodeEmit, &ctx));
     return 1;
 }
@@ -453,7 +616,9 @@ static int rmessageSize(lua_State* L) {
 /* ---- writing messages ---- */
 static int wmessageNew(lua_State* L) {
     PbcEnv* env = checkEnv(L, 1);
-    const PbcType* t = pbcFindType(env, luaL_checkstring(L, 2));
+    size_t len;
+    const char* name = luaL_checklstring(L, 2, &len);
+    PbcType* t = pbcTypeByKey(env, name, len);
     if (!t || t->isEnum) {
         pbcSetError(env, "Proto not found");
         lua_pushlightuserdata(L, NULL);
@@ -472,7 +637,9 @@ static int wmessageDelete(lua_State* L) {
 
 static const PbcField* writeField(lua_State* L, PbcWMsg** w, const char* what) {
     *w = checkWMsg(L, 1);
-    const PbcField* f = pbcFindField((*w)->type, luaL_checkstring(L, 2));
+    size_t len;
+    const char* key = luaL_checklstring(L, 2, &len);
+    const PbcField* f = pbcFieldByKey((*w)->type, key, len);
     if (!f) pbcSetError((*w)->env, "wmessage_%s query key error", what);
     return f;
 }

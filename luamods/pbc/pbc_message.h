@@ -55,20 +55,21 @@ typedef struct PbcWChild {
 typedef struct PbcWMsg {
     uint32_t magic;
     PbcEnv* env;
-    const PbcType* type;
+    PbcType* type;
     int depth;
     WireBuffer main; /* scalars and unpacked elements, in the order written */
     PbcWPacked* packed;
-    size_t npacked;
+    size_t npacked, capPacked;
     PbcWChild* children; /* written after everything else, in the order made */
-    size_t nchildren;
+    size_t nchildren, capChildren;
     WireBuffer flat; /* the last serialisation, kept for the pointer handed out */
+    struct PbcWMsg* nextSpare;
 } PbcWMsg;
 
 enum { PBC_MAX_DEPTH = 1000 };
 
 /* NULL when memory runs out. */
-PbcWMsg* pbcWMsgNew(PbcEnv* env, const PbcType* type);
+PbcWMsg* pbcWMsgNew(PbcEnv* env, PbcType* type);
 void pbcWMsgDelete(PbcWMsg* w);
 int pbcIsWMsg(const void* p);
 /* Each returns 1 when written, 0 when the field's type cannot take the value, and PBC_NOMEM

@@ -117,6 +117,18 @@ PbcField* pbcFindField(const PbcType* type, const char* name) {
     return (PbcField*)pbcMapGet(&type->byName, name, strlen(name));
 }
 
+PbcType* pbcTypeByKeySlow(PbcEnv* env, const char* key) {
+    PbcType* t = pbcFindType(env, key); /* up to the first zero byte, as for any C string */
+    if (t) env->byKey[pbcKeySlot(key[0] == '.' ? key + 1 : key)] = t;
+    return t;
+}
+
+PbcField* pbcFieldByKeySlow(PbcType* type, const char* key) {
+    PbcField* f = pbcFindField(type, key);
+    if (f) type->byKey[pbcKeySlot(key)] = f;
+    return f;
+}
+
 PbcField* pbcFieldByNumber(const PbcType* type, uint32_t number) {
     size_t lo = 0, hi = type->nfields;
     while (lo < hi) {
@@ -220,6 +232,7 @@ PbcEnv* pbcEnvNew(void) {
 
 void pbcEnvDelete(PbcEnv* env) {
     if (!env) return;
+    pbcWMsgFreeSpares(env);
     for (size_t i = 0; i < env->types.cap; ++i)
         if (env->types.slots[i].key) freeType((PbcType*)env->types.slots[i].value);
     pbcMapFree(&env->types);
@@ -279,7 +292,7 @@ static PbcType* typeFor(PbcEnv* env, const char* name, int isEnum) {
     PbcType* t = pbcFindType(env, name);
     if (!t) {
         t = (PbcType*)pbcAlloc(sizeof(PbcType));
-        if (t) t->name = pbcStrndup(name, strlen(name));
+        if (t) t->name = pbcStrndup(name, t->nameLen = strlen(name));
         if (!t || !t->name || !pbcMapPut(&env->types, name, t)) {
             if (t) free(t->name);
             free(t);
@@ -593,15 +606,18 @@ static int compareNumbers(const void* a, const void* b) {
 static void reindex(PbcType* t) {
     if (t->byName.slots) memset(t->byName.slots, 0, t->byName.cap * sizeof(struct PbcMapSlot));
     t->byName.count = 0;
+    t->hasRepeated = 0;
     for (size_t i = 0; i < t->nfields; ++i) {
         PbcField* f = t->fields[i];
+        if (f->label == LABEL_REPEATED) t->hasRepeated = 1;
         t->byNumber[i] = f;
         f->index = (uint32_t)i;
-        size_t len = strlen(f->name);
+        size_t len = f->nameLen = strlen(f->name);
         uint32_t h = hashOf(f->name, len);
         if (!mapReplace(&t->byName, f->name, len, h, f)) mapInsert(&t->byName, f->name, len, h, f);
     }
     if (t->nfields) qsort(t->byNumber, t->nfields, sizeof(PbcField*), compareNumbers);
+    memset(t->byKey, 0, sizeof t->byKey);
     t->dirty = 0;
 }
 

@@ -62,6 +62,7 @@ typedef struct PbcType PbcType;
 
 typedef struct PbcField {
     char* name;
+    size_t nameLen; /* set when the type is indexed */
     int32_t number;
     uint8_t label;
     uint8_t type; /* 0 when its type could not be resolved */
@@ -84,8 +85,13 @@ typedef struct PbcEnumValue {
     int32_t number;
 } PbcEnumValue;
 
+/* Lookups by a Lua string remember the string's address (Lua strings are interned, so a
+   script passes the same address for the same key) and check the name on every hit. */
+enum { PBC_KEY_CACHE = 32 };
+
 struct PbcType {
     char* name;
+    size_t nameLen;
     int isEnum;
     PbcField** fields; /* by declaration, extensions last */
     size_t nfields;
@@ -93,23 +99,32 @@ struct PbcType {
        rebuilt without memory once fields changed (dirty) */
     size_t capFields;
     int dirty;
+    int hasRepeated;     /* set when indexed */
     PbcField** byNumber; /* sorted by number */
     PbcMap byName;       /* its keys are the fields' own names */
     PbcEnumValue* values;
     size_t nvalues;
+    PbcField* byKey[PBC_KEY_CACHE]; /* emptied when the type is indexed again */
 };
+
+struct PbcWMsg;
 
 typedef struct PbcEnv {
     uint32_t magic;
     PbcMap types;
     PbcMap files;
     char lastError[256];
+    PbcType* byKey[PBC_KEY_CACHE];
+    struct PbcWMsg* spare; /* deleted writing messages kept for the next ones */
+    size_t nspare;
 } PbcEnv;
 
 /* NULL when memory runs out. */
 PbcEnv* pbcEnvNew(void);
 int pbcIsEnv(const void* p);
 void pbcEnvDelete(PbcEnv* env);
+/* Frees the spare writing messages (pbc_wmessage.c); pbcEnvDelete calls it. */
+void pbcWMsgFreeSpares(PbcEnv* env);
 void pbcSetError(PbcEnv* env, const char* fmt, ...);
 
 /* 0 on success; otherwise the reason is in env->lastError and no file counts as registered
@@ -119,6 +134,31 @@ int pbcRegister(PbcEnv* env, const uint8_t* data, size_t len);
 
 PbcType* pbcFindType(const PbcEnv* env, const char* name);
 PbcField* pbcFindField(const PbcType* type, const char* name);
+/* The same for the name a Lua string holds: key is its zero-terminated bytes, len its
+   length; the string stays at that address while it lives. */
+static inline size_t pbcKeySlot(const char* key) {
+    uintptr_t a = (uintptr_t)key;
+    return (size_t)((a >> 3) ^ (a >> 9)) & (PBC_KEY_CACHE - 1);
+}
+static inline int pbcSameName(const char* name, size_t nameLen, const char* key, size_t len) {
+    if (nameLen != len) return 0;
+    for (size_t i = 0; i < len; ++i)
+        if (name[i] != key[i]) return 0;
+    return 1;
+}
+PbcType* pbcTypeByKeySlow(PbcEnv* env, const char* key);
+PbcField* pbcFieldByKeySlow(PbcType* type, const char* key);
+static inline PbcType* pbcTypeByKey(PbcEnv* env, const char* key, size_t len) {
+    const char* name = len && key[0] == '.' ? key + 1 : key;
+    PbcType* t = env->byKey[pbcKeySlot(name)];
+    if (t && pbcSameName(t->name, t->nameLen, name, len - (size_t)(name - key))) return t;
+    return pbcTypeByKeySlow(env, key);
+}
+static inline PbcField* pbcFieldByKey(PbcType* type, const char* key, size_t len) {
+    PbcField* f = type->byKey[pbcKeySlot(key)];
+    if (f && pbcSameName(f->name, f->nameLen, key, len)) return f;
+    return pbcFieldByKeySlow(type, key);
+}
 PbcField* pbcFieldByNumber(const PbcType* type, uint32_t number);
 const PbcEnumValue* pbcEnumByName(const PbcType* e, const char* name, size_t len);
 const PbcEnumValue* pbcEnumByNumber(const PbcType* e, int32_t number);

@@ -9,34 +9,83 @@ int pbcIsWMsg(const void* p) {
     return p && ((const PbcWMsg*)p)->magic == WMSG_MAGIC;
 }
 
-PbcWMsg* pbcWMsgNew(PbcEnv* env, const PbcType* type) {
-    PbcWMsg* w = (PbcWMsg*)pbcAlloc(sizeof(PbcWMsg));
-    if (!w) return NULL;
+/* Deleted messages are kept, buffers and all, for the messages written next: an encode then
+   takes no heap block in the steady state. Big buffers are not kept. */
+enum { MAX_SPARES = 256, MAX_KEPT_BUFFER = 64 * 1024 };
+
+PbcWMsg* pbcWMsgNew(PbcEnv* env, PbcType* type) {
+    PbcWMsg* w = env->spare;
+    if (w) {
+        env->spare = w->nextSpare;
+        env->nspare--;
+        w->nextSpare = NULL;
+    } else if (!(w = (PbcWMsg*)pbcAlloc(sizeof(PbcWMsg)))) {
+        return NULL;
+    }
     w->magic = WMSG_MAGIC;
     w->env = env;
     w->type = type;
+    w->depth = 0;
     return w;
+}
+
+static void freeMessage(PbcWMsg* w) {
+    free(w->children);
+    free(w->packed);
+    wireBufferFree(&w->main);
+    wireBufferFree(&w->flat);
+    free(w);
+}
+
+static void keepBuffer(WireBuffer* b) {
+    if (b->cap > MAX_KEPT_BUFFER) wireBufferFree(b);
+    b->len = 0;
 }
 
 void pbcWMsgDelete(PbcWMsg* w) {
     if (!w) return;
     for (size_t i = 0; i < w->nchildren; ++i) pbcWMsgDelete(w->children[i].m);
     for (size_t i = 0; i < w->npacked; ++i) wireBufferFree(&w->packed[i].buf);
-    free(w->children);
-    free(w->packed);
-    wireBufferFree(&w->main);
-    wireBufferFree(&w->flat);
     w->magic = 0;
-    free(w);
+    PbcEnv* env = w->env;
+    if (env->nspare >= MAX_SPARES) {
+        freeMessage(w);
+        return;
+    }
+    w->nchildren = 0;
+    w->npacked = 0;
+    keepBuffer(&w->main);
+    keepBuffer(&w->flat);
+    w->nextSpare = env->spare;
+    env->spare = w;
+    env->nspare++;
+}
+
+void pbcWMsgFreeSpares(PbcEnv* env) {
+    while (env->spare) {
+        PbcWMsg* w = env->spare;
+        env->spare = w->nextSpare;
+        freeMessage(w);
+    }
+    env->nspare = 0;
+}
+
+/* Room for one more element of an array of cap elements; 0 when memory runs out. */
+static int growFor(void** arr, size_t n, size_t* cap, size_t size) {
+    if (n < *cap) return 1;
+    size_t grownCap = *cap ? *cap * 2 : 4;
+    void* grown = pbcRealloc(*arr, grownCap * size);
+    if (!grown) return 0;
+    *arr = grown;
+    *cap = grownCap;
+    return 1;
 }
 
 /* NULL when memory runs out. */
 static PbcWPacked* packedFor(PbcWMsg* w, const PbcField* f) {
     for (size_t i = 0; i < w->npacked; ++i)
         if (w->packed[i].f == f) return &w->packed[i];
-    PbcWPacked* grown = (PbcWPacked*)pbcRealloc(w->packed, (w->npacked + 1) * sizeof(PbcWPacked));
-    if (!grown) return NULL;
-    w->packed = grown;
+    if (!growFor((void**)&w->packed, w->npacked, &w->capPacked, sizeof(PbcWPacked))) return NULL;
     PbcWPacked* p = &w->packed[w->npacked++];
     memset(p, 0, sizeof *p);
     p->f = f;
@@ -80,9 +129,9 @@ int pbcWriteBytes(PbcWMsg* w, const PbcField* f, const uint8_t* data, size_t len
 PbcWMsg* pbcWMsgChild(PbcWMsg* w, const PbcField* f, int* nomem) {
     *nomem = 0;
     if (f->type != PT_MESSAGE || !f->sub || w->depth + 1 >= PBC_MAX_DEPTH) return NULL;
-    PbcWChild* grown = (PbcWChild*)pbcRealloc(w->children, (w->nchildren + 1) * sizeof(PbcWChild));
-    PbcWMsg* c = grown ? pbcWMsgNew(w->env, f->sub) : NULL;
-    if (grown) w->children = grown;
+    PbcWMsg* c = growFor((void**)&w->children, w->nchildren, &w->capChildren, sizeof(PbcWChild))
+                     ? pbcWMsgNew(w->env, f->sub)
+                     : NULL;
     if (!c) {
         *nomem = 1;
         return NULL;
