@@ -19,8 +19,9 @@ PbcWMsg* pbcWMsgNew(PbcEnv* env, PbcType* type) {
         env->spare = w->nextSpare;
         env->nspare--;
         w->nextSpare = NULL;
-    } else if (!(w = (PbcWMsg*)pbcAlloc(sizeof(PbcWMsg)))) {
-        return NULL;
+    } else {
+        w = (PbcWMsg*)pbcAlloc(sizeof(PbcWMsg));
+        if (!w) return NULL;
     }
     w->magic = WMSG_MAGIC;
     w->env = env;

@@ -42,6 +42,7 @@ pid_t startPlayer(const std::vector<std::string>& args, const std::string& log) 
     pid_t pid = fork();
     if (pid == 0) {
         std::vector<char*> argv;
+        argv.reserve(all.size() + 1);
         for (auto& a : all) argv.push_back(a.data());
         argv.push_back(nullptr);
         if (!std::freopen(log.c_str(), "w", stdout)) _exit(126);
@@ -138,7 +139,7 @@ TEST_F(PlayerWindow, TheExampleGameInAWindowTakesTheHeadlessScreenshots) {
             auto b = engine::ImageCodec::readFile(path(w.name) + picture);
             ASSERT_TRUE(a && b);
             ASSERT_EQ(differing(*a, *b, 0), 0);
-            EXPECT_TRUE(std::equal(a->data(), a->data() + a->width() * a->height(), b->data())) << "alpha too";
+            EXPECT_TRUE(std::equal(a->data(), a->data() + static_cast<size_t>(a->width()) * a->height(), b->data())) << "alpha too";
         }
     }
 }
