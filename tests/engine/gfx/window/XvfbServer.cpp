@@ -88,8 +88,11 @@ bool XvfbServer::start(int n, const std::string& screen) {
     if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
     const std::string fd = std::to_string(fds[1]);
     const std::string display = ":" + std::to_string(n);
-    const char* argv[] = {"Xvfb",         display.c_str(), "-displayfd", fd.c_str(), "-screen", "0",
-                          screen.c_str(), "-nolisten",     "tcp",        "-ac",      nullptr};
+    // -noreset: by default the server resets whenever its last client leaves, and a client that
+    // connects meanwhile can be turned away. The tests' short looks at a window (and the readiness
+    // check below) are often the only client, just as the player under test connects.
+    const char* argv[] = {"Xvfb", "-noreset",     display.c_str(), "-displayfd", fd.c_str(), "-screen",
+                          "0",    screen.c_str(), "-nolisten",     "tcp",        "-ac",      nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addclose(&actions, fds[0]);
@@ -120,7 +123,8 @@ bool XvfbServer::start(int n, const std::string& screen) {
         display_ = ":" + number;
         return true;
     }
-    if (wait == Wait::Exited) throw std::runtime_error("Xvfb on " + display + " ended before accepting clients");
+    if (wait == Wait::Exited)
+        throw std::runtime_error("Xvfb on " + display + " ended before accepting clients");
     kill(server, SIGKILL);
     waitpid(server, nullptr, 0);
     throw std::runtime_error("Xvfb on " + display + " did not accept clients within " + limit);
