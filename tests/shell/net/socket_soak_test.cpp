@@ -29,7 +29,8 @@ TEST_F(SocketTest, SoakRandomBodiesArriveWholeInOrder) {
         if (!std::equal(b.begin(), b.end(), expected.begin(), expected.end())) ++wrong;
     });
     connectTo(s, server.port());
-    const bool all = pumpUntil(s, [&] { return next >= count; }, 30 + count / 2000.0);
+    // Against a hang only: under ThreadSanitizer on a busy machine the run takes half a minute or more.
+    const bool all = pumpUntil(s, [&] { return next >= count; }, 90 + count / 2000.0);
     // The server, still sending to a client that no longer reads, could not stop: close first.
     if (!all) s.close();
     ASSERT_TRUE(all) << next << " of " << count;
