@@ -23,7 +23,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // A loaded machine (sanitizer builds, parallel tests) can take many seconds to start a server.
-constexpr std::chrono::seconds startupLimit{90};
+constexpr std::chrono::seconds kStartupLimit{90};
 
 int millisecondsUntil(Clock::time_point deadline) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
@@ -106,11 +106,11 @@ bool XvfbServer::start(int n, const std::string& screen) {
         pid_ = -1;
         throw std::runtime_error("cannot start Xvfb (is the xvfb package installed?)");
     }
-    const auto deadline = Clock::now() + startupLimit;
+    const auto deadline = Clock::now() + kStartupLimit;
     const std::string number = readDisplayNumber(fds[0], deadline);
     close(fds[0]);
     const pid_t server = std::exchange(pid_, -1);
-    const std::string limit = std::to_string(startupLimit.count()) + " s";
+    const std::string limit = std::to_string(kStartupLimit.count()) + " s";
     if (number.empty() && Clock::now() < deadline) {
         // It closed the pipe without a number: another server has that display.
         waitpid(server, nullptr, 0);

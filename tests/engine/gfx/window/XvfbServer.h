@@ -10,8 +10,8 @@
 namespace engine::test {
 
 // A private X server for one test process, so that window tests need no desktop and never
-// show anything on the developer's screen. $DISPLAY names it while the server runs, and SDL is told to use
-// X11. Throws std::runtime_error saying why when no server comes to accept clients.
+// show anything on the developer's screen. $DISPLAY names it while the server runs, and SDL is
+// told to use X11. Throws std::runtime_error saying why when no server comes to accept clients.
 class XvfbServer {
 public:
     explicit XvfbServer(const std::string& screen = "2048x1536x24");
