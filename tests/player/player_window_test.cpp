@@ -202,7 +202,7 @@ TEST_F(PlayerWindow, TheGamePausesWhenTheWindowLosesTheFocusAndResumesWhenItCome
 
 TEST_F(PlayerWindow, AWindowThatCannotOpenIsOneLineAndExitOne) {
     engine::test::XvfbServer server;  // the test desktop (no session bus...), but
-    setenv("DISPLAY", ":4093", 1);    // a display that is named and not there
+    setenv("DISPLAY", ":59999", 1);   // named and not there: beyond the numbers test servers take
     PlayerResult r = runPlayer({"--data", data("hello"), "--persistent", path("p"), "--frames", "3"}, false);
     setenv("DISPLAY", server.display().c_str(), 1);
     EXPECT_EQ(r.exitCode, 1) << r.output;

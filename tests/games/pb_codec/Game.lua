@@ -9,7 +9,7 @@ local function check(ok, what)
     return ok
 end
 
-local sock, answer, deadline
+local sock, answer, deadline, pending
 local function exchange(pb, bytes)
     local address = os.getenv("SHELL_GAME_SERVER")
     if not check(address ~= nil, "the harness names a server") then return end
@@ -41,10 +41,18 @@ function Start(driverObject)
     check(pb.tohex(pb.encode("game.Login", {items = {1, 2}})) == "1A 02 01 02", "packed bytes")
     local buffer = require "pb.buffer"
     check(tostring(buffer.new()):find("pb.Buffer", 1, true) ~= nil, "sub-modules are found")
-    exchange(pb, bytes)
+    -- From the first tick on rather than now: a quick enough echo would otherwise end the game
+    -- in the frame it starts, before the harness's verdict script is there.
+    pending = function() exchange(pb, bytes) end
 end
 
 function gameTick()
+    if pending then
+        local run = pending
+        pending = nil
+        run()
+        return
+    end
     if not sock then return end
     sock:handlerRecivePack()
     if answer then

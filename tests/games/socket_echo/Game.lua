@@ -25,7 +25,7 @@ local function parse(bytes)
 end
 
 local statuses, answers = {}, {}
-local sock
+local sock, server
 local deadline
 
 function Start(driverObject)
@@ -42,11 +42,17 @@ function Start(driverObject)
     end)
     hub:setLuaToCSSocketReciveCallBack(function(bytes) answers[#answers + 1] = parse(bytes) end)
     sock = S.SocketNative.New()
-    sock:connect(host, tonumber(port))
-    deadline = os.time() + 20
+    server = {host, tonumber(port)}
 end
 
 function gameTick()
+    -- Connecting from the first tick rather than in Start: a quick enough echo would otherwise
+    -- end the game in the frame it starts, before the harness's verdict script is there.
+    if not deadline then
+        sock:connect(server[1], server[2])
+        deadline = os.time() + 20
+        return
+    end
     sock:handlerRecivePack()
     if statuses[#statuses] == S.SocketStatus.Closed then
         check(table.concat(statuses, ",") == "1,4", "Success, then Closed: " .. table.concat(statuses, ","))

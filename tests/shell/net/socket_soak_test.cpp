@@ -29,7 +29,11 @@ TEST_F(SocketTest, SoakRandomBodiesArriveWholeInOrder) {
         if (!std::equal(b.begin(), b.end(), expected.begin(), expected.end())) ++wrong;
     });
     connectTo(s, server.port());
-    ASSERT_TRUE(pumpUntil(s, [&] { return next >= count; }, 30 + count / 2000.0)) << next << " of " << count;
+    // Against a hang only: under ThreadSanitizer on a busy machine the run takes half a minute or more.
+    const bool all = pumpUntil(s, [&] { return next >= count; }, 90 + count / 2000.0);
+    // The server, still sending to a client that no longer reads, could not stop: close first.
+    if (!all) s.close();
+    ASSERT_TRUE(all) << next << " of " << count;
     EXPECT_EQ(next, count);
     EXPECT_EQ(wrong, 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
