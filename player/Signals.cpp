@@ -1,34 +1,58 @@
 #include "player/Signals.h"
 
-#include <atomic>
+#include <pthread.h>
+
 #include <csignal>
+#include <ctime>
+#include <initializer_list>
 
 namespace player {
 
 namespace {
-std::atomic<bool> stopFlag{false};
-std::atomic<int> pauseRequest{-1};
+bool stopFlag = false;
+int pauseRequest = -1;
 
-extern "C" void onSignal(int sig) {
-    switch (sig) {
-        case SIGINT:
-        case SIGTERM: stopFlag.store(true); break;
-        case SIGUSR1: pauseRequest.store(1); break;
-        case SIGUSR2: pauseRequest.store(0); break;
-        default: break;
+sigset_t playerSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : {SIGINT, SIGTERM, SIGUSR1, SIGUSR2}) sigaddset(&set, sig);
+    return set;
+}
+
+// Takes what arrived since the last look; main thread.
+void collectSignals() {
+    const sigset_t set = playerSignals();
+    const timespec now{0, 0};
+    for (int sig; (sig = sigtimedwait(&set, nullptr, &now)) > 0;) {
+        switch (sig) {
+            case SIGINT:
+            case SIGTERM: stopFlag = true; break;
+            case SIGUSR1: pauseRequest = 1; break;
+            case SIGUSR2: pauseRequest = 0; break;
+            default: break;
+        }
     }
 }
 }  // namespace
 
 void installSignalHandlers() {
-    struct sigaction action {};
-    action.sa_handler = onSignal;
-    sigemptyset(&action.sa_mask);
-    for (int sig : {SIGINT, SIGTERM, SIGUSR1, SIGUSR2}) sigaction(sig, &action, nullptr);
+    // Blocked here, before any other thread exists, so that every thread made later (the
+    // renderer's among them, which no sanitizer or handler of ours runs on) inherits the mask
+    // and the signals stay pending for the main thread to take between frames.
+    const sigset_t set = playerSignals();
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
 }
 
-bool stopRequested() { return stopFlag.load(); }
+bool stopRequested() {
+    collectSignals();
+    return stopFlag;
+}
 
-int takePauseRequest() { return pauseRequest.exchange(-1); }
+int takePauseRequest() {
+    collectSignals();
+    const int request = pauseRequest;
+    pauseRequest = -1;
+    return request;
+}
 
 }  // namespace player

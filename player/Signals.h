@@ -2,8 +2,8 @@
 
 namespace player {
 
-// SIGINT and SIGTERM ask for a stop; SIGUSR1 pauses and SIGUSR2 resumes. The
-// handlers only set flags; the frame loop acts on them on the main thread.
+// SIGINT and SIGTERM ask for a stop; SIGUSR1 pauses and SIGUSR2 resumes. The signals are
+// blocked in every thread and taken by the frame loop on the main thread, between frames.
 void installSignalHandlers();
 bool stopRequested();
 // -1: nothing asked since the last call; 1: pause; 0: resume.
