@@ -3,7 +3,7 @@
 #   shell_library(engine_core SOURCES a.cpp b.cpp DEPS ...)
 #   shell_test(test_engine_core SOURCES x_test.cpp DEPS engine_core [LABELS threads])
 #
-# The label "threads" marks the executables that the tsan preset runs.
+# The label "threads" marks the executables whose code runs on several threads (`ctest -L threads`).
 #
 # Sources include headers by their path from the repository root
 # ("engine/core/GameObject.h").
