@@ -133,7 +133,8 @@ int main(int argc, char** argv) {
         pollfd p{master, POLLIN, 50};
         if (poll(&p, 1, 50) > 0) {
             char buffer[65536];
-            if (::read(master, buffer, sizeof buffer) <= 0 && waitpid(child, &status, WNOHANG) == child) break;
+            if (::read(master, buffer, sizeof buffer) <= 0 && waitpid(child, &status, WNOHANG) == child)
+                break;
         }
         if (waitpid(child, &status, WNOHANG) == child) break;
     }

@@ -74,7 +74,8 @@ void runCurls(const std::vector<std::pair<std::string, std::string>>& downloads)
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
         pid_t pid = 0;
-        if (posix_spawnp(&pid, "curl", nullptr, nullptr, argv.data(), environ) != 0) throw std::runtime_error("no curl");
+        if (posix_spawnp(&pid, "curl", nullptr, nullptr, argv.data(), environ) != 0)
+            throw std::runtime_error("no curl");
         pids.push_back(pid);
     }
     for (pid_t pid : pids) {
@@ -90,13 +91,15 @@ void runLoaders(const std::vector<std::string>& urls, const std::vector<std::str
     engine::Engine::Scope scope(engine);
     auto manager = std::make_shared<FileLoaderManager>(setup().out(), setup().out());
     std::vector<std::shared_ptr<FileLoaderThread>> started;
-    for (size_t i = 0; i < urls.size(); ++i) started.push_back(manager->DownloadFileThread(urls[i], files[i], {}, {}, true));
+    for (size_t i = 0; i < urls.size(); ++i)
+        started.push_back(manager->DownloadFileThread(urls[i], files[i], {}, {}, true));
     while (!manager->downloads().empty()) {
         manager->tick(0);
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     for (const auto& d : started) {
-        if (d->downLoadtate.load() != FileLoaderThread::Finished) throw std::runtime_error("a download failed");
+        if (d->downLoadtate.load() != FileLoaderThread::Finished)
+            throw std::runtime_error("a download failed");
     }
 }
 
@@ -125,7 +128,8 @@ void BM_Download100x1MB_FileLoaderThread(benchmark::State& state) {
 void BM_Download100x1MB_CurlCommand(benchmark::State& state) {
     std::vector<std::pair<std::string, std::string>> downloads;
     for (int i = 0; i < smallCount; ++i) {
-        downloads.emplace_back(setup().server->url("/small.bin?trailer=1"), setup().out() + "small" + std::to_string(i));
+        downloads.emplace_back(setup().server->url("/small.bin?trailer=1"),
+                               setup().out() + "small" + std::to_string(i));
     }
     for (auto _ : state) runCurls(downloads);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * smallCount * (smallSize + 6)));

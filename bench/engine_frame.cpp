@@ -17,9 +17,9 @@ void BM_FrameWithIdleBehaviours(benchmark::State& state) {
     for (int i = 0; i < count; ++i) engine::GameObject::create("b")->addComponent<Idle>();
     e.step();  // first-frame calls
     for (auto _ : state) e.step();
-    state.counters["ns_per_behaviour"] = benchmark::Counter(
-        static_cast<double>(count) * static_cast<double>(state.iterations()),
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_behaviour"] =
+        benchmark::Counter(static_cast<double>(count) * static_cast<double>(state.iterations()),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_FrameWithIdleBehaviours)->Arg(10000)->Unit(benchmark::kMicrosecond);
 

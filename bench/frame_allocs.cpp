@@ -126,7 +126,8 @@ struct RunningGame {
         auto [mallocs, luaAllocs] =
             counted(heap, [&] { manager->lua->doString("local t = {1, 2, 3} t[10] = {}", "check"); });
         if (luaAllocs == 0) throw std::runtime_error("the Lua heap counter sees nothing");
-        if (heapcount::seesMalloc() && mallocs == 0) throw std::runtime_error("the malloc counter sees nothing");
+        if (heapcount::seesMalloc() && mallocs == 0)
+            throw std::runtime_error("the malloc counter sees nothing");
     }
 };
 

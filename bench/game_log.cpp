@@ -51,8 +51,8 @@ void timeLines(benchmark::State& state, WriteLine writeLine) {
     writeLine();
     const auto before = heapcount::thisThread();
     for (auto _ : state) writeLine();
-    state.counters["allocs_per_line"] = benchmark::Counter(static_cast<double>((heapcount::thisThread() - before).news),
-                                                           benchmark::Counter::kAvgIterations);
+    state.counters["allocs_per_line"] = benchmark::Counter(
+        static_cast<double>((heapcount::thisThread() - before).news), benchmark::Counter::kAvgIterations);
     state.SetItemsProcessed(state.iterations());
 }
 

@@ -98,8 +98,8 @@ void deviceDraws(benchmark::State& state) {
         deviceFrame(s);
         allocations += (heapcount::thisThread() - before).news;
     }
-    state.counters["allocs_per_draw"] =
-        benchmark::Counter(static_cast<double>(allocations) / static_cast<double>(state.iterations() * draws));
+    state.counters["allocs_per_draw"] = benchmark::Counter(static_cast<double>(allocations) /
+                                                           static_cast<double>(state.iterations() * draws));
     state.SetItemsProcessed(state.iterations() * draws);
 }
 BENCHMARK(deviceDraws)->Unit(benchmark::kMillisecond);

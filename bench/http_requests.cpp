@@ -61,8 +61,8 @@ void oneEngineRound(engine::Engine& engine, benchmark::State& state) {
 }
 
 void setCounters(benchmark::State& state) {
-    state.counters["MB_per_s"] = benchmark::Counter(double(kRequests) * kSize / 1e6 * double(state.iterations()),
-                                                    benchmark::Counter::kIsRate);
+    state.counters["MB_per_s"] = benchmark::Counter(
+        double(kRequests) * kSize / 1e6 * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 void BM_EngineRequests_KeptEngine(benchmark::State& state) {
@@ -88,8 +88,13 @@ void BM_CurlProcesses(benchmark::State& state) {
     for (auto _ : state) {
         std::vector<pid_t> children;
         for (auto& url : urls) {
-            std::vector<char*> argv = {const_cast<char*>("curl"), const_cast<char*>("-s"), const_cast<char*>("-f"),
-                                       const_cast<char*>("-o"), const_cast<char*>("/dev/null"), url.data(), nullptr};
+            std::vector<char*> argv = {const_cast<char*>("curl"),
+                                       const_cast<char*>("-s"),
+                                       const_cast<char*>("-f"),
+                                       const_cast<char*>("-o"),
+                                       const_cast<char*>("/dev/null"),
+                                       url.data(),
+                                       nullptr};
             pid_t pid = 0;
             if (posix_spawnp(&pid, "curl", nullptr, nullptr, argv.data(), environ) != 0) {
                 state.SkipWithError("cannot run curl");

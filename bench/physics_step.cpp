@@ -2,8 +2,8 @@
 // behaviour) through the engine's PhysicsWorld, side by side with the same scene built directly
 // in the physics library and stepped alone. The difference is what mirroring the colliders and
 // transforms and finding and reporting the contacts cost on top of the simulation.
-#include <btBulletDynamicsCommon.h>
 #include <benchmark/benchmark.h>
+#include <btBulletDynamicsCommon.h>
 
 #include <memory>
 #include <vector>
@@ -76,7 +76,8 @@ void BM_LibraryStepAlone(benchmark::State& state) {
     std::vector<std::unique_ptr<btRigidBody>> balls;
     for (int i = 0; i < n; ++i) {
         Vec3 p = ballPosition(i, n);
-        motions.push_back(std::make_unique<btDefaultMotionState>(btTransform(btQuaternion::getIdentity(), {p.x, p.y, p.z})));
+        motions.push_back(std::make_unique<btDefaultMotionState>(
+            btTransform(btQuaternion::getIdentity(), {p.x, p.y, p.z})));
         balls.push_back(std::make_unique<btRigidBody>(1.0f, motions.back().get(), &ballShape, inertia));
         balls.back()->setActivationState(DISABLE_DEACTIVATION);
         world.addRigidBody(balls.back().get());

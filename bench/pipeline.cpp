@@ -77,8 +77,9 @@ struct Frame {
 };
 
 void reportAllocations(benchmark::State& state, heapcount::Counts before) {
-    state.counters["allocs_per_frame"] = benchmark::Counter(
-        static_cast<double>((heapcount::thisThread() - before).news) / static_cast<double>(state.iterations()));
+    state.counters["allocs_per_frame"] =
+        benchmark::Counter(static_cast<double>((heapcount::thisThread() - before).news) /
+                           static_cast<double>(state.iterations()));
 }
 
 // 11 features, the first two active: a camera blur and a radial blur.
@@ -126,8 +127,10 @@ void BM_SameBlitsDirect(benchmark::State& state) {
               rt2Id = Shader::propertyToID("_BlurRT2"), temp1Id = Shader::propertyToID("Temp1"),
               blurTexId = Shader::propertyToID("_BlurTex"), sourceId = Shader::propertyToID("_SourceTex");
     const int x = Shader::propertyToID("_RadiaBlurX"), y = Shader::propertyToID("_RadiaBlurY"),
-              loop = Shader::propertyToID("_RadiaBlurLoop"), strength = Shader::propertyToID("_RadiaBlurBlur"),
-              down = Shader::propertyToID("_RadiaBlurDownsample"), intensity = Shader::propertyToID("_RadiaBlurInstensity");
+              loop = Shader::propertyToID("_RadiaBlurLoop"),
+              strength = Shader::propertyToID("_RadiaBlurBlur"),
+              down = Shader::propertyToID("_RadiaBlurDownsample"),
+              intensity = Shader::propertyToID("_RadiaBlurInstensity");
     RenderTexturePool& pool = f.device.temporaries();
     f.camera->hooks.add(CameraEvent::AfterTransparent, [&](CameraFrame& frame) {
         RenderTexture* camera = frame.color.get();
@@ -190,8 +193,9 @@ void BM_PipelineOwnWorkPerCamera(benchmark::State& state) {
     auto camera = [&] {
         data.volumeStack = &VolumeManager::of(f.engine).update(*f.camera);
         renderer.setupCamera(data);
-        for (CameraEvent e : {CameraEvent::BeforeRendering, CameraEvent::AfterDepthTexture, CameraEvent::AfterOpaque,
-                              CameraEvent::AfterTransparent, CameraEvent::AfterRendering}) {
+        for (CameraEvent e :
+             {CameraEvent::BeforeRendering, CameraEvent::AfterDepthTexture, CameraEvent::AfterOpaque,
+              CameraEvent::AfterTransparent, CameraEvent::AfterRendering}) {
             renderer.runStage(e, context, data);
         }
         renderer.finishCamera(context);

@@ -67,7 +67,8 @@ struct Scene {
 
 void counters(benchmark::State& state, const LinkImageTextII& t, heapcount::Counts before) {
     heapcount::Counts used = heapcount::thisThread() - before;
-    state.counters["allocs/rebuild"] = static_cast<double>(used.news) / static_cast<double>(state.iterations());
+    state.counters["allocs/rebuild"] =
+        static_cast<double>(used.news) / static_cast<double>(state.iterations());
     state.counters["links"] = static_cast<double>(t.hrefInfos().size());
     state.counters["images"] = static_cast<double>(t.m_positionList.size());
     state.counters["verts"] = static_cast<double>(t.mesh().currentVertCount());

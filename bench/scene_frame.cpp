@@ -97,8 +97,9 @@ struct Scene {
 };
 
 void reportAllocations(benchmark::State& state, heapcount::Counts before) {
-    state.counters["allocs_per_frame"] = benchmark::Counter(
-        static_cast<double>((heapcount::thisThread() - before).news) / static_cast<double>(state.iterations()));
+    state.counters["allocs_per_frame"] =
+        benchmark::Counter(static_cast<double>((heapcount::thisThread() - before).news) /
+                           static_cast<double>(state.iterations()));
 }
 
 void BM_SceneRenderer(benchmark::State& state) {

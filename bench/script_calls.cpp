@@ -1,8 +1,8 @@
 // Calls across the Lua boundary through the binding layer and through a hand-written
 // raw C API binding, in one run: Lua -> native methods (on a class with properties and
 // on one with methods only; one taking and giving a number), property reads (of a
-// number and of a value type) and writes, and native -> Lua calls of a script function. "ns_per_call" is the figure to compare; "allocs_per_call" counts
-// C++ heap allocations during the timed loop.
+// number and of a value type) and writes, and native -> Lua calls of a script function. "ns_per_call" is the
+// figure to compare; "allocs_per_call" counts C++ heap allocations during the timed loop.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -162,18 +162,42 @@ void rawLoop(benchmark::State& b, const char* body) {
     lua_close(L);
 }
 
-void methodWithPropertiesLayer(benchmark::State& b) { layerLoop(b, "thing:add(i)"); }
-void methodWithPropertiesRaw(benchmark::State& b) { rawLoop(b, "raw:add(i)"); }
-void methodOnlyLayer(benchmark::State& b) { layerLoop(b, "plain:add(i)"); }
-void methodOnlyRaw(benchmark::State& b) { rawLoop(b, "raw:add(i)"); }
-void numberMethodLayer(benchmark::State& b) { layerLoop(b, "s = s + thing:scaled(i)"); }
-void numberMethodRaw(benchmark::State& b) { rawLoop(b, "s = s + raw:scaled(i)"); }
-void propertyReadLayer(benchmark::State& b) { layerLoop(b, "s = s + thing.speed"); }
-void propertyReadRaw(benchmark::State& b) { rawLoop(b, "s = s + rawProp.speed"); }
-void valuePropertyReadLayer(benchmark::State& b) { layerLoop(b, "local p = thing.where"); }
-void valuePropertyReadRaw(benchmark::State& b) { rawLoop(b, "local p = rawProp.where"); }
-void propertyWriteLayer(benchmark::State& b) { layerLoop(b, "thing.speed = i"); }
-void propertyWriteRaw(benchmark::State& b) { rawLoop(b, "rawProp.speed = i"); }
+void methodWithPropertiesLayer(benchmark::State& b) {
+    layerLoop(b, "thing:add(i)");
+}
+void methodWithPropertiesRaw(benchmark::State& b) {
+    rawLoop(b, "raw:add(i)");
+}
+void methodOnlyLayer(benchmark::State& b) {
+    layerLoop(b, "plain:add(i)");
+}
+void methodOnlyRaw(benchmark::State& b) {
+    rawLoop(b, "raw:add(i)");
+}
+void numberMethodLayer(benchmark::State& b) {
+    layerLoop(b, "s = s + thing:scaled(i)");
+}
+void numberMethodRaw(benchmark::State& b) {
+    rawLoop(b, "s = s + raw:scaled(i)");
+}
+void propertyReadLayer(benchmark::State& b) {
+    layerLoop(b, "s = s + thing.speed");
+}
+void propertyReadRaw(benchmark::State& b) {
+    rawLoop(b, "s = s + rawProp.speed");
+}
+void valuePropertyReadLayer(benchmark::State& b) {
+    layerLoop(b, "local p = thing.where");
+}
+void valuePropertyReadRaw(benchmark::State& b) {
+    rawLoop(b, "local p = rawProp.where");
+}
+void propertyWriteLayer(benchmark::State& b) {
+    layerLoop(b, "thing.speed = i");
+}
+void propertyWriteRaw(benchmark::State& b) {
+    rawLoop(b, "rawProp.speed = i");
+}
 
 const char kTarget[] = "local s = 0 function target(x) s = s + x end";
 

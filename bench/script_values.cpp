@@ -103,17 +103,30 @@ void run(benchmark::State& bench, const char* body) {
                        std::to_string(kOpsPerIteration) + " do " + body + " end return v end";
     const auto used = timeLuaLoop(bench, L, code, 2000);
     double ops = static_cast<double>(bench.iterations()) * kOpsPerIteration;
-    bench.counters["ns_per_op"] = benchmark::Counter(ops, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    bench.counters["ns_per_op"] =
+        benchmark::Counter(ops, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     bench.counters["cpp_new_per_op"] = static_cast<double>(used.news) / (ops ? ops : 1);
     bench.counters["heap_blocks_per_op"] = static_cast<double>(used.blocks) / (ops ? ops : 1);
 }
 
-void vectorAddLayer(benchmark::State& b) { run(b, "v = a + b"); }
-void vectorAddRaw(benchmark::State& b) { run(b, "v = rawA + rawB"); }
-void positionReadLayer(benchmark::State& b) { run(b, "v = transform.position"); }
-void positionReadRaw(benchmark::State& b) { run(b, "v = rawTransform.position"); }
-void vectorNewLayer(benchmark::State& b) { run(b, "v = Vector3.New(i, 2, 3)"); }
-void vectorNewRaw(benchmark::State& b) { run(b, "v = RawVec3New(i, 2, 3)"); }
+void vectorAddLayer(benchmark::State& b) {
+    run(b, "v = a + b");
+}
+void vectorAddRaw(benchmark::State& b) {
+    run(b, "v = rawA + rawB");
+}
+void positionReadLayer(benchmark::State& b) {
+    run(b, "v = transform.position");
+}
+void positionReadRaw(benchmark::State& b) {
+    run(b, "v = rawTransform.position");
+}
+void vectorNewLayer(benchmark::State& b) {
+    run(b, "v = Vector3.New(i, 2, 3)");
+}
+void vectorNewRaw(benchmark::State& b) {
+    run(b, "v = RawVec3New(i, 2, 3)");
+}
 
 }  // namespace
 

@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "bench/support/HeapCount.h"
-#include "engine/gfx/GraphicsDevice.h"
+#include "engine/gfx/FrameShaderState.h"
 #include "engine/gfx/Graphics.h"
+#include "engine/gfx/GraphicsDevice.h"
 #include "engine/gfx/Material.h"
 #include "engine/gfx/Mesh.h"
-#include "engine/gfx/FrameShaderState.h"
 #include "engine/gfx/RenderTexture.h"
 #include "engine/gfx/Shader.h"
 #include "engine/gfx/gl/GlContext.h"
@@ -42,8 +42,9 @@ void main() { fragColor = texture(_MainTex, v_uv) * _Tint; }
 )";
 
 std::string blitShaderText() {
-    return std::string("shader \"Bench/Tint\"\nproperty _MainTex texture white\nproperty _Tint color 1 1 1 1\n"
-                       "pass\nztest always\nzwrite off\ncull off\nvertex\n") +
+    return std::string(
+               "shader \"Bench/Tint\"\nproperty _MainTex texture white\nproperty _Tint color 1 1 1 1\n"
+               "pass\nztest always\nzwrite off\ncull off\nvertex\n") +
            blitVertex + "end\nfragment\n" + blitFragment + "end\n";
 }
 
@@ -238,8 +239,9 @@ void main() { fragColor = texture(_MainTex, v_uv) * _Color; }
 )";
 
 std::string quadShaderText() {
-    return std::string("shader \"Bench/Quad\"\nproperty _MainTex texture white\nproperty _Color color 1 1 1 1\n"
-                       "pass\ncull off\nvertex\n") +
+    return std::string(
+               "shader \"Bench/Quad\"\nproperty _MainTex texture white\nproperty _Color color 1 1 1 1\n"
+               "pass\ncull off\nvertex\n") +
            quadVertex + "end\nfragment\n" + quadFragment + "end\n";
 }
 
@@ -299,8 +301,8 @@ void quadsEngine(benchmark::State& state) {
         state.SkipWithError("the quads did not all draw with their shader");
     state.counters["allocs_per_draw"] = double(used.news) / double(state.iterations() * quadCount);
     state.counters["mallocs_per_iteration"] = double(used.blocks) / double(state.iterations());
-    state.counters["ns_per_draw"] = benchmark::Counter(double(state.iterations() * quadCount),
-                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_draw"] = benchmark::Counter(
+        double(state.iterations() * quadCount), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(quadsEngine)->ArgName("interleaved")->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
@@ -331,9 +333,11 @@ void quadsRaw(benchmark::State& state) {
     }
     std::vector<uint16_t> indices(quad->triangles().begin(), quad->triangles().end());
     glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * 4), vertices.data(), GL_STATIC_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * 4), vertices.data(),
+                 GL_STATIC_DRAW);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * 2), indices.data(), GL_STATIC_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * 2), indices.data(),
+                 GL_STATIC_DRAW);
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 20, nullptr);
     glEnableVertexAttribArray(2);
@@ -377,8 +381,8 @@ void quadsRaw(benchmark::State& state) {
     auto used = heapcount::thisThread() - before;
     state.counters["allocs_per_draw"] = double(used.news) / double(state.iterations() * quadCount);
     state.counters["mallocs_per_iteration"] = double(used.blocks) / double(state.iterations());
-    state.counters["ns_per_draw"] = benchmark::Counter(double(state.iterations() * quadCount),
-                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_draw"] = benchmark::Counter(
+        double(state.iterations() * quadCount), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     glBindVertexArray(0);
     glDeleteVertexArrays(1, &vao);
     glDeleteBuffers(2, buffers);

@@ -116,7 +116,8 @@ void BM_SocketBurstToLua(benchmark::State& bench) {
         client.call("drain", kBurst);
         client.run("sock:close()");
     }
-    bench.counters["bodies_per_s"] = benchmark::Counter(double(kBurst) * bench.iterations(), benchmark::Counter::kIsRate);
+    bench.counters["bodies_per_s"] =
+        benchmark::Counter(double(kBurst) * bench.iterations(), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_SocketBurstToLua)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -136,7 +137,8 @@ void BM_RawBurstReader(benchmark::State& bench) {
             while (pending.size() - at >= 2) {
                 size_t length = pending[at] | (pending[at + 1] << 8);
                 if (pending.size() - at - 2 < length) break;
-                std::vector<uint8_t> body(pending.begin() + long(at) + 2, pending.begin() + long(at + 2 + length));
+                std::vector<uint8_t> body(pending.begin() + long(at) + 2,
+                                          pending.begin() + long(at + 2 + length));
                 benchmark::DoNotOptimize(body.data());
                 ++bodies;
                 at += 2 + length;
@@ -145,7 +147,8 @@ void BM_RawBurstReader(benchmark::State& bench) {
         }
         ::close(fd);
     }
-    bench.counters["bodies_per_s"] = benchmark::Counter(double(kBurst) * bench.iterations(), benchmark::Counter::kIsRate);
+    bench.counters["bodies_per_s"] =
+        benchmark::Counter(double(kBurst) * bench.iterations(), benchmark::Counter::kIsRate);
 }
 // 64000: the client's own buffer sizes; 0: the system's.
 BENCHMARK(BM_RawBurstReader)->Arg(64000)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();

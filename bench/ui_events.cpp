@@ -49,13 +49,14 @@ struct Scene {
         for (int p = 0; p < 10; ++p) {
             GameObject* panel = GameObject::createUI("Panel", canvas->transform());
             panel->rectTransform()->setSizeDelta({400, 400});
-            panel->rectTransform()->setAnchoredPosition({-900.0f + 200.0f + static_cast<float>(p % 4) * 420.0f,
-                                                         300.0f - static_cast<float>(p / 4) * 420.0f});
+            panel->rectTransform()->setAnchoredPosition(
+                {-900.0f + 200.0f + static_cast<float>(p % 4) * 420.0f,
+                 300.0f - static_cast<float>(p / 4) * 420.0f});
             for (int i = 0; i < 100; ++i) {
                 GameObject* item = GameObject::createUI("Item", panel->transform());
                 item->rectTransform()->setSizeDelta({38, 38});
-                item->rectTransform()->setAnchoredPosition(
-                    {-180.0f + static_cast<float>(i % 10) * 40.0f, 180.0f - static_cast<float>(i / 10) * 40.0f});
+                item->rectTransform()->setAnchoredPosition({-180.0f + static_cast<float>(i % 10) * 40.0f,
+                                                            180.0f - static_cast<float>(i / 10) * 40.0f});
                 item->addComponent<Image>();
                 item->addComponent<Counter>();
             }
@@ -124,7 +125,8 @@ void click(benchmark::State& state) {
         scene.engine.input().releaseMouse(0);
         scene.engine.step();
     }
-    if (Counter::events - events < 3 * static_cast<long>(state.iterations())) state.SkipWithError("clicks missed");
+    if (Counter::events - events < 3 * static_cast<long>(state.iterations()))
+        state.SkipWithError("clicks missed");
     allocations(state, before);
 }
 BENCHMARK(click)->Unit(benchmark::kMicrosecond);

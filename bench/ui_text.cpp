@@ -15,7 +15,8 @@ namespace {
 
 std::string plainText() {
     std::string s;
-    for (int i = 0; s.size() < 2000; ++i) s += "Player" + std::to_string(i) + " says: meet me at the gate soon. ";
+    for (int i = 0; s.size() < 2000; ++i)
+        s += "Player" + std::to_string(i) + " says: meet me at the gate soon. ";
     return s;
 }
 
@@ -53,9 +54,15 @@ void populate(benchmark::State& state, const std::string& text, VertexLayout lay
     state.counters["lines"] = static_cast<double>(generator.lineCount());
 }
 
-void plainCompact(benchmark::State& state) { populate(state, plainText(), VertexLayout::Compact); }
-void richCompact(benchmark::State& state) { populate(state, richText(), VertexLayout::Compact); }
-void richFull(benchmark::State& state) { populate(state, richText(), VertexLayout::Full); }
+void plainCompact(benchmark::State& state) {
+    populate(state, plainText(), VertexLayout::Compact);
+}
+void richCompact(benchmark::State& state) {
+    populate(state, richText(), VertexLayout::Compact);
+}
+void richFull(benchmark::State& state) {
+    populate(state, richText(), VertexLayout::Full);
+}
 
 // For scale: the GUI labels' layout of the same plain text (one line, no vertices, no tags).
 void fontLayoutPlain(benchmark::State& state) {

@@ -34,8 +34,9 @@ struct Entry {
 
 // Text-like bytes: words from a small vocabulary, so that deflate halves them or so.
 std::vector<uint8_t> textLike(size_t size, uint32_t seed) {
-    static const char* words[] = {"local ", "function ", "end\n", "return ", "self.", "value", " = ", "nil",
-                                  "table", "(", ")", ", ", "if ", "then ", "\n", "for i = 1, n do "};
+    static const char* words[] = {"local ", "function ",       "end\n", "return ", "self.", "value", " = ",
+                                  "nil",    "table",           "(",     ")",       ", ",    "if ",   "then ",
+                                  "\n",     "for i = 1, n do "};
     std::vector<uint8_t> out;
     out.reserve(size + 16);
     while (out.size() < size) {
@@ -115,7 +116,8 @@ void runBytesUnzip(benchmark::State& state, const BytesUnzip::Bytes& bytes) {
         emptyTarget();
         state.ResumeTiming();
         BytesUnzip job(bytes, archives().out() + "/");
-        while (job.unzipState() == BytesUnzip::Running) std::this_thread::sleep_for(std::chrono::microseconds(50));
+        while (job.unzipState() == BytesUnzip::Running)
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
         if (job.unzipState() != BytesUnzip::Done) state.SkipWithError(job.failure().c_str());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes->size()));
@@ -133,11 +135,15 @@ void runUnzipCommand(benchmark::State& state, const std::string& archive, size_t
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * archiveSize));
 }
 
-void BM_SmallFiles_BytesUnzip(benchmark::State& state) { runBytesUnzip(state, archives().smallBytes); }
+void BM_SmallFiles_BytesUnzip(benchmark::State& state) {
+    runBytesUnzip(state, archives().smallBytes);
+}
 void BM_SmallFiles_UnzipCommand(benchmark::State& state) {
     runUnzipCommand(state, archives().small, archives().smallBytes->size());
 }
-void BM_BigEntry_BytesUnzip(benchmark::State& state) { runBytesUnzip(state, archives().bigBytes); }
+void BM_BigEntry_BytesUnzip(benchmark::State& state) {
+    runBytesUnzip(state, archives().bigBytes);
+}
 void BM_BigEntry_UnzipCommand(benchmark::State& state) {
     runUnzipCommand(state, archives().big, archives().bigBytes->size());
 }

@@ -64,20 +64,28 @@ void run(benchmark::State& state, int volumes, int globals) {
         benchmark::DoNotOptimize(&scene.manager.update(*scene.camera));
     }
     heapcount::Counts allocated = heapcount::thisThread() - before;
-    state.counters["allocs/update"] = benchmark::Counter(static_cast<double>(allocated.news + allocated.blocks),
-                                                         benchmark::Counter::kAvgIterations);
+    state.counters["allocs/update"] = benchmark::Counter(
+        static_cast<double>(allocated.news + allocated.blocks), benchmark::Counter::kAvgIterations);
 }
 
-void BM_VolumeStackNoVolumes(benchmark::State& state) { run(state, 0, 0); }
+void BM_VolumeStackNoVolumes(benchmark::State& state) {
+    run(state, 0, 0);
+}
 BENCHMARK(BM_VolumeStackNoVolumes)->Unit(benchmark::kMicrosecond);
 
-void BM_VolumeStack50Global(benchmark::State& state) { run(state, 50, 50); }
+void BM_VolumeStack50Global(benchmark::State& state) {
+    run(state, 50, 50);
+}
 BENCHMARK(BM_VolumeStack50Global)->Unit(benchmark::kMicrosecond);
 
-void BM_VolumeStack50Local(benchmark::State& state) { run(state, 50, 0); }
+void BM_VolumeStack50Local(benchmark::State& state) {
+    run(state, 50, 0);
+}
 BENCHMARK(BM_VolumeStack50Local)->Unit(benchmark::kMicrosecond);
 
-void BM_VolumeStack10Global40Local(benchmark::State& state) { run(state, 50, 10); }
+void BM_VolumeStack10Global40Local(benchmark::State& state) {
+    run(state, 50, 10);
+}
 BENCHMARK(BM_VolumeStack10Global40Local)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

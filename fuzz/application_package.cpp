@@ -27,7 +27,8 @@ std::vector<std::string> entryNames(const uint8_t* data, size_t size) {
     } else {
         zip_int64_t count = zip_get_num_entries(archive, 0);
         for (zip_int64_t i = 0; i < count && i < maxEntries; ++i) {
-            if (const char* name = zip_get_name(archive, static_cast<zip_uint64_t>(i), 0)) names.emplace_back(name);
+            if (const char* name = zip_get_name(archive, static_cast<zip_uint64_t>(i), 0))
+                names.emplace_back(name);
         }
         zip_discard(archive);
     }

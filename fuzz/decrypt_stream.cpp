@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "shell/res/EncryptedPackage.h"
 #include "shell/res/Encrypt.h"
+#include "shell/res/EncryptedPackage.h"
 
 namespace {
 
@@ -29,7 +29,8 @@ void writeFile(const fs::path& path, const std::vector<uint8_t>& bytes) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const fs::path file = fs::temp_directory_path() / ("fuzz_decrypt_stream_" + std::to_string(::getpid()));
+    static const fs::path file =
+        fs::temp_directory_path() / ("fuzz_decrypt_stream_" + std::to_string(::getpid()));
     if (size == 0) return 0;
     // The first byte says how many of the following bytes steer the reads (the top bit of one
     // seeks first, the rest give the read size); the rest is the file.
@@ -41,7 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Encrypt encrypt;
     encrypt.SetEncryptResKey("fuzz");
     std::vector<uint8_t> expected = bytes;
-    if (static_cast<int64_t>(bytes.size()) >= GameLib::encrypt::kMinLength) expected = encrypt.EncryptRes(bytes);
+    if (static_cast<int64_t>(bytes.size()) >= GameLib::encrypt::kMinLength)
+        expected = encrypt.EncryptRes(bytes);
 
     std::shared_ptr<engine::FileStream> stream = encrypt.EncryptResByPath(file.string());
     if (!stream || stream->length() != static_cast<int64_t>(expected.size())) __builtin_trap();

@@ -55,12 +55,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Outcome once = receive(true);
     const Outcome cut = receive(false);
     if (once.overflow != cut.overflow) std::abort();
-    const std::size_t payload = fileBytes < 0 ? 0 : std::min<std::size_t>(static_cast<std::size_t>(fileBytes), length);
+    const std::size_t payload =
+        fileBytes < 0 ? 0 : std::min<std::size_t>(static_cast<std::size_t>(fileBytes), length);
     const bool overflows = length > payload + LengthTrailer::length;
     if (once.overflow != overflows) std::abort();
     if (overflows) return 0;
-    if (once.file != cut.file || once.collected != cut.collected || once.declared != cut.declared) std::abort();
-    if (once.file.size() != payload || (payload != 0 && std::memcmp(once.file.data(), body, payload) != 0)) std::abort();
+    if (once.file != cut.file || once.collected != cut.collected || once.declared != cut.declared)
+        std::abort();
+    if (once.file.size() != payload || (payload != 0 && std::memcmp(once.file.data(), body, payload) != 0))
+        std::abort();
     if (static_cast<std::size_t>(once.collected) != length - payload) std::abort();
     return 0;
 }

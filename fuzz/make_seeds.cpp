@@ -80,12 +80,16 @@ Bytes libpngImage(int colorType, int bitDepth, bool interlaced, bool transparenc
     text.text = const_cast<char*>("seed");
     png_set_text(png, info, &text, 1);
     png_write_info(png, info);
-    int channels = colorType == PNG_COLOR_TYPE_RGB ? 3 : colorType == PNG_COLOR_TYPE_RGBA ? 4
-                 : colorType == PNG_COLOR_TYPE_GA ? 2 : 1;
+    int channels = colorType == PNG_COLOR_TYPE_RGB    ? 3
+                   : colorType == PNG_COLOR_TYPE_RGBA ? 4
+                   : colorType == PNG_COLOR_TYPE_GA   ? 2
+                                                      : 1;
     size_t rowBytes = (size_t(w) * channels * bitDepth + 7) / 8;
     std::vector<Bytes> rows(h, Bytes(rowBytes));
     for (int y = 0; y < h; ++y)
-        for (size_t i = 0; i < rowBytes; ++i) rows[y][i] = uint8_t(i * 37 + y * 11) & (colorType == PNG_COLOR_TYPE_PALETTE && bitDepth == 8 ? 3 : 0xFF);
+        for (size_t i = 0; i < rowBytes; ++i)
+            rows[y][i] =
+                uint8_t(i * 37 + y * 11) & (colorType == PNG_COLOR_TYPE_PALETTE && bitDepth == 8 ? 3 : 0xFF);
     std::vector<png_bytep> pointers;
     for (auto& r : rows) pointers.push_back(r.data());
     png_write_image(png, pointers.data());
@@ -143,7 +147,8 @@ const char* const urls[] = {
 
 const char* const configs[] = {
     "<config><luaPath>/l/</luaPath><resPath>/r/</resPath><luaFrameworkPath>/f/</luaFrameworkPath></config>",
-    ("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!-- desktop -->\n<config>\n  <other><luaPath><!--c-->/p/<b>x</b>"
+    ("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!-- desktop -->\n<config>\n  "
+     "<other><luaPath><!--c-->/p/<b>x</b>"
      "&amp;<![CDATA[<y>]]><?pi z?></luaPath></other>\n</config>\n"),
     "<!DOCTYPE config [<!ENTITY e \"x\">]><config a='1'><resPath>&e;&#x41;</resPath></config>",
 };
@@ -155,9 +160,10 @@ Bytes zipBytes(bool deflate) {
     zip_dir_add(archive, "assets/", 0);
     static const std::string lua = "function Start(driver) print('started') end\n";
     static std::string config;
-    for (int i = 0; i < 40; ++i) config += "GameConfig.v" + std::to_string(i) + " = " + std::to_string(i) + "\n";
+    for (int i = 0; i < 40; ++i)
+        config += "GameConfig.v" + std::to_string(i) + " = " + std::to_string(i) + "\n";
     const std::pair<const char*, const std::string*> entries[] = {{"assets/gamelua/Game.lua", &lua},
-                                                                   {"assets/gamelua/GameConfig.lua", &config}};
+                                                                  {"assets/gamelua/GameConfig.lua", &config}};
     for (auto [name, text] : entries) {
         zip_source_t* source = zip_source_buffer(archive, text->data(), text->size(), 0);
         zip_int64_t index = zip_file_add(archive, name, source, 0);
@@ -202,8 +208,9 @@ Bytes encrypted(Bytes plain, const std::string& name) {
     const int keyBytes = enc::kKeyLength + q % enc::kKeyLength;
     const int stretch = enc::kEnLength + p % enc::kEnLength;
     const auto keyAt = static_cast<std::int64_t>(length) - enc::kStartEnd - keyBytes;
-    const Bytes key = enc::makeKey(Bytes(name.begin(), name.end()),
-                                   std::span(plain).subspan(static_cast<size_t>(keyAt), enc::kKeyLength), keyAt);
+    const Bytes key =
+        enc::makeKey(Bytes(name.begin(), name.end()),
+                     std::span(plain).subspan(static_cast<size_t>(keyAt), enc::kKeyLength), keyAt);
     const std::uint8_t head[enc::kHeadLen] = {enc::kMarkerLetter, '0', '0', '5', '0'};
     enc::transformAt(plain.data(), plain.size(), 0, head, key, stretch);
     return plain;
@@ -229,9 +236,11 @@ int main(int argc, char** argv) {
         write("image", name, bytes);
         write("image_structure", name, bytes);
     }
-    for (size_t i = 0; i < std::size(templates); ++i) write("object_template", std::to_string(i) + ".json", templates[i]);
+    for (size_t i = 0; i < std::size(templates); ++i)
+        write("object_template", std::to_string(i) + ".json", templates[i]);
     for (size_t i = 0; i < std::size(urls); ++i) write("package_url", std::to_string(i) + ".txt", urls[i]);
-    for (size_t i = 0; i < std::size(configs); ++i) write("config_xml", std::to_string(i) + ".xml", configs[i]);
+    for (size_t i = 0; i < std::size(configs); ++i)
+        write("config_xml", std::to_string(i) + ".xml", configs[i]);
 
     engine::PackageWriter full;
     full.add("notes", engine::EntryKind::Text, std::string_view("line one\nline two\n"));
@@ -245,7 +254,8 @@ int main(int argc, char** argv) {
     write("application_package", "stored.apk", zipBytes(false));
     write("application_package", "deflated.apk", zipBytes(true));
 
-    for (size_t i = 0; i < std::size(pipelines); ++i) write("render_pipeline", std::to_string(i) + ".json", pipelines[i]);
+    for (size_t i = 0; i < std::size(pipelines); ++i)
+        write("render_pipeline", std::to_string(i) + ".json", pipelines[i]);
     for (size_t i = 0; i < std::size(volumeProfiles); ++i)
         write("volume_profile", std::to_string(i) + ".json", volumeProfiles[i]);
     for (size_t i = 0; i < std::size(featureSettings); ++i)
@@ -272,7 +282,8 @@ int main(int argc, char** argv) {
     write("socket_frame", "negative.bin", planned({}, Bytes{2, 0, 'o', 'k', 0x00, 0x80}));
     // Byte 0 of a body is the expected payload length plus one, then the chunk plan.
     Bytes body{9};
-    for (uint8_t c : planned({2, 5}, Bytes{'p', 'a', 'y', 'l', 'o', 'a', 'd', '!', 0, 0, 0, 8, 1, 2})) body.push_back(c);
+    for (uint8_t c : planned({2, 5}, Bytes{'p', 'a', 'y', 'l', 'o', 'a', 'd', '!', 0, 0, 0, 8, 1, 2}))
+        body.push_back(c);
     write("length_trailer", "payload-trailer.bin", body);
     write("length_trailer", "undeclared.bin", Bytes{0, 0, 'x', 'y'});
     return 0;

@@ -70,7 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const std::vector<engine::PackageEntry> entries = streamed->entries();
     const std::vector<engine::PackageEntry> expected = memory->entries();
-    if (!std::equal(entries.begin(), entries.end(), expected.begin(), expected.end(), sameEntry)) __builtin_trap();
+    if (!std::equal(entries.begin(), entries.end(), expected.begin(), expected.end(), sameEntry))
+        __builtin_trap();
     for (const engine::PackageEntry& entry : entries) {
         if (entry.kind != engine::EntryKind::Bytes && entry.kind != engine::EntryKind::Text) continue;
         std::optional<std::vector<uint8_t>> got, want;

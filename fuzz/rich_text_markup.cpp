@@ -17,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     indexImagesAndLinks(builder, links, images, images2, drawn);
     if (builder.size() > input.size()) __builtin_trap();
     for (const HrefInfo& h : links) {
-        if (std::u16string_view(builder).substr(h.matchIndex, h.matchTxt.size()) != h.matchTxt) __builtin_trap();
+        if (std::u16string_view(builder).substr(h.matchIndex, h.matchTxt.size()) != h.matchTxt)
+            __builtin_trap();
         if (h.endIndex2 != static_cast<int>(h.matchIndex + h.matchTxt.size()) * 4 - 1) __builtin_trap();
         if (h.endIndex - h.startIndex > h.endIndex2 - h.startIndex2) __builtin_trap();
     }

@@ -32,7 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto feedIn = [&](bool whole) {
         Outcome out;
         SocketFrameReader reader;
-        auto keep = [&](std::span<const std::uint8_t> body) { out.bodies.emplace_back(body.begin(), body.end()); };
+        auto keep = [&](std::span<const std::uint8_t> body) {
+            out.bodies.emplace_back(body.begin(), body.end());
+        };
         std::size_t at = 0;
         for (std::size_t k = 0; at < length && out.framed; ++k) {
             std::size_t n = whole || plan == 0 ? length : 1 + pieces[k % plan];
@@ -58,7 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const std::size_t n = static_cast<std::size_t>(stream[at] | (stream[at + 1] << 8));
             at += 2;
             if (n != 0) {
-                if (n != body.size() || at + n > length || std::memcmp(stream + at, body.data(), n) != 0) std::abort();
+                if (n != body.size() || at + n > length || std::memcmp(stream + at, body.data(), n) != 0)
+                    std::abort();
                 at += n;
                 break;
             }

@@ -24,7 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const auto& component : profile->components()) {
         if (!types.insert(&component->type()).second) __builtin_trap();
         for (const engine::VolumeParameter* p : component->parameters()) {
-            if (p->kind() != engine::VolumeParameterKind::MinFloat && p->kind() != engine::VolumeParameterKind::ClampedFloat)
+            if (p->kind() != engine::VolumeParameterKind::MinFloat &&
+                p->kind() != engine::VolumeParameterKind::ClampedFloat)
                 continue;
             const auto& f = static_cast<const engine::FloatParameter&>(*p);
             if (!(f.value() >= f.min() && f.value() <= f.max())) __builtin_trap();

@@ -26,8 +26,9 @@ int dumpApi(const PlayerOptions& options) {
             &LuaFramework::registerShellClasses);
         if (!manager->lua || !manager->lua->alive()) throw std::runtime_error("the Lua state did not open");
         TestHarness::registerModule(*manager->lua);
-        const std::string json = engine::script::apiJson(engine::script::describeApi(*manager->lua),
-                                                         std::string(engine::platformKindName(options.platform)));
+        const std::string json =
+            engine::script::apiJson(engine::script::describeApi(*manager->lua),
+                                    std::string(engine::platformKindName(options.platform)));
         std::ofstream out(options.dumpApi, std::ios::binary | std::ios::trunc);
         out << json;
         if (!out.flush()) throw std::runtime_error("cannot write '" + options.dumpApi + "'");

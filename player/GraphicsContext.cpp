@@ -33,7 +33,8 @@ std::string describeGraphics(const engine::GraphicsDevice& device, const engine:
     int width = 0, height = 0;
     const bool direct = window->windowFramebuffer(width, height);
     return device.rendererName() + ", in a window (" + window->glPath() + ", " +
-           (direct ? "the frame drawn straight into the window" : "the frame drawn offscreen and copied onto it") +
+           (direct ? "the frame drawn straight into the window"
+                   : "the frame drawn offscreen and copied onto it") +
            ", vsync " + (window->vsync() ? "on" : "off") + ")";
 }
 

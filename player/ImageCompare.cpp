@@ -6,7 +6,8 @@
 
 namespace player {
 
-ImageComparison compareImages(const engine::Texture& actual, const engine::Texture& reference, int tolerance) {
+ImageComparison compareImages(const engine::Texture& actual, const engine::Texture& reference,
+                              int tolerance) {
     ImageComparison result;
     if (actual.width() != reference.width() || actual.height() != reference.height()) {
         result.message = "size " + std::to_string(actual.width()) + "x" + std::to_string(actual.height()) +
@@ -32,9 +33,10 @@ ImageComparison compareImages(const engine::Texture& actual, const engine::Textu
     result.equal = result.differingPixels == 0;
     if (!result.equal) {
         result.message = std::to_string(result.differingPixels) + " of " + std::to_string(a.size()) +
-                         " pixels differ by more than " + std::to_string(tolerance) + " (largest difference " +
-                         std::to_string(result.largestDifference) + ")";
-        result.difference = std::make_shared<engine::Texture>(actual.width(), actual.height(), std::move(diff));
+                         " pixels differ by more than " + std::to_string(tolerance) +
+                         " (largest difference " + std::to_string(result.largestDifference) + ")";
+        result.difference =
+            std::make_shared<engine::Texture>(actual.width(), actual.height(), std::move(diff));
     }
     return result;
 }

@@ -11,9 +11,9 @@ namespace player {
 // pixel in red, brighter the larger the difference, over a dimmed copy of the frame.
 struct ImageComparison {
     bool equal = false;
-    std::string message;     // what differs, for a report; empty when equal
+    std::string message;  // what differs, for a report; empty when equal
     int differingPixels = 0;
-    int largestDifference = 0;  // over all channels, 0 to 255
+    int largestDifference = 0;      // over all channels, 0 to 255
     engine::TexturePtr difference;  // null when equal or when the sizes differ
 };
 

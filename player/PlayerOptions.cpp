@@ -37,7 +37,8 @@ std::string playerUsage() {
 
 std::string defaultPersistentFolder() {
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::string(xdg) + "/clientshell";
-    if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.local/share/clientshell";
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return std::string(home) + "/.local/share/clientshell";
     return (std::filesystem::temp_directory_path() / "clientshell").string();
 }
 
@@ -62,7 +63,8 @@ std::variant<PlayerOptions, std::string> parsePlayerOptions(const std::vector<st
             std::string file;
             if (!value(v) || !value(file)) return "--capture-frame needs a frame number and a file";
             int64_t n = 0;
-            if (!parseInt(v, n) || n < 1) return "bad --capture-frame '" + v + "' (expected a frame number from 1)";
+            if (!parseInt(v, n) || n < 1)
+                return "bad --capture-frame '" + v + "' (expected a frame number from 1)";
             o.captureFrame = n;
             o.captureFile = file;
         } else if (a == "--data" || a == "--platform" || a == "--persistent" || a == "--size" ||
@@ -73,12 +75,14 @@ std::variant<PlayerOptions, std::string> parsePlayerOptions(const std::vector<st
                 o.dataFolder = v;
             } else if (a == "--platform") {
                 auto kind = engine::parsePlatformKind(v);
-                if (!kind) return "unknown --platform '" + v + "' (desktop, editor, macos-editor, android, ios)";
+                if (!kind)
+                    return "unknown --platform '" + v + "' (desktop, editor, macos-editor, android, ios)";
                 o.platform = *kind;
             } else if (a == "--persistent") {
                 o.persistentFolder = v;
             } else if (a == "--size") {
-                if (!parseSize(v, o.width, o.height)) return "bad --size '" + v + "' (expected WxH, e.g. 1920x1080)";
+                if (!parseSize(v, o.width, o.height))
+                    return "bad --size '" + v + "' (expected WxH, e.g. 1920x1080)";
             } else if (a == "--frames") {
                 int64_t n = 0;
                 if (!parseInt(v, n) || n < 0) return "bad --frames '" + v + "' (expected a count of frames)";
@@ -101,7 +105,8 @@ std::variant<PlayerOptions, std::string> parsePlayerOptions(const std::vector<st
     if (!o.report.empty() && o.testScript.empty()) return "--report needs --test";
     if (!o.testScript.empty()) {
         std::error_code ec;
-        if (!std::filesystem::is_regular_file(o.testScript, ec)) return "test script '" + o.testScript + "' does not exist";
+        if (!std::filesystem::is_regular_file(o.testScript, ec))
+            return "test script '" + o.testScript + "' does not exist";
         // A game test runs the same everywhere: no window, and time that steps per frame.
         o.headless = true;
         o.manualClock = true;

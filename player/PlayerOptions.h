@@ -24,8 +24,8 @@ struct PlayerOptions {
     std::optional<int64_t> frames;
     bool manualClock = false;
     std::string screenshot;
-    std::string scene;  // empty: the data folder decides (startSceneName)
-    bool headless = false;  // true: no window even when a display is there
+    std::string scene;                    // empty: the data folder decides (startSceneName)
+    bool headless = false;                // true: no window even when a display is there
     std::optional<int64_t> captureFrame;  // the render pipeline's record of that frame ...
     std::string captureFile;              // ... written here as JSON
     bool help = false;

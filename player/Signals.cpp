@@ -26,10 +26,17 @@ void collectSignals() {
     for (int sig; (sig = sigtimedwait(&set, nullptr, &now)) > 0;) {
         switch (sig) {
             case SIGINT:
-            case SIGTERM: stopFlag = true; break;
-            case SIGUSR1: pauseRequest = 1; break;
-            case SIGUSR2: pauseRequest = 0; break;
-            default: break;
+            case SIGTERM:
+                stopFlag = true;
+                break;
+            case SIGUSR1:
+                pauseRequest = 1;
+                break;
+            case SIGUSR2:
+                pauseRequest = 0;
+                break;
+            default:
+                break;
         }
     }
 }

@@ -8,8 +8,8 @@ std::optional<std::string> StandInActivity::gameToAndroid(int code, const std::s
     LuaFramework::SDKManager::SubstituteAnswer answer = LuaFramework::SDKManager::substitute(code, data);
     if (answer.callback) {
         const auto& [callbackCode, callbackData] = *answer.callback;
-        engine::JavaPlayerClass::sendMessage("Driver", "callToGame",
-                                             LuaFramework::SDKManager::callbackText(callbackCode, callbackData));
+        engine::JavaPlayerClass::sendMessage(
+            "Driver", "callToGame", LuaFramework::SDKManager::callbackText(callbackCode, callbackData));
     }
     return answer.answer;
 }

@@ -303,7 +303,8 @@ bool TestHarness::compareScreenshot(const std::string& name, const std::string& 
         if (!std::filesystem::is_regular_file(referencePath, ec)) {
             message = "no reference picture '" + referencePath + "' (this frame is in " + base + ".png)";
         } else {
-            ImageComparison result = compareImages(*frame, *engine::ImageCodec::readFile(referencePath), tolerance);
+            ImageComparison result =
+                compareImages(*frame, *engine::ImageCodec::readFile(referencePath), tolerance);
             if (result.equal) return check(name, true, {});
             message = result.message;
             if (result.difference) {

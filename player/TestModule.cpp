@@ -44,8 +44,9 @@ void TestHarness::registerModule(engine::script::ScriptState& state) {
             harness().waitUntil(std::move(condition), maxFrames.value_or(kDefaultWaitFrames));
             return true;  // what the script sees is the resumed value: whether the condition was met
         }>("waitUntil")
-        .staticMethod<[](float x, float y, std::optional<int> button) { harness().click(x, y, button.value_or(0)); }>(
-            "click")
+        .staticMethod<[](float x, float y, std::optional<int> button) {
+            harness().click(x, y, button.value_or(0));
+        }>("click")
         .staticMethod<[](float x0, float y0, float x1, float y1, std::optional<int> steps) {
             harness().drag(x0, y0, x1, y1, steps.value_or(5));
         }>("drag")
@@ -63,7 +64,8 @@ void TestHarness::registerModule(engine::script::ScriptState& state) {
         .staticMethod<[](const std::string& name, bool passed, const std::optional<std::string>& message) {
             return harness().check(name, passed, message.value_or(""));
         }>("check")
-        .staticMethod<[](const std::string& name, const std::string& reference, std::optional<int> tolerance) {
+        .staticMethod<[](const std::string& name, const std::string& reference,
+                         std::optional<int> tolerance) {
             return harness().compareScreenshot(name, reference, tolerance.value_or(0));
         }>("compareScreenshot")
         .staticMethod<[](const std::string& path) { harness().screenshot(path); }>("screenshot")

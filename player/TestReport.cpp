@@ -13,14 +13,30 @@ std::string escaped(const std::string& text) {
     out.reserve(text.size());
     for (unsigned char c : text) {
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&apos;"; break;
-            case '\n': out += "&#10;"; break;
-            case '\t': out += "&#9;"; break;
-            case '\r': out += "&#13;"; break;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&apos;";
+                break;
+            case '\n':
+                out += "&#10;";
+                break;
+            case '\t':
+                out += "&#9;";
+                break;
+            case '\r':
+                out += "&#13;";
+                break;
             default:
                 // Other control characters are not allowed in XML 1.0 at all.
                 if (c < 0x20) {
@@ -50,11 +66,11 @@ int TestRun::failures() const {
 std::string junitXml(const TestRun& run) {
     std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
     xml += "<testsuite name=\"" + escaped(run.suite) + "\" tests=\"" + std::to_string(run.checks.size()) +
-           "\" failures=\"" + std::to_string(run.failures()) + "\" errors=\"0\" time=\"" + seconds(run.seconds) +
-           "\">\n";
+           "\" failures=\"" + std::to_string(run.failures()) + "\" errors=\"0\" time=\"" +
+           seconds(run.seconds) + "\">\n";
     for (const TestCheck& c : run.checks) {
-        xml += "  <testcase classname=\"" + escaped(run.suite) + "\" name=\"" + escaped(c.name) + "\" time=\"" +
-               seconds(c.seconds) + "\"";
+        xml += "  <testcase classname=\"" + escaped(run.suite) + "\" name=\"" + escaped(c.name) +
+               "\" time=\"" + seconds(c.seconds) + "\"";
         if (c.passed) {
             xml += "/>\n";
         } else {

@@ -29,15 +29,21 @@ void* allocateAligned(std::size_t size, std::align_val_t align) {
 
 namespace heapcount {
 
-Counts thisThread() { return {tNews, tBlocks}; }
+Counts thisThread() {
+    return {tNews, tBlocks};
+}
 
 }  // namespace heapcount
 
 // ---- operator new and delete ---------------------------------------------------------
 // GCC takes free() of memory from a replaced operator new for a mismatch; here both are ours.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) { return allocate(size); }
-void* operator new[](std::size_t size) { return allocate(size); }
+void* operator new(std::size_t size) {
+    return allocate(size);
+}
+void* operator new[](std::size_t size) {
+    return allocate(size);
+}
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
     ++tNews;
     return std::malloc(size ? size : 1);
@@ -46,16 +52,36 @@ void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
     ++tNews;
     return std::malloc(size ? size : 1);
 }
-void* operator new(std::size_t size, std::align_val_t align) { return allocateAligned(size, align); }
-void* operator new[](std::size_t size, std::align_val_t align) { return allocateAligned(size, align); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void* operator new(std::size_t size, std::align_val_t align) {
+    return allocateAligned(size, align);
+}
+void* operator new[](std::size_t size, std::align_val_t align) {
+    return allocateAligned(size, align);
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::align_val_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::align_val_t) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
+    std::free(p);
+}
 
 // ---- the C heap ----------------------------------------------------------------------
 
@@ -68,9 +94,13 @@ void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::f
 #endif
 
 #if defined(BENCH_SANITIZED)
-bool heapcount::seesMalloc() { return false; }
+bool heapcount::seesMalloc() {
+    return false;
+}
 #else
-bool heapcount::seesMalloc() { return true; }
+bool heapcount::seesMalloc() {
+    return true;
+}
 
 // glibc's own entry points behind counting wrappers: native code, the C++ library and PUC
 // Lua's default allocator are all seen.
@@ -93,7 +123,9 @@ void* realloc(void* p, size_t size) {
     if (size > 0) ++tBlocks;
     return __libc_realloc(p, size);
 }
-void free(void* p) { __libc_free(p); }
+void free(void* p) {
+    __libc_free(p);
+}
 void* aligned_alloc(size_t alignment, size_t size) {
     ++tBlocks;
     return __libc_memalign(alignment, size);

@@ -10,7 +10,8 @@
 // Times a Lua loop: `chunk` returns the function one benchmark iteration calls. It is warmed
 // up first (lets LuaJIT's traces form and the clock settle), then called in the timed loop.
 // Returns what this thread allocated inside the timed loop.
-inline heapcount::Counts timeLuaLoop(benchmark::State& bench, lua_State* L, const std::string& chunk, int warmups) {
+inline heapcount::Counts timeLuaLoop(benchmark::State& bench, lua_State* L, const std::string& chunk,
+                                     int warmups) {
     if (luaL_loadstring(L, chunk.c_str()) || lua_pcall(L, 0, 1, 0)) {
         bench.SkipWithError(lua_tostring(L, -1));
         return {};

@@ -89,7 +89,8 @@ PackageLoad AssetPackage::loadFromFile(const std::string& path, ShaderLibrary* s
     return load(std::move(stream), path, key, false, shaders);
 }
 
-PackageLoad AssetPackage::loadFromMemory(std::vector<uint8_t> bytes, std::string name, ShaderLibrary* shaders) {
+PackageLoad AssetPackage::loadFromMemory(std::vector<uint8_t> bytes, std::string name,
+                                         ShaderLibrary* shaders) {
     return load(std::make_unique<MemoryStream>(std::move(bytes)), std::move(name), {}, false, shaders);
 }
 

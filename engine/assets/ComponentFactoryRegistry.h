@@ -23,9 +23,8 @@ public:
     // A type that takes no fields.
     template <class T>
     void add(std::string type) {
-        add(std::move(type), [](GameObject& object, const nlohmann::json&) -> Component* {
-            return object.addComponent<T>();
-        });
+        add(std::move(type),
+            [](GameObject& object, const nlohmann::json&) -> Component* { return object.addComponent<T>(); });
     }
 
     bool contains(std::string_view type) const { return factories_.contains(type); }

@@ -34,7 +34,9 @@ public:
 class Reader {
 public:
     Reader(const std::vector<uint8_t>& bytes, const std::string& name) : bytes_(bytes), name_(name) {}
-    [[noreturn]] void fail(const std::string& why) const { throw PackageError("mesh '" + name_ + "': " + why); }
+    [[noreturn]] void fail(const std::string& why) const {
+        throw PackageError("mesh '" + name_ + "': " + why);
+    }
     void need(size_t n) const {
         if (bytes_.size() - at_ < n) fail("truncated");
     }
@@ -140,7 +142,8 @@ std::shared_ptr<Mesh> decodeMesh(const std::vector<uint8_t>& bytes, const std::s
     mesh->setSubMeshCount(static_cast<int>(submeshes));
     for (uint32_t s = 0; s < submeshes; ++s) {
         uint32_t n = r.count(4);
-        if (n % 3 != 0) r.fail("submesh " + std::to_string(s) + " has an index count that is not a multiple of 3");
+        if (n % 3 != 0)
+            r.fail("submesh " + std::to_string(s) + " has an index count that is not a multiple of 3");
         std::vector<uint32_t> indices(n);
         for (auto& i : indices) {
             i = r.u32();

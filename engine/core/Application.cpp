@@ -56,6 +56,7 @@ AppFolders AppFolders::forPlatform(PlatformKind kind, const std::string& dataFol
     return f;
 }
 
-Application::Application(PlatformKind kind, AppFolders folders) : platform_(kind), folders_(std::move(folders)) {}
+Application::Application(PlatformKind kind, AppFolders folders)
+    : platform_(kind), folders_(std::move(folders)) {}
 
 }  // namespace engine

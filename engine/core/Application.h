@@ -36,8 +36,12 @@ public:
     Application(PlatformKind kind, AppFolders folders);
 
     PlatformKind platform() const { return platform_; }
-    bool isMobilePlatform() const { return platform_ == PlatformKind::Android || platform_ == PlatformKind::Ios; }
-    bool isEditor() const { return platform_ == PlatformKind::Editor || platform_ == PlatformKind::MacosEditor; }
+    bool isMobilePlatform() const {
+        return platform_ == PlatformKind::Android || platform_ == PlatformKind::Ios;
+    }
+    bool isEditor() const {
+        return platform_ == PlatformKind::Editor || platform_ == PlatformKind::MacosEditor;
+    }
 
     const std::string& dataPath() const { return folders_.dataPath; }
     const std::string& persistentDataPath() const { return folders_.persistentDataPath; }

@@ -31,29 +31,41 @@ bool Behaviour::isActiveAndEnabled() const {
 RoutineId Behaviour::startRoutine(Routine routine) {
     if (!alive() || !gameObject() || !gameObject()->activeInHierarchy()) {
         if (gameObject()) {
-            gameObject()->world().log().warning(std::string("A routine cannot start on an inactive object: ") +
-                                                gameObject()->name());
+            gameObject()->world().log().warning(
+                std::string("A routine cannot start on an inactive object: ") + gameObject()->name());
         }
         return 0;
     }
     return schedulerOf(*this).start(*this, std::move(routine));
 }
 
-void Behaviour::stopRoutine(RoutineId id) { schedulerOf(*this).stop(id); }
+void Behaviour::stopRoutine(RoutineId id) {
+    schedulerOf(*this).stop(id);
+}
 
-void Behaviour::stopAllRoutines() { schedulerOf(*this).stopAll(*this); }
+void Behaviour::stopAllRoutines() {
+    schedulerOf(*this).stopAll(*this);
+}
 
-void Behaviour::invoke(const std::string& name, float seconds) { schedulerOf(*this).invoke(*this, name, seconds, 0); }
+void Behaviour::invoke(const std::string& name, float seconds) {
+    schedulerOf(*this).invoke(*this, name, seconds, 0);
+}
 
 void Behaviour::invokeRepeating(const std::string& name, float seconds, float repeatRate) {
     schedulerOf(*this).invoke(*this, name, seconds, repeatRate);
 }
 
-void Behaviour::cancelInvoke(const std::string& name) { schedulerOf(*this).cancelInvoke(*this, &name); }
+void Behaviour::cancelInvoke(const std::string& name) {
+    schedulerOf(*this).cancelInvoke(*this, &name);
+}
 
-void Behaviour::cancelInvoke() { schedulerOf(*this).cancelInvoke(*this, nullptr); }
+void Behaviour::cancelInvoke() {
+    schedulerOf(*this).cancelInvoke(*this, nullptr);
+}
 
-bool Behaviour::isInvoking(const std::string& name) const { return schedulerOf(*this).isInvoking(*this, name); }
+bool Behaviour::isInvoking(const std::string& name) const {
+    return schedulerOf(*this).isInvoking(*this, name);
+}
 
 void Behaviour::defineMethod(std::string name, std::function<void()> method) {
     methods_[std::move(name)] = std::move(method);

@@ -103,7 +103,7 @@ private:
         return slots;
     }
     bool running_ = false;
-    uint8_t skipped_ = 0;  // phases whose call this behaviour does not override
+    uint8_t skipped_ = 0;                           // phases whose call this behaviour does not override
     std::array<int, kPhases> runSlot_ = noSlots();  // slots in the world's phase lists
     std::unordered_map<std::string, std::function<void()>> methods_;
     std::unordered_map<std::string, std::function<void(const std::string&)>> messages_;

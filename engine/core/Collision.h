@@ -27,7 +27,7 @@ struct Collision {
 // What a character controller reports for each collider it runs into while it moves.
 struct ControllerColliderHit {
     Ref<Component> controller;
-    Ref<Component> collider;  // what it ran into
+    Ref<Component> collider;     // what it ran into
     Ref<GameObject> gameObject;  // the object of that collider
     Vec3 point;
     Vec3 normal;  // of the surface hit, pointing away from it

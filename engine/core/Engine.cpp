@@ -23,8 +23,8 @@ std::unique_ptr<Clock> makeClock(bool manual) {
 
 Engine::Engine(EngineOptions options)
     : options_(std::move(options)),
-      application_(options_.platform,
-                   AppFolders::forPlatform(options_.platform, options_.dataFolder, options_.persistentFolder)),
+      application_(options_.platform, AppFolders::forPlatform(options_.platform, options_.dataFolder,
+                                                              options_.persistentFolder)),
       screen_(options_.screenWidth, options_.screenHeight),
       time_(makeClock(options_.manualClock)),
       scheduler_(time_, log_),
@@ -58,7 +58,9 @@ Engine::~Engine() {
     }
 }
 
-Engine::Scope::Scope(Engine& engine) : engine_(&engine), outer_(innermostScope) { innermostScope = this; }
+Engine::Scope::Scope(Engine& engine) : engine_(&engine), outer_(innermostScope) {
+    innermostScope = this;
+}
 
 // Unlinks itself wherever it is, so scopes ended out of order leave the others intact.
 Engine::Scope::~Scope() {
@@ -130,7 +132,8 @@ int64_t Engine::run(std::optional<int64_t> maxFrames, const std::function<bool()
         ++count;
         // 12. Pacing to the target frame rate, on a real clock only.
         if (!time_.manual()) {
-            next += std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(application_.frameStep()));
+            next += std::chrono::duration_cast<clock::duration>(
+                std::chrono::duration<double>(application_.frameStep()));
             auto now = clock::now();
             if (next > now) {
                 std::this_thread::sleep_until(next);

@@ -37,7 +37,7 @@ struct EngineOptions {
     int screenHeight = 1080;
     bool manualClock = false;
     bool logToStderr = true;
-    std::string logFile;  // empty: no log file
+    std::string logFile;         // empty: no log file
     unsigned workerThreads = 0;  // 0: chosen from the machine
     // Pixels of glyph-atlas pages the UI text may hold before the least recently drawn go.
     size_t glyphAtlasMemory = size_t{64} << 20;
@@ -135,8 +135,8 @@ private:
     Time time_;
     Log log_;
     Scheduler scheduler_;
-    DepthOrder<Camera> cameras_;  // before the world: cameras leave it while the world goes
-    std::vector<Renderer*> renderers_;  // the same for renderers
+    DepthOrder<Camera> cameras_;            // before the world: cameras leave it while the world goes
+    std::vector<Renderer*> renderers_;      // the same for renderers
     std::unique_ptr<PhysicsStep> physics_;  // before the world: colliders leave it while the world goes
     World world_;
     SceneManager scenes_;

@@ -29,7 +29,9 @@ GameObject* GameObject::createUI(std::string name, Transform* parent) {
     return Engine::current().world().create(std::move(name), parent, true);
 }
 
-GameObject* GameObject::find(std::string_view name) { return Engine::current().world().find(name); }
+GameObject* GameObject::find(std::string_view name) {
+    return Engine::current().world().find(name);
+}
 
 namespace {
 // The world an object lives in; nullptr for objects outside any world (assets).
@@ -52,14 +54,18 @@ void GameObject::dontDestroyOnLoad(GameObject* object) {
     if (object) object->world().dontDestroyOnLoad(object);
 }
 
-Engine& GameObject::engine() const { return world_.engine(); }
+Engine& GameObject::engine() const {
+    return world_.engine();
+}
 
 Engine& Component::engine() const {
     if (!gameObject_) throw std::logic_error("component is not attached to a scene object");
     return gameObject_->engine();
 }
 
-RectTransform* GameObject::rectTransform() const { return dynamic_cast<RectTransform*>(transform_); }
+RectTransform* GameObject::rectTransform() const {
+    return dynamic_cast<RectTransform*>(transform_);
+}
 
 bool GameObject::keptAcrossLoads() const {
     const Transform* t = transform_;

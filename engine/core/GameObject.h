@@ -143,7 +143,7 @@ private:
     bool kept_ = false;
     bool destroyQueued_ = false;
     bool released_ = false;  // out of the world; the memory waits for the outermost call's end
-    size_t worldSlot_ = 0;  // index in the world's object list
+    size_t worldSlot_ = 0;   // index in the world's object list
 };
 
 template <class T>

@@ -12,11 +12,16 @@ constexpr int kMaxDeliveryDepth = 8;
 
 std::string_view logTypeName(LogType type) {
     switch (type) {
-        case LogType::Log: return "Log";
-        case LogType::Warning: return "Warning";
-        case LogType::Error: return "Error";
-        case LogType::Exception: return "Exception";
-        case LogType::Assert: return "Assert";
+        case LogType::Log:
+            return "Log";
+        case LogType::Warning:
+            return "Warning";
+        case LogType::Error:
+            return "Error";
+        case LogType::Exception:
+            return "Exception";
+        case LogType::Assert:
+            return "Assert";
     }
     return "Log";
 }
@@ -103,11 +108,17 @@ void Log::setMainThreadQueue(MainThreadQueue* queue) {
     ownQueue_.drain(*this);
 }
 
-void Log::dispatchPending() { ownQueue_.drain(*this); }
+void Log::dispatchPending() {
+    ownQueue_.drain(*this);
+}
 
-int Log::subscribe(Handler handler) { return addSubscriber(false, std::move(handler)); }
+int Log::subscribe(Handler handler) {
+    return addSubscriber(false, std::move(handler));
+}
 
-int Log::subscribeThreaded(Handler handler) { return addSubscriber(true, std::move(handler)); }
+int Log::subscribeThreaded(Handler handler) {
+    return addSubscriber(true, std::move(handler));
+}
 
 // Copy on write: a delivery in progress keeps the list it started with.
 int Log::addSubscriber(bool threaded, Handler handler) {

@@ -83,7 +83,9 @@ struct Rect {
     constexpr float yMax() const { return y + height; }
     constexpr bool contains(Vec2 p) const { return p.x >= x && p.x < xMax() && p.y >= y && p.y < yMax(); }
     constexpr bool operator==(const Rect&) const = default;
-    bool isFinite() const { return std::isfinite(x) && std::isfinite(y) && std::isfinite(width) && std::isfinite(height); }
+    bool isFinite() const {
+        return std::isfinite(x) && std::isfinite(y) && std::isfinite(width) && std::isfinite(height);
+    }
     // The overlap of two rectangles; empty (zero width or height) where they do not meet.
     constexpr Rect intersection(const Rect& o) const {
         float x0 = std::max(x, o.x), y0 = std::max(y, o.y);

@@ -12,6 +12,8 @@ Object::Object() : id_(nextInstanceId.fetch_add(1)), life_(std::make_shared<Obje
     life_->object = this;
 }
 
-Object::~Object() { life_->object = nullptr; }
+Object::~Object() {
+    life_->object = nullptr;
+}
 
 }  // namespace engine

@@ -30,8 +30,8 @@ public:
             if (auto service = r.service.lock()) return service;
         }
         auto service = std::make_shared<T>();
-        OwnedThread thread =
-            engine.threads().start(std::move(name), [service, run](std::stop_token stop) { run(service, stop); });
+        OwnedThread thread = engine.threads().start(
+            std::move(name), [service, run](std::stop_token stop) { run(service, stop); });
         running_.push_back({&engine, service, std::move(thread)});
         return service;
     }

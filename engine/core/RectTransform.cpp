@@ -63,7 +63,8 @@ void RectTransform::placeInParent() {
     float ax = anchorMin_.x + (anchorMax_.x - anchorMin_.x) * pivot_.x;
     float ay = anchorMin_.y + (anchorMax_.y - anchorMin_.y) * pivot_.y;
     Vec3 p = localPosition();
-    setLocalPosition({pr.x + pr.width * ax + anchoredPosition_.x, pr.y + pr.height * ay + anchoredPosition_.y, p.z});
+    setLocalPosition(
+        {pr.x + pr.width * ax + anchoredPosition_.x, pr.y + pr.height * ay + anchoredPosition_.y, p.z});
 }
 
 void RectTransform::refreshLayout() {

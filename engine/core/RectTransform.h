@@ -21,11 +21,26 @@ public:
     Vec2 pivot() const { return pivot_; }
     Vec2 sizeDelta() const { return sizeDelta_; }
     Vec2 anchoredPosition() const { return anchoredPosition_; }
-    void setAnchorMin(Vec2 v) { anchorMin_ = v; applyLayout(); }
-    void setAnchorMax(Vec2 v) { anchorMax_ = v; applyLayout(); }
-    void setPivot(Vec2 v) { pivot_ = v; applyLayout(); }
-    void setSizeDelta(Vec2 v) { sizeDelta_ = v; applyLayout(); }
-    void setAnchoredPosition(Vec2 v) { anchoredPosition_ = v; applyLayout(); }
+    void setAnchorMin(Vec2 v) {
+        anchorMin_ = v;
+        applyLayout();
+    }
+    void setAnchorMax(Vec2 v) {
+        anchorMax_ = v;
+        applyLayout();
+    }
+    void setPivot(Vec2 v) {
+        pivot_ = v;
+        applyLayout();
+    }
+    void setSizeDelta(Vec2 v) {
+        sizeDelta_ = v;
+        applyLayout();
+    }
+    void setAnchoredPosition(Vec2 v) {
+        anchoredPosition_ = v;
+        applyLayout();
+    }
     void setSizeWithCurrentAnchors(Vec2 size);
 
     // The rectangle in local coordinates (relative to the pivot).

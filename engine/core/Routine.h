@@ -83,15 +83,25 @@ inline RoutineAwaiter waitFor(RoutineWait::Kind kind, int64_t frames = 0, double
 }
 
 // Resumes in the next frame, after the frame calls.
-inline RoutineAwaiter nextFrame() { return waitFor(RoutineWait::Kind::NextFrame); }
+inline RoutineAwaiter nextFrame() {
+    return waitFor(RoutineWait::Kind::NextFrame);
+}
 // Resumes after this frame's rendering and GUI pass.
-inline RoutineAwaiter endOfFrame() { return waitFor(RoutineWait::Kind::EndOfFrame); }
+inline RoutineAwaiter endOfFrame() {
+    return waitFor(RoutineWait::Kind::EndOfFrame);
+}
 // Resumes `count` frames later (1 is the same as nextFrame()).
-inline RoutineAwaiter frames(int64_t count) { return waitFor(RoutineWait::Kind::Frames, count); }
+inline RoutineAwaiter frames(int64_t count) {
+    return waitFor(RoutineWait::Kind::Frames, count);
+}
 // Resumes once `s` seconds of game time have passed.
-inline RoutineAwaiter seconds(double s) { return waitFor(RoutineWait::Kind::Seconds, 0, s); }
+inline RoutineAwaiter seconds(double s) {
+    return waitFor(RoutineWait::Kind::Seconds, 0, s);
+}
 // Resumes once `s` seconds of real time have passed.
-inline RoutineAwaiter realSeconds(double s) { return waitFor(RoutineWait::Kind::RealSeconds, 0, s); }
+inline RoutineAwaiter realSeconds(double s) {
+    return waitFor(RoutineWait::Kind::RealSeconds, 0, s);
+}
 // Resumes in the first frame in which `condition` is true (checked once per frame).
 inline RoutineAwaiter until(std::function<bool()> condition) {
     return waitFor(RoutineWait::Kind::Until, 0, 0, std::move(condition));

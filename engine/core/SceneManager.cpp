@@ -7,7 +7,9 @@
 
 namespace engine {
 
-void SceneManager::registerScene(std::string name, Builder builder) { builders_[std::move(name)] = std::move(builder); }
+void SceneManager::registerScene(std::string name, Builder builder) {
+    builders_[std::move(name)] = std::move(builder);
+}
 
 bool SceneManager::loadScene(const std::string& name) {
     if (!hasScene(name)) {
@@ -27,14 +29,16 @@ void SceneManager::applyPendingLoad() {
     engine_.time().markLevelLoaded();
     Builder& builder = builders_.at(name);
     buildError_.clear();
-    bool built = guardedCall(engine_.log(), [&] { return "scene \"" + name + "\""; }, [&] {
-        try {
-            builder(engine_);
-        } catch (const std::exception& e) {
-            buildError_ = e.what();
-            throw;  // on to the guard, which reports it
-        }
-    });
+    bool built = guardedCall(
+        engine_.log(), [&] { return "scene \"" + name + "\""; },
+        [&] {
+            try {
+                builder(engine_);
+            } catch (const std::exception& e) {
+                buildError_ = e.what();
+                throw;  // on to the guard, which reports it
+            }
+        });
     if (!built && buildError_.empty()) buildError_ = "unknown exception";
 }
 

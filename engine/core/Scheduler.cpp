@@ -12,7 +12,9 @@ namespace engine {
 
 Scheduler::Scheduler(Time& time, Log& log) : time_(time), log_(log) {}
 
-Scheduler::~Scheduler() { clear(); }
+Scheduler::~Scheduler() {
+    clear();
+}
 
 RoutineId Scheduler::start(Behaviour& owner, Routine routine) {
     Entry entry{nextId_++, Ref<Behaviour>(&owner), routine.release()};

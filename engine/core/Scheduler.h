@@ -39,8 +39,8 @@ private:
         RoutineId id;
         Ref<Behaviour> owner;
         Routine::Handle handle;
-        int64_t resumeFrame = 0;   // for NextFrame / Frames
-        double resumeAt = 0;       // for Seconds / RealSeconds
+        int64_t resumeFrame = 0;  // for NextFrame / Frames
+        double resumeAt = 0;      // for Seconds / RealSeconds
         bool stopped = false;
     };
     struct Invocation {

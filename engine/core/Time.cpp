@@ -4,7 +4,9 @@
 
 namespace engine {
 
-Time::Time(std::unique_ptr<Clock> clock) : clock_(std::move(clock)) { lastReal_ = clock_->now(); }
+Time::Time(std::unique_ptr<Clock> clock) : clock_(std::move(clock)) {
+    lastReal_ = clock_->now();
+}
 
 void Time::beginFrame(double frameStep) {
     clock_->beginFrame(frameStep);

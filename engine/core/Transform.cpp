@@ -15,7 +15,9 @@ Vec3 divide(Vec3 a, Vec3 b) {
 }
 }  // namespace
 
-Transform* Component::transform() const { return gameObject_ ? gameObject_->transform() : nullptr; }
+Transform* Component::transform() const {
+    return gameObject_ ? gameObject_->transform() : nullptr;
+}
 
 Vec3 Transform::transformPoint(Vec3 p) const {
     Vec3 inParent = localPosition_ + localRotation_.rotate(Vec3::scale(localScale_, p));
@@ -32,22 +34,30 @@ Vec3 Transform::transformVector(Vec3 v) const {
     return parent_ ? parent_->transformVector(inParent) : inParent;
 }
 
-Vec3 Transform::transformDirection(Vec3 d) const { return rotation().rotate(d); }
+Vec3 Transform::transformDirection(Vec3 d) const {
+    return rotation().rotate(d);
+}
 
-Vec3 Transform::inverseTransformDirection(Vec3 d) const { return rotation().inverse().rotate(d); }
+Vec3 Transform::inverseTransformDirection(Vec3 d) const {
+    return rotation().inverse().rotate(d);
+}
 
 Matrix4x4 Transform::localToWorldMatrix() const {
     Matrix4x4 local = Matrix4x4::trs(localPosition_, localRotation_, localScale_);
     return parent_ ? parent_->localToWorldMatrix() * local : local;
 }
 
-Vec3 Transform::position() const { return parent_ ? parent_->transformPoint(localPosition_) : localPosition_; }
+Vec3 Transform::position() const {
+    return parent_ ? parent_->transformPoint(localPosition_) : localPosition_;
+}
 
 void Transform::setPosition(Vec3 world) {
     localPosition_ = parent_ ? parent_->inverseTransformPoint(world) : world;
 }
 
-Quat Transform::rotation() const { return parent_ ? parent_->rotation() * localRotation_ : localRotation_; }
+Quat Transform::rotation() const {
+    return parent_ ? parent_->rotation() * localRotation_ : localRotation_;
+}
 
 void Transform::setRotation(Quat world) {
     localRotation_ = parent_ ? parent_->rotation().inverse() * world : world;

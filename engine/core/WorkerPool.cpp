@@ -14,8 +14,12 @@ unsigned chooseSize(unsigned requested) {
 
 WorkerPool::WorkerPool(unsigned threads) : size_(chooseSize(threads)), pool_(size_) {}
 
-WorkerPool::~WorkerPool() { join(); }
+WorkerPool::~WorkerPool() {
+    join();
+}
 
-void WorkerPool::join() { pool_.join(); }
+void WorkerPool::join() {
+    pool_.join();
+}
 
 }  // namespace engine

@@ -12,7 +12,9 @@ namespace engine {
 World::World(Engine& engine, Scheduler& scheduler, Log& log)
     : engine_(engine), scheduler_(scheduler), log_(log) {}
 
-World::~World() { destroyAll(); }
+World::~World() {
+    destroyAll();
+}
 
 GameObject* World::create(std::string name, Transform* parent, bool rect) {
     CallScope scope(*this);
@@ -61,7 +63,8 @@ void World::activated(Component& c) {
         guarded(c, [](Component& x) { x.awake(); });
     }
     auto* b = dynamic_cast<Behaviour*>(&c);
-    if (b && b->alive() && b->enabled_ && !b->enabledCalled_ && c.gameObject()->activeInHierarchy()) enable(*b);
+    if (b && b->alive() && b->enabled_ && !b->enabledCalled_ && c.gameObject()->activeInHierarchy())
+        enable(*b);
 }
 
 void World::deactivated(Component& c) {
@@ -252,10 +255,18 @@ void World::sendToBehaviours(GameObject& object, F&& fn) {
 void World::sendToObject(GameObject& object, ObjectCall call) {
     sendToBehaviours(object, [call](Behaviour& x) {
         switch (call) {
-            case ObjectCall::BecameVisible: x.onBecameVisible(); break;
-            case ObjectCall::BecameInvisible: x.onBecameInvisible(); break;
-            case ObjectCall::PreRender: x.onPreRender(); break;
-            case ObjectCall::PostRender: x.onPostRender(); break;
+            case ObjectCall::BecameVisible:
+                x.onBecameVisible();
+                break;
+            case ObjectCall::BecameInvisible:
+                x.onBecameInvisible();
+                break;
+            case ObjectCall::PreRender:
+                x.onPreRender();
+                break;
+            case ObjectCall::PostRender:
+                x.onPostRender();
+                break;
         }
     });
 }
@@ -263,9 +274,15 @@ void World::sendToObject(GameObject& object, ObjectCall call) {
 void World::sendCollision(GameObject& object, ContactCall call, const Collision& collision) {
     sendToBehaviours(object, [call, &collision](Behaviour& x) {
         switch (call) {
-            case ContactCall::Enter: x.onCollisionEnter(collision); break;
-            case ContactCall::Stay: x.onCollisionStay(collision); break;
-            case ContactCall::Exit: x.onCollisionExit(collision); break;
+            case ContactCall::Enter:
+                x.onCollisionEnter(collision);
+                break;
+            case ContactCall::Stay:
+                x.onCollisionStay(collision);
+                break;
+            case ContactCall::Exit:
+                x.onCollisionExit(collision);
+                break;
         }
     });
 }
@@ -275,9 +292,15 @@ void World::sendTrigger(GameObject& object, ContactCall call, Component* other) 
     Ref<Component> ref(other);
     sendToBehaviours(object, [call, &ref](Behaviour& x) {
         switch (call) {
-            case ContactCall::Enter: x.onTriggerEnter(ref.get()); break;
-            case ContactCall::Stay: x.onTriggerStay(ref.get()); break;
-            case ContactCall::Exit: x.onTriggerExit(ref.get()); break;
+            case ContactCall::Enter:
+                x.onTriggerEnter(ref.get());
+                break;
+            case ContactCall::Stay:
+                x.onTriggerStay(ref.get());
+                break;
+            case ContactCall::Exit:
+                x.onTriggerExit(ref.get());
+                break;
         }
     });
 }

@@ -121,7 +121,8 @@ private:
     // Calls into a component through the engine's one guard, naming it in the report.
     template <class C, class F>
     void guarded(C& c, F&& fn) {
-        guardedCall(log_, [&c] { return describe(c); }, [&] { fn(c); });
+        guardedCall(
+            log_, [&c] { return describe(c); }, [&] { fn(c); });
     }
     static std::string describe(const Component& c);
 
@@ -132,7 +133,7 @@ private:
     size_t freeSlots_ = 0;
     int callDepth_ = 0;
     std::vector<std::unique_ptr<Object>> graveyard_;  // released objects, kept until the outermost call ends
-    std::vector<Component*> detached_;               // destroyed components still in their object's list
+    std::vector<Component*> detached_;                // destroyed components still in their object's list
     std::vector<Behaviour*> phases_[Behaviour::kPhases];
     bool phaseDirty_[Behaviour::kPhases] = {};
     std::vector<Ref<Behaviour>> pendingStart_;

@@ -15,8 +15,8 @@
 #include <iterator>
 #include <unordered_map>
 
-#include "engine/gfx/GlyphAtlas.h"
 #include "engine/core/Utf8.h"
+#include "engine/gfx/GlyphAtlas.h"
 
 namespace engine {
 
@@ -211,7 +211,8 @@ const Glyph& Font::glyph(char32_t codepoint, uint8_t style) const {
             glyph.advance = static_cast<int>((slot->advance.x + 32) >> 6);
             glyph.left = slot->bitmap_left;
             glyph.top = slot->bitmap_top;
-            if (slot->bitmap.pixel_mode == FT_PIXEL_MODE_GRAY || slot->bitmap.pixel_mode == FT_PIXEL_MODE_MONO) {
+            if (slot->bitmap.pixel_mode == FT_PIXEL_MODE_GRAY ||
+                slot->bitmap.pixel_mode == FT_PIXEL_MODE_MONO) {
                 copyCoverage(slot->bitmap, glyph);
             }
         }

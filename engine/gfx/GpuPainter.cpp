@@ -9,8 +9,8 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Matrix4x4.h"
 #include "engine/gfx/BuiltinTextures.h"
-#include "engine/gfx/FrameShaderState.h"
 #include "engine/gfx/Font.h"
+#include "engine/gfx/FrameShaderState.h"
 #include "engine/gfx/GlyphAtlas.h"
 #include "engine/gfx/GraphicsDevice.h"
 #include "engine/gfx/Material.h"
@@ -80,8 +80,8 @@ void reserveQuads(GraphicsDevice& device, QuadStream& stream, size_t quads) {
     }
     device.bindVertexArray(stream.vao);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, stream.indices);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(GLuint)), indices.data(),
-                 GL_STATIC_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(GLuint)),
+                 indices.data(), GL_STATIC_DRAW);
     stream.quadCapacity = capacity;
 }
 
@@ -112,21 +112,25 @@ void GpuPainter::flush() {
     reserveQuads(device_, stream, vertices_.size() / 4);
     device_.bindVertexArray(stream.vao);
     glBindBuffer(GL_ARRAY_BUFFER, stream.vertices);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices_.size() * sizeof(Vertex)), vertices_.data(),
-                 GL_STREAM_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices_.size() * sizeof(Vertex)),
+                 vertices_.data(), GL_STREAM_DRAW);
     glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, position)));
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                          reinterpret_cast<void*>(offsetof(Vertex, position)));
     glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, uv)));
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                          reinterpret_cast<void*>(offsetof(Vertex, uv)));
     glEnableVertexAttribArray(3);
-    glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, color)));
+    glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                          reinterpret_cast<void*>(offsetof(Vertex, color)));
     glDisableVertexAttribArray(1);
     glVertexAttrib3f(1, 0, 0, 1);
 
     // Target pixels, origin top-left and y down, onto clip space.
     FrameShaderState& frame = device_.frameShaderState();
     frame.setCamera(Matrix4x4::identity(),
-                    Matrix4x4::ortho(0, static_cast<float>(width_), static_cast<float>(height_), 0, -1, 1), {});
+                    Matrix4x4::ortho(0, static_cast<float>(width_), static_cast<float>(height_), 0, -1, 1),
+                    {});
     frame.setScreenSize(width_, height_);
 
     glEnable(GL_SCISSOR_TEST);
@@ -166,8 +170,8 @@ void GpuPainter::addQuad(const Texture& texture, const Rect& local, const Affine
         batches_.back().blend != blend) {
         batches_.push_back({&texture, clip, blend, vertices_.size(), 0});
     }
-    const Vec2 corners[4] = {{local.x, local.y}, {local.xMax(), local.y}, {local.xMax(), local.yMax()},
-                             {local.x, local.yMax()}};
+    const Vec2 corners[4] = {
+        {local.x, local.y}, {local.xMax(), local.y}, {local.xMax(), local.yMax()}, {local.x, local.yMax()}};
     const Vec2 uvs[4] = {{uv.x, uv.y}, {uv.xMax(), uv.y}, {uv.xMax(), uv.yMax()}, {uv.x, uv.yMax()}};
     for (int i = 0; i < 4; ++i) {
         // GPU texture rows run bottom-up: the CPU's v = 0 (top row) is the GPU's v = 1.
@@ -216,7 +220,8 @@ void GpuPainter::drawSprite(const Sprite& sprite, const Rect& destRect, Color ti
     drawImage(*sprite.texture(), sprite.rect(), destRect, tint);
 }
 
-void GpuPainter::drawSprite(const Sprite& sprite, const Rect& destRect, const Affine2& placement, Color tint) {
+void GpuPainter::drawSprite(const Sprite& sprite, const Rect& destRect, const Affine2& placement,
+                            Color tint) {
     drawImage(*sprite.texture(), sprite.rect(), destRect, placement, tint);
 }
 
@@ -241,8 +246,9 @@ void GpuPainter::drawTextClipped(const Font& font, std::string_view utf8, Vec2 t
         const AtlasSlot* slot = atlas.place(g);
         if (!slot) continue;
         const Texture& page = *atlas.page(slot->page);
-        Rect quad{originX + static_cast<float>(placed.x + g.left), originY + static_cast<float>(placed.baseline - g.top),
-                  static_cast<float>(g.width), static_cast<float>(g.height)};
+        Rect quad{originX + static_cast<float>(placed.x + g.left),
+                  originY + static_cast<float>(placed.baseline - g.top), static_cast<float>(g.width),
+                  static_cast<float>(g.height)};
         Rect texels{static_cast<float>(slot->x), static_cast<float>(slot->y), static_cast<float>(g.width),
                     static_cast<float>(g.height)};
         addQuad(page, quad, Affine2::identity(), normalizedRect(page, texels), color, clip);

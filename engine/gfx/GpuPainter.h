@@ -46,9 +46,10 @@ public:
     void clear(Color color);
     void fillRect(const Rect& rect, Color color);
     void fillRect(const Rect& rect, const Affine2& placement, Color color);
-    void drawImage(const Texture& source, const Rect& sourceRect, const Rect& destRect, Color tint = Color::white());
-    void drawImage(const Texture& source, const Rect& sourceRect, const Rect& destRect, const Affine2& placement,
+    void drawImage(const Texture& source, const Rect& sourceRect, const Rect& destRect,
                    Color tint = Color::white());
+    void drawImage(const Texture& source, const Rect& sourceRect, const Rect& destRect,
+                   const Affine2& placement, Color tint = Color::white());
     void drawSprite(const Sprite& sprite, const Rect& destRect, Color tint = Color::white());
     void drawSprite(const Sprite& sprite, const Rect& destRect, const Affine2& placement,
                     Color tint = Color::white());
@@ -85,9 +86,10 @@ private:
 
     // A quad with corners in order top-left, top-right, bottom-right, bottom-left of `local`,
     // mapped into target pixels by `placement`, with the CPU texture coordinates of those corners.
-    void addQuad(const Texture& texture, const Rect& local, const Affine2& placement, const Rect& uv, Color color,
-                 const Rect& clip, bool blend = true);
-    void drawTextClipped(const Font& font, std::string_view utf8, Vec2 topLeft, Color color, const Rect& clip);
+    void addQuad(const Texture& texture, const Rect& local, const Affine2& placement, const Rect& uv,
+                 Color color, const Rect& clip, bool blend = true);
+    void drawTextClipped(const Font& font, std::string_view utf8, Vec2 topLeft, Color color,
+                         const Rect& clip);
 
     GraphicsDevice& device_;
     int width_, height_;

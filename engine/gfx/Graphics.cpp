@@ -42,7 +42,8 @@ ShaderVariant* variantFor(Material* material, int pass, const RenderState*& stat
 }
 
 template <class Draw>
-void drawPasses(GraphicsDevice& device, Material* material, int pass, const Matrix4x4& objectToWorld, Draw&& draw) {
+void drawPasses(GraphicsDevice& device, Material* material, int pass, const Matrix4x4& objectToWorld,
+                Draw&& draw) {
     int passes = material && material->shader() ? material->shader()->passCount() : 1;
     int first = pass < 0 ? 0 : pass, last = pass < 0 ? passes - 1 : pass;
     if (first >= passes) return;
@@ -59,13 +60,16 @@ void drawPasses(GraphicsDevice& device, Material* material, int pass, const Matr
 
 }  // namespace
 
-void Graphics::drawMesh(const Mesh& mesh, const Matrix4x4& matrix, Material* material, int submesh, int pass) {
+void Graphics::drawMesh(const Mesh& mesh, const Matrix4x4& matrix, Material* material, int submesh,
+                        int pass) {
     GraphicsDevice* device = GraphicsDevice::current();
     if (!device) return;
     drawPasses(*device, material, pass, matrix, [&] { device->drawMesh(mesh, submesh); });
 }
 
-const Graphics::Counters& Graphics::counters() { return engine::counters; }
+const Graphics::Counters& Graphics::counters() {
+    return engine::counters;
+}
 
 void Graphics::blit(const ShaderTexture& source, RenderTexture* destination, Material* material, int pass) {
     GraphicsDevice* device = GraphicsDevice::current();
@@ -91,7 +95,8 @@ void Graphics::blit(const ShaderTexture& source, RenderTexture* destination, Mat
     }
     device->setRenderTarget(destination);
     if (source) material->setTexture(mainTex, source);
-    drawPasses(*device, material, pass, Matrix4x4::identity(), [&] { device->drawMesh(fullScreenTriangle()); });
+    drawPasses(*device, material, pass, Matrix4x4::identity(),
+               [&] { device->drawMesh(fullScreenTriangle()); });
     // The engine's own material must not keep a caller's texture alive.
     if (copying) copyMaterial->setTexture(mainTex, nullptr);
 }

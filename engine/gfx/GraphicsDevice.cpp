@@ -8,10 +8,10 @@
 #include <stdexcept>
 #include <vector>
 
-#include "engine/gfx/Texture.h"
-#include "engine/gfx/gl/GlContext.h"
 #include "engine/gfx/Mesh.h"
 #include "engine/gfx/RenderTexture.h"
+#include "engine/gfx/Texture.h"
+#include "engine/gfx/gl/GlContext.h"
 #include "engine/gfx/gl/GpuMesh.h"
 #include "engine/gfx/gl/GpuRenderTexture.h"
 #include "engine/gfx/gl/GpuTexture.h"
@@ -25,30 +25,48 @@ uint64_t lastGeneration = 0;
 
 GLenum glBlendFactor(BlendFactor f) {
     switch (f) {
-        case BlendFactor::Zero: return GL_ZERO;
-        case BlendFactor::One: return GL_ONE;
-        case BlendFactor::SrcColor: return GL_SRC_COLOR;
-        case BlendFactor::OneMinusSrcColor: return GL_ONE_MINUS_SRC_COLOR;
-        case BlendFactor::SrcAlpha: return GL_SRC_ALPHA;
-        case BlendFactor::OneMinusSrcAlpha: return GL_ONE_MINUS_SRC_ALPHA;
-        case BlendFactor::DstColor: return GL_DST_COLOR;
-        case BlendFactor::OneMinusDstColor: return GL_ONE_MINUS_DST_COLOR;
-        case BlendFactor::DstAlpha: return GL_DST_ALPHA;
-        case BlendFactor::OneMinusDstAlpha: return GL_ONE_MINUS_DST_ALPHA;
+        case BlendFactor::Zero:
+            return GL_ZERO;
+        case BlendFactor::One:
+            return GL_ONE;
+        case BlendFactor::SrcColor:
+            return GL_SRC_COLOR;
+        case BlendFactor::OneMinusSrcColor:
+            return GL_ONE_MINUS_SRC_COLOR;
+        case BlendFactor::SrcAlpha:
+            return GL_SRC_ALPHA;
+        case BlendFactor::OneMinusSrcAlpha:
+            return GL_ONE_MINUS_SRC_ALPHA;
+        case BlendFactor::DstColor:
+            return GL_DST_COLOR;
+        case BlendFactor::OneMinusDstColor:
+            return GL_ONE_MINUS_DST_COLOR;
+        case BlendFactor::DstAlpha:
+            return GL_DST_ALPHA;
+        case BlendFactor::OneMinusDstAlpha:
+            return GL_ONE_MINUS_DST_ALPHA;
     }
     return GL_ONE;
 }
 
 GLenum glCompare(CompareFunction f) {
     switch (f) {
-        case CompareFunction::Never: return GL_NEVER;
-        case CompareFunction::Less: return GL_LESS;
-        case CompareFunction::Equal: return GL_EQUAL;
-        case CompareFunction::LessEqual: return GL_LEQUAL;
-        case CompareFunction::Greater: return GL_GREATER;
-        case CompareFunction::NotEqual: return GL_NOTEQUAL;
-        case CompareFunction::GreaterEqual: return GL_GEQUAL;
-        case CompareFunction::Always: return GL_ALWAYS;
+        case CompareFunction::Never:
+            return GL_NEVER;
+        case CompareFunction::Less:
+            return GL_LESS;
+        case CompareFunction::Equal:
+            return GL_EQUAL;
+        case CompareFunction::LessEqual:
+            return GL_LEQUAL;
+        case CompareFunction::Greater:
+            return GL_GREATER;
+        case CompareFunction::NotEqual:
+            return GL_NOTEQUAL;
+        case CompareFunction::GreaterEqual:
+            return GL_GEQUAL;
+        case CompareFunction::Always:
+            return GL_ALWAYS;
     }
     return GL_ALWAYS;
 }
@@ -63,7 +81,10 @@ void checkFrameSize(int width, int height) {
 }  // namespace
 
 GraphicsDevice::GraphicsDevice(std::unique_ptr<gl::GlContext> context, int frameWidth, int frameHeight)
-    : context_(std::move(context)), generation_(++lastGeneration), frameWidth_(frameWidth), frameHeight_(frameHeight) {
+    : context_(std::move(context)),
+      generation_(++lastGeneration),
+      frameWidth_(frameWidth),
+      frameHeight_(frameHeight) {
     checkFrameSize(frameWidth, frameHeight);
     context_->makeCurrent();
     // Rows of any width upload and read back without padding.
@@ -107,8 +128,8 @@ void GraphicsDevice::makeOffscreenFrame() {
     if (status != GL_FRAMEBUFFER_COMPLETE) {
         freeOffscreenFrame();
         throw std::runtime_error("cannot make the " + std::to_string(frameWidth_) + "x" +
-                                 std::to_string(frameHeight_) + " frame buffer (status " + std::to_string(status) +
-                                 ")");
+                                 std::to_string(frameHeight_) + " frame buffer (status " +
+                                 std::to_string(status) + ")");
     }
 }
 
@@ -129,8 +150,8 @@ void GraphicsDevice::freeOffscreenFrame() {
 // not caught up with yet), made only then.
 void GraphicsDevice::chooseFrameBuffer() {
     int windowWidth = 0, windowHeight = 0;
-    const bool direct = context_->windowFramebuffer(windowWidth, windowHeight) && windowWidth == frameWidth_ &&
-                        windowHeight == frameHeight_;
+    const bool direct = context_->windowFramebuffer(windowWidth, windowHeight) &&
+                        windowWidth == frameWidth_ && windowHeight == frameHeight_;
     if (direct) {
         freeOffscreenFrame();
     } else if (offscreenFbo_ == 0) {
@@ -297,8 +318,8 @@ void GraphicsDevice::applyFullState() {
         glEnable(GL_CULL_FACE);
         glCullFace(s.cull == CullMode::Front ? GL_FRONT : GL_BACK);
     }
-    glColorMask((s.colorMask & ColorWriteR) != 0, (s.colorMask & ColorWriteG) != 0, (s.colorMask & ColorWriteB) != 0,
-                (s.colorMask & ColorWriteA) != 0);
+    glColorMask((s.colorMask & ColorWriteR) != 0, (s.colorMask & ColorWriteG) != 0,
+                (s.colorMask & ColorWriteB) != 0, (s.colorMask & ColorWriteA) != 0);
     stateKnown_ = true;
     ++counters_.stateChanges;
 }
@@ -316,10 +337,10 @@ void GraphicsDevice::setRenderState(const RenderState& s) {
         else
             glDisable(GL_BLEND);
     }
-    if (s.srcBlend != state_.srcBlend || s.dstBlend != state_.dstBlend || s.srcBlendAlpha != state_.srcBlendAlpha ||
-        s.dstBlendAlpha != state_.dstBlendAlpha) {
-        glBlendFuncSeparate(glBlendFactor(s.srcBlend), glBlendFactor(s.dstBlend), glBlendFactor(s.srcBlendAlpha),
-                            glBlendFactor(s.dstBlendAlpha));
+    if (s.srcBlend != state_.srcBlend || s.dstBlend != state_.dstBlend ||
+        s.srcBlendAlpha != state_.srcBlendAlpha || s.dstBlendAlpha != state_.dstBlendAlpha) {
+        glBlendFuncSeparate(glBlendFactor(s.srcBlend), glBlendFactor(s.dstBlend),
+                            glBlendFactor(s.srcBlendAlpha), glBlendFactor(s.dstBlendAlpha));
     }
     if (s.depthTest != state_.depthTest) glDepthFunc(glCompare(s.depthTest));
     if (s.depthWrite != state_.depthWrite) glDepthMask(s.depthWrite ? GL_TRUE : GL_FALSE);
@@ -482,8 +503,8 @@ void GraphicsDevice::drawMesh(const Mesh& mesh, int submesh) {
         ++counters_.meshUploads;
     }
     if (submesh < 0 || submesh >= static_cast<int>(gpu->submeshes.size())) {
-        throw std::out_of_range("submesh " + std::to_string(submesh) + " of mesh '" + mesh.name() + "' with " +
-                                std::to_string(gpu->submeshes.size()));
+        throw std::out_of_range("submesh " + std::to_string(submesh) + " of mesh '" + mesh.name() +
+                                "' with " + std::to_string(gpu->submeshes.size()));
     }
     bindVertexArray(gpu->vao);
     const GpuMesh::Range& range = gpu->submeshes[static_cast<size_t>(submesh)];
@@ -528,11 +549,13 @@ void GraphicsDevice::readFrame(Texture& out) {
     readFramebuffer(frameFbo_, nullptr, {0, 0, frameWidth_, frameHeight_}, out);
 }
 
-void GraphicsDevice::readFramebuffer(unsigned framebuffer, RenderTexture* format, PixelRect rect, Texture& out) {
+void GraphicsDevice::readFramebuffer(unsigned framebuffer, RenderTexture* format, PixelRect rect,
+                                     Texture& out) {
     if (out.width() != rect.width || out.height() != rect.height) {
         throw std::invalid_argument("readPixels: a " + std::to_string(out.width()) + "x" +
                                     std::to_string(out.height()) + " texture cannot take " +
-                                    std::to_string(rect.width) + "x" + std::to_string(rect.height) + " pixels");
+                                    std::to_string(rect.width) + "x" + std::to_string(rect.height) +
+                                    " pixels");
     }
     restoreTarget();
     glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
@@ -543,7 +566,8 @@ void GraphicsDevice::readFramebuffer(unsigned framebuffer, RenderTexture* format
         Color32* p = out.data();
         for (size_t i = 0; i < values.size(); i += 4) {
             auto finite = [](float v) { return std::isnan(v) ? 0.0f : v; };
-            *p++ = Color32::from({finite(values[i]), finite(values[i + 1]), finite(values[i + 2]), finite(values[i + 3])});
+            *p++ = Color32::from(
+                {finite(values[i]), finite(values[i + 1]), finite(values[i + 2]), finite(values[i + 3])});
         }
     } else {
         glReadPixels(rect.x, rect.y, rect.width, rect.height, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
@@ -562,7 +586,8 @@ void GraphicsDevice::restoreTarget() {
 
 void GraphicsDevice::copy(RenderTexture* source, RenderTexture* destination, FilterMode filter) {
     int sw = source ? source->width() : frameWidth_, sh = source ? source->height() : frameHeight_;
-    int dw = destination ? destination->width() : frameWidth_, dh = destination ? destination->height() : frameHeight_;
+    int dw = destination ? destination->width() : frameWidth_,
+        dh = destination ? destination->height() : frameHeight_;
     copy(source, {0, 0, sw, sh}, destination, {0, 0, dw, dh}, filter);
 }
 

@@ -45,7 +45,8 @@ public:
 
     // Takes over the context, which must be current. Throws std::invalid_argument for a frame size a
     // texture cannot have and std::runtime_error when the frame buffer cannot be made.
-    explicit GraphicsDevice(std::unique_ptr<gl::GlContext> context, int frameWidth = 1920, int frameHeight = 1080);
+    explicit GraphicsDevice(std::unique_ptr<gl::GlContext> context, int frameWidth = 1920,
+                            int frameHeight = 1080);
     ~GraphicsDevice();
     GraphicsDevice(const GraphicsDevice&) = delete;
     GraphicsDevice& operator=(const GraphicsDevice&) = delete;
@@ -142,8 +143,8 @@ public:
     // its resolved image. The bound target stays bound.
     void copy(RenderTexture* source, RenderTexture* destination, FilterMode filter = FilterMode::Bilinear);
     // The same from a rectangle of one target onto a rectangle of another (a camera's viewport).
-    void copy(RenderTexture* source, PixelRect sourceRect, RenderTexture* destination, PixelRect destinationRect,
-              FilterMode filter = FilterMode::Bilinear);
+    void copy(RenderTexture* source, PixelRect sourceRect, RenderTexture* destination,
+              PixelRect destinationRect, FilterMode filter = FilterMode::Bilinear);
 
     // The temporaries of passes; the device counts its frames for them in endFrame().
     RenderTexturePool& temporaries() { return temporaries_; }
@@ -193,7 +194,7 @@ private:
     bool presentPending_ = false;
 
     unsigned boundFbo_ = ~0u;  // as GL has it; ~0u when unknown
-    unsigned drawFbo_ = 0;      // the target's, which boundFbo_ returns to
+    unsigned drawFbo_ = 0;     // the target's, which boundFbo_ returns to
     Ref<RenderTexture> target_;
     int targetWidth_ = 0, targetHeight_ = 0;
     PixelRect viewport_{-1, -1, -1, -1};

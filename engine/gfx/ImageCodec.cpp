@@ -37,12 +37,12 @@ bool ImageCodec::isJpeg(std::span<const uint8_t> bytes) {
 
 void ImageCodec::checkDecodedSize(uint64_t width, uint64_t height, const std::string& name) {
     if (width < 1 || height < 1) {
-        throw ImageError(name, "image size " + std::to_string(width) + "x" + std::to_string(height) +
-                                   " has no pixels");
+        throw ImageError(
+            name, "image size " + std::to_string(width) + "x" + std::to_string(height) + " has no pixels");
     }
     // Each side is bounded before the product is formed, so nothing can overflow.
-    bool fits = width <= uint64_t{Texture::maxSize} &&
-                height <= uint64_t{Texture::maxSize} && width * height <= maxDecodedBytes / sizeof(Color32);
+    bool fits = width <= uint64_t{Texture::maxSize} && height <= uint64_t{Texture::maxSize} &&
+                width * height <= maxDecodedBytes / sizeof(Color32);
     if (!fits) {
         throw ImageError(name, "image size " + std::to_string(width) + "x" + std::to_string(height) +
                                    " is too large (at most " + std::to_string(Texture::maxSize) +

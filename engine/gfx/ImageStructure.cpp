@@ -18,7 +18,8 @@ uint32_t readBigEndian32(const uint8_t* p) {
 void checkHuffmanTables(const uint8_t* p, size_t length, const std::string& name) {
     while (length > 0) {
         if (length < 17) throw ImageError(name, "corrupt JPEG Huffman table (truncated)");
-        if ((p[0] >> 4) > 1 || (p[0] & 0x0F) > 3) throw ImageError(name, "corrupt JPEG Huffman table (bad class or id)");
+        if ((p[0] >> 4) > 1 || (p[0] & 0x0F) > 3)
+            throw ImageError(name, "corrupt JPEG Huffman table (bad class or id)");
         size_t symbols = 0;
         for (int i = 1; i <= 16; ++i) symbols += p[i];
         if (symbols > 256) throw ImageError(name, "corrupt JPEG Huffman table (more than 256 symbols)");

@@ -55,7 +55,9 @@ float Material::getFloat(int id) const {
     return n ? n[0] : 0.0f;
 }
 
-int Material::getInt(int id) const { return static_cast<int>(getFloat(id)); }
+int Material::getInt(int id) const {
+    return static_cast<int>(getFloat(id));
+}
 
 Vec4 Material::getVector(int id) const {
     const float* n = numbers(id);
@@ -75,7 +77,9 @@ Matrix4x4 Material::getMatrix(int id) const {
     return m;
 }
 
-std::shared_ptr<Texture> Material::getTexture(int id) const { return getShaderTexture(id).texture; }
+std::shared_ptr<Texture> Material::getTexture(int id) const {
+    return getShaderTexture(id).texture;
+}
 
 ShaderTexture Material::getShaderTexture(int id) const {
     const auto* v = properties_.find(id);
@@ -96,10 +100,18 @@ bool Material::hasProperty(int id) const {
     return properties_.has(id) || (shader_ && shader_->findProperty(id));
 }
 
-Color Material::color() const { return getColor(colorId); }
-void Material::setColor(Color value) { setColor(colorId, value); }
-std::shared_ptr<Texture> Material::mainTexture() const { return getTexture(mainTexId); }
-void Material::setMainTexture(std::shared_ptr<Texture> texture) { setTexture(mainTexId, std::move(texture)); }
+Color Material::color() const {
+    return getColor(colorId);
+}
+void Material::setColor(Color value) {
+    setColor(colorId, value);
+}
+std::shared_ptr<Texture> Material::mainTexture() const {
+    return getTexture(mainTexId);
+}
+void Material::setMainTexture(std::shared_ptr<Texture> texture) {
+    setTexture(mainTexId, std::move(texture));
+}
 
 void Material::enableKeyword(std::string_view keyword) {
     int id = shaderKeywordId(keyword);

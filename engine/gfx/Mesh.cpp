@@ -60,7 +60,8 @@ void Mesh::setIndexFormat(IndexFormat format) {
 }
 
 void Mesh::setSubMeshCount(int count) {
-    if (count < 1) throw std::invalid_argument("mesh needs at least one submesh, not " + std::to_string(count));
+    if (count < 1)
+        throw std::invalid_argument("mesh needs at least one submesh, not " + std::to_string(count));
     submeshes_.resize(static_cast<size_t>(count));
     changed();
 }

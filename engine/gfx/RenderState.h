@@ -22,7 +22,13 @@ enum class CompareFunction { Never, Less, Equal, LessEqual, Greater, NotEqual, G
 
 enum class CullMode { Off, Front, Back };
 
-enum ColorWriteMask : uint8_t { ColorWriteR = 1, ColorWriteG = 2, ColorWriteB = 4, ColorWriteA = 8, ColorWriteAll = 15 };
+enum ColorWriteMask : uint8_t {
+    ColorWriteR = 1,
+    ColorWriteG = 2,
+    ColorWriteB = 4,
+    ColorWriteA = 8,
+    ColorWriteAll = 15
+};
 
 // The fixed-function state a draw runs with; the device applies only what changed since the last draw.
 // Alpha has factors of its own, so that blending onto an opaque target keeps it opaque.

@@ -50,7 +50,8 @@ RenderTexture::RenderTexture(const RenderTextureDescriptor& descriptor, std::str
     setName(std::move(name));
 }
 
-RenderTexture::RenderTexture(int width, int height, int depthBufferBits, RenderTextureFormat format, std::string name)
+RenderTexture::RenderTexture(int width, int height, int depthBufferBits, RenderTextureFormat format,
+                             std::string name)
     : RenderTexture(RenderTextureDescriptor{width, height, format, depthBufferBits}, std::move(name)) {}
 
 }  // namespace engine

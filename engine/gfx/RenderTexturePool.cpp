@@ -32,9 +32,9 @@ void RenderTexturePool::release(const RenderTexturePtr& texture) {
     auto it = std::find(inUse_.begin(), inUse_.end(), texture);
     if (it == inUse_.end()) {
         auto found = free_.find(texture->descriptor());
-        bool twice = found != free_.end() &&
-                     std::any_of(found->second.begin(), found->second.end(),
-                                 [&](const Released& r) { return r.texture == texture; });
+        bool twice =
+            found != free_.end() && std::any_of(found->second.begin(), found->second.end(),
+                                                [&](const Released& r) { return r.texture == texture; });
         throw std::invalid_argument(twice ? "render texture released twice"
                                           : "render texture was not taken from this pool");
     }
@@ -46,7 +46,9 @@ void RenderTexturePool::release(const RenderTexturePtr& texture) {
 void RenderTexturePool::endFrame() {
     ++frame_;
     for (auto& [descriptor, list] : free_) {
-        std::erase_if(list, [&](const Released& r) { return frame_ - r.frame >= static_cast<uint64_t>(expiryFrames_); });
+        std::erase_if(list, [&](const Released& r) {
+            return frame_ - r.frame >= static_cast<uint64_t>(expiryFrames_);
+        });
     }
 }
 

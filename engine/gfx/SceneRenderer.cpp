@@ -166,8 +166,9 @@ void SceneRenderer::renderCamera(GraphicsDevice& device, Camera& camera) {
     world.sendToObject(object, ObjectCall::PostRender);
 }
 
-void SceneRenderer::setCameraShaderState(FrameShaderState& shaderState, const Camera& camera, const Matrix4x4& view,
-                                         const Matrix4x4& projection, PixelRect viewport) {
+void SceneRenderer::setCameraShaderState(FrameShaderState& shaderState, const Camera& camera,
+                                         const Matrix4x4& view, const Matrix4x4& projection,
+                                         PixelRect viewport) {
     shaderState.setCamera(view, projection, camera.transform()->position());
     shaderState.setScreenSize(viewport.width, viewport.height);
 }
@@ -258,8 +259,8 @@ RenderTexturePtr SceneRenderer::applyImageEffects(CameraDraw& draw) {
 void SceneRenderer::presentImage(CameraDraw& draw) {
     GraphicsDevice& device = draw.device;
     if (draw.image) {
-        const bool scaled =
-            draw.drawViewport.width != draw.viewport.width || draw.drawViewport.height != draw.viewport.height;
+        const bool scaled = draw.drawViewport.width != draw.viewport.width ||
+                            draw.drawViewport.height != draw.viewport.height;
         device.copy(draw.frame.color.get(), draw.drawViewport, draw.target.get(), draw.viewport,
                     scaled ? FilterMode::Bilinear : FilterMode::Point);
     }

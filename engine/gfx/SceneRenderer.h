@@ -50,8 +50,8 @@ private:
 
     // One camera's frame, in the order above, in steps.
     void renderCamera(GraphicsDevice& device, Camera& camera);
-    static void setCameraShaderState(FrameShaderState& shaderState, const Camera& camera, const Matrix4x4& view,
-                                     const Matrix4x4& projection, PixelRect viewport);
+    static void setCameraShaderState(FrameShaderState& shaderState, const Camera& camera,
+                                     const Matrix4x4& view, const Matrix4x4& projection, PixelRect viewport);
     // What the camera sees: its draw items and its image effects.
     void gatherCamera(const Camera& camera, const Matrix4x4& viewProjection);
     void prepareImage(CameraDraw& draw, float scale);

@@ -10,7 +10,9 @@
 
 namespace engine {
 
-Shader::Shader(ShaderSource source) : source_(std::move(source)) { setName(source_.name); }
+Shader::Shader(ShaderSource source) : source_(std::move(source)) {
+    setName(source_.name);
+}
 
 Shader::~Shader() = default;
 
@@ -18,14 +20,26 @@ std::shared_ptr<Shader> Shader::fromText(std::string_view text, std::string_view
     return std::make_shared<Shader>(ShaderSource::parse(text, origin));
 }
 
-std::shared_ptr<Shader> Shader::find(std::string_view name) { return ShaderLibrary::current().find(name); }
+std::shared_ptr<Shader> Shader::find(std::string_view name) {
+    return ShaderLibrary::current().find(name);
+}
 
-int Shader::propertyToID(std::string_view name) { return shaderPropertyId(name); }
+int Shader::propertyToID(std::string_view name) {
+    return shaderPropertyId(name);
+}
 
-void Shader::setGlobalFloat(int id, float value) { ShaderGlobals::instance().properties().setFloat(id, value); }
-void Shader::setGlobalInt(int id, int value) { ShaderGlobals::instance().properties().setInt(id, value); }
-void Shader::setGlobalVector(int id, Vec4 value) { ShaderGlobals::instance().properties().setVector(id, value); }
-void Shader::setGlobalColor(int id, Color value) { ShaderGlobals::instance().properties().setColor(id, value); }
+void Shader::setGlobalFloat(int id, float value) {
+    ShaderGlobals::instance().properties().setFloat(id, value);
+}
+void Shader::setGlobalInt(int id, int value) {
+    ShaderGlobals::instance().properties().setInt(id, value);
+}
+void Shader::setGlobalVector(int id, Vec4 value) {
+    ShaderGlobals::instance().properties().setVector(id, value);
+}
+void Shader::setGlobalColor(int id, Color value) {
+    ShaderGlobals::instance().properties().setColor(id, value);
+}
 void Shader::setGlobalMatrix(int id, const Matrix4x4& value) {
     ShaderGlobals::instance().properties().setMatrix(id, value);
 }
@@ -51,7 +65,9 @@ ShaderTexture Shader::getGlobalTexture(std::string_view name) {
     return v ? v->texture : ShaderTexture{};
 }
 
-void Shader::enableKeyword(std::string_view keyword) { ShaderGlobals::instance().enableKeyword(shaderKeywordId(keyword)); }
+void Shader::enableKeyword(std::string_view keyword) {
+    ShaderGlobals::instance().enableKeyword(shaderKeywordId(keyword));
+}
 void Shader::disableKeyword(std::string_view keyword) {
     ShaderGlobals::instance().disableKeyword(shaderKeywordId(keyword));
 }
@@ -62,7 +78,8 @@ bool Shader::isKeywordEnabled(std::string_view keyword) {
 int Shader::findPass(std::string_view name) const {
     auto same = [](std::string_view a, std::string_view b) {
         return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-                   return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+                   return std::tolower(static_cast<unsigned char>(x)) ==
+                          std::tolower(static_cast<unsigned char>(y));
                });
     };
     for (size_t i = 0; i < source_.passes.size(); ++i)

@@ -42,10 +42,16 @@ public:
     static void setGlobalColor(int id, Color value);
     static void setGlobalMatrix(int id, const Matrix4x4& value);
     static void setGlobalTexture(int id, ShaderTexture texture);
-    static void setGlobalFloat(std::string_view name, float value) { setGlobalFloat(propertyToID(name), value); }
+    static void setGlobalFloat(std::string_view name, float value) {
+        setGlobalFloat(propertyToID(name), value);
+    }
     static void setGlobalInt(std::string_view name, int value) { setGlobalInt(propertyToID(name), value); }
-    static void setGlobalVector(std::string_view name, Vec4 value) { setGlobalVector(propertyToID(name), value); }
-    static void setGlobalColor(std::string_view name, Color value) { setGlobalColor(propertyToID(name), value); }
+    static void setGlobalVector(std::string_view name, Vec4 value) {
+        setGlobalVector(propertyToID(name), value);
+    }
+    static void setGlobalColor(std::string_view name, Color value) {
+        setGlobalColor(propertyToID(name), value);
+    }
     static void setGlobalMatrix(std::string_view name, const Matrix4x4& value) {
         setGlobalMatrix(propertyToID(name), value);
     }

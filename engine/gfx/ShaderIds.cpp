@@ -50,12 +50,24 @@ NameTable& keywords() {
 
 }  // namespace
 
-int shaderPropertyId(std::string_view name) { return properties().idOf(name); }
-const std::string& shaderPropertyName(int id) { return properties().nameOf(id); }
-int shaderPropertyCount() { return properties().count(); }
+int shaderPropertyId(std::string_view name) {
+    return properties().idOf(name);
+}
+const std::string& shaderPropertyName(int id) {
+    return properties().nameOf(id);
+}
+int shaderPropertyCount() {
+    return properties().count();
+}
 
-int shaderKeywordId(std::string_view name) { return keywords().idOf(name); }
-const std::string& shaderKeywordName(int id) { return keywords().nameOf(id); }
-int shaderKeywordCount() { return keywords().count(); }
+int shaderKeywordId(std::string_view name) {
+    return keywords().idOf(name);
+}
+const std::string& shaderKeywordName(int id) {
+    return keywords().nameOf(id);
+}
+int shaderKeywordCount() {
+    return keywords().count();
+}
 
 }  // namespace engine

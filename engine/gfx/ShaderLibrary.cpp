@@ -26,15 +26,21 @@ void logLine(LogType type, std::string_view message) {
 
 }  // namespace
 
-void logRenderWarning(std::string_view message) { logLine(LogType::Warning, message); }
-void logRenderError(std::string_view message) { logLine(LogType::Error, message); }
+void logRenderWarning(std::string_view message) {
+    logLine(LogType::Warning, message);
+}
+void logRenderError(std::string_view message) {
+    logLine(LogType::Error, message);
+}
 
 ShaderLibrary::ShaderLibrary() {
     static std::atomic<uint64_t> lastSerial{0};
     serial_ = ++lastSerial;
 }
 
-ShaderLibrary& ShaderLibrary::current() { return Engine::current().services().get<ShaderLibrary>(); }
+ShaderLibrary& ShaderLibrary::current() {
+    return Engine::current().services().get<ShaderLibrary>();
+}
 
 void ShaderLibrary::add(std::shared_ptr<Shader> shader) {
     if (!shader) return;

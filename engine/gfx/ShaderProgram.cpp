@@ -104,7 +104,8 @@ std::unique_ptr<ShaderProgram> ShaderProgram::build(const ShaderSource& shader, 
     GLuint program = glCreateProgram();
     glAttachShader(program, vertex);
     glAttachShader(program, fragment);
-    for (GLuint i = 0; i < std::size(attributeNames); ++i) glBindAttribLocation(program, i, attributeNames[i]);
+    for (GLuint i = 0; i < std::size(attributeNames); ++i)
+        glBindAttribLocation(program, i, attributeNames[i]);
     glLinkProgram(program);
     glDetachShader(program, vertex);
     glDetachShader(program, fragment);

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <unordered_map>
 
-#include "engine/gfx/ShaderIds.h"
 #include "engine/gfx/RenderTexture.h"
+#include "engine/gfx/ShaderIds.h"
 #include "engine/gfx/Texture.h"
 
 namespace engine {
@@ -27,7 +27,9 @@ ShaderPropertyBlock::Value& ShaderPropertyBlock::slot(int id, ShaderPropertyType
     return *it;
 }
 
-void ShaderPropertyBlock::setFloat(int id, float value) { slot(id, ShaderPropertyType::Float).numbers[0] = value; }
+void ShaderPropertyBlock::setFloat(int id, float value) {
+    slot(id, ShaderPropertyType::Float).numbers[0] = value;
+}
 
 void ShaderPropertyBlock::setInt(int id, int value) {
     slot(id, ShaderPropertyType::Int).numbers[0] = static_cast<float>(value);
@@ -76,21 +78,24 @@ int ShaderPropertyBlock::scaleOffsetId(int textureId) {
     // Asked on every Set/GetTextureScale: remember the answers instead of building the name again.
     static std::unordered_map<int, int> ids;
     auto it = ids.find(textureId);
-    if (it == ids.end()) it = ids.emplace(textureId, shaderPropertyId(shaderPropertyName(textureId) + "_ST")).first;
+    if (it == ids.end())
+        it = ids.emplace(textureId, shaderPropertyId(shaderPropertyName(textureId) + "_ST")).first;
     return it->second;
 }
 
 void ShaderPropertyBlock::setTextureScale(int textureId, Vec2 scale) {
     int id = scaleOffsetId(textureId);
     const Value* old = find(id);
-    Vec4 st = old ? Vec4{old->numbers[0], old->numbers[1], old->numbers[2], old->numbers[3]} : Vec4{1, 1, 0, 0};
+    Vec4 st =
+        old ? Vec4{old->numbers[0], old->numbers[1], old->numbers[2], old->numbers[3]} : Vec4{1, 1, 0, 0};
     setVector(id, {scale.x, scale.y, st.z, st.w});
 }
 
 void ShaderPropertyBlock::setTextureOffset(int textureId, Vec2 offset) {
     int id = scaleOffsetId(textureId);
     const Value* old = find(id);
-    Vec4 st = old ? Vec4{old->numbers[0], old->numbers[1], old->numbers[2], old->numbers[3]} : Vec4{1, 1, 0, 0};
+    Vec4 st =
+        old ? Vec4{old->numbers[0], old->numbers[1], old->numbers[2], old->numbers[3]} : Vec4{1, 1, 0, 0};
     setVector(id, {st.x, st.y, offset.x, offset.y});
 }
 

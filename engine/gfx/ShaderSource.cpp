@@ -38,22 +38,17 @@ struct Named {
 };
 
 constexpr Named<BlendFactor> blendFactors[] = {
-    {"zero", BlendFactor::Zero},
-    {"one", BlendFactor::One},
-    {"srccolor", BlendFactor::SrcColor},
-    {"oneminussrccolor", BlendFactor::OneMinusSrcColor},
-    {"srcalpha", BlendFactor::SrcAlpha},
-    {"oneminussrcalpha", BlendFactor::OneMinusSrcAlpha},
-    {"dstcolor", BlendFactor::DstColor},
-    {"oneminusdstcolor", BlendFactor::OneMinusDstColor},
-    {"dstalpha", BlendFactor::DstAlpha},
-    {"oneminusdstalpha", BlendFactor::OneMinusDstAlpha},
+    {"zero", BlendFactor::Zero},         {"one", BlendFactor::One},
+    {"srccolor", BlendFactor::SrcColor}, {"oneminussrccolor", BlendFactor::OneMinusSrcColor},
+    {"srcalpha", BlendFactor::SrcAlpha}, {"oneminussrcalpha", BlendFactor::OneMinusSrcAlpha},
+    {"dstcolor", BlendFactor::DstColor}, {"oneminusdstcolor", BlendFactor::OneMinusDstColor},
+    {"dstalpha", BlendFactor::DstAlpha}, {"oneminusdstalpha", BlendFactor::OneMinusDstAlpha},
 };
 
 constexpr Named<CompareFunction> compareFunctions[] = {
-    {"never", CompareFunction::Never},     {"less", CompareFunction::Less},
-    {"equal", CompareFunction::Equal},     {"lequal", CompareFunction::LessEqual},
-    {"greater", CompareFunction::Greater}, {"notequal", CompareFunction::NotEqual},
+    {"never", CompareFunction::Never},         {"less", CompareFunction::Less},
+    {"equal", CompareFunction::Equal},         {"lequal", CompareFunction::LessEqual},
+    {"greater", CompareFunction::Greater},     {"notequal", CompareFunction::NotEqual},
     {"gequal", CompareFunction::GreaterEqual}, {"always", CompareFunction::Always},
     {"off", CompareFunction::Always},
 };
@@ -111,7 +106,8 @@ public:
                 if (!stage.code.empty()) fail("a second " + key + " block in this pass");
                 stage = readBlock();
                 if (stage.code.empty()) fail("the " + key + " block is empty");
-            } else if (key == "blend" || key == "ztest" || key == "zwrite" || key == "cull" || key == "colormask") {
+            } else if (key == "blend" || key == "ztest" || key == "zwrite" || key == "cull" ||
+                       key == "colormask") {
                 if (!pass_) fail(key + " belongs inside a pass");
                 parseState(key);
             } else {
@@ -248,7 +244,8 @@ private:
             decl.texture = words_.size() == 4 ? lower(words_[3]) : "white";
             bool known = false;
             for (const char* t : textureDefaults) known = known || decl.texture == t;
-            if (!known) fail("unknown default texture '" + words_[3] + "' (one of: white, black, gray, bump)");
+            if (!known)
+                fail("unknown default texture '" + words_[3] + "' (one of: white, black, gray, bump)");
         } else {
             for (size_t i = 3; i < words_.size(); ++i) {
                 auto v = number(words_[i]);
@@ -273,12 +270,13 @@ private:
                 break;
         }
         if (!values.empty() && values.size() != expected)
-            fail("a " + std::string(shaderPropertyTypeName(decl.type)) + " default takes " + std::to_string(expected) +
-                 " numbers");
+            fail("a " + std::string(shaderPropertyTypeName(decl.type)) + " default takes " +
+                 std::to_string(expected) + " numbers");
         if (values.empty()) {
             // Colours default to white and matrices to identity; everything else to zeros.
             if (decl.type == ShaderPropertyType::Color) decl.value = {1, 1, 1, 1};
-            if (decl.type == ShaderPropertyType::Matrix) decl.value[0] = decl.value[5] = decl.value[10] = decl.value[15] = 1;
+            if (decl.type == ShaderPropertyType::Matrix)
+                decl.value[0] = decl.value[5] = decl.value[10] = decl.value[15] = 1;
         }
         for (size_t i = 0; i < values.size(); ++i) decl.value[i] = values[i];
         if (decl.type == ShaderPropertyType::Int) {

@@ -41,7 +41,9 @@ uint32_t floatsOf(UniformKind kind) {
     }
 }
 
-bool endsWith(std::string_view s, std::string_view tail) { return s.size() > tail.size() && s.ends_with(tail); }
+bool endsWith(std::string_view s, std::string_view tail) {
+    return s.size() > tail.size() && s.ends_with(tail);
+}
 
 }  // namespace
 
@@ -75,9 +77,10 @@ ShaderVariant::ShaderVariant(const Shader& shader, int pass, std::unique_ptr<Sha
         const ShaderPropertyDecl* decl = shader.findProperty(u.propertyId);
         int unit = static_cast<int>(samplers_.size());
         if (unit >= GraphicsDevice::maxTextureUnits) continue;
-        samplers_.push_back({u.propertyId, u.location, unit,
-                             builtinTexture(decl && decl->type == ShaderPropertyType::Texture ? decl->texture : "white"),
-                             nullptr, nullptr, false});
+        samplers_.push_back(
+            {u.propertyId, u.location, unit,
+             builtinTexture(decl && decl->type == ShaderPropertyType::Texture ? decl->texture : "white"),
+             nullptr, nullptr, false});
         glUniform1i(u.location, unit);
     }
     for (const auto& u : program_->uniforms()) {
@@ -258,7 +261,8 @@ void ShaderVariant::apply(GraphicsDevice& device, const Material* material, cons
     }
     if (lastObject_ != objectToWorld.m) {
         lastObject_ = objectToWorld.m;
-        if (objectToWorld_ >= 0) upload(UniformKind::Mat4, objectToWorld_, objectToWorldShadow_, objectToWorld.data());
+        if (objectToWorld_ >= 0)
+            upload(UniformKind::Mat4, objectToWorld_, objectToWorldShadow_, objectToWorld.data());
         // Inverting costs more than comparing: only when the matrix is new to this program.
         if (worldToObject_ >= 0)
             upload(UniformKind::Mat4, worldToObject_, worldToObjectShadow_, objectToWorld.inverse().data());

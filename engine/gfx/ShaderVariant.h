@@ -23,7 +23,8 @@ class Texture;
 // frame values are looked at only when one of them changed since this program last drew.
 class ShaderVariant {
 public:
-    ShaderVariant(const Shader& shader, int pass, std::unique_ptr<ShaderProgram> program, GraphicsDevice& device);
+    ShaderVariant(const Shader& shader, int pass, std::unique_ptr<ShaderProgram> program,
+                  GraphicsDevice& device);
 
     unsigned program() const { return program_->id(); }
     const std::vector<ActiveUniform>& uniforms() const { return program_->uniforms(); }
@@ -32,7 +33,16 @@ public:
     void apply(GraphicsDevice& device, const Material* material, const Matrix4x4& objectToWorld);
 
 private:
-    enum class Source : uint8_t { Property, TexelSize, MatrixV, MatrixP, MatrixVP, CameraPos, Time, ScreenParams };
+    enum class Source : uint8_t {
+        Property,
+        TexelSize,
+        MatrixV,
+        MatrixP,
+        MatrixVP,
+        CameraPos,
+        Time,
+        ScreenParams
+    };
     struct Slot {
         int propertyId;
         int location;

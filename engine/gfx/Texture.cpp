@@ -17,8 +17,7 @@ void checkSize(int width, int height) {
 
 }  // namespace
 
-Texture::Texture(int width, int height, std::string name)
-    : TextureBase(Kind::Image, width, height) {
+Texture::Texture(int width, int height, std::string name) : TextureBase(Kind::Image, width, height) {
     checkSize(width, height);
     setName(std::move(name));
     pixels_.assign(static_cast<size_t>(width) * height, Color32{});

@@ -50,7 +50,6 @@ public:
 
     const char* typeName() const override { return "Texture2D"; }
 
-
     // Whether the GPU copy carries a full mipmap chain, rebuilt at every upload.
     bool mipmaps() const { return mipmaps_; }
     void setMipmaps(bool on) { mipmaps_ = on; }

@@ -15,7 +15,6 @@ namespace engine {
 namespace {
 using Kind = ApplicationPackageError::Kind;
 
-
 [[noreturn]] void fail(Kind kind, const std::string& message) {
     throw ApplicationPackageError(kind, message);
 }
@@ -104,7 +103,8 @@ bool ApplicationPackage::contains(const std::string& entry) const {
     return zip_name_locate(archive_, entry.c_str(), 0) >= 0;
 }
 
-std::vector<uint8_t> ApplicationPackage::read(const std::string& entry, const std::function<bool()>& keepGoing,
+std::vector<uint8_t> ApplicationPackage::read(const std::string& entry,
+                                              const std::function<bool()>& keepGoing,
                                               uint64_t maxBytes) const {
     std::vector<uint8_t> data;
     stream(
@@ -130,7 +130,8 @@ void ApplicationPackage::stream(const std::string& entry, const ChunkSink& sink,
     if ((info.valid & ZIP_STAT_ENCRYPTION_METHOD) && info.encryption_method != ZIP_EM_NONE) {
         entryDamaged(entry, path_, "encrypted, which is not supported");
     }
-    if ((info.valid & ZIP_STAT_SIZE) && info.size > maxBytes) entryTooLarge(entry, path_, info.size, maxBytes, false);
+    if ((info.valid & ZIP_STAT_SIZE) && info.size > maxBytes)
+        entryTooLarge(entry, path_, info.size, maxBytes, false);
 
     std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> file(zip_fopen_index(archive_, at, 0), zip_fclose);
     if (!file) entryFailed(zip_get_error(archive_), entry, path_);
@@ -151,7 +152,8 @@ void ApplicationPackage::stream(const std::string& entry, const ChunkSink& sink,
 }
 
 std::vector<uint8_t> ApplicationPackage::readEntry(const std::string& packagePath, const std::string& entry,
-                                                   const std::function<bool()>& keepGoing, uint64_t maxBytes) {
+                                                   const std::function<bool()>& keepGoing,
+                                                   uint64_t maxBytes) {
     return ApplicationPackage(packagePath).read(entry, keepGoing, maxBytes);
 }
 

@@ -75,8 +75,8 @@ public:
     // `url` is "jar:file://<package>!/<entry>".
     static std::vector<uint8_t> readUrl(std::string_view url, const std::function<bool()>& keepGoing = {},
                                         uint64_t maxBytes = defaultReadLimit);
-    static void streamUrl(std::string_view url, const ChunkSink& sink, const std::function<bool()>& keepGoing = {},
-                          uint64_t maxBytes = defaultReadLimit);
+    static void streamUrl(std::string_view url, const ChunkSink& sink,
+                          const std::function<bool()>& keepGoing = {}, uint64_t maxBytes = defaultReadLimit);
 
 private:
     std::string path_;

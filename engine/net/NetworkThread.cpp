@@ -30,7 +30,8 @@ std::once_flag curlInitialised;
 // One transfer on the multi handle: its easy handle and what has arrived so far.
 class NetworkThread::Transfer {
 public:
-    Transfer(std::shared_ptr<WebTransfer> transfer, CURLM* multi) : transfer_(std::move(transfer)), multi_(multi) {}
+    Transfer(std::shared_ptr<WebTransfer> transfer, CURLM* multi)
+        : transfer_(std::move(transfer)), multi_(multi) {}
     ~Transfer() {
         if (!easy_) return;
         if (added_) curl_multi_remove_handle(multi_, easy_);
@@ -82,7 +83,8 @@ public:
         long code = 0;
         curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &code);
         if (result != CURLE_OK) {
-            transfer_->finish(WebResult::ConnectionError, error_[0] ? error_ : curl_easy_strerror(result), {}, code);
+            transfer_->finish(WebResult::ConnectionError, error_[0] ? error_ : curl_easy_strerror(result), {},
+                              code);
         } else if (code >= 400) {
             std::string status = statusLine_.empty() ? "HTTP status " + std::to_string(code) : statusLine_;
             transfer_->finish(WebResult::ProtocolError, status, std::move(body_), code);
@@ -146,8 +148,9 @@ private:
 std::shared_ptr<NetworkThread> NetworkThread::of(Engine& engine) {
     static PerEngineThread<NetworkThread> threads;
     // The thread keeps the multi handle until its loop has let go of every transfer.
-    return threads.of(engine, "net http",
-                      [](const std::shared_ptr<NetworkThread>& network, std::stop_token stop) { network->run(stop); });
+    return threads.of(
+        engine, "net http",
+        [](const std::shared_ptr<NetworkThread>& network, std::stop_token stop) { network->run(stop); });
 }
 
 NetworkThread::NetworkThread() {

@@ -45,7 +45,7 @@ private:
     void* multi_;  // the CURLM handle
     std::mutex mutex_;
     std::vector<std::shared_ptr<WebTransfer>> incoming_;  // guarded by mutex_
-    bool ended_ = false;                                   // guarded by mutex_
+    bool ended_ = false;                                  // guarded by mutex_
     std::atomic<size_t> inFlight_{0};
 };
 

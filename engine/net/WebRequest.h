@@ -21,9 +21,9 @@ namespace engine {
 // Schemes: "http://" and "https://" (on the engine's network thread), "file://" and
 // "jar:file://…!/…" (entries of the application package). Any other URL finishes with a
 // connection error in the next frame. A request made with a decoder (engine/assets/WebAssets.h:
-// asset packages, textures) also hands over what the decoder made of the body: content<T>(). Drop or abort requests before their
-// engine: the engine waits for its workers, and a request without a time-out may wait on a slow
-// pipe.
+// asset packages, textures) also hands over what the decoder made of the body: content<T>(). Drop or abort
+// requests before their engine: the engine waits for its workers, and a request without a time-out may wait
+// on a slow pipe.
 class WebRequest {
 public:
     static std::unique_ptr<WebRequest> get(std::string url, WebDecoder decoder = {});

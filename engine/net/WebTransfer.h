@@ -99,9 +99,9 @@ private:
     const std::string url_;
     const WebDecoder decoder_;
     std::optional<std::chrono::steady_clock::time_point> deadline_;  // set before the transport starts
-    MainThreadQueue* mainThread_ = nullptr;                           // likewise
-    WorkerPool* workers_ = nullptr;                                   // likewise
-    std::function<void()> stopNotice_;  // main thread only
+    MainThreadQueue* mainThread_ = nullptr;                          // likewise
+    WorkerPool* workers_ = nullptr;                                  // likewise
+    std::function<void()> stopNotice_;                               // main thread only
     std::atomic<bool> abortRequested_{false};
     std::atomic<Phase> phase_{Phase::Created};
     // Main thread only.

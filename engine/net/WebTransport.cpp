@@ -3,8 +3,8 @@
 #include <exception>
 
 #include "engine/core/Engine.h"
-#include "engine/net/HttpTransport.h"
 #include "engine/net/FileTransport.h"
+#include "engine/net/HttpTransport.h"
 #include "engine/net/LocalUrl.h"
 #include "engine/net/PackageTransport.h"
 

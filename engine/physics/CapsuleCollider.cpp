@@ -25,6 +25,8 @@ void CapsuleCollider::setDirection(int direction) {
     changed();
 }
 
-ColliderShape CapsuleCollider::worldShape() const { return capsuleShape(radius_, height_, direction_); }
+ColliderShape CapsuleCollider::worldShape() const {
+    return capsuleShape(radius_, height_, direction_);
+}
 
 }  // namespace engine

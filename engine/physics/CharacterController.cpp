@@ -44,7 +44,9 @@ void CharacterController::setSkinWidth(float width) {
     if (finiteSize(width)) skinWidth_ = std::max(width, 0.0001f);
 }
 
-ColliderShape CharacterController::worldShape() const { return capsuleShape(radius_, height_, 1); }
+ColliderShape CharacterController::worldShape() const {
+    return capsuleShape(radius_, height_, 1);
+}
 
 uint8_t CharacterController::move(Vec3 motion) {
     if (!finite(motion) || !isActiveAndEnabled()) return CollisionFlags::None;
@@ -77,7 +79,9 @@ uint8_t CharacterController::move(Vec3 motion) {
             moved += travel;
             float below = hit->point.y - (pos.y - shape.halfSegment);
             float above = hit->point.y - (pos.y + shape.halfSegment);
-            flags |= below < 0 ? CollisionFlags::Below : above > 0 ? CollisionFlags::Above : CollisionFlags::Sides;
+            flags |= below < 0   ? CollisionFlags::Below
+                     : above > 0 ? CollisionFlags::Above
+                                 : CollisionFlags::Sides;
             ControllerColliderHit record;
             record.controller = Ref<Component>(this);
             record.collider = Ref<Component>(hit->collider);

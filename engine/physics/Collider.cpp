@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/core/Transform.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Transform.h"
 #include "engine/physics/ColliderGeometry.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
@@ -23,7 +23,9 @@ void Collider::setIsTrigger(bool trigger) {
     changed();
 }
 
-Vec3 Collider::worldCenter() const { return transform() ? transform()->transformPoint(center_) : center_; }
+Vec3 Collider::worldCenter() const {
+    return transform() ? transform()->transformPoint(center_) : center_;
+}
 
 Vec3 Collider::worldScale() const {
     if (!transform()) return {1, 1, 1};
@@ -31,9 +33,13 @@ Vec3 Collider::worldScale() const {
     return {std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)};
 }
 
-void Collider::onEnable() { PhysicsWorld::of(engine()).addCollider(*this); }
+void Collider::onEnable() {
+    PhysicsWorld::of(engine()).addCollider(*this);
+}
 
-void Collider::onDisable() { PhysicsWorld::of(engine()).removeCollider(*this); }
+void Collider::onDisable() {
+    PhysicsWorld::of(engine()).removeCollider(*this);
+}
 
 Rigidbody* Collider::attachedRigidbody() const {
     for (Transform* t = transform(); t; t = t->parent()) {
@@ -61,8 +67,12 @@ ColliderShape Collider::capsuleShape(float radius, float height, int direction) 
     return s;
 }
 
-Bounds Collider::bounds() const { return shapeBounds(worldShape()); }
+Bounds Collider::bounds() const {
+    return shapeBounds(worldShape());
+}
 
-Vec3 Collider::closestPoint(Vec3 position) const { return shapeClosestPoint(worldShape(), position); }
+Vec3 Collider::closestPoint(Vec3 position) const {
+    return shapeClosestPoint(worldShape(), position);
+}
 
 }  // namespace engine

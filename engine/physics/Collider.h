@@ -19,10 +19,10 @@ struct ColliderShape {
     Kind kind = Kind::Box;
     Vec3 position;
     Quat rotation;
-    Vec3 halfExtents;  // box
-    float radius = 0;  // sphere, capsule
+    Vec3 halfExtents;       // box
+    float radius = 0;       // sphere, capsule
     float halfSegment = 0;  // capsule
-    int direction = 1;  // capsule
+    int direction = 1;      // capsule
 };
 
 // A volume attached to a scene object: it takes part in contacts while enabled on an

@@ -6,8 +6,12 @@
 
 namespace engine {
 
-inline bool finite(Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-inline bool finiteSize(float v) { return std::isfinite(v) && v >= 0; }
+inline bool finite(Vec3 v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+inline bool finiteSize(float v) {
+    return std::isfinite(v) && v >= 0;
+}
 
 // The world-space box around a shape.
 Bounds shapeBounds(const ColliderShape& shape);

@@ -22,11 +22,21 @@ namespace engine {
 
 namespace {
 
-btVector3 bt(Vec3 v) { return {v.x, v.y, v.z}; }
-btQuaternion bt(Quat q) { return {q.x, q.y, q.z, q.w}; }
-Vec3 vec(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
-Quat quat(const btQuaternion& q) { return {q.x(), q.y(), q.z(), q.w()}; }
-bool finite(Quat q) { return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w); }
+btVector3 bt(Vec3 v) {
+    return {v.x, v.y, v.z};
+}
+btQuaternion bt(Quat q) {
+    return {q.x, q.y, q.z, q.w};
+}
+Vec3 vec(const btVector3& v) {
+    return {v.x(), v.y(), v.z()};
+}
+Quat quat(const btQuaternion& q) {
+    return {q.x(), q.y(), q.z(), q.w()};
+}
+bool finite(Quat q) {
+    return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
+}
 
 // Contact points nearer than this count as touching; the library keeps points a little apart too.
 constexpr float kTouching = 0.005f;
@@ -46,9 +56,15 @@ struct ShapeKey {
     bool operator==(const ShapeKey&) const = default;
 };
 
-bool near(float a, float b) { return std::fabs(a - b) <= 1e-4f; }
-bool near(Vec3 a, Vec3 b) { return near(a.x, b.x) && near(a.y, b.y) && near(a.z, b.z); }
-bool near(Quat a, Quat b) { return near(a.x, b.x) && near(a.y, b.y) && near(a.z, b.z) && near(a.w, b.w); }
+bool near(float a, float b) {
+    return std::fabs(a - b) <= 1e-4f;
+}
+bool near(Vec3 a, Vec3 b) {
+    return near(a.x, b.x) && near(a.y, b.y) && near(a.z, b.z);
+}
+bool near(Quat a, Quat b) {
+    return near(a.x, b.x) && near(a.y, b.y) && near(a.z, b.z) && near(a.w, b.w);
+}
 
 // A child collider's place on its rigidbody comes from two world poses and wobbles in the last
 // bits as the body turns; that alone does not rebuild the body.
@@ -60,8 +76,10 @@ bool sameShape(const ShapeKey& a, const ShapeKey& b) {
 
 std::unique_ptr<btCollisionShape> makeShape(const ShapeKey& k) {
     switch (k.kind) {
-        case ColliderShape::Kind::Box: return std::make_unique<btBoxShape>(bt(k.halfExtents));
-        case ColliderShape::Kind::Sphere: return std::make_unique<btSphereShape>(k.radius);
+        case ColliderShape::Kind::Box:
+            return std::make_unique<btBoxShape>(bt(k.halfExtents));
+        case ColliderShape::Kind::Sphere:
+            return std::make_unique<btSphereShape>(k.radius);
         case ColliderShape::Kind::Capsule:
             if (k.direction == 0) return std::make_unique<btCapsuleShapeX>(k.radius, 2 * k.halfSegment);
             if (k.direction == 2) return std::make_unique<btCapsuleShapeZ>(k.radius, 2 * k.halfSegment);
@@ -91,8 +109,8 @@ struct BodyId {
 
 struct Body {
     BodyId id;
-    Transform* pose = nullptr;  // whose world position and rotation the body takes
-    std::vector<Entry*> members;  // child i of the compound is members[i]
+    Transform* pose = nullptr;                  // whose world position and rotation the body takes
+    std::vector<Entry*> members;                // child i of the compound is members[i]
     std::unique_ptr<btCompoundShape> compound;  // none for a lone shape at the origin
     std::unique_ptr<btDefaultMotionState> motion;
     std::unique_ptr<btCollisionObject> object;
@@ -105,7 +123,9 @@ struct Body {
     Vec3 velocityBefore;  // at the start of the step
 };
 
-Body* bodyOf(const btCollisionObject* o) { return static_cast<Body*>(o->getUserPointer()); }
+Body* bodyOf(const btCollisionObject* o) {
+    return static_cast<Body*>(o->getUserPointer());
+}
 
 Entry* memberAt(Body* body, int index) {
     if (!body || body->members.empty()) return nullptr;
@@ -138,7 +158,7 @@ struct Contact {
     bool trigger = false;
     Side a, b;  // a has the lower instance id
     Vec3 point;
-    Vec3 normal;  // from b towards a
+    Vec3 normal;   // from b towards a
     Vec3 impulse;  // on a
     int count = 0;
 };
@@ -287,7 +307,8 @@ struct PhysicsWorld::Impl {
         } else {
             b.compound = std::make_unique<btCompoundShape>();
             for (Entry* e : b.members) {
-                b.compound->addChildShape(btTransform(bt(e->key.rotation), bt(e->key.offset)), e->shape.get());
+                b.compound->addChildShape(btTransform(bt(e->key.rotation), bt(e->key.offset)),
+                                          e->shape.get());
             }
             shape = b.compound.get();
         }
@@ -301,7 +322,8 @@ struct PhysicsWorld::Impl {
             b.motion = std::make_unique<btDefaultMotionState>(pose);
             btRigidBody::btRigidBodyConstructionInfo info(mass, b.motion.get(), shape, inertia);
             auto body = std::make_unique<btRigidBody>(info);
-            if (!dynamic) body->setCollisionFlags(body->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
+            if (!dynamic)
+                body->setCollisionFlags(body->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
             b.rigidbodyRevision = rb.revision();
             b.object = std::move(body);
         } else {
@@ -477,7 +499,8 @@ struct PhysicsWorld::Impl {
         GameObject* go = me.object.get();
         if (!go) return;
         Ref<GameObject> parent;
-        if (Rigidbody* rb = me.rigidbody.get(); rb && rb->gameObject() != go) parent = Ref<GameObject>(rb->gameObject());
+        if (Rigidbody* rb = me.rigidbody.get(); rb && rb->gameObject() != go)
+            parent = Ref<GameObject>(rb->gameObject());
         if (c.trigger) {
             engine.world().sendTrigger(*go, call, other.collider.get());
             if (GameObject* p = parent.get()) engine.world().sendTrigger(*p, call, other.collider.get());
@@ -527,7 +550,9 @@ PhysicsWorld& PhysicsWorld::of(Engine& engine) {
     return ref;
 }
 
-Vec3 PhysicsWorld::gravity() const { return vec(impl_->world.getGravity()); }
+Vec3 PhysicsWorld::gravity() const {
+    return vec(impl_->world.getGravity());
+}
 
 void PhysicsWorld::setGravity(Vec3 gravity) {
     if (finite(gravity)) impl_->world.setGravity(bt(gravity));
@@ -542,8 +567,12 @@ void PhysicsWorld::simulate(float step) {
     impl_->report(impl_->touching());
 }
 
-size_t PhysicsWorld::colliderCount() const { return impl_->entries.size(); }
-size_t PhysicsWorld::contactCount() const { return impl_->contacts.size(); }
+size_t PhysicsWorld::colliderCount() const {
+    return impl_->entries.size();
+}
+size_t PhysicsWorld::contactCount() const {
+    return impl_->contacts.size();
+}
 
 void PhysicsWorld::addCollider(Collider& collider) {
     if (impl_->find(collider)) return;
@@ -597,10 +626,12 @@ struct SweepCallback : btCollisionWorld::ClosestConvexResultCallback {
     }
 
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
-        btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal
-                                         : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        btVector3 n = normalInWorldSpace
+                          ? r.m_hitNormalLocal
+                          : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
         if (n.dot(direction) > -1e-4f) return m_closestHitFraction;
-        if (r.m_hitFraction <= m_closestHitFraction) child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : 0;
+        if (r.m_hitFraction <= m_closestHitFraction)
+            child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : 0;
         return ClosestConvexResultCallback::addSingleResult(r, normalInWorldSpace);
     }
 
@@ -611,14 +642,16 @@ struct SweepCallback : btCollisionWorld::ClosestConvexResultCallback {
 
 }  // namespace
 
-std::optional<PhysicsWorld::SweepHit> PhysicsWorld::sweep(const CharacterController& controller, Vec3 from, Vec3 to) {
+std::optional<PhysicsWorld::SweepHit> PhysicsWorld::sweep(const CharacterController& controller, Vec3 from,
+                                                          Vec3 to) {
     if (!finite(from) || !finite(to) || (to - from).length() < 1e-6f) return std::nullopt;
     impl_->sync();
     Entry* me = impl_->find(controller);
     ColliderShape s = controller.worldShape();
     btCapsuleShape shape(std::max(s.radius, 1e-4f), 2 * s.halfSegment);
     btTransform start(bt(s.rotation), bt(from)), end(bt(s.rotation), bt(to));
-    SweepCallback callback(start.getOrigin(), end.getOrigin(), me && me->body ? me->body->object.get() : nullptr);
+    SweepCallback callback(start.getOrigin(), end.getOrigin(),
+                           me && me->body ? me->body->object.get() : nullptr);
     impl_->world.convexSweepTest(&shape, start, end, callback, 0);
     if (!callback.hasHit()) return std::nullopt;
     Entry* hit = memberAt(bodyOf(callback.m_hitCollisionObject), callback.child);

@@ -44,7 +44,7 @@ public:
     struct SweepHit {
         Collider* collider = nullptr;
         Vec3 point;
-        Vec3 normal;  // away from the surface hit
+        Vec3 normal;         // away from the surface hit
         float fraction = 1;  // of the way from start to end
     };
     // Sweeps the capsule of `controller` (its radius and segment) from its centre at `from` to

@@ -34,14 +34,24 @@ void Rigidbody::setAngularVelocity(Vec3 v) {
 void Rigidbody::addForce(Vec3 force, ForceMode mode) {
     if (isKinematic_ || !finite(force)) return;
     switch (mode) {
-        case ForceMode::Force: force_ = force_ + force; break;
-        case ForceMode::Acceleration: acceleration_ = acceleration_ + force; break;
-        case ForceMode::Impulse: velocity_ = velocity_ + force / mass_; break;
-        case ForceMode::VelocityChange: velocity_ = velocity_ + force; break;
+        case ForceMode::Force:
+            force_ = force_ + force;
+            break;
+        case ForceMode::Acceleration:
+            acceleration_ = acceleration_ + force;
+            break;
+        case ForceMode::Impulse:
+            velocity_ = velocity_ + force / mass_;
+            break;
+        case ForceMode::VelocityChange:
+            velocity_ = velocity_ + force;
+            break;
     }
 }
 
-Vec3 Rigidbody::pendingAcceleration() const { return acceleration_ + force_ / mass_; }
+Vec3 Rigidbody::pendingAcceleration() const {
+    return acceleration_ + force_ / mass_;
+}
 
 void Rigidbody::onEnable() {
     PhysicsWorld::of(engine()).addRigidbody(*this);

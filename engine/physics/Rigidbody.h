@@ -39,7 +39,10 @@ public:
 
     // What the simulation takes at the next step and clears (force and acceleration, summed).
     Vec3 pendingAcceleration() const;
-    void clearPending() { force_ = {}; acceleration_ = {}; }
+    void clearPending() {
+        force_ = {};
+        acceleration_ = {};
+    }
     // Changes of mass and kinematic flag, so the simulation knows when to rebuild the body.
     uint32_t revision() const { return revision_; }
 

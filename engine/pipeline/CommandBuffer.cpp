@@ -25,7 +25,9 @@ void CommandBuffer::setText(RenderCommand& c, std::string_view text) {
     text_.append(text);
 }
 
-void CommandBuffer::setRenderTarget(const RenderTargetIdentifier& target) { add(Op::SetRenderTarget).destination = target; }
+void CommandBuffer::setRenderTarget(const RenderTargetIdentifier& target) {
+    add(Op::SetRenderTarget).destination = target;
+}
 
 void CommandBuffer::clearRenderTarget(bool clearDepth, bool clearColor, Color color) {
     RenderCommand& c = add(Op::Clear);
@@ -46,7 +48,8 @@ void CommandBuffer::blit(const RenderTargetIdentifier& source, const RenderTarge
     c.pass = pass;
 }
 
-void CommandBuffer::drawMesh(const Mesh& mesh, const Matrix4x4& matrix, Material* material, int submesh, int pass) {
+void CommandBuffer::drawMesh(const Mesh& mesh, const Matrix4x4& matrix, Material* material, int submesh,
+                             int pass) {
     RenderCommand& c = add(Op::DrawMesh);
     c.mesh = &mesh;
     c.material = material;
@@ -62,7 +65,8 @@ void CommandBuffer::drawRenderers(int layerMask, Material* overrideMaterial, int
     c.pass = pass;
 }
 
-void CommandBuffer::getTemporaryRT(int propertyId, const RenderTextureDescriptor& descriptor, FilterMode filter) {
+void CommandBuffer::getTemporaryRT(int propertyId, const RenderTextureDescriptor& descriptor,
+                                   FilterMode filter) {
     RenderCommand& c = add(Op::GetTemporary);
     c.id = propertyId;
     c.descriptor = descriptor;
@@ -79,7 +83,9 @@ void CommandBuffer::getTemporaryRT(int propertyId, int width, int height, int de
     getTemporaryRT(propertyId, d, filter);
 }
 
-void CommandBuffer::releaseTemporaryRT(int propertyId) { add(Op::ReleaseTemporary).id = propertyId; }
+void CommandBuffer::releaseTemporaryRT(int propertyId) {
+    add(Op::ReleaseTemporary).id = propertyId;
+}
 
 void CommandBuffer::setGlobalFloat(int id, float value) {
     RenderCommand& c = add(Op::SetGlobalFloat);
@@ -124,15 +130,21 @@ void CommandBuffer::disableShaderKeyword(std::string_view keyword) {
     setText(c, keyword);
 }
 
-void CommandBuffer::beginSample(std::string_view name) { setText(add(Op::BeginSample), name); }
-void CommandBuffer::endSample(std::string_view name) { setText(add(Op::EndSample), name); }
+void CommandBuffer::beginSample(std::string_view name) {
+    setText(add(Op::BeginSample), name);
+}
+void CommandBuffer::endSample(std::string_view name) {
+    setText(add(Op::EndSample), name);
+}
 
 void CommandBuffer::clear() {
     commands_.clear();
     text_.clear();
 }
 
-CommandBufferPool& CommandBufferPool::current() { return Engine::current().services().get<CommandBufferPool>(); }
+CommandBufferPool& CommandBufferPool::current() {
+    return Engine::current().services().get<CommandBufferPool>();
+}
 
 CommandBuffer* CommandBufferPool::get(std::string_view name) {
     CommandBuffer* buffer;

@@ -79,7 +79,8 @@ public:
     // when the sizes differ.
     void blit(const RenderTargetIdentifier& source, const RenderTargetIdentifier& destination,
               Material* material = nullptr, int pass = -1);
-    void drawMesh(const Mesh& mesh, const Matrix4x4& matrix, Material* material, int submesh = 0, int pass = -1);
+    void drawMesh(const Mesh& mesh, const Matrix4x4& matrix, Material* material, int submesh = 0,
+                  int pass = -1);
     // The renderers the camera sees whose layer is in `layerMask`, each with `overrideMaterial`
     // (null: their own materials).
     void drawRenderers(int layerMask, Material* overrideMaterial = nullptr, int pass = -1);
@@ -87,7 +88,8 @@ public:
     // A temporary by shader-property id, bound as the global texture of that name while it lives.
     void getTemporaryRT(int propertyId, const RenderTextureDescriptor& descriptor,
                         FilterMode filter = FilterMode::Point);
-    void getTemporaryRT(int propertyId, int width, int height, int depthBits = 0, FilterMode filter = FilterMode::Point,
+    void getTemporaryRT(int propertyId, int width, int height, int depthBits = 0,
+                        FilterMode filter = FilterMode::Point,
                         RenderTextureFormat format = RenderTextureFormat::ARGB32);
     void releaseTemporaryRT(int propertyId);
 
@@ -107,7 +109,9 @@ public:
     // Forgets the commands; keeps the name and the memory.
     void clear();
     const std::vector<RenderCommand>& commands() const { return commands_; }
-    std::string_view text(const RenderCommand& c) const { return std::string_view(text_).substr(c.textBegin, c.textSize); }
+    std::string_view text(const RenderCommand& c) const {
+        return std::string_view(text_).substr(c.textBegin, c.textSize);
+    }
 
 private:
     RenderCommand& add(RenderCommand::Op op);
@@ -156,8 +160,10 @@ private:
 // scope ends however it ends.
 class PooledCommandBuffer {
 public:
-    explicit PooledCommandBuffer(std::string_view name = {}) : PooledCommandBuffer(CommandBufferPool::current(), name) {}
-    PooledCommandBuffer(CommandBufferPool& pool, std::string_view name) : pool_(pool), buffer_(pool.get(name)) {}
+    explicit PooledCommandBuffer(std::string_view name = {})
+        : PooledCommandBuffer(CommandBufferPool::current(), name) {}
+    PooledCommandBuffer(CommandBufferPool& pool, std::string_view name)
+        : pool_(pool), buffer_(pool.get(name)) {}
     ~PooledCommandBuffer() { pool_.release(buffer_); }
     PooledCommandBuffer(const PooledCommandBuffer&) = delete;
     PooledCommandBuffer& operator=(const PooledCommandBuffer&) = delete;

@@ -16,40 +16,62 @@ using Op = RenderCommand::Op;
 
 const char* opName(Op op) {
     switch (op) {
-        case Op::SetRenderTarget: return "setRenderTarget";
-        case Op::Clear: return "clear";
-        case Op::Blit: return "blit";
-        case Op::DrawMesh: return "drawMesh";
-        case Op::DrawRenderers: return "drawRenderers";
-        case Op::GetTemporary: return "getTemporary";
-        case Op::ReleaseTemporary: return "releaseTemporary";
-        case Op::SetGlobalFloat: return "setGlobalFloat";
-        case Op::SetGlobalInt: return "setGlobalInt";
-        case Op::SetGlobalVector: return "setGlobalVector";
-        case Op::SetGlobalMatrix: return "setGlobalMatrix";
-        case Op::SetGlobalTexture: return "setGlobalTexture";
-        case Op::EnableKeyword: return "enableKeyword";
-        case Op::DisableKeyword: return "disableKeyword";
-        case Op::BeginSample: return "beginSample";
-        case Op::EndSample: return "endSample";
+        case Op::SetRenderTarget:
+            return "setRenderTarget";
+        case Op::Clear:
+            return "clear";
+        case Op::Blit:
+            return "blit";
+        case Op::DrawMesh:
+            return "drawMesh";
+        case Op::DrawRenderers:
+            return "drawRenderers";
+        case Op::GetTemporary:
+            return "getTemporary";
+        case Op::ReleaseTemporary:
+            return "releaseTemporary";
+        case Op::SetGlobalFloat:
+            return "setGlobalFloat";
+        case Op::SetGlobalInt:
+            return "setGlobalInt";
+        case Op::SetGlobalVector:
+            return "setGlobalVector";
+        case Op::SetGlobalMatrix:
+            return "setGlobalMatrix";
+        case Op::SetGlobalTexture:
+            return "setGlobalTexture";
+        case Op::EnableKeyword:
+            return "enableKeyword";
+        case Op::DisableKeyword:
+            return "disableKeyword";
+        case Op::BeginSample:
+            return "beginSample";
+        case Op::EndSample:
+            return "endSample";
     }
     return "?";
 }
 
 json target(const RenderTargetIdentifier& id) {
     switch (id.kind()) {
-        case RenderTargetIdentifier::Kind::CameraTarget: return "camera";
-        case RenderTargetIdentifier::Kind::Temporary: return shaderPropertyName(id.propertyId());
-        case RenderTargetIdentifier::Kind::Texture: return "texture:" + id.texture()->name();
+        case RenderTargetIdentifier::Kind::CameraTarget:
+            return "camera";
+        case RenderTargetIdentifier::Kind::Temporary:
+            return shaderPropertyName(id.propertyId());
+        case RenderTargetIdentifier::Kind::Texture:
+            return "texture:" + id.texture()->name();
     }
     return nullptr;
 }
 
 const char* filterName(FilterMode f) {
     switch (f) {
-        case FilterMode::Point: return "Point";
-        case FilterMode::Bilinear: return "Bilinear";
-        case FilterMode::Trilinear: return "Trilinear";
+        case FilterMode::Point:
+            return "Point";
+        case FilterMode::Bilinear:
+            return "Bilinear";
+        case FilterMode::Trilinear:
+            return "Trilinear";
     }
     return "?";
 }
@@ -69,16 +91,25 @@ json materialInfo(const Material& m) {
     for (const ShaderPropertyBlock::Value& v : m.properties().values()) {
         const std::string& name = shaderPropertyName(v.id);
         switch (v.type) {
-            case ShaderPropertyType::Float: values[name] = v.numbers[0]; break;
-            case ShaderPropertyType::Int: values[name] = static_cast<int>(v.numbers[0]); break;
-            case ShaderPropertyType::Texture: break;
-            default: values[name] = json(std::vector<float>(v.numbers.begin(), v.numbers.begin() + 4)); break;
+            case ShaderPropertyType::Float:
+                values[name] = v.numbers[0];
+                break;
+            case ShaderPropertyType::Int:
+                values[name] = static_cast<int>(v.numbers[0]);
+                break;
+            case ShaderPropertyType::Texture:
+                break;
+            default:
+                values[name] = json(std::vector<float>(v.numbers.begin(), v.numbers.begin() + 4));
+                break;
         }
     }
     return {{"shader", m.shader() ? m.shader()->name() : std::string()}, {"properties", std::move(values)}};
 }
 
-json& lastCamera(json& doc) { return doc["cameras"].back(); }
+json& lastCamera(json& doc) {
+    return doc["cameras"].back();
+}
 
 }  // namespace
 
@@ -125,7 +156,9 @@ void FrameCapture::command(const CommandBuffer& buffer, const RenderCommand& c) 
     if (buffers.empty()) return;
     json entry{{"op", opName(c.op)}};
     switch (c.op) {
-        case Op::SetRenderTarget: entry["target"] = target(c.destination); break;
+        case Op::SetRenderTarget:
+            entry["target"] = target(c.destination);
+            break;
         case Op::Clear:
             entry["color"] = c.clearColor;
             entry["depth"] = c.clearDepth;
@@ -147,8 +180,12 @@ void FrameCapture::command(const CommandBuffer& buffer, const RenderCommand& c) 
             entry["name"] = shaderPropertyName(c.id);
             entry.update(descriptor(c.descriptor));
             break;
-        case Op::ReleaseTemporary: entry["name"] = shaderPropertyName(c.id); break;
-        case Op::SetGlobalFloat: entry["name"] = shaderPropertyName(c.id), entry["value"] = c.numbers[0]; break;
+        case Op::ReleaseTemporary:
+            entry["name"] = shaderPropertyName(c.id);
+            break;
+        case Op::SetGlobalFloat:
+            entry["name"] = shaderPropertyName(c.id), entry["value"] = c.numbers[0];
+            break;
         case Op::SetGlobalInt:
             entry["name"] = shaderPropertyName(c.id), entry["value"] = static_cast<int>(c.numbers[0]);
             break;
@@ -167,7 +204,9 @@ void FrameCapture::command(const CommandBuffer& buffer, const RenderCommand& c) 
         case Op::EnableKeyword:
         case Op::DisableKeyword:
         case Op::BeginSample:
-        case Op::EndSample: entry["name"] = std::string(buffer.text(c)); break;
+        case Op::EndSample:
+            entry["name"] = std::string(buffer.text(c));
+            break;
     }
     buffers.back()["commands"].push_back(std::move(entry));
 }

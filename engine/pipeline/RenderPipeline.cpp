@@ -17,10 +17,14 @@ namespace {
 
 const char* cameraTypeName(CameraType type) {
     switch (type) {
-        case CameraType::Game: return "Game";
-        case CameraType::SceneView: return "SceneView";
-        case CameraType::Preview: return "Preview";
-        case CameraType::Reflection: return "Reflection";
+        case CameraType::Game:
+            return "Game";
+        case CameraType::SceneView:
+            return "SceneView";
+        case CameraType::Preview:
+            return "Preview";
+        case CameraType::Reflection:
+            return "Reflection";
     }
     return "?";
 }
@@ -62,7 +66,8 @@ float RenderPipeline::setupCamera(Camera& camera) {
     std::shared_ptr<RenderPipelineAsset> asset = GraphicsSettings::currentRenderPipeline();
     if (!asset) return 0;
     int index = asset->defaultRendererIndex;
-    if (auto* extra = camera.gameObject()->getComponent<AdditionalCameraData>(); extra && extra->rendererIndex >= 0) {
+    if (auto* extra = camera.gameObject()->getComponent<AdditionalCameraData>();
+        extra && extra->rendererIndex >= 0) {
         index = extra->rendererIndex;
     }
     const auto& list = asset->rendererDataList();
@@ -70,8 +75,12 @@ float RenderPipeline::setupCamera(Camera& camera) {
     ScriptableRenderer& renderer = rendererOf(list[static_cast<size_t>(index)]);
 
     GraphicsDevice* device = GraphicsDevice::current();
-    const int width = camera.targetTexture ? camera.targetTexture->width() : device ? device->frameWidth() : 0;
-    const int height = camera.targetTexture ? camera.targetTexture->height() : device ? device->frameHeight() : 0;
+    const int width = camera.targetTexture ? camera.targetTexture->width()
+                      : device             ? device->frameWidth()
+                                           : 0;
+    const int height = camera.targetTexture ? camera.targetTexture->height()
+                       : device             ? device->frameHeight()
+                                            : 0;
     CameraData& cd = renderingData_.cameraData;
     cd.camera = &camera;
     cd.cameraType = camera.cameraType;
@@ -84,7 +93,8 @@ float RenderPipeline::setupCamera(Camera& camera) {
     d.depthBufferBits = 24;
     renderingData_.volumeStack = &VolumeManager::of(engine_).update(camera);
 
-    if (capture_.capturing()) capture_.beginCamera(camera.gameObject()->name(), cameraTypeName(camera.cameraType));
+    if (capture_.capturing())
+        capture_.beginCamera(camera.gameObject()->name(), cameraTypeName(camera.cameraType));
     renderer.setupCamera(renderingData_);
     if (renderer.activePasses().empty()) {
         renderer.finishCamera(context_);
@@ -128,9 +138,10 @@ bool RenderPipeline::writeCapture(std::string* error) {
         return false;
     }
     // A frame in which no camera drew has nothing in it.
-    nlohmann::ordered_json doc = capture_.capturing()
-                                      ? finishCapture()
-                                      : nlohmann::ordered_json{{"frame", captureFrame_}, {"cameras", nlohmann::ordered_json::array()}};
+    nlohmann::ordered_json doc =
+        capture_.capturing()
+            ? finishCapture()
+            : nlohmann::ordered_json{{"frame", captureFrame_}, {"cameras", nlohmann::ordered_json::array()}};
     std::ofstream out(capturePath_, std::ios::binary | std::ios::trunc);
     out << doc.dump(2) << '\n';
     out.close();
@@ -140,7 +151,8 @@ bool RenderPipeline::writeCapture(std::string* error) {
         if (error) *error = captureError_;
         return false;
     }
-    engine_.log().log("frame capture of frame " + std::to_string(captureFrame_) + " written to " + capturePath_);
+    engine_.log().log("frame capture of frame " + std::to_string(captureFrame_) + " written to " +
+                      capturePath_);
     captureFrame_ = -1;
     written_ = true;
     return true;

@@ -16,7 +16,9 @@ void RenderPipelineAsset::setRenderScale(float scale) {
     renderScale_ = std::isfinite(scale) ? std::clamp(scale, 0.1f, 1.0f) : 1.0f;
 }
 
-std::shared_ptr<RenderPipelineAsset> GraphicsSettings::currentRenderPipeline() { return current(); }
+std::shared_ptr<RenderPipelineAsset> GraphicsSettings::currentRenderPipeline() {
+    return current();
+}
 
 void GraphicsSettings::setCurrentRenderPipeline(std::shared_ptr<RenderPipelineAsset> asset) {
     current() = std::move(asset);

@@ -24,7 +24,9 @@ class RenderPipelineAsset : public Asset {
 public:
     const char* typeName() const override { return "RenderPipelineAsset"; }
 
-    const std::vector<std::shared_ptr<ScriptableRendererData>>& rendererDataList() const { return m_RendererDataList; }
+    const std::vector<std::shared_ptr<ScriptableRendererData>>& rendererDataList() const {
+        return m_RendererDataList;
+    }
     void setRendererDataList(std::vector<std::shared_ptr<ScriptableRendererData>> list) {
         m_RendererDataList = std::move(list);
     }

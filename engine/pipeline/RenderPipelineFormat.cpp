@@ -56,7 +56,8 @@ std::shared_ptr<ScriptableRendererData> renderer(const JsonReader& in, const jso
 
 }  // namespace
 
-std::shared_ptr<RenderPipelineAsset> parseRenderPipeline(std::string_view text, const std::string& name, bool build) {
+std::shared_ptr<RenderPipelineAsset> parseRenderPipeline(std::string_view text, const std::string& name,
+                                                         bool build) {
     const JsonReader in = JsonReader::raising<RenderPipelineError>("pipeline settings '" + name + "'");
     std::optional<FeatureSettings::CheckOnly> checking;
     if (!build) checking.emplace();

@@ -23,7 +23,9 @@ const RenderTargetHandle& RenderTargetHandle::cameraTarget() {
     return handle;
 }
 
-void RenderTargetHandle::init(std::string_view propertyName) { id_ = Shader::propertyToID(propertyName); }
+void RenderTargetHandle::init(std::string_view propertyName) {
+    id_ = Shader::propertyToID(propertyName);
+}
 
 RenderTargetIdentifier RenderTargetHandle::identifier() const {
     return id_ < 0 ? RenderTargetIdentifier::cameraTarget() : RenderTargetIdentifier::temporary(id_);

@@ -20,7 +20,9 @@ namespace {
 using Op = RenderCommand::Op;
 }
 
-ScriptableRenderContext::~ScriptableRenderContext() { endCamera(); }
+ScriptableRenderContext::~ScriptableRenderContext() {
+    endCamera();
+}
 
 void ScriptableRenderContext::beginCamera(CameraFrame* frame) {
     frame_ = frame;
@@ -45,8 +47,10 @@ RenderTexture* ScriptableRenderContext::temporary(int propertyId) const {
 
 RenderTexturePtr ScriptableRenderContext::resolveShared(const RenderTargetIdentifier& id) const {
     switch (id.kind()) {
-        case RenderTargetIdentifier::Kind::CameraTarget: return frame_ ? frame_->color : nullptr;
-        case RenderTargetIdentifier::Kind::Texture: return id.texture();
+        case RenderTargetIdentifier::Kind::CameraTarget:
+            return frame_ ? frame_->color : nullptr;
+        case RenderTargetIdentifier::Kind::Texture:
+            return id.texture();
         case RenderTargetIdentifier::Kind::Temporary:
             for (const auto& [held, texture] : temporaries_) {
                 if (held == id.propertyId()) return texture;
@@ -61,7 +65,8 @@ RenderTexture* ScriptableRenderContext::resolve(const RenderTargetIdentifier& id
 }
 
 void ScriptableRenderContext::releaseTemporary(int id) {
-    auto it = std::find_if(temporaries_.begin(), temporaries_.end(), [id](const auto& t) { return t.first == id; });
+    auto it =
+        std::find_if(temporaries_.begin(), temporaries_.end(), [id](const auto& t) { return t.first == id; });
     if (it == temporaries_.end()) return;
     if (device_) device_->temporaries().release(it->second);
     Shader::setGlobalTexture(id, nullptr);
@@ -87,8 +92,10 @@ void ScriptableRenderContext::run(const CommandBuffer& buffer, const RenderComma
             case Op::DrawRenderers:
             case Op::GetTemporary:
             case Op::ReleaseTemporary:
-            case Op::SetGlobalTexture: return;
-            default: break;
+            case Op::SetGlobalTexture:
+                return;
+            default:
+                break;
         }
     }
     auto missing = [&](const RenderTargetIdentifier& id) {
@@ -103,7 +110,9 @@ void ScriptableRenderContext::run(const CommandBuffer& buffer, const RenderComma
             if (device_ && !missing(c.destination)) device_->setRenderTarget(resolve(c.destination));
             break;
         case Op::Clear:
-            if (device_) device_->clear(c.clearColor, c.clearDepth, {c.numbers[0], c.numbers[1], c.numbers[2], c.numbers[3]});
+            if (device_)
+                device_->clear(c.clearColor, c.clearDepth,
+                               {c.numbers[0], c.numbers[1], c.numbers[2], c.numbers[3]});
             break;
         case Op::Blit: {
             if (missing(c.source) || missing(c.destination)) break;
@@ -152,8 +161,12 @@ void ScriptableRenderContext::run(const CommandBuffer& buffer, const RenderComma
             if (capture_ && temporary(c.id)) capture_->temporaryReturned(c.id, true);
             releaseTemporary(c.id);
             break;
-        case Op::SetGlobalFloat: Shader::setGlobalFloat(c.id, c.numbers[0]); break;
-        case Op::SetGlobalInt: Shader::setGlobalInt(c.id, static_cast<int>(c.numbers[0])); break;
+        case Op::SetGlobalFloat:
+            Shader::setGlobalFloat(c.id, c.numbers[0]);
+            break;
+        case Op::SetGlobalInt:
+            Shader::setGlobalInt(c.id, static_cast<int>(c.numbers[0]));
+            break;
         case Op::SetGlobalVector:
             Shader::setGlobalVector(c.id, {c.numbers[0], c.numbers[1], c.numbers[2], c.numbers[3]});
             break;
@@ -166,10 +179,15 @@ void ScriptableRenderContext::run(const CommandBuffer& buffer, const RenderComma
         case Op::SetGlobalTexture:
             if (!missing(c.source)) Shader::setGlobalTexture(c.id, ShaderTexture(resolveShared(c.source)));
             break;
-        case Op::EnableKeyword: Shader::enableKeyword(buffer.text(c)); break;
-        case Op::DisableKeyword: Shader::disableKeyword(buffer.text(c)); break;
+        case Op::EnableKeyword:
+            Shader::enableKeyword(buffer.text(c));
+            break;
+        case Op::DisableKeyword:
+            Shader::disableKeyword(buffer.text(c));
+            break;
         case Op::BeginSample:
-        case Op::EndSample: break;
+        case Op::EndSample:
+            break;
     }
 }
 

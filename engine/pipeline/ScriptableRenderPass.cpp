@@ -3,7 +3,8 @@
 namespace engine {
 
 void ScriptableRenderPass::Blit(CommandBuffer& cmd, const RenderTargetIdentifier& source,
-                                const RenderTargetIdentifier& destination, Material* material, int pass) const {
+                                const RenderTargetIdentifier& destination, Material* material,
+                                int pass) const {
     cmd.setRenderTarget(destination);
     cmd.blit(source, destination, material, pass);
 }

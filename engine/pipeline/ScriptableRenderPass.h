@@ -21,13 +21,14 @@ public:
 
     int renderPassEvent = RenderPassEvent::BeforeRendering;
 
-    virtual void Configure(CommandBuffer& /*cmd*/, const RenderTextureDescriptor& /*cameraTextureDescriptor*/) {}
+    virtual void Configure(CommandBuffer& /*cmd*/,
+                           const RenderTextureDescriptor& /*cameraTextureDescriptor*/) {}
     virtual void Execute(ScriptableRenderContext& context, RenderingData& renderingData) = 0;
     virtual void FrameCleanup(CommandBuffer& /*cmd*/) {}
 
     // Binds `destination` as the render target, then blits into it.
-    void Blit(CommandBuffer& cmd, const RenderTargetIdentifier& source, const RenderTargetIdentifier& destination,
-              Material* material = nullptr, int pass = -1) const;
+    void Blit(CommandBuffer& cmd, const RenderTargetIdentifier& source,
+              const RenderTargetIdentifier& destination, Material* material = nullptr, int pass = -1) const;
 
     // What Configure asks for: the target bound before Execute and how it is cleared.
     void ConfigureTarget(const RenderTargetIdentifier& color) {

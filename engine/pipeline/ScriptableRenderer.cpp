@@ -14,7 +14,8 @@
 
 namespace engine {
 
-ScriptableRenderer::ScriptableRenderer(std::shared_ptr<ScriptableRendererData> data) : data_(std::move(data)) {
+ScriptableRenderer::ScriptableRenderer(std::shared_ptr<ScriptableRendererData> data)
+    : data_(std::move(data)) {
     passes_.reserve(32);
 }
 
@@ -84,7 +85,8 @@ void ScriptableRenderer::setupCamera(RenderingData& renderingData) {
     }
 }
 
-void ScriptableRenderer::runStage(CameraEvent event, ScriptableRenderContext& context, RenderingData& renderingData) {
+void ScriptableRenderer::runStage(CameraEvent event, ScriptableRenderContext& context,
+                                  RenderingData& renderingData) {
     const int end = stageEnd(event);
     Log& log = Engine::current().log();
     while (next_ < passes_.size() && passes_[next_]->renderPassEvent < end) {

@@ -20,7 +20,8 @@ void ScriptableRendererFeature::readSettings(const nlohmann::json& settings) {
 
 void ScriptableRendererFeature::settingsChanged() {
     if (Engine* engine = Engine::currentOrNull()) {
-        guardedCall(engine->log(), [this] { return std::string(typeName()) + ".Create"; }, [this] { Create(); });
+        guardedCall(
+            engine->log(), [this] { return std::string(typeName()) + ".Create"; }, [this] { Create(); });
     } else {
         Create();
     }

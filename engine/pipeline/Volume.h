@@ -9,8 +9,9 @@ namespace engine {
 
 // Puts a profile's settings into the volume stacks of the cameras it reaches. A global volume
 // reaches every camera; a local one the cameras inside the colliders of its object (boxes,
-// spheres, capsules), fading in linearly over `blendDistance` outside them. Volumes blend in ascending priority, each towards its
-// own values by its weight (times the fade of a local one), so the highest priority applies last.
+// spheres, capsules), fading in linearly over `blendDistance` outside them. Volumes blend in ascending
+// priority, each towards its own values by its weight (times the fade of a local one), so the highest
+// priority applies last.
 class Volume : public Behaviour {
 public:
     const char* typeName() const override { return "Volume"; }

@@ -17,12 +17,18 @@ Registry<VolumeComponentType>& registry() {
 
 const char* volumeParameterKindName(VolumeParameterKind kind) {
     switch (kind) {
-        case VolumeParameterKind::Float: return "float";
-        case VolumeParameterKind::MinFloat: return "float with a lower bound";
-        case VolumeParameterKind::ClampedFloat: return "clamped float";
-        case VolumeParameterKind::Bool: return "bool";
-        case VolumeParameterKind::Color: return "colour";
-        case VolumeParameterKind::Int: return "int";
+        case VolumeParameterKind::Float:
+            return "float";
+        case VolumeParameterKind::MinFloat:
+            return "float with a lower bound";
+        case VolumeParameterKind::ClampedFloat:
+            return "clamped float";
+        case VolumeParameterKind::Bool:
+            return "bool";
+        case VolumeParameterKind::Color:
+            return "colour";
+        case VolumeParameterKind::Int:
+            return "int";
     }
     return "unknown";
 }
@@ -35,8 +41,8 @@ const VolumeComponentType* VolumeComponentRegistry::find(std::string_view name) 
     return registry().find(name);
 }
 
-const VolumeComponentType& VolumeComponentRegistry::add(std::string name,
-                                                        std::function<std::shared_ptr<VolumeComponent>()> create) {
+const VolumeComponentType& VolumeComponentRegistry::add(
+    std::string name, std::function<std::shared_ptr<VolumeComponent>()> create) {
     VolumeComponentType type;
     type.name = name;
     type.index = registry().size();
@@ -66,7 +72,8 @@ void VolumeComponent::setAllOverridesTo(bool state) {
     for (VolumeParameter* p : parameters_) p->overrideState = state;
 }
 
-void VolumeComponent::setParameters(std::initializer_list<std::pair<std::string_view, VolumeParameter*>> parameters) {
+void VolumeComponent::setParameters(
+    std::initializer_list<std::pair<std::string_view, VolumeParameter*>> parameters) {
     parameters_.clear();
     names_.clear();
     for (const auto& [name, parameter] : parameters) {

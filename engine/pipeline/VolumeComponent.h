@@ -40,7 +40,8 @@ public:
 
 private:
     // Throws std::invalid_argument for an empty name or one taken by another type.
-    static const VolumeComponentType& add(std::string name, std::function<std::shared_ptr<VolumeComponent>()> create);
+    static const VolumeComponentType& add(std::string name,
+                                          std::function<std::shared_ptr<VolumeComponent>()> create);
 };
 
 // A set of typed parameters that volumes blend per camera. Derived classes declare their

@@ -32,7 +32,8 @@ public:
     virtual void copyValueFrom(const VolumeParameter& from) = 0;
 
 protected:
-    VolumeParameter(VolumeParameterKind kind, bool overrideState) : overrideState(overrideState), kind_(kind) {}
+    VolumeParameter(VolumeParameterKind kind, bool overrideState)
+        : overrideState(overrideState), kind_(kind) {}
 
 private:
     VolumeParameterKind kind_;
@@ -110,7 +111,9 @@ public:
     void interpolateTowards(const VolumeParameter& to, float t) override {
         if (t > 0) value_ = static_cast<const BoolParameter&>(to).value_;
     }
-    void copyValueFrom(const VolumeParameter& from) override { value_ = static_cast<const BoolParameter&>(from).value_; }
+    void copyValueFrom(const VolumeParameter& from) override {
+        value_ = static_cast<const BoolParameter&>(from).value_;
+    }
 
 private:
     bool value_;
@@ -131,10 +134,12 @@ public:
 
     void interpolateTowards(const VolumeParameter& to, float t) override {
         Color c = static_cast<const ColorParameter&>(to).value_;
-        value_ = {value_.r + (c.r - value_.r) * t, value_.g + (c.g - value_.g) * t, value_.b + (c.b - value_.b) * t,
-                  value_.a + (c.a - value_.a) * t};
+        value_ = {value_.r + (c.r - value_.r) * t, value_.g + (c.g - value_.g) * t,
+                  value_.b + (c.b - value_.b) * t, value_.a + (c.a - value_.a) * t};
     }
-    void copyValueFrom(const VolumeParameter& from) override { value_ = static_cast<const ColorParameter&>(from).value_; }
+    void copyValueFrom(const VolumeParameter& from) override {
+        value_ = static_cast<const ColorParameter&>(from).value_;
+    }
 
 private:
     Color value_;
@@ -157,7 +162,9 @@ public:
         double target = static_cast<const IntParameter&>(to).value_;
         value_ = static_cast<int>(std::lround(value_ + (target - value_) * static_cast<double>(t)));
     }
-    void copyValueFrom(const VolumeParameter& from) override { value_ = static_cast<const IntParameter&>(from).value_; }
+    void copyValueFrom(const VolumeParameter& from) override {
+        value_ = static_cast<const IntParameter&>(from).value_;
+    }
 
 private:
     int value_;

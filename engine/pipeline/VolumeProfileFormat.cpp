@@ -82,7 +82,8 @@ std::shared_ptr<VolumeProfile> parseVolumeProfile(std::string_view text, const s
         j = ObjectTemplate::parseJson(text, name);
     } catch (const TemplateError& e) {
         std::string what = e.what();
-        if (std::string prefix = "template '" + name + "': "; what.starts_with(prefix)) what.erase(0, prefix.size());
+        if (std::string prefix = "template '" + name + "': "; what.starts_with(prefix))
+            what.erase(0, prefix.size());
         in.fail("", what);
     }
     if (!j.is_object()) in.fail("", "expected an object, got " + JsonReader::describe(j));

@@ -105,7 +105,9 @@ private:
 
 }  // namespace
 
-const std::vector<ConsoleRecording::Event>& ConsoleRecording::events() { return record().events; }
+const std::vector<ConsoleRecording::Event>& ConsoleRecording::events() {
+    return record().events;
+}
 
 std::string ConsoleRecording::shownText() {
     std::string text;
@@ -132,12 +134,20 @@ void ConsoleRecording::type(const std::string& keys) {
     }
 }
 
-void ConsoleRecording::recordAlways(bool always) { record().always = always; }
+void ConsoleRecording::recordAlways(bool always) {
+    record().always = always;
+}
 
-bool ConsoleRecording::recordsAlways() { return record().always; }
+bool ConsoleRecording::recordsAlways() {
+    return record().always;
+}
 
-std::unique_ptr<ConsoleWindow> ConsoleRecording::createWindow() { return std::make_unique<RecordingWindow>(); }
+std::unique_ptr<ConsoleWindow> ConsoleRecording::createWindow() {
+    return std::make_unique<RecordingWindow>();
+}
 
-bool ConsoleRecording::takeDetachedToggle() { return std::exchange(record().detachedToggle, false); }
+bool ConsoleRecording::takeDetachedToggle() {
+    return std::exchange(record().detachedToggle, false);
+}
 
 }  // namespace engine

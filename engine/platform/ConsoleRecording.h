@@ -15,7 +15,7 @@ public:
     struct Event {
         Kind kind;
         ConsoleColor color = ConsoleColor::Gray;  // Text: the colour it was written in
-        std::string text;                           // Title, Text, RedrawLine, FinishedLine
+        std::string text;                         // Title, Text, RedrawLine, FinishedLine
         bool operator==(const Event&) const = default;
     };
 

@@ -13,12 +13,15 @@ std::shared_ptr<HostActivity> activity;
 Engine* attached = nullptr;
 
 // Main thread, in the frame's drain of the main-thread queue.
-void deliver(Engine& engine, const std::string& objectName, const std::string& method, const std::string& text) {
+void deliver(Engine& engine, const std::string& objectName, const std::string& method,
+             const std::string& text) {
     GameObject* object = engine.world().find(objectName);
     if (!object) {
-        engine.log().warning("message " + method + " for " + objectName + " is dropped: no active object of that name");
+        engine.log().warning("message " + method + " for " + objectName +
+                             " is dropped: no active object of that name");
     } else if (object->sendMessage(method, text) == 0) {
-        engine.log().warning("message " + method + " for " + objectName + " is dropped: nothing on it receives it");
+        engine.log().warning("message " + method + " for " + objectName +
+                             " is dropped: nothing on it receives it");
     }
 }
 }  // namespace
@@ -33,7 +36,8 @@ void JavaPlayerClass::setCurrentActivity(std::shared_ptr<HostActivity> a) {
     activity = std::move(a);
 }
 
-bool JavaPlayerClass::sendMessage(const std::string& objectName, const std::string& method, const std::string& text) {
+bool JavaPlayerClass::sendMessage(const std::string& objectName, const std::string& method,
+                                  const std::string& text) {
     // Posted under the lock, so that the engine cannot be detached (and go) meanwhile.
     std::lock_guard lock(bridgeMutex);
     if (!attached) return false;

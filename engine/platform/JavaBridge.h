@@ -32,7 +32,8 @@ public:
     // (GameObject::sendMessage); an object that is missing then, or has no receiver, is
     // reported in the engine log. Answers an SDK call asynchronously, as the Java side does.
     // False, and nothing is sent, while no engine is attached.
-    static bool sendMessage(const std::string& objectName, const std::string& method, const std::string& text);
+    static bool sendMessage(const std::string& objectName, const std::string& method,
+                            const std::string& text);
 
     // Attaches `engine` while it lives; the engine must outlive it. The latest attachment
     // wins, and its end detaches its engine only if that is still the attached one.

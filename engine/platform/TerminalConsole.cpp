@@ -282,7 +282,8 @@ public:
         } else if (lineEnd == std::string::npos) {
             screen_->column = (screen_->column + terminal::displayWidth(body)) % terminalColumns();
         } else {
-            screen_->column = terminal::displayWidth(std::string_view(body).substr(lineEnd + 1)) % terminalColumns();
+            screen_->column =
+                terminal::displayWidth(std::string_view(body).substr(lineEnd + 1)) % terminalColumns();
         }
     }
 
@@ -311,12 +312,14 @@ private:
 }  // namespace
 
 std::unique_ptr<ConsoleWindow> ConsoleWindow::create() {
-    if (terminal::available() && !ConsoleRecording::recordsAlways()) return std::make_unique<TerminalWindow>();
+    if (terminal::available() && !ConsoleRecording::recordsAlways())
+        return std::make_unique<TerminalWindow>();
     return ConsoleRecording::createWindow();
 }
 
 bool ConsoleWindow::toggleTypedWhileDetached() {
-    if (!terminal::available() || ConsoleRecording::recordsAlways()) return ConsoleRecording::takeDetachedToggle();
+    if (!terminal::available() || ConsoleRecording::recordsAlways())
+        return ConsoleRecording::takeDetachedToggle();
     if (attachedWindows > 0) return false;
     // The terminal is in its own line mode now: whole lines arrive, and are used up here.
     return readAvailable().find_first_of("\t`") != std::string::npos;

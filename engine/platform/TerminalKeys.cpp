@@ -33,7 +33,8 @@ std::size_t completeKeys(std::string_view bytes) {
     for (std::size_t i = 2; i < seq.size(); ++i) {
         const unsigned char b = static_cast<unsigned char>(seq[i]);
         if (b >= 0x40 && b <= 0x7E) return esc + i + 1 + wholeCharacters(seq.substr(i + 1));
-        if (b < 0x20 || b > 0x3F) return esc + i + wholeCharacters(seq.substr(i));  // not a sequence after all
+        if (b < 0x20 || b > 0x3F)
+            return esc + i + wholeCharacters(seq.substr(i));  // not a sequence after all
     }
     return esc;
 }
@@ -56,8 +57,8 @@ std::string printable(std::string_view text) {
 
 bool showsTitle(std::string_view term) {
     static constexpr std::array<std::string_view, 14> kinds = {
-        "xterm", "rxvt", "screen", "tmux", "alacritty", "foot", "kitty",
-        "konsole", "gnome", "vte", "wezterm", "putty", "mintty", "iterm"};
+        "xterm",   "rxvt",  "screen", "tmux",    "alacritty", "foot",   "kitty",
+        "konsole", "gnome", "vte",    "wezterm", "putty",     "mintty", "iterm"};
     if (term == "st" || term.starts_with("st-")) return true;
     for (std::string_view kind : kinds) {
         if (term.starts_with(kind)) return true;

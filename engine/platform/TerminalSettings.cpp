@@ -17,9 +17,13 @@ void restore() {
 }
 }  // namespace
 
-bool inForeground() { return tcgetpgrp(STDIN_FILENO) == getpgrp(); }
+bool inForeground() {
+    return tcgetpgrp(STDIN_FILENO) == getpgrp();
+}
 
-bool available() { return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO) && inForeground(); }
+bool available() {
+    return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO) && inForeground();
+}
 
 void hold() {
     if (holds++ > 0) return;

@@ -87,7 +87,8 @@ ApiClass describeClass(const detail::ClassInfo& cls) {
 
 nlohmann::json functionJson(const ApiFunction& f) {
     nlohmann::json overloads = nlohmann::json::array();
-    for (const ApiOverload& o : f.overloads) overloads.push_back({{"args", o.arguments}, {"returns", o.results}});
+    for (const ApiOverload& o : f.overloads)
+        overloads.push_back({{"args", o.arguments}, {"returns", o.results}});
     return {{"name", f.name}, {"static", f.isStatic}, {"overloads", std::move(overloads)}};
 }
 

@@ -25,7 +25,6 @@ void addFunction(lua_State* L, ClassInfo& cls, Table table, const char* name, lu
 void addValue(lua_State* L, ClassInfo& cls, Table table, const char* name);
 void closeClass(lua_State* L, StateData& data, ClassInfo& cls);
 
-
 template <class D, class B>
 void* upcast(void* p) {
     return static_cast<B*>(static_cast<D*>(p));
@@ -148,7 +147,8 @@ public:
                         &detail::describeStaticGetter<G>);
             addAccessor(detail::Table::StaticSetters, name, &detail::readOnlyThunk<T>, nullptr);
         } else {
-            addAccessor(detail::Table::Getters, name, &detail::getterThunk<T, G>, &detail::describeGetter<T, G>);
+            addAccessor(detail::Table::Getters, name, &detail::getterThunk<T, G>,
+                        &detail::describeGetter<T, G>);
             addAccessor(detail::Table::Setters, name, &detail::readOnlyThunk<T>, nullptr);
         }
         return *this;
@@ -164,8 +164,10 @@ public:
             addAccessor(detail::Table::StaticSetters, name, &detail::staticSetterThunk<T, S>,
                         &detail::describeStaticSetter<S>);
         } else {
-            addAccessor(detail::Table::Getters, name, &detail::getterThunk<T, G>, &detail::describeGetter<T, G>);
-            addAccessor(detail::Table::Setters, name, &detail::setterThunk<T, S>, &detail::describeSetter<T, S>);
+            addAccessor(detail::Table::Getters, name, &detail::getterThunk<T, G>,
+                        &detail::describeGetter<T, G>);
+            addAccessor(detail::Table::Setters, name, &detail::setterThunk<T, S>,
+                        &detail::describeSetter<T, S>);
         }
         return *this;
     }
@@ -193,7 +195,8 @@ public:
     }
 
 private:
-    void addAccessor(detail::Table table, const char* name, lua_CFunction f, detail::DescribeMember describe) {
+    void addAccessor(detail::Table table, const char* name, lua_CFunction f,
+                     detail::DescribeMember describe) {
         detail::addFunction(L_, *cls_, table, name, f, false, describe);
     }
 

@@ -240,7 +240,8 @@ int lazyClassNewindex(lua_State* L) {
 constexpr struct {
     const char* key;
     lua_CFunction function;
-} kLazyMetamethods[] = {{"__index", lazyClassIndex}, {"__newindex", lazyClassNewindex}, {"__tostring", classToString}};
+} kLazyMetamethods[] = {
+    {"__index", lazyClassIndex}, {"__newindex", lazyClassNewindex}, {"__tostring", classToString}};
 #if !SHELL_LUAJIT
 // The per-state template of a class table's metatable: key and function pairs, then
 // the key of the class's type, so that closing a class interns no string and makes
@@ -401,8 +402,8 @@ ClassInfo& openClass(lua_State* L, StateData& state, TypeInfo* type, std::string
             lua_settable(L, -4);
         } else if (!lua_istable(L, -1)) {
             lua_settop(L, base);
-            throw ScriptError("cannot register " + std::string(name) + ": " + std::string(name.substr(0, dot)) +
-                              " is not a table");
+            throw ScriptError("cannot register " + std::string(name) + ": " +
+                              std::string(name.substr(0, dot)) + " is not a table");
         } else {
             lua_remove(L, -2);
         }
@@ -419,7 +420,7 @@ ClassInfo& openClass(lua_State* L, StateData& state, TypeInfo* type, std::string
     }
 
     if (data->classes.empty()) data->classes.reserve(kExpectedClasses);  // unrehashed
-    if (type->name != name) type->name.assign(name);  // the same text in every later state
+    if (type->name != name) type->name.assign(name);                     // the same text in every later state
     ClassInfo& cls = data->classes[type];
     cls.type = type;
     cls.members.reserve(16);  // most classes have fewer: one allocation
@@ -469,7 +470,7 @@ void closeClass(lua_State* L, StateData& state, ClassInfo& cls) {
 #if SHELL_LUAJIT
     pushLazyClassMetaMaker(L, data);
     lua_pushlightuserdata(L, const_cast<TypeInfo*>(cls.type));  // lets a class table stand for its class
-    lua_call(L, 1, 1);                                           // [class, meta]
+    lua_call(L, 1, 1);                                          // [class, meta]
 #else
     pushLazyClassMeta(L, data);
     lua_createtable(L, 0, std::size(kLazyMetamethods) + 1);  // [class, template, meta]

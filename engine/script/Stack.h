@@ -117,7 +117,9 @@ void pushPointer(lua_State* L, T* p, std::shared_ptr<void> owner = nullptr) {
         if constexpr (std::is_base_of_v<engine::Asset, T>) {
             // A script's handle to an asset is one of its owners, as long as someone shares it.
             request.owner = owner ? std::move(owner)
-                                  : const_cast<engine::Asset*>(static_cast<const engine::Asset*>(p))->weak_from_this().lock();
+                                  : const_cast<engine::Asset*>(static_cast<const engine::Asset*>(p))
+                                        ->weak_from_this()
+                                        .lock();
         }
     } else {
         static_assert(
@@ -316,7 +318,8 @@ private:
         if constexpr (sizeof(T) >= sizeof(lua_Number)) {
             return true;
         } else {
-            return !std::isfinite(n) || std::fabs(n) <= static_cast<lua_Number>(std::numeric_limits<T>::max());
+            return !std::isfinite(n) ||
+                   std::fabs(n) <= static_cast<lua_Number>(std::numeric_limits<T>::max());
         }
     }
 };

@@ -9,7 +9,7 @@
 namespace engine {
 class RectTransform;
 class World;
-}
+}  // namespace engine
 
 namespace engine::ui {
 

@@ -84,8 +84,9 @@ void EventSystem::sortResults(std::vector<RaycastResult>& results) {
         for (const auto& p : priorities) {
             if (p.module == m) return p;
         }
-        priorities.push_back(m ? Priority{m, m->eventCamera(), m->sortOrderPriority(), m->renderOrderPriority()}
-                               : Priority{nullptr, nullptr, 0, 0});
+        priorities.push_back(
+            m ? Priority{m, m->eventCamera(), m->sortOrderPriority(), m->renderOrderPriority()}
+              : Priority{nullptr, nullptr, 0, 0});
         return priorities.back();
     };
     for (const auto& r : results) priorityOf(r);

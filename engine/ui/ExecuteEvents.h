@@ -21,19 +21,39 @@ namespace ExecuteEvents {
 template <class Handler>
 using EventFunction = void (*)(Handler&, PointerEventData&);
 
-inline void pointerEnterHandler(IPointerEnterHandler& h, PointerEventData& d) { h.onPointerEnter(d); }
-inline void pointerExitHandler(IPointerExitHandler& h, PointerEventData& d) { h.onPointerExit(d); }
-inline void pointerDownHandler(IPointerDownHandler& h, PointerEventData& d) { h.onPointerDown(d); }
-inline void pointerUpHandler(IPointerUpHandler& h, PointerEventData& d) { h.onPointerUp(d); }
-inline void pointerClickHandler(IPointerClickHandler& h, PointerEventData& d) { h.onPointerClick(d); }
+inline void pointerEnterHandler(IPointerEnterHandler& h, PointerEventData& d) {
+    h.onPointerEnter(d);
+}
+inline void pointerExitHandler(IPointerExitHandler& h, PointerEventData& d) {
+    h.onPointerExit(d);
+}
+inline void pointerDownHandler(IPointerDownHandler& h, PointerEventData& d) {
+    h.onPointerDown(d);
+}
+inline void pointerUpHandler(IPointerUpHandler& h, PointerEventData& d) {
+    h.onPointerUp(d);
+}
+inline void pointerClickHandler(IPointerClickHandler& h, PointerEventData& d) {
+    h.onPointerClick(d);
+}
 inline void initializePotentialDrag(IInitializePotentialDragHandler& h, PointerEventData& d) {
     h.onInitializePotentialDrag(d);
 }
-inline void beginDragHandler(IBeginDragHandler& h, PointerEventData& d) { h.onBeginDrag(d); }
-inline void dragHandler(IDragHandler& h, PointerEventData& d) { h.onDrag(d); }
-inline void endDragHandler(IEndDragHandler& h, PointerEventData& d) { h.onEndDrag(d); }
-inline void dropHandler(IDropHandler& h, PointerEventData& d) { h.onDrop(d); }
-inline void scrollHandler(IScrollHandler& h, PointerEventData& d) { h.onScroll(d); }
+inline void beginDragHandler(IBeginDragHandler& h, PointerEventData& d) {
+    h.onBeginDrag(d);
+}
+inline void dragHandler(IDragHandler& h, PointerEventData& d) {
+    h.onDrag(d);
+}
+inline void endDragHandler(IEndDragHandler& h, PointerEventData& d) {
+    h.onEndDrag(d);
+}
+inline void dropHandler(IDropHandler& h, PointerEventData& d) {
+    h.onDrop(d);
+}
+inline void scrollHandler(IScrollHandler& h, PointerEventData& d) {
+    h.onScroll(d);
+}
 
 template <class Handler>
 bool isReceiver(const Component& c) {

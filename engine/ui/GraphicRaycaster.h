@@ -40,7 +40,7 @@ private:
         RaycastResult result;
     };
     bool ignoreReversedGraphics_ = true;
-    std::vector<Hit> hits_;     // reused between raycasts
+    std::vector<Hit> hits_;    // reused between raycasts
     std::vector<Hit*> order_;  // the hits of this raycast, sorted
 };
 

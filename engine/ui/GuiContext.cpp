@@ -28,12 +28,14 @@ std::vector<std::string_view> splitLines(std::string_view text) {
 
 // Breaks each line between words where it is wider than `width`; a word wider than
 // that keeps a line of its own.
-std::vector<std::string_view> wrapLines(const Font& font, const std::vector<std::string_view>& lines, float width) {
+std::vector<std::string_view> wrapLines(const Font& font, const std::vector<std::string_view>& lines,
+                                        float width) {
     std::vector<std::string_view> out;
     for (std::string_view line : lines) {
         while (static_cast<float>(font.measure(line).width) > width) {
             size_t cut = std::string_view::npos;
-            for (size_t space = line.find(' '); space != std::string_view::npos; space = line.find(' ', space + 1)) {
+            for (size_t space = line.find(' '); space != std::string_view::npos;
+                 space = line.find(' ', space + 1)) {
                 if (static_cast<float>(font.measure(line.substr(0, space)).width) > width) break;
                 cut = space;
             }

@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "engine/core/Math.h"
-#include "engine/gfx/GpuPainter.h"
 #include "engine/gfx/Font.h"
+#include "engine/gfx/GpuPainter.h"
 #include "engine/ui/Gui.h"
 
 namespace engine {

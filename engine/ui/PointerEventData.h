@@ -37,12 +37,12 @@ struct PointerEventData {
     double clickTime = 0;  // real time of the last press
     int clickCount = 0;    // presses in a row on the same object, each soon after the last
 
-    Ref<GameObject> pointerEnter;     // the object the pointer is over, as told by enter events
-    Ref<GameObject> pointerPress;     // what received the press (down or click handler)
-    Ref<GameObject> lastPress;        // the previous pointerPress, for counting clicks
-    Ref<GameObject> rawPointerPress;  // the object under the pointer at the press, handler or not
-    Ref<GameObject> pointerDrag;      // what receives drag events
-    Ref<GameObject> pointerClick;     // what receives the click of this press
+    Ref<GameObject> pointerEnter;          // the object the pointer is over, as told by enter events
+    Ref<GameObject> pointerPress;          // what received the press (down or click handler)
+    Ref<GameObject> lastPress;             // the previous pointerPress, for counting clicks
+    Ref<GameObject> rawPointerPress;       // the object under the pointer at the press, handler or not
+    Ref<GameObject> pointerDrag;           // what receives drag events
+    Ref<GameObject> pointerClick;          // what receives the click of this press
     std::vector<Ref<GameObject>> hovered;  // pointerEnter and its ancestors that were told
 
     RaycastResult pointerCurrentRaycast;  // the topmost hit this frame
@@ -50,7 +50,7 @@ struct PointerEventData {
 
     bool eligibleForClick = false;  // a release over the pressed object will click
     bool dragging = false;
-    bool useDragThreshold = true;   // a handler may clear it in its initialize-potential-drag call
+    bool useDragThreshold = true;  // a handler may clear it in its initialize-potential-drag call
 
     bool used = false;  // a handler took the event
     void use() { used = true; }

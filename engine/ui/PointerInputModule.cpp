@@ -22,8 +22,9 @@ GameObject* commonRoot(GameObject* a, GameObject* b) {
     return nullptr;
 }
 
-constexpr PointerEventData::InputButton mouseButtons[] = {
-    PointerEventData::InputButton::Left, PointerEventData::InputButton::Right, PointerEventData::InputButton::Middle};
+constexpr PointerEventData::InputButton mouseButtons[] = {PointerEventData::InputButton::Left,
+                                                          PointerEventData::InputButton::Right,
+                                                          PointerEventData::InputButton::Middle};
 
 }  // namespace
 
@@ -108,7 +109,8 @@ void PointerInputModule::processMouse(Input& input) {
     Vec2 wheel = input.mouseScrollDelta();
     if (!mouseSeen_) {
         bool anyButton = false;
-        for (int b = 0; b < 3; ++b) anyButton = anyButton || input.getMouseButton(b) || input.getMouseButtonUp(b);
+        for (int b = 0; b < 3; ++b)
+            anyButton = anyButton || input.getMouseButton(b) || input.getMouseButtonUp(b);
         mouseSeen_ = at.x != 0 || at.y != 0 || anyButton || wheel.x != 0 || wheel.y != 0;
         if (!mouseSeen_) return;
     }
@@ -165,7 +167,8 @@ void PointerInputModule::press(PointerEventData& data, GameObject* over) {
     data.pointerPressRaycast = data.pointerCurrentRaycast;
     if (data.pointerEnter.get() != over) exitAndEnter(data, over);
 
-    GameObject* pressed = ExecuteEvents::executeHierarchy<IPointerDownHandler>(over, data, &ExecuteEvents::pointerDownHandler);
+    GameObject* pressed =
+        ExecuteEvents::executeHierarchy<IPointerDownHandler>(over, data, &ExecuteEvents::pointerDownHandler);
     GameObject* click = ExecuteEvents::getEventHandler<IPointerClickHandler>(over);
     if (!pressed) pressed = click;
 
@@ -188,7 +191,8 @@ void PointerInputModule::press(PointerEventData& data, GameObject* over) {
 }
 
 void PointerInputModule::release(PointerEventData& data, GameObject* over, bool isTouch) {
-    ExecuteEvents::execute<IPointerUpHandler>(data.pointerPress.get(), data, &ExecuteEvents::pointerUpHandler);
+    ExecuteEvents::execute<IPointerUpHandler>(data.pointerPress.get(), data,
+                                              &ExecuteEvents::pointerUpHandler);
     GameObject* clickHere = ExecuteEvents::getEventHandler<IPointerClickHandler>(over);
     if (data.eligibleForClick && data.pointerClick && data.pointerClick.get() == clickHere) {
         ExecuteEvents::execute<IPointerClickHandler>(clickHere, data, &ExecuteEvents::pointerClickHandler);
@@ -227,12 +231,14 @@ bool PointerInputModule::shouldStartDrag(const PointerEventData& data) const {
 void PointerInputModule::processDrag(PointerEventData& data) {
     if (!data.isPointerMoving() || !data.pointerDrag) return;
     if (!data.dragging && shouldStartDrag(data)) {
-        ExecuteEvents::execute<IBeginDragHandler>(data.pointerDrag.get(), data, &ExecuteEvents::beginDragHandler);
+        ExecuteEvents::execute<IBeginDragHandler>(data.pointerDrag.get(), data,
+                                                  &ExecuteEvents::beginDragHandler);
         data.dragging = true;
     }
     if (!data.dragging) return;
     if (data.pointerPress.get() != data.pointerDrag.get()) {
-        ExecuteEvents::execute<IPointerUpHandler>(data.pointerPress.get(), data, &ExecuteEvents::pointerUpHandler);
+        ExecuteEvents::execute<IPointerUpHandler>(data.pointerPress.get(), data,
+                                                  &ExecuteEvents::pointerUpHandler);
         data.eligibleForClick = false;
         setPointerPress(data, nullptr);
         data.rawPointerPress = nullptr;
@@ -244,7 +250,8 @@ void PointerInputModule::exitAndEnter(PointerEventData& data, GameObject* newEnt
     if (!newEnter || !data.pointerEnter) {
         auto hovered = std::move(data.hovered);
         data.hovered.clear();
-        for (auto& h : hovered) ExecuteEvents::execute<IPointerExitHandler>(h.get(), data, &ExecuteEvents::pointerExitHandler);
+        for (auto& h : hovered)
+            ExecuteEvents::execute<IPointerExitHandler>(h.get(), data, &ExecuteEvents::pointerExitHandler);
         if (!newEnter) {
             data.pointerEnter = nullptr;
             return;
@@ -255,14 +262,16 @@ void PointerInputModule::exitAndEnter(PointerEventData& data, GameObject* newEnt
     if (GameObject* old = data.pointerEnter.get()) {
         for (Transform* t = old->transform(); t; t = t->parent()) {
             if (root && root->transform() == t) break;
-            ExecuteEvents::execute<IPointerExitHandler>(t->gameObject(), data, &ExecuteEvents::pointerExitHandler);
+            ExecuteEvents::execute<IPointerExitHandler>(t->gameObject(), data,
+                                                        &ExecuteEvents::pointerExitHandler);
             Ref<GameObject> gone(t->gameObject());
             std::erase(data.hovered, gone);
         }
     }
     data.pointerEnter = newEnter;
     for (Transform* t = newEnter->transform(); t && t->gameObject() != root; t = t->parent()) {
-        ExecuteEvents::execute<IPointerEnterHandler>(t->gameObject(), data, &ExecuteEvents::pointerEnterHandler);
+        ExecuteEvents::execute<IPointerEnterHandler>(t->gameObject(), data,
+                                                     &ExecuteEvents::pointerEnterHandler);
         data.hovered.emplace_back(t->gameObject());
     }
 }
@@ -275,7 +284,8 @@ void PointerInputModule::releaseAll() {
     for (auto& p : pointers_) {
         PointerEventData& data = *p;
         if (data.pointerDrag && data.dragging) {
-            ExecuteEvents::execute<IEndDragHandler>(data.pointerDrag.get(), data, &ExecuteEvents::endDragHandler);
+            ExecuteEvents::execute<IEndDragHandler>(data.pointerDrag.get(), data,
+                                                    &ExecuteEvents::endDragHandler);
         }
         exitAndEnter(data, nullptr);
     }

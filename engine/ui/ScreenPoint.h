@@ -23,7 +23,8 @@ std::optional<Vec2> screenPointToLocalPoint(const Transform& element, Vec2 scree
 
 // Whether the screen point lies inside the element's rectangle (left and bottom edges inside,
 // right and top edges outside).
-bool rectangleContainsScreenPoint(const RectTransform& element, Vec2 screenPoint, const Camera* camera = nullptr);
+bool rectangleContainsScreenPoint(const RectTransform& element, Vec2 screenPoint,
+                                  const Camera* camera = nullptr);
 
 // A local point of an element to the screen; empty when the element is on no canvas.
 std::optional<Vec2> localPointToScreenPoint(const Transform& element, Vec2 localPoint);

@@ -13,8 +13,12 @@ namespace engine::ui {
 
 namespace {
 
-float& axisOf(Vec2& v, int axis) { return axis == 0 ? v.x : v.y; }
-float axisOf(const Vec2& v, int axis) { return axis == 0 ? v.x : v.y; }
+float& axisOf(Vec2& v, int axis) {
+    return axis == 0 ? v.x : v.y;
+}
+float axisOf(const Vec2& v, int axis) {
+    return axis == 0 ? v.x : v.y;
+}
 
 bool nearlyEqual(Vec2 a, Vec2 b) {
     Vec2 d = a - b;
@@ -193,7 +197,8 @@ void ScrollRect::onScroll(PointerEventData& eventData) {
     }
     if (eventData.isScrolling()) scrolling_ = true;
     Vec2 position = content_->anchoredPosition() + delta * scrollSensitivity_;
-    if (movementType_ == MovementType::Clamped) position = position + calculateOffset(position - content_->anchoredPosition());
+    if (movementType_ == MovementType::Clamped)
+        position = position + calculateOffset(position - content_->anchoredPosition());
     setContentAnchoredPosition(position);
 }
 
@@ -253,7 +258,8 @@ void ScrollRect::lateUpdate() {
         float t = std::min(1.0f, dt * 10);
         velocity_ = velocity_ + (newVelocity - velocity_) * t;
     }
-    if (!nearlyEqual(viewBounds_.min, prevViewBounds_.min) || !nearlyEqual(viewBounds_.max, prevViewBounds_.max) ||
+    if (!nearlyEqual(viewBounds_.min, prevViewBounds_.min) ||
+        !nearlyEqual(viewBounds_.max, prevViewBounds_.max) ||
         !nearlyEqual(contentBounds_.min, prevContentBounds_.min) ||
         !nearlyEqual(contentBounds_.max, prevContentBounds_.max) ||
         !nearlyEqual(content->anchoredPosition(), prevPosition_)) {

@@ -31,11 +31,11 @@ void Text::setFont(FontPtr font) {
     setVerticesDirty();
 }
 
-#define TEXT_SETTER(name, field, type)   \
-    void Text::name(type value) {        \
-        if (value == (field)) return;    \
-        (field) = value;                 \
-        setVerticesDirty();              \
+#define TEXT_SETTER(name, field, type) \
+    void Text::name(type value) {      \
+        if (value == (field)) return;  \
+        (field) = value;               \
+        setVerticesDirty();            \
     }
 TEXT_SETTER(setFontSize, fontSize_, int)
 TEXT_SETTER(setFontStyle, fontStyle_, FontStyle)

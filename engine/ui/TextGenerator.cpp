@@ -65,7 +65,7 @@ struct TextGenerator::Layout {
     std::vector<Unit> units;
     std::vector<Line> lines;
     size_t keptLines = 0;
-    int widest = 0;       // among kept lines
+    int widest = 0;         // among kept lines
     float totalHeight = 0;  // of kept lines
     float allHeight = 0;
     int sizeUsed = 0;
@@ -118,9 +118,10 @@ TextGenerator::LayoutPass::LayoutPass(const TextGenerationSettings& settings, co
       spacing_(finiteOr(settings.lineSpacing, 1)),
       wrap_(settings.horizontalOverflow == HorizontalWrapMode::Wrap && widthPx_ > 0),
       baseStyle_(glyphStyleOf(settings.fontStyle)),
-      tagSizeLimit_(maxTagSizeFactor *
-                    static_cast<float>(std::max({1, settings.fontSize,
-                                                 settings.resizeTextForBestFit ? settings.resizeTextMaxSize : 1}))) {}
+      tagSizeLimit_(
+          maxTagSizeFactor *
+          static_cast<float>(std::max(
+              {1, settings.fontSize, settings.resizeTextForBestFit ? settings.resizeTextMaxSize : 1}))) {}
 
 bool TextGenerator::LayoutPass::run(float fontSize) {
     out_.lines.clear();
@@ -294,7 +295,8 @@ const FontPtr& TextGenerator::defaultFont() {
         try {
             return Font::loadDefault(16);
         } catch (const FontError& e) {
-            if (Engine* engine = Engine::currentOrNull()) engine->log().error(std::string("UI text: ") + e.what());
+            if (Engine* engine = Engine::currentOrNull())
+                engine->log().error(std::string("UI text: ") + e.what());
             return FontPtr{};
         }
     }();
@@ -334,7 +336,8 @@ void TextGenerator::layout(std::string_view text, const TextGenerationSettings& 
         out.keptLines = 0;
         out.allHeight = out.totalHeight = 0;
         out.widest = 0;
-        if (Engine* engine = Engine::currentOrNull()) engine->log().error(std::string("UI text: ") + e.what());
+        if (Engine* engine = Engine::currentOrNull())
+            engine->log().error(std::string("UI text: ") + e.what());
     }
 }
 
@@ -374,7 +377,8 @@ void TextGenerator::emit(const TextGenerationSettings& settings, const Layout& l
         lines_.push_back({static_cast<int>(line.begin), line.advance * inv, lineTop * inv,
                           (line.advance - static_cast<float>(line.height)) * inv});
         if (l == 0 || left < minX) minX = left;
-        if (l == 0 || left + static_cast<float>(line.width) > maxX) maxX = left + static_cast<float>(line.width);
+        if (l == 0 || left + static_cast<float>(line.width) > maxX)
+            maxX = left + static_cast<float>(line.width);
         top -= line.advance;
 
         for (size_t i = line.begin; i < line.end; ++i) {
@@ -431,9 +435,11 @@ void TextGenerator::emit(const TextGenerationSettings& settings, const Layout& l
             const Texture& page = *atlas.page(slot->page);
             float pw = static_cast<float>(page.width()), ph = static_cast<float>(page.height());
             float u0 = static_cast<float>(slot->x) / pw, u1 = static_cast<float>(slot->x + g.width) / pw;
-            float vTop = 1 - static_cast<float>(slot->y) / ph, vBottom = 1 - static_cast<float>(slot->y + g.height) / ph;
+            float vTop = 1 - static_cast<float>(slot->y) / ph,
+                  vBottom = 1 - static_cast<float>(slot->y + g.height) / ph;
             float x0 = (pen + static_cast<float>(g.left)) * inv, x1 = x0 + static_cast<float>(g.width) * inv;
-            float y1 = (baseline + static_cast<float>(g.top)) * inv, y0 = y1 - static_cast<float>(g.height) * inv;
+            float y1 = (baseline + static_cast<float>(g.top)) * inv,
+                  y0 = y1 - static_cast<float>(g.height) * inv;
             v.uv1 = {static_cast<float>(slot->page), 0};
             placedPages_.add(atlas, slot->page);
             const Vec3 corners[4] = {{x0, y1, 0}, {x1, y1, 0}, {x1, y0, 0}, {x0, y0, 0}};
@@ -445,7 +451,8 @@ void TextGenerator::emit(const TextGenerationSettings& settings, const Layout& l
             }
         }
     }
-    rectExtents_ = {minX * inv, (textTop - layout.totalHeight) * inv, (maxX - minX) * inv, layout.totalHeight * inv};
+    rectExtents_ = {minX * inv, (textTop - layout.totalHeight) * inv, (maxX - minX) * inv,
+                    layout.totalHeight * inv};
 }
 
 void TextGenerator::populate(std::string_view text, const TextGenerationSettings& settings) {
@@ -462,8 +469,9 @@ bool sameSettings(const TextGenerationSettings& a, const TextGenerationSettings&
            a.lineSpacing == b.lineSpacing && a.textAnchor == b.textAnchor && a.richText == b.richText &&
            a.horizontalOverflow == b.horizontalOverflow && a.verticalOverflow == b.verticalOverflow &&
            a.resizeTextForBestFit == b.resizeTextForBestFit && a.resizeTextMinSize == b.resizeTextMinSize &&
-           a.resizeTextMaxSize == b.resizeTextMaxSize && a.scaleFactor == b.scaleFactor && a.pivot == b.pivot &&
-           a.generationExtents == b.generationExtents && a.color == b.color && a.vertexLayout == b.vertexLayout;
+           a.resizeTextMaxSize == b.resizeTextMaxSize && a.scaleFactor == b.scaleFactor &&
+           a.pivot == b.pivot && a.generationExtents == b.generationExtents && a.color == b.color &&
+           a.vertexLayout == b.vertexLayout;
 }
 }  // namespace
 

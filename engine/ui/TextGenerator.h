@@ -29,10 +29,10 @@ enum class VerticalWrapMode { Truncate, Overflow };
 enum class VertexLayout { Compact, Full };
 
 struct TextGenerationSettings {
-    FontPtr font;  // null: the default UI font (DejaVu Sans)
-    int fontSize = 14;           // in canvas units; 0 or less draws nothing
+    FontPtr font;       // null: the default UI font (DejaVu Sans)
+    int fontSize = 14;  // in canvas units; 0 or less draws nothing
     FontStyle fontStyle = FontStyle::Normal;
-    float lineSpacing = 1;       // multiple of the font's line height
+    float lineSpacing = 1;  // multiple of the font's line height
     TextAnchor textAnchor = TextAnchor::UpperLeft;
     bool richText = true;
     HorizontalWrapMode horizontalOverflow = HorizontalWrapMode::Wrap;
@@ -57,8 +57,8 @@ struct UILineInfo {
 };
 
 struct UICharInfo {
-    Vec2 cursorPos;      // pen position before the character: x, and the top of its line as y
-    float charWidth = 0; // advance in units; 0 for tags and the second unit of a pair
+    Vec2 cursorPos;       // pen position before the character: x, and the top of its line as y
+    float charWidth = 0;  // advance in units; 0 for tags and the second unit of a pair
 };
 
 // Lays out UTF-8 text in a box with a FreeType font and produces its UI vertices.

@@ -11,7 +11,6 @@ namespace engine::ui {
 
 namespace {
 
-
 enum class TagKind : uint8_t { Bold, Italic, Color, Size, Material, Quad };
 
 struct Tag {
@@ -75,14 +74,14 @@ std::optional<Color32> parseColor(std::string_view v) {
         const char* name;
         Color32 color;
     } names[] = {
-        {"aqua", {0, 255, 255, 255}},      {"black", {0, 0, 0, 255}},         {"blue", {0, 0, 255, 255}},
-        {"brown", {165, 42, 42, 255}},     {"cyan", {0, 255, 255, 255}},      {"darkblue", {0, 0, 160, 255}},
-        {"fuchsia", {255, 0, 255, 255}},   {"green", {0, 128, 0, 255}},       {"grey", {128, 128, 128, 255}},
-        {"gray", {128, 128, 128, 255}},    {"lightblue", {173, 216, 230, 255}}, {"lime", {0, 255, 0, 255}},
-        {"magenta", {255, 0, 255, 255}},   {"maroon", {128, 0, 0, 255}},      {"navy", {0, 0, 128, 255}},
-        {"olive", {128, 128, 0, 255}},     {"orange", {255, 165, 0, 255}},    {"purple", {128, 0, 128, 255}},
-        {"red", {255, 0, 0, 255}},         {"silver", {192, 192, 192, 255}},  {"teal", {0, 128, 128, 255}},
-        {"white", {255, 255, 255, 255}},   {"yellow", {255, 255, 0, 255}},
+        {"aqua", {0, 255, 255, 255}},    {"black", {0, 0, 0, 255}},           {"blue", {0, 0, 255, 255}},
+        {"brown", {165, 42, 42, 255}},   {"cyan", {0, 255, 255, 255}},        {"darkblue", {0, 0, 160, 255}},
+        {"fuchsia", {255, 0, 255, 255}}, {"green", {0, 128, 0, 255}},         {"grey", {128, 128, 128, 255}},
+        {"gray", {128, 128, 128, 255}},  {"lightblue", {173, 216, 230, 255}}, {"lime", {0, 255, 0, 255}},
+        {"magenta", {255, 0, 255, 255}}, {"maroon", {128, 0, 0, 255}},        {"navy", {0, 0, 128, 255}},
+        {"olive", {128, 128, 0, 255}},   {"orange", {255, 165, 0, 255}},      {"purple", {128, 0, 128, 255}},
+        {"red", {255, 0, 0, 255}},       {"silver", {192, 192, 192, 255}},    {"teal", {0, 128, 128, 255}},
+        {"white", {255, 255, 255, 255}}, {"yellow", {255, 255, 0, 255}},
     };
     for (const auto& n : names) {
         if (v == n.name) return n.color;
@@ -122,12 +121,18 @@ bool parseTag(std::string_view body, Tag& tag) {
     if (body[0] == '/') {
         tag.closing = true;
         std::string_view name = body.substr(1);
-        if (name == "b") tag.kind = TagKind::Bold;
-        else if (name == "i") tag.kind = TagKind::Italic;
-        else if (name == "color") tag.kind = TagKind::Color;
-        else if (name == "size") tag.kind = TagKind::Size;
-        else if (name == "material") tag.kind = TagKind::Material;
-        else return false;
+        if (name == "b")
+            tag.kind = TagKind::Bold;
+        else if (name == "i")
+            tag.kind = TagKind::Italic;
+        else if (name == "color")
+            tag.kind = TagKind::Color;
+        else if (name == "size")
+            tag.kind = TagKind::Size;
+        else if (name == "material")
+            tag.kind = TagKind::Material;
+        else
+            return false;
         return true;
     }
     if (body == "b") {
@@ -196,7 +201,8 @@ std::vector<Tag> findTags(const std::vector<char32_t>& cps) {
         } else {
             // A closing tag closes the innermost open one of its kind; those opened inside it and
             // still open never close, and stay text.
-            auto it = std::find_if(open.rbegin(), open.rend(), [&](size_t o) { return tags[o].kind == tag.kind; });
+            auto it =
+                std::find_if(open.rbegin(), open.rend(), [&](size_t o) { return tags[o].kind == tag.kind; });
             if (it == open.rend()) continue;
             size_t keep = static_cast<size_t>(open.rend() - it) - 1;
             tags[open[keep]].matched = tag.matched = true;
@@ -225,12 +231,24 @@ void parseMarkup(std::string_view utf8, bool richText, Markup& out) {
         MarkupStyle s;
         for (const Tag* t : stack) {
             switch (t->kind) {
-                case TagKind::Bold: s.bold = true; break;
-                case TagKind::Italic: s.italic = true; break;
-                case TagKind::Color: s.hasColor = true; s.color = t->color; break;
-                case TagKind::Size: s.size = t->number; break;
-                case TagKind::Material: s.material = static_cast<int>(t->number); break;
-                case TagKind::Quad: break;
+                case TagKind::Bold:
+                    s.bold = true;
+                    break;
+                case TagKind::Italic:
+                    s.italic = true;
+                    break;
+                case TagKind::Color:
+                    s.hasColor = true;
+                    s.color = t->color;
+                    break;
+                case TagKind::Size:
+                    s.size = t->number;
+                    break;
+                case TagKind::Material:
+                    s.material = static_cast<int>(t->number);
+                    break;
+                case TagKind::Quad:
+                    break;
             }
         }
         out.styles.push_back(s);
@@ -253,7 +271,8 @@ void parseMarkup(std::string_view utf8, bool richText, Markup& out) {
             }
             if (tag.kind != TagKind::Quad) {
                 if (tag.closing) {
-                    auto it = std::find_if(stack.rbegin(), stack.rend(), [&](const Tag* t) { return t->kind == tag.kind; });
+                    auto it = std::find_if(stack.rbegin(), stack.rend(),
+                                           [&](const Tag* t) { return t->kind == tag.kind; });
                     if (it != stack.rend()) stack.erase(std::next(it).base());
                 } else {
                     stack.push_back(&tag);

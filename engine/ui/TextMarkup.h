@@ -27,7 +27,7 @@ struct MarkupUnit {
     };
     Kind kind = Char;
     char32_t codepoint = 0;
-    uint16_t style = 0;  // index into Markup::styles
+    uint16_t style = 0;                   // index into Markup::styles
     float quadHeight = 0, quadWidth = 0;  // Quad: height in units (0: the font size), width / height
 };
 

@@ -137,9 +137,11 @@ Component* makeText(GameObject& object, const json& fields, const FontResolver& 
                                                         {"LowerRight", TextAnchor::LowerRight}});
     auto richText = f.optional<bool>("supportRichText");
     auto horizontal = f.choice<HorizontalWrapMode>(
-        "horizontalOverflow", {{"Wrap", HorizontalWrapMode::Wrap}, {"Overflow", HorizontalWrapMode::Overflow}});
+        "horizontalOverflow",
+        {{"Wrap", HorizontalWrapMode::Wrap}, {"Overflow", HorizontalWrapMode::Overflow}});
     auto vertical = f.choice<VerticalWrapMode>(
-        "verticalOverflow", {{"Truncate", VerticalWrapMode::Truncate}, {"Overflow", VerticalWrapMode::Overflow}});
+        "verticalOverflow",
+        {{"Truncate", VerticalWrapMode::Truncate}, {"Overflow", VerticalWrapMode::Overflow}});
     auto bestFit = f.optional<bool>("resizeTextForBestFit");
     auto minSize = f.optional<int>("resizeTextMinSize");
     auto maxSize = f.optional<int>("resizeTextMaxSize");

@@ -41,6 +41,7 @@ using FontResolver = std::function<FontPtr(const std::string& name)>;
 // name that does not resolve, or that comes with no resolver, is an error. Fonts resolve the same
 // way through `fonts`; without "font" a text uses the default UI font. Unknown fields and
 // values of the wrong kind are refused with a message that names the field.
-void registerUiComponents(ComponentFactoryRegistry& registry, SpriteResolver sprites = {}, FontResolver fonts = {});
+void registerUiComponents(ComponentFactoryRegistry& registry, SpriteResolver sprites = {},
+                          FontResolver fonts = {});
 
 }  // namespace engine::ui

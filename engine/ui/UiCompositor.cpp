@@ -78,7 +78,8 @@ void UiCompositor::drawCanvases() {
     }
 }
 
-void UiCompositor::drawElement(const GameObject& object, const Canvas& root, engine::GpuPainter& painter) const {
+void UiCompositor::drawElement(const GameObject& object, const Canvas& root,
+                               engine::GpuPainter& painter) const {
     if (!visible(object)) return;
     if (auto* nested = object.getComponent<Canvas>(); nested && !nested->enabled()) return;
     // A mask narrows the clip for its own graphics and everything below; the clip comes back after.

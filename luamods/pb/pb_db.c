@@ -196,7 +196,7 @@ static unsigned hashname(const char* s, size_t len) {
 }
 
 static int cmpnumber(const void* a, const void* b) {
-    int64_t x = (*(PbField*const*)a)->number, y = (*(PbField*const*)b)->number;
+    int64_t x = (*(PbField* const*)a)->number, y = (*(PbField* const*)b)->number;
     return x < y ? -1 : x > y;
 }
 

@@ -93,12 +93,12 @@ typedef struct PbState {
 } PbState;
 
 /* state and database (pb_db.c) */
-PbState* pb_state(lua_State* L);                                 /* current state; creates one on first use */
-void pb_pushstate_env(lua_State* L);                             /* pushes the current state's env table */
+PbState* pb_state(lua_State* L);     /* current state; creates one on first use */
+void pb_pushstate_env(lua_State* L); /* pushes the current state's env table */
 /* use("global"): the state given to setdefault becomes current; use("local"): the one before
  * comes back. Returns whether a default state was set. */
 int pb_usestate(lua_State* L, int global);
-PbType* pb_findtype(lua_State* L, const char* name, size_t len); /* live types only */
+PbType* pb_findtype(lua_State* L, const char* name, size_t len);            /* live types only */
 PbType* pb_gettype(lua_State* L, PbState* S, const char* name, size_t len); /* creates */
 PbField* pb_fieldbyname(PbType* t, const char* name, size_t len);
 /* the field named by the Lua string at idx (names: the state's name cache) */
@@ -179,7 +179,7 @@ void pb_pushdefaults(lua_State* L, PbState* S, PbType* t); /* pushes the default
 /* the objects and sub-modules (pb_buffer.c, pb_slice.c, pb_submodules.c) */
 PbBuffer* pb_testbuffer(lua_State* L, int idx);
 const char* pb_slicebytes(lua_State* L, int idx, size_t* len); /* NULL when idx is no slice */
-const char* pb_tobytes(lua_State* L, int idx, size_t* len); /* string, buffer or slice */
+const char* pb_tobytes(lua_State* L, int idx, size_t* len);    /* string, buffer or slice */
 const char* pb_checkbytes(lua_State* L, int idx, size_t* len);
 
 /* calls pb.<name> with the arguments from first up; pushes its one result, returns its index */

@@ -208,8 +208,9 @@ static int loadfield(Loader* ld, Slice s, PbType* owner, int extension, int oneo
     lua_State* L = ld->L;
     if (extension) owner = pb_gettype(L, ld->S, (const char*)extendee.p, (size_t)(extendee.e - extendee.p));
     /* every Lua call before the field is allocated: an error in one cannot lose it */
-    PbType* ftype =
-        type_name.p ? pb_gettype(L, ld->S, (const char*)type_name.p, (size_t)(type_name.e - type_name.p)) : NULL;
+    PbType* ftype = type_name.p
+                        ? pb_gettype(L, ld->S, (const char*)type_name.p, (size_t)(type_name.e - type_name.p))
+                        : NULL;
     PbField* f = newfield(L, name, defval);
     f->number = number;
     f->type = type;

@@ -453,7 +453,15 @@ static int decode(lua_State* L) {
     int counts[MAX_COUNTED_FIELDS];
     int counted = t->hasRepeated && t->nfields <= MAX_COUNTED_FIELDS;
     if (counted) countRepeated(t, data, len, counts);
-    DecodeCtx ctx = {L, 2, 3, keepNames ? lua_gettop(L) - 1 : 0, lua_gettop(L), NULL, 0, 0, t->nfields,
+    DecodeCtx ctx = {L,
+                     2,
+                     3,
+                     keepNames ? lua_gettop(L) - 1 : 0,
+                     lua_gettop(L),
+                     NULL,
+                     0,
+                     0,
+                     t->nfields,
                      counted ? counts : NULL};
     lua_pushboolean(L, pbcDecodeMessage(env, t, data, len, decodeEmit, &ctx));
     return 1;

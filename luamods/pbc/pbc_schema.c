@@ -598,7 +598,7 @@ static int setDefault(PbcField* f) {
 }
 
 static int compareNumbers(const void* a, const void* b) {
-    int32_t x = (*(PbcField*const*)a)->number, y = (*(PbcField*const*)b)->number;
+    int32_t x = (*(PbcField* const*)a)->number, y = (*(PbcField* const*)b)->number;
     return x < y ? -1 : x > y;
 }
 

@@ -21,7 +21,8 @@ State& state() {
     return s;
 }
 
-std::shared_ptr<engine::AssetPackage> openKept(std::shared_ptr<engine::AssetPackage>& held, const std::string& path) {
+std::shared_ptr<engine::AssetPackage> openKept(std::shared_ptr<engine::AssetPackage>& held,
+                                               const std::string& path) {
     if (held && held->isLoaded()) return held;
     engine::PackageLoad load = engine::AssetPackage::loadFromFile(path);
     if (!load) {
@@ -34,9 +35,13 @@ std::shared_ptr<engine::AssetPackage> openKept(std::shared_ptr<engine::AssetPack
 
 }  // namespace
 
-bool BootState::isRestart() { return engine::GameObject::find("LoadingGo") || state().loadingView; }
+bool BootState::isRestart() {
+    return engine::GameObject::find("LoadingGo") || state().loadingView;
+}
 
-void BootState::rememberLoadingView(engine::GameObject* view) { state().loadingView = view; }
+void BootState::rememberLoadingView(engine::GameObject* view) {
+    state().loadingView = view;
+}
 
 std::shared_ptr<engine::AssetPackage> BootState::loadingViewPackage(const std::string& path) {
     return openKept(state().loadingViewPackage, path);
@@ -52,7 +57,9 @@ void BootState::stopForGood(const std::string& reason) {
     engine::Engine::current().application().quit(1);
 }
 
-const std::string& BootState::stopReason() { return state().stopReason; }
+const std::string& BootState::stopReason() {
+    return state().stopReason;
+}
 
 void BootState::Reset() {
     State& s = state();

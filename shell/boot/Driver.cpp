@@ -30,7 +30,9 @@ using LuaFramework::AppConst;
 
 namespace {
 
-engine::Log& console() { return Engine::current().log(); }
+engine::Log& console() {
+    return Engine::current().log();
+}
 
 }  // namespace
 
@@ -125,7 +127,8 @@ bool Driver::setupLoadingView() {
         LuaFramework::registerSceneComponents(registry);
         instance = engine::instantiate(*view, registry);
     } catch (const std::exception& e) {
-        console().warning(std::string("the loading view cannot be built, the boot goes on without it: ") + e.what());
+        console().warning(std::string("the loading view cannot be built, the boot goes on without it: ") +
+                          e.what());
         return false;
     }
     instance->setName("LoadingGo");
@@ -155,8 +158,8 @@ bool Driver::setupLoadingView() {
 
 // A damaged background counts as a missing one: it stays hidden and the boot goes on.
 void Driver::loadFirstBg2() {
-    auto package = LuaFramework::BootState::backgroundPackage(Engine::current().application().streamingAssetsPath() +
-                                                              "/outpic$loadingbg.jpg.u");
+    auto package = LuaFramework::BootState::backgroundPackage(
+        Engine::current().application().streamingAssetsPath() + "/outpic$loadingbg.jpg.u");
     if (!package) return;
     engine::TexturePtr texture;
     try {
@@ -168,7 +171,8 @@ void Driver::loadFirstBg2() {
     if (!texture || !loadBg || !imgGo) return;
     // The whole texture, pivot at its bottom-left corner (the sprite frame is y-down).
     auto sprite = std::make_shared<engine::Sprite>(
-        texture, engine::Rect{0, 0, static_cast<float>(texture->width()), static_cast<float>(texture->height())},
+        texture,
+        engine::Rect{0, 0, static_cast<float>(texture->width()), static_cast<float>(texture->height())},
         engine::Vec2{0, 1}, "loadingBg");
     loadBg->setSprite(std::move(sprite));
     imgGo->setActive(true);
@@ -189,7 +193,8 @@ void Driver::initConfig() {
         if (AppConst::PcLuaPath.empty()) AppConst::PcLuaPath = data + "/StreamingAssets/gamelua/";
         if (AppConst::PcResPath.empty()) AppConst::PcResPath = data + "/StreamingAssets/";
     } else {
-        LuaFramework::GameLog::instance = std::make_unique<LuaFramework::GameLog>(LuaFramework::LogOutputWay::ALL);
+        LuaFramework::GameLog::instance =
+            std::make_unique<LuaFramework::GameLog>(LuaFramework::LogOutputWay::ALL);
     }
 }
 
@@ -200,7 +205,9 @@ void Driver::initLua() {
 
 // ---- every frame ---------------------------------------------------------
 
-void Driver::start() { _lastUpdateShowTime = static_cast<float>(Engine::current().time().realtimeSinceStartup()); }
+void Driver::start() {
+    _lastUpdateShowTime = static_cast<float>(Engine::current().time().realtimeSinceStartup());
+}
 
 void Driver::update() {
     Engine& engine = Engine::current();
@@ -229,7 +236,9 @@ void Driver::fixedUpdate() {
     HostLuaDelegate::instance().setCSTOLuaFixedCallBack(Engine::current().time().fixedDeltaTime());
 }
 
-void Driver::onApplicationPause(bool paused) { HostLuaDelegate::instance().setCSTOLuaAppPauseCallBack(paused); }
+void Driver::onApplicationPause(bool paused) {
+    HostLuaDelegate::instance().setCSTOLuaAppPauseCallBack(paused);
+}
 
 void Driver::onGUI() {
     if (isShowFPS) LuaFramework::drawFrameRateLabel(fps);

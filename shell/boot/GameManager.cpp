@@ -44,7 +44,8 @@ void GameManager::Init() {
         engine.application().setTargetFrameRate(AppConst::GameFrameRate);
     } catch (const std::exception& e) {
         // What fails here leaves the game unstarted: say so rather than sit on a blank screen.
-        BootState::stopForGood(std::string("the script bootstrap failed: ") + e.what() + "; the client cannot start");
+        BootState::stopForGood(std::string("the script bootstrap failed: ") + e.what() +
+                               "; the client cannot start");
     }
 }
 
@@ -80,8 +81,9 @@ engine::Routine GameManager::OnExtractResource(int index) {
         std::error_code ec;
         fs::remove(target, ec);
         if (request->result() != engine::WebResult::Success) {
-            BootState::stopForGood("start-up file " + source + " cannot be read from the application package: " +
-                                   request->error() + "; the client cannot start");
+            BootState::stopForGood("start-up file " + source +
+                                   " cannot be read from the application package: " + request->error() +
+                                   "; the client cannot start");
             co_return;
         }
         if (!writeFile(target, request->data())) {

@@ -17,6 +17,7 @@ namespace LuaFramework {
 //                           object to move from the root of the hierarchy, "enabled": bool
 //
 // Unknown fields and values of the wrong kind are refused with a message that names the field.
-void registerSceneComponents(engine::ComponentFactoryRegistry& registry, engine::ui::SpriteResolver sprites = {});
+void registerSceneComponents(engine::ComponentFactoryRegistry& registry,
+                             engine::ui::SpriteResolver sprites = {});
 
 }  // namespace LuaFramework

@@ -8,7 +8,9 @@ bool ConsoleSwitch::ishowWindow = false;
 
 ConsoleSwitch::ConsoleSwitch(engine::Engine& engine) : engine_(&engine) {}
 
-ConsoleSwitch::~ConsoleSwitch() { CloseConsoleWindow(); }
+ConsoleSwitch::~ConsoleSwitch() {
+    CloseConsoleWindow();
+}
 
 void ConsoleSwitch::Start() {
     ishowWindow = true;
@@ -29,10 +31,8 @@ void ConsoleSwitch::initConsoleWindow() {
         log.setEchoStderr(false);
         quietedEcho_ = true;
     }
-    logSubscription_ = log.subscribe(
-        [this](const std::string& message, const std::string& stackTrace, engine::LogType type) {
-            HandleLog(message, stackTrace, type);
-        });
+    logSubscription_ = log.subscribe([this](const std::string& message, const std::string& stackTrace,
+                                            engine::LogType type) { HandleLog(message, stackTrace, type); });
 }
 
 void ConsoleSwitch::CloseConsoleWindow() {

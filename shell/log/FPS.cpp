@@ -25,13 +25,28 @@ void FPS::update() {
     }
     if (_btnState == 0) return;
     switch (_btnState) {
-        case 1: crX += 0.1f; crZ += 0.1f; break;
-        case 2: crX += -0.1f; crZ += -0.1f; break;
-        case 3: crX += 0.1f; crZ += -0.1f; break;
-        case 4: crX += -0.1f; crZ += 0.1f; break;
-        default: break;
+        case 1:
+            crX += 0.1f;
+            crZ += 0.1f;
+            break;
+        case 2:
+            crX += -0.1f;
+            crZ += -0.1f;
+            break;
+        case 3:
+            crX += 0.1f;
+            crZ += -0.1f;
+            break;
+        case 4:
+            crX += -0.1f;
+            crZ += 0.1f;
+            break;
+        default:
+            break;
     }
     if (_player) _player->transform()->setLocalPosition({crX, crY, crZ});
 }
 
-void FPS::onGUI() { LuaFramework::drawFrameRateLabel(fps); }
+void FPS::onGUI() {
+    LuaFramework::drawFrameRateLabel(fps);
+}

@@ -12,7 +12,8 @@ void drawFrameRateLabel(float fps) {
     char buffer[32];
     auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, fps);
     const std::string text = ec == std::errc() ? std::string(buffer, end) : std::string("0");
-    engine::ui::Gui::label({0, 0, 100, 100}, "FPS: " + text, engine::ui::GuiStyle{32, engine::Color{0, 0, 0, 1}});
+    engine::ui::Gui::label({0, 0, 100, 100}, "FPS: " + text,
+                           engine::ui::GuiStyle{32, engine::Color{0, 0, 0, 1}});
 }
 
 }  // namespace LuaFramework

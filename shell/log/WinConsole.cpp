@@ -5,6 +5,10 @@ void WinConsole::awake() {
     _consoleSwitch->Start();
 }
 
-void WinConsole::update() { _consoleSwitch->Update(); }
+void WinConsole::update() {
+    _consoleSwitch->Update();
+}
 
-void WinConsole::onDestroy() { _consoleSwitch->CloseConsoleWindow(); }
+void WinConsole::onDestroy() {
+    _consoleSwitch->CloseConsoleWindow();
+}

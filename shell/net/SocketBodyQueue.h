@@ -36,8 +36,10 @@ public:
         if (empty()) {
             swap(other);
         } else {
-            bytes_.insert(bytes_.end(), other.bytes_.begin() + static_cast<std::ptrdiff_t>(other.offset_), other.bytes_.end());
-            sizes_.insert(sizes_.end(), other.sizes_.begin() + static_cast<std::ptrdiff_t>(other.head_), other.sizes_.end());
+            bytes_.insert(bytes_.end(), other.bytes_.begin() + static_cast<std::ptrdiff_t>(other.offset_),
+                          other.bytes_.end());
+            sizes_.insert(sizes_.end(), other.sizes_.begin() + static_cast<std::ptrdiff_t>(other.head_),
+                          other.sizes_.end());
         }
         other.clear();
     }

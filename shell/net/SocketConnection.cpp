@@ -52,10 +52,11 @@ void SocketConnection::writeNext() {
     }
     writing_ = true;
     // The completion is not examined beyond going on: a failed write ends in the reader.
-    asio::async_write(socket_, asio::buffer(outgoing_.front()), [self = shared_from_this()](const std::error_code&, size_t) {
-        self->outgoing_.pop_front();
-        self->writeNext();
-    });
+    asio::async_write(socket_, asio::buffer(outgoing_.front()),
+                      [self = shared_from_this()](const std::error_code&, size_t) {
+                          self->outgoing_.pop_front();
+                          self->writeNext();
+                      });
 }
 
 void SocketConnection::close() {

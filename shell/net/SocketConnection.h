@@ -21,7 +21,8 @@ namespace GameLib::socket {
 // before the connect begins; from then on only on the io thread, which completes the connect and
 // writes the frames in order. The receive thread reads through a descriptor of its own (dup), so
 // that closing here never leaves it reading a reused descriptor number.
-class SocketConnection : public engine::IoThread::User, public std::enable_shared_from_this<SocketConnection> {
+class SocketConnection : public engine::IoThread::User,
+                         public std::enable_shared_from_this<SocketConnection> {
 public:
     SocketConnection(std::shared_ptr<engine::IoThread> io, engine::Log& log);
     ~SocketConnection() override;

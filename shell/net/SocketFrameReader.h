@@ -24,8 +24,8 @@ public:
     int16_t badLength() const { return badLength_; }
 
     // The frame in progress, as the socket client names it.
-    int readNum = 0;      // body bytes received so far
-    int16_t msgLen = 0;   // body length; 0 while waiting for a length
+    int readNum = 0;     // body bytes received so far
+    int16_t msgLen = 0;  // body length; 0 while waiting for a length
     static constexpr int16_t headerLen = 2;
 
 private:

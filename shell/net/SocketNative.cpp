@@ -39,7 +39,8 @@ void logError(const std::string& text) {
 }
 
 asio::ip::tcp::endpoint resolve(const std::string& ip, int port, bool useDns) {
-    if (port < 0 || port > 65535) throw std::invalid_argument("socket port " + std::to_string(port) + " is out of range");
+    if (port < 0 || port > 65535)
+        throw std::invalid_argument("socket port " + std::to_string(port) + " is out of range");
     const auto portNumber = static_cast<asio::ip::port_type>(port);
     if (!useDns) {
         std::error_code notV4;
@@ -88,7 +89,7 @@ void receiveLoop(const std::stop_token& stop, const std::shared_ptr<Inbox>& inbo
                  engine::Log& log) {
     SocketFrameReader reader;
     std::vector<uint8_t> chunk(kReceiveChunk);
-    SocketBodyQueue ready;  // the bodies of one chunk, queued under one short lock
+    SocketBodyQueue ready;              // the bodies of one chunk, queued under one short lock
     std::shared_ptr<ReadEnd> current;   // being read
     std::shared_ptr<ReadEnd> finished;  // ended; not read again
     auto finish = [&] {
@@ -101,7 +102,8 @@ void receiveLoop(const std::stop_token& stop, const std::shared_ptr<Inbox>& inbo
         {
             std::unique_lock lock(inbox->readEndMutex);
             if (!current || inbox->readEnd != current) {
-                inbox->readEndChanged.wait(lock, stop, [&] { return inbox->readEnd && inbox->readEnd != finished; });
+                inbox->readEndChanged.wait(lock, stop,
+                                           [&] { return inbox->readEnd && inbox->readEnd != finished; });
                 if (stop.stop_requested()) break;
                 if (inbox->readEnd != current) {
                     // A new connection starts at a frame boundary.
@@ -153,7 +155,8 @@ void receiveLoop(const std::stop_token& stop, const std::shared_ptr<Inbox>& inbo
         }
         if (!framed) {
             log.error("socket " + current->connection->address() + " sent the negative body length " +
-                      std::to_string(reader.badLength()) + "; the stream cannot be framed, closing the connection");
+                      std::to_string(reader.badLength()) +
+                      "; the stream cannot be framed, closing the connection");
             ::shutdown(current->fd, SHUT_RDWR);
             finish();
         }
@@ -192,7 +195,9 @@ void SocketNative::connect(const std::string& ip_, int port_) {
     }
 }
 
-bool SocketNative::isConnect() const { return socket && socket->connected(); }
+bool SocketNative::isConnect() const {
+    return socket && socket->connected();
+}
 
 void SocketNative::startReceive() {
     if (thread && thread.running()) return;
@@ -205,11 +210,10 @@ void SocketNative::startReceive() {
     }
     try {
         isReceive = true;
-        thread = engine->threads().start(
-            "socket receive",
-            [inbox = inbox_, generation, &log = engine->log()](const std::stop_token& stop) {
-                receiveLoop(stop, inbox, generation, log);
-            });
+        thread = engine->threads().start("socket receive", [inbox = inbox_, generation, &log = engine->log()](
+                                                               const std::stop_token& stop) {
+            receiveLoop(stop, inbox, generation, log);
+        });
     } catch (const std::exception& e) {
         isReceive = false;
         engine->log().error(e.what());

@@ -34,8 +34,8 @@ public:
     BaseWebLoader& operator=(const BaseWebLoader&) = delete;
 
     // Stores the arguments and sends the request for `loaderType`; returns at once.
-    void doLoad(const std::string& url, engine::script::ScriptFunction callback, engine::script::ScriptValue target,
-                int loaderType);
+    void doLoad(const std::string& url, engine::script::ScriptFunction callback,
+                engine::script::ScriptValue target, int loaderType);
     // Delivers the result once the request has finished. An error of the callback passes out of
     // here; the loader then stays incomplete and is not delivered again.
     void tick();

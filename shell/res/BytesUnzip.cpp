@@ -26,7 +26,9 @@ struct UnzipError {
     std::string message;
 };
 
-[[noreturn]] void failWith(std::string message) { throw UnzipError{std::move(message)}; }
+[[noreturn]] void failWith(std::string message) {
+    throw UnzipError{std::move(message)};
+}
 
 class ZipArchive {
 public:
@@ -166,7 +168,7 @@ struct BytesUnzip::Job {
     std::string unzipPath;
     UnzipSizeLimit limit;
     engine::Log* log = nullptr;
-    std::string failure;  // written before the state
+    std::string failure;             // written before the state
     std::atomic<bool> taken{false};  // the job runs once, on whichever thread takes it first
     std::atomic<int> state{Running};
 };
@@ -184,7 +186,9 @@ BytesUnzip::BytesUnzip(Bytes bytes, std::string unzipPath, engine::WorkerPool& p
     pool.post([job = job_] { run(*job); });
 }
 
-int BytesUnzip::unzipState() const { return job_->state.load(std::memory_order_acquire); }
+int BytesUnzip::unzipState() const {
+    return job_->state.load(std::memory_order_acquire);
+}
 
 std::string BytesUnzip::failure() const {
     return unzipState() == Failed ? job_->failure : std::string();
@@ -195,7 +199,9 @@ void BytesUnzip::dispose() {
     _unzipPath.clear();
 }
 
-void BytesUnzip::UnzipResource(const void*) { run(*job_); }
+void BytesUnzip::UnzipResource(const void*) {
+    run(*job_);
+}
 
 void BytesUnzip::run(Job& job) {
     if (job.taken.exchange(true, std::memory_order_acq_rel)) return;

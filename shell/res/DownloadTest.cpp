@@ -12,7 +12,8 @@
 namespace {
 
 int64_t millisecondsSince(std::chrono::steady_clock::time_point started) {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)
+        .count();
 }
 
 // The whole body at `path`, or why not.
@@ -61,9 +62,11 @@ engine::Routine DownloadTest::awaitRequest() {
     finishRequest(*request, "Routine", started);
 }
 
-void DownloadTest::finishRequest(const engine::WebRequest& request, const char* what, Clock::time_point started) {
-    std::string error = request.result() == engine::WebResult::Success ? writeFile(targetPath(), request.data())
-                                                                        : request.error();
+void DownloadTest::finishRequest(const engine::WebRequest& request, const char* what,
+                                 Clock::time_point started) {
+    std::string error = request.result() == engine::WebResult::Success
+                            ? writeFile(targetPath(), request.data())
+                            : request.error();
     if (error.empty() && request.result() != engine::WebResult::Success) error = "request failed";
     if (error.empty()) {
         engine().log().log(std::string(what) + "下载完成" + std::to_string(millisecondsSince(started)));

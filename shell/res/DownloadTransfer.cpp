@@ -39,7 +39,7 @@ struct Transfer {
     bool stopped = false;
     bool stalled = false;
     bool blockHasLocation = false;  // in the header block being received
-    std::exception_ptr failure;  // a handler's throw, carried across curl's C frames
+    std::exception_ptr failure;     // a handler's throw, carried across curl's C frames
     curl_off_t received = 0;
     Clock::time_point lastByte = Clock::now();
 
@@ -146,7 +146,8 @@ bool DownloadTransfer::run(const std::string& url, const DownloadTimeouts& timeo
     if (transfer.failure) std::rethrow_exception(transfer.failure);
     if (transfer.stopped) return false;
     if (transfer.stalled) {
-        throw DownloadError("stalled: no byte arrived for " + std::to_string(timeouts.stallMilliseconds) + " ms");
+        throw DownloadError("stalled: no byte arrived for " + std::to_string(timeouts.stallMilliseconds) +
+                            " ms");
     }
     if (code != CURLE_OK) {
         std::string reason = message[0] ? message : curl_easy_strerror(code);
@@ -158,7 +159,8 @@ bool DownloadTransfer::run(const std::string& url, const DownloadTimeouts& timeo
              (code == CURLE_COULDNT_CONNECT &&
               reason.find(curl_easy_strerror(CURLE_OPERATION_TIMEDOUT)) != std::string::npos));
         if (connectTimedOut) {
-            reason = "no connection within " + std::to_string(timeouts.connectMilliseconds) + " ms (" + reason + ")";
+            reason = "no connection within " + std::to_string(timeouts.connectMilliseconds) + " ms (" +
+                     reason + ")";
         }
         throw DownloadError(reason);
     }

@@ -13,11 +13,9 @@ void FileLoaderManager::resetPath(const std::string& localPath, const std::strin
     _unCompressPath = uncompressPath;
 }
 
-std::shared_ptr<FileLoaderThread> FileLoaderManager::DownloadFileThread(const std::string& url,
-                                                                        const std::string& file,
-                                                                        engine::script::ScriptFunction callback,
-                                                                        engine::script::ScriptValue target,
-                                                                        bool checkLen) {
+std::shared_ptr<FileLoaderThread> FileLoaderManager::DownloadFileThread(
+    const std::string& url, const std::string& file, engine::script::ScriptFunction callback,
+    engine::script::ScriptValue target, bool checkLen) {
     auto download = std::make_shared<FileLoaderThread>(weak_from_this().lock());
     download->DownloadFileAsync(url, _localPath + file, std::move(callback), std::move(target), checkLen);
     _fileLoaderThreadList.push_back(download);
@@ -26,7 +24,8 @@ std::shared_ptr<FileLoaderThread> FileLoaderManager::DownloadFileThread(const st
 
 std::shared_ptr<BaseWebLoader> FileLoaderManager::loadRemoteText(const std::string& url,
                                                                  engine::script::ScriptFunction callback,
-                                                                 engine::script::ScriptValue target, int loaderType) {
+                                                                 engine::script::ScriptValue target,
+                                                                 int loaderType) {
     auto loader = std::make_shared<BaseWebLoader>();
     loader->doLoad(url, std::move(callback), std::move(target), loaderType);
     _webLoaderList.push_back(loader);

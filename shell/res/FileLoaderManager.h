@@ -30,7 +30,8 @@ public:
     std::shared_ptr<FileLoaderThread> DownloadFileThread(const std::string& url, const std::string& file,
                                                          engine::script::ScriptFunction callback,
                                                          engine::script::ScriptValue target, bool checkLen);
-    std::shared_ptr<BaseWebLoader> loadRemoteText(const std::string& url, engine::script::ScriptFunction callback,
+    std::shared_ptr<BaseWebLoader> loadRemoteText(const std::string& url,
+                                                  engine::script::ScriptFunction callback,
                                                   engine::script::ScriptValue target, int loaderType);
 
     // Reports finished downloads and delivers finished web loads, each list walked from its end,

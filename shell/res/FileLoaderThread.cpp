@@ -32,7 +32,8 @@ void removeIfPresent(const std::string& path) {
 // The temporary file, open for reading and writing.
 class TempFile {
 public:
-    explicit TempFile(const std::string& path) : fd_(::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)) {
+    explicit TempFile(const std::string& path)
+        : fd_(::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)) {
         if (fd_ < 0) throw systemFailure("cannot create " + path, errno);
     }
     ~TempFile() { close(); }
@@ -87,8 +88,8 @@ FileLoaderThread::Request FileLoaderThread::request() const {
 }
 
 void FileLoaderThread::DownloadFileAsync(const std::string& url, const std::string& file,
-                                         engine::script::ScriptFunction callback, engine::script::ScriptValue target,
-                                         bool checkLen) {
+                                         engine::script::ScriptFunction callback,
+                                         engine::script::ScriptValue target, bool checkLen) {
     _localFile = file;
     _downLoadPath = url;
     _callBack = std::move(callback);
@@ -96,9 +97,9 @@ void FileLoaderThread::DownloadFileAsync(const std::string& url, const std::stri
     _isCheckLen = checkLen;
     engine::Engine& engine = engine::Engine::current();
     // The worker keeps the download alive until it is out.
-    thread = engine.threads().start("download " + url,
-                                    [self = shared_from_this(), request = request(), &log = engine.log()](
-                                        std::stop_token stop) { self->work(request, log, stop); });
+    thread = engine.threads().start(
+        "download " + url, [self = shared_from_this(), request = request(),
+                            &log = engine.log()](std::stop_token stop) { self->work(request, log, stop); });
 }
 
 void FileLoaderThread::DownloadFileWithProgress() {
@@ -135,7 +136,8 @@ void FileLoaderThread::work(const Request& r, engine::Log& log, const std::stop_
             file->write(data, payload);
         };
         handler.stopRequested = stopRequested;
-        if (!DownloadTransfer::run(r.url, r.timeouts, handler)) return;  // stopped: the files stay as they are
+        if (!DownloadTransfer::run(r.url, r.timeouts, handler))
+            return;  // stopped: the files stay as they are
 
         if (trailer && !trailer->matches()) {
             publish(Failed);  // the temporary file stays, unlogged
@@ -149,7 +151,8 @@ void FileLoaderThread::work(const Request& r, engine::Log& log, const std::stop_
         step = "while moving the file into place";
         std::lock_guard lock(publish_);
         if (stopRequested()) return;
-        if (::rename(temp.c_str(), r.localFile.c_str()) != 0) throw systemFailure("cannot move " + temp, errno);
+        if (::rename(temp.c_str(), r.localFile.c_str()) != 0)
+            throw systemFailure("cannot move " + temp, errno);
         _fileBytes = std::move(archive);
         downLoadtate.store(zip ? Zipped : Finished, std::memory_order_release);
     } catch (const std::exception& e) {
@@ -197,8 +200,8 @@ bool FileLoaderThread::report(int state, int32_t size) {
         callback.call(target, state, size, localFile);
         return true;
     } catch (const std::exception& e) {
-        engine::Engine::current().log().error("download callback of " + localFile + " failed, it is made again: " +
-                                              e.what());
+        engine::Engine::current().log().error("download callback of " + localFile +
+                                              " failed, it is made again: " + e.what());
         return false;
     }
 }

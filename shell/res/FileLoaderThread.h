@@ -45,8 +45,9 @@ public:
     FileLoaderThread& operator=(const FileLoaderThread&) = delete;
 
     // Main thread: stores the arguments (`file` is the full local path) and starts the worker.
-    void DownloadFileAsync(const std::string& url, const std::string& file, engine::script::ScriptFunction callback,
-                           engine::script::ScriptValue target, bool checkLen);
+    void DownloadFileAsync(const std::string& url, const std::string& file,
+                           engine::script::ScriptFunction callback, engine::script::ScriptValue target,
+                           bool checkLen);
     // The worker body, run on the calling thread.
     void DownloadFileWithProgress();
     // Main thread: advances and reports the state; true once the download may be dropped.

@@ -15,7 +15,8 @@ public:
 
     // More trailer bytes arrived than the trailer holds.
     struct Overflow : std::runtime_error {
-        Overflow() : std::runtime_error("more than 6 bytes behind the payload: the length trailer overflows") {}
+        Overflow()
+            : std::runtime_error("more than 6 bytes behind the payload: the length trailer overflows") {}
     };
 
     // `fileBytes`: the expected payload length (the declared content length minus 6; negative

@@ -19,4 +19,3 @@ std::string unsafeEntryName(std::string_view name) {
     }
     return {};
 }
-

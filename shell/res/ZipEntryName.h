@@ -15,4 +15,3 @@ struct ZipEntryName {
 // "\x", "C:x") or a ".." segment, with "\" counted as a separator too because Windows takes it
 // for one. Empty when the name is safe.
 std::string unsafeEntryName(std::string_view name);
-

@@ -41,10 +41,13 @@ void ColliderTrigger::triggerEnter(engine::Component* other) {
     hand(onTriggerEnter, other);
 }
 
-void ColliderTrigger::triggerExit(engine::Component* other) { hand(onTriggerExit, other); }
+void ColliderTrigger::triggerExit(engine::Component* other) {
+    hand(onTriggerExit, other);
+}
 
 void ColliderTrigger::controllerColliderHit(const engine::ControllerColliderHit& hit) {
-    if (onControllerColliderHit) onControllerColliderHit.call(std::make_shared<engine::ControllerColliderHit>(hit));
+    if (onControllerColliderHit)
+        onControllerColliderHit.call(std::make_shared<engine::ControllerColliderHit>(hit));
 }
 
 }  // namespace Game::Scene

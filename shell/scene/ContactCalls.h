@@ -22,7 +22,9 @@ private:
     void onCollisionExit(const engine::Collision& c) final { collisionExit(c); }
     void onTriggerEnter(engine::Component* other) final { triggerEnter(other); }
     void onTriggerExit(engine::Component* other) final { triggerExit(other); }
-    void onControllerColliderHit(const engine::ControllerColliderHit& hit) final { controllerColliderHit(hit); }
+    void onControllerColliderHit(const engine::ControllerColliderHit& hit) final {
+        controllerColliderHit(hit);
+    }
 };
 
 }  // namespace Game::Scene

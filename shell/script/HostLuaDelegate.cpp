@@ -46,7 +46,9 @@ HostLuaDelegate& HostLuaDelegate::instance() {
     return *initstance;
 }
 
-void HostLuaDelegate::setLuaToCSTickCallBack(FloatCallback tickCallBack) { _tickCallBack = std::move(tickCallBack); }
+void HostLuaDelegate::setLuaToCSTickCallBack(FloatCallback tickCallBack) {
+    _tickCallBack = std::move(tickCallBack);
+}
 
 void HostLuaDelegate::setHostToLuaTickCallBack(float delteTime) {
     if (_tickCallBack) raise(_tickCallBack, "tick回调Error", delteTime);
@@ -108,9 +110,13 @@ void HostLuaDelegate::SocketReciveBatch::operator()(std::span<const uint8_t> byt
     guarded("socket的recive回调Error", [&] { calls_->call(function_.ref().registryIndex(), bytes); });
 }
 
-void HostLuaDelegate::setLuaToCSAppPauseCallBack(BoolCallback allPause) { _pauseCallBack = std::move(allPause); }
+void HostLuaDelegate::setLuaToCSAppPauseCallBack(BoolCallback allPause) {
+    _pauseCallBack = std::move(allPause);
+}
 
-void HostLuaDelegate::setCSTOLuaAppPauseCallBack(bool isPause) { raise(_pauseCallBack, "app暂停回调Error", isPause); }
+void HostLuaDelegate::setCSTOLuaAppPauseCallBack(bool isPause) {
+    raise(_pauseCallBack, "app暂停回调Error", isPause);
+}
 
 void HostLuaDelegate::setLuaToCSActionEventCallBack(TextCallback actionEvent) {
     _actionEventCallBack = std::move(actionEvent);

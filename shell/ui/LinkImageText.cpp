@@ -48,10 +48,13 @@ void LinkImageText::onPopulateMesh(engine::ui::VertexHelper& toFill) {
 }
 
 float LinkImageText::preferredWidth() {
-    return std::min(measureWidth(*this, m_OutputText), rectTransform() ? rectTransform()->rect().width : 0.0f);
+    return std::min(measureWidth(*this, m_OutputText),
+                    rectTransform() ? rectTransform()->rect().width : 0.0f);
 }
 
-float LinkImageText::preferredHeight() { return measureHeight(*this, m_OutputText); }
+float LinkImageText::preferredHeight() {
+    return measureHeight(*this, m_OutputText);
+}
 
 int LinkImageText::clickAt(engine::Vec2 localPoint) {
     int link = hitLink(m_HrefInfos, localPoint);

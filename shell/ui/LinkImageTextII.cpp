@@ -52,10 +52,13 @@ void LinkImageTextII::onPopulateMesh(engine::ui::VertexHelper& toFill) {
 }
 
 float LinkImageTextII::preferredWidth() {
-    return std::min(measureWidth(*this, m_OutputText), rectTransform() ? rectTransform()->rect().width : 0.0f);
+    return std::min(measureWidth(*this, m_OutputText),
+                    rectTransform() ? rectTransform()->rect().width : 0.0f);
 }
 
-float LinkImageTextII::preferredHeight() { return measureHeight(*this, m_OutputText); }
+float LinkImageTextII::preferredHeight() {
+    return measureHeight(*this, m_OutputText);
+}
 
 int LinkImageTextII::clickAt(engine::Vec2 localPoint) {
     int link = hitLink(m_HrefInfos, localPoint);
@@ -68,7 +71,8 @@ void LinkImageTextII::OnPointerClick(engine::ui::PointerEventData& eventData) {
         engine::ui::screenPointToLocalPoint(*transform(), eventData.position, eventData.pressEventCamera())
             .value_or(engine::Vec2{0, 0});
     if (clickAt(local) == 0 && !_isSwallow)
-        PassEvent<engine::ui::IPointerClickHandler>(eventData, engine::ui::ExecuteEvents::pointerClickHandler);
+        PassEvent<engine::ui::IPointerClickHandler>(eventData,
+                                                    engine::ui::ExecuteEvents::pointerClickHandler);
 }
 
 }  // namespace GameLib::ui

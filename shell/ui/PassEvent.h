@@ -16,7 +16,8 @@ engine::GameObject* ObjectBelow(const engine::ui::PointerEventData& data);
 // Hands an event that the current object let through to the first object below it: `function`
 // runs with `data` on the handlers of that one object, not on its parents.
 template <class Handler>
-void PassEvent(engine::ui::PointerEventData& data, engine::ui::ExecuteEvents::EventFunction<Handler> function) {
+void PassEvent(engine::ui::PointerEventData& data,
+               engine::ui::ExecuteEvents::EventFunction<Handler> function) {
     if (engine::GameObject* below = ObjectBelow(data)) {
         engine::ui::ExecuteEvents::execute<Handler>(below, data, function);
     }

@@ -29,7 +29,8 @@ void layOutInto(Text& component, std::string_view text, std::optional<engine::ui
     toFill.assign(generator.verts());
 }
 
-bool generateDash(Text& component, engine::ui::UIVertex (&dash)[4], std::optional<engine::ui::VertexLayout> layout) {
+bool generateDash(Text& component, engine::ui::UIVertex (&dash)[4],
+                  std::optional<engine::ui::VertexLayout> layout) {
     engine::Rect r = rectOf(component);
     TextGenerator generator;
     generator.populate("\u2014", settingsFor(component, {r.width, r.height}, layout));

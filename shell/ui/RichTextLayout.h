@@ -12,8 +12,8 @@ namespace GameLib::ui {
 
 // The quads of `text` laid out in the component's rectangle with its settings, into `toFill`.
 // `layout` unset: the build's vertex layout.
-void layOutInto(engine::ui::Text& component, std::string_view text, std::optional<engine::ui::VertexLayout> layout,
-                engine::ui::VertexHelper& toFill);
+void layOutInto(engine::ui::Text& component, std::string_view text,
+                std::optional<engine::ui::VertexLayout> layout, engine::ui::VertexHelper& toFill);
 
 // The quad of one em dash at the component's settings, from a fresh generator. False when the
 // generator gave fewer than four vertices (no glyph, or nothing generated).

@@ -60,7 +60,8 @@ void indexImagesAndLinks(std::u16string_view outputText, std::vector<HrefInfo>& 
         h.startIndex = quadVertex(v + n, 0);
         h.endIndex = quadVertex(v + n + drawnLength(h.matchTxt), -1);
     }
-    for (size_t k = 0; k < images.size(); ++k) images[k] = quadVertex(images[k] + static_cast<long long>(k), 3);
+    for (size_t k = 0; k < images.size(); ++k)
+        images[k] = quadVertex(images[k] + static_cast<long long>(k), 3);
 }
 
 void indexImagesFull(std::u16string_view outputText, std::vector<int>& images) {

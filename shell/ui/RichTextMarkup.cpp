@@ -60,9 +60,8 @@ int DrawnIndex::at(int position) const {
 
 int drawnLength(std::u16string_view text) {
     size_t removed = 0;
-    RichTextPatterns::get().vertexFilter.forEachMatch(text, [&](const Pattern16::Match& m) {
-        removed += m.length();
-    });
+    RichTextPatterns::get().vertexFilter.forEachMatch(
+        text, [&](const Pattern16::Match& m) { removed += m.length(); });
     return static_cast<int>(text.size() - removed);
 }
 

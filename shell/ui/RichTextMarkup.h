@@ -23,11 +23,11 @@ struct RichTextPatterns {
 
 // The groups of one link match, handed to the record maker of parseLinks.
 struct LinkMatch {
-    int matchIndex;               // where the link text starts in the output text
-    std::u16string_view target;   // group 1
-    bool underline;               // group 2 is "1"
-    std::u16string_view colour;   // group 3, "#RRGGBB"
-    std::u16string_view text;     // group 4
+    int matchIndex;              // where the link text starts in the output text
+    std::u16string_view target;  // group 1
+    bool underline;              // group 2 is "1"
+    std::u16string_view colour;  // group 3, "#RRGGBB"
+    std::u16string_view text;    // group 4
 };
 
 // Replaces every well-formed link of `input` by its bare text, writing the output into `builder`
@@ -60,8 +60,8 @@ public:
     int at(int position) const;
 
 private:
-    std::vector<int> starts_;  // filter match starts, ascending
-    std::vector<int> removed_; // removed_[i]: total length of matches 0..i
+    std::vector<int> starts_;   // filter match starts, ascending
+    std::vector<int> removed_;  // removed_[i]: total length of matches 0..i
 };
 
 // Length of `text` once every vertex-filter match in it is removed.

@@ -10,7 +10,8 @@ using engine::Vec3;
 using engine::ui::UIVertex;
 using engine::ui::VertexHelper;
 
-void hideImagePlaceholders(VertexHelper& mesh, const std::vector<int>& lastVertices, std::vector<Vec2>& positions) {
+void hideImagePlaceholders(VertexHelper& mesh, const std::vector<int>& lastVertices,
+                           std::vector<Vec2>& positions) {
     positions.clear();
     int n = mesh.currentVertCount();
     UIVertex last, first;
@@ -56,8 +57,8 @@ void measureLineBoxes(const VertexHelper& mesh, int s, int e, std::vector<Rect>&
     boxes.push_back(b.rect());
 }
 
-void addUnderline(VertexHelper& mesh, const std::vector<Rect>& boxes, engine::Color32 color, const UIVertex (&dash)[4],
-                  UIVertex (&scratch)[4]) {
+void addUnderline(VertexHelper& mesh, const std::vector<Rect>& boxes, engine::Color32 color,
+                  const UIVertex (&dash)[4], UIVertex (&scratch)[4]) {
     for (const Rect& r : boxes) {
         auto g = static_cast<float>(static_cast<double>(r.width) * 0.045);
         const Vec3 corners[4] = {{r.x - g, r.y - 2, 0},

@@ -31,8 +31,9 @@ void measureLineBoxes(const engine::ui::VertexHelper& mesh, int s, int e, std::v
 // Appends one underline quad below every box: the dash glyph's quad (its texels), tinted and
 // stretched over the box's bottom edge, 2 units below to 3 above, 4.5 % wider at each end.
 // `scratch` is the component's own four vertices.
-void addUnderline(engine::ui::VertexHelper& mesh, const std::vector<engine::Rect>& boxes, engine::Color32 color,
-                  const engine::ui::UIVertex (&dash)[4], engine::ui::UIVertex (&scratch)[4]);
+void addUnderline(engine::ui::VertexHelper& mesh, const std::vector<engine::Rect>& boxes,
+                  engine::Color32 color, const engine::ui::UIVertex (&dash)[4],
+                  engine::ui::UIVertex (&scratch)[4]);
 
 // 1-based number of the first link (in text order, then box order) whose boxes hold `point`;
 // 0 when none does.

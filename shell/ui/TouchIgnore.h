@@ -9,7 +9,9 @@ class TouchIgnore : public engine::Behaviour, public engine::ui::ICanvasRaycastF
 public:
     const char* typeName() const override { return "TouchIgnore"; }
 
-    bool IsRaycastLocationValid(engine::Vec2 /*screenPoint*/, engine::Camera* /*eventCamera*/) const { return false; }
+    bool IsRaycastLocationValid(engine::Vec2 /*screenPoint*/, engine::Camera* /*eventCamera*/) const {
+        return false;
+    }
     bool isRaycastLocationValid(engine::Vec2 screenPoint, engine::Camera* eventCamera) const override {
         return IsRaycastLocationValid(screenPoint, eventCamera);
     }

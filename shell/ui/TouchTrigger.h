@@ -55,7 +55,8 @@ public:
 
 protected:
     // Calls `callback` if touches are enabled and it is set, with the arguments of the style.
-    void callBack(const engine::script::ScriptFunction& callback, const engine::ui::PointerEventData& eventData);
+    void callBack(const engine::script::ScriptFunction& callback,
+                  const engine::ui::PointerEventData& eventData);
 
 private:
     void clickHandler();

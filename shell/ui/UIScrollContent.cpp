@@ -1,8 +1,8 @@
 #include "shell/ui/UIScrollContent.h"
 
 #include "engine/core/GameObject.h"
-#include "engine/core/RectTransform.h"
 #include "engine/core/Log.h"
+#include "engine/core/RectTransform.h"
 #include "engine/core/World.h"
 #include "engine/script/ScriptCall.h"
 

@@ -25,7 +25,8 @@ int main(int argc, char** argv) {
     const struct {
         const char* name;
         lua_CFunction open;
-    } modules[] = {{"pb", luaopen_pb}, {"protobuf.c", luaopen_protobuf_c}, {"sproto.core", luaopen_sproto_core}};
+    } modules[] = {
+        {"pb", luaopen_pb}, {"protobuf.c", luaopen_protobuf_c}, {"sproto.core", luaopen_sproto_core}};
     for (const auto& m : modules) {
         lua_pushcfunction(L, m.open);
         lua_setfield(L, -2, m.name);

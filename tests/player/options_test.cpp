@@ -16,10 +16,10 @@ std::string tempFolder() {
 
 TEST(PlayerOptions, ParsesTheWholeCommandLine) {
     std::string data = tempFolder();
-    auto parsed = parsePlayerOptions({"--data", data, "--platform", "ios", "--persistent", "/p", "--size",
-                                      "2800x1080", "--frames", "5", "--manual-clock", "--screenshot",
-                                      "/tmp/x.png", "--headless", "--scene", "DownloadTest", "--capture-frame",
-                                      "12", "/tmp/frame.json"});
+    auto parsed =
+        parsePlayerOptions({"--data", data, "--platform", "ios", "--persistent", "/p", "--size", "2800x1080",
+                            "--frames", "5", "--manual-clock", "--screenshot", "/tmp/x.png", "--headless",
+                            "--scene", "DownloadTest", "--capture-frame", "12", "/tmp/frame.json"});
     ASSERT_TRUE(std::holds_alternative<PlayerOptions>(parsed)) << std::get<std::string>(parsed);
     const auto& o = std::get<PlayerOptions>(parsed);
     EXPECT_EQ(o.dataFolder, data);
@@ -69,7 +69,8 @@ TEST(PlayerOptions, BadInputGivesOneClearLine) {
         {{"--data", data, "--bogus"}, "unknown argument '--bogus'"},
         {{"--data", data, "--scene"}, "--scene needs a value"},
         {{"--data", data, "--platform", "android"}, "not an application package file"},
-        {{"--data", data, "--test", data + "/missing.lua"}, "test script '" + data + "/missing.lua' does not exist"},
+        {{"--data", data, "--test", data + "/missing.lua"},
+         "test script '" + data + "/missing.lua' does not exist"},
         {{"--data", data, "--report", data + "/r.xml"}, "--report needs --test"},
         {{"--data", data, "--test"}, "--test needs a value"},
         {{"--platform", "ios", "--frames", "3"}, "--data is required"},
@@ -84,7 +85,8 @@ TEST(PlayerOptions, BadInputGivesOneClearLine) {
         EXPECT_NE(error.find(c.mentions), std::string::npos) << error;
         EXPECT_EQ(error.find('\n'), std::string::npos);
     }
-    EXPECT_TRUE(std::holds_alternative<PlayerOptions>(parsePlayerOptions({"--data", file, "--platform", "android"})));
+    EXPECT_TRUE(
+        std::holds_alternative<PlayerOptions>(parsePlayerOptions({"--data", file, "--platform", "android"})));
 }
 
 TEST(PlayerOptions, AGameTestRunsHeadlessOnTheManualClock) {

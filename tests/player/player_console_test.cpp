@@ -1,6 +1,6 @@
 // The real player and the terminal it is started from.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -28,8 +28,14 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir); }
     std::vector<std::string> playerArgs(std::vector<std::string> more) const {
-        std::vector<std::string> args = {player::test::playerPath(), "--data", std::string(SHELL_BINARY_DIR) + "/data/game",
-                                         "--persistent", (dir / "p").string(), "--headless", "--size", "320x180"};
+        std::vector<std::string> args = {player::test::playerPath(),
+                                         "--data",
+                                         std::string(SHELL_BINARY_DIR) + "/data/game",
+                                         "--persistent",
+                                         (dir / "p").string(),
+                                         "--headless",
+                                         "--size",
+                                         "320x180"};
         args.insert(args.end(), more.begin(), more.end());
         return args;
     }
@@ -70,7 +76,8 @@ TEST_F(PlayerConsole, WithOutputElsewhereTheTerminalIsLeftAlone) {
     const int status = player.wait(60000);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << player.output();
     EXPECT_TRUE(player.settingsAsAtStart());
-    EXPECT_EQ(player.output().find("\x1b]"), std::string::npos) << "no title: the console is not the terminal";
+    EXPECT_EQ(player.output().find("\x1b]"), std::string::npos)
+        << "no title: the console is not the terminal";
     EXPECT_NE(player.output().find("Console Started"), std::string::npos) << "the log still reaches stderr";
 }
 

@@ -32,8 +32,8 @@ protected:
 
 TEST_F(PlayerRun, HelloShowsItsImageAndLabel) {
     std::string shot = (dir / "a.png").string();
-    PlayerResult r = runPlayer({"--data", hello(), "--persistent", (dir / "p").string(), "--frames", "30", "--manual-clock",
-                       "--size", "1280x720", "--screenshot", shot});
+    PlayerResult r = runPlayer({"--data", hello(), "--persistent", (dir / "p").string(), "--frames", "30",
+                                "--manual-clock", "--size", "1280x720", "--screenshot", shot});
     ASSERT_EQ(r.exitCode, 0) << r.output;
     auto png = engine::ImageCodec::readFile(shot);
     ASSERT_EQ(png->width(), 1280);
@@ -99,17 +99,20 @@ TEST_F(PlayerRun, FatalStartErrorsExitWithOneLine) {
         {{"--data", (dir / "damaged").string(), "--frames", "2"}, "start.u"},
         {{"--data", hello(), "--frames", "3", "--capture-frame", "9", (dir / "never.json").string()},
          "the frame capture of frame 9 was not taken: the run ended after frame 3"},
-        {{"--data", hello(), "--frames", "3", "--capture-frame", "2", (dir / "no-folder" / "f.json").string()},
+        {{"--data", hello(), "--frames", "3", "--capture-frame", "2",
+          (dir / "no-folder" / "f.json").string()},
          "cannot write the frame capture"},
         // The client's boot, with no game to start: it stops for good.
-        {{"--data", (dir / "empty").string(), "--frames", "5"}, "the boot stopped: the script runtime failed"},
+        {{"--data", (dir / "empty").string(), "--frames", "5"},
+         "the boot stopped: the script runtime failed"},
     };
     for (const auto& c : cases) {
         auto args = c.args;
         args.insert(args.end(), {"--persistent", (dir / "p").string(), "--manual-clock"});
         PlayerResult r = runPlayer(args);
         EXPECT_EQ(r.exitCode, 1) << r.output;
-        std::string last = r.output.substr(r.output.rfind("shellplayer:") == std::string::npos ? 0 : r.output.rfind("shellplayer:"));
+        std::string last = r.output.substr(
+            r.output.rfind("shellplayer:") == std::string::npos ? 0 : r.output.rfind("shellplayer:"));
         EXPECT_NE(last.find(c.mentions), std::string::npos) << r.output;
         EXPECT_EQ(std::count(last.begin(), last.end(), '\n'), 1) << last;
     }
@@ -129,8 +132,9 @@ TEST_F(PlayerRun, AFrameWithoutCamerasIsCapturedEmpty) {
 
 TEST_F(PlayerRun, TheDownloadTestSceneShowsItsThreeButtons) {
     std::string shot = (dir / "d.png").string();
-    PlayerResult r = runPlayer({"--data", hello(), "--persistent", (dir / "p").string(), "--frames", "3",
-                                "--manual-clock", "--size", "640x360", "--scene", "DownloadTest", "--screenshot", shot});
+    PlayerResult r =
+        runPlayer({"--data", hello(), "--persistent", (dir / "p").string(), "--frames", "3", "--manual-clock",
+                   "--size", "640x360", "--scene", "DownloadTest", "--screenshot", shot});
     ASSERT_EQ(r.exitCode, 0) << r.output;
     auto png = engine::ImageCodec::readFile(shot);
     // Each button's box differs from the background at its middle-left edge area; between them it does not.
@@ -149,7 +153,8 @@ TEST_F(PlayerRun, ADataFolderWithoutAStartPackageBootsTheClient) {
     fs::create_directories(dir / "least" / "StreamingAssets" / "gamelua");
     fs::copy_file(std::string(SHELL_SOURCE_DIR) + "/engine/script/lua/ScriptStartup.lua",
                   dir / "least" / "LuaFramework" / "ScriptLayer" / "ScriptStartup.lua");
-    std::ofstream(dir / "least" / "StreamingAssets" / "gamelua" / "Game.lua") << "function Start() print('least started') end\n";
+    std::ofstream(dir / "least" / "StreamingAssets" / "gamelua" / "Game.lua")
+        << "function Start() print('least started') end\n";
     PlayerResult r = runPlayer({"--data", (dir / "least").string(), "--persistent", (dir / "p").string(),
                                 "--frames", "2", "--manual-clock", "--size", "2800x1080"});
     EXPECT_EQ(r.exitCode, 0) << r.output;
@@ -184,8 +189,8 @@ TEST_F(PlayerRun, TheBootShowsTheLoadingBackgroundScaledToTheScreen) {
     // 2800x1080 screen, the bands sit exactly at the screen's edges.
     std::string shot = (dir / "b.png").string();
     PlayerResult r = runPlayer({"--data", std::string(SHELL_BINARY_DIR) + "/data/game", "--persistent",
-                                (dir / "p").string(), "--frames", "5", "--manual-clock", "--size", "2800x1080",
-                                "--screenshot", shot});
+                                (dir / "p").string(), "--frames", "5", "--manual-clock", "--size",
+                                "2800x1080", "--screenshot", shot});
     ASSERT_EQ(r.exitCode, 0) << r.output;
     EXPECT_NE(r.output.find("屏幕宽高:2800*1080"), std::string::npos);
     auto png = engine::ImageCodec::readFile(shot);
@@ -204,8 +209,8 @@ TEST_F(PlayerRun, SigintStopsCleanly) {
     ASSERT_GE(pid, 0);
     if (pid == 0) {
         std::string data = hello(), persistent = (dir / "p").string();
-        execl(cmd.c_str(), cmd.c_str(), "--data", data.c_str(), "--persistent", persistent.c_str(), "--headless",
-              nullptr);
+        execl(cmd.c_str(), cmd.c_str(), "--data", data.c_str(), "--persistent", persistent.c_str(),
+              "--headless", nullptr);
         _exit(127);
     }
     // Wait until the player has made its log, then interrupt it.

@@ -139,7 +139,9 @@ TEST_F(PlayerWindow, TheExampleGameInAWindowTakesTheHeadlessScreenshots) {
             auto b = engine::ImageCodec::readFile(path(w.name) + picture);
             ASSERT_TRUE(a && b);
             ASSERT_EQ(differing(*a, *b, 0), 0);
-            EXPECT_TRUE(std::equal(a->data(), a->data() + static_cast<size_t>(a->width()) * a->height(), b->data())) << "alpha too";
+            EXPECT_TRUE(
+                std::equal(a->data(), a->data() + static_cast<size_t>(a->width()) * a->height(), b->data()))
+                << "alpha too";
         }
     }
 }

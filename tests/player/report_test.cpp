@@ -67,7 +67,8 @@ TEST(TestReport, JunitNamesEveryCheckAndCarriesFailures) {
     const std::string xml = junitXml(run);
     for (const char* part :
          {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n",
-          "<testsuite name=\"menu &amp; &lt;shop&gt;\" tests=\"2\" failures=\"1\" errors=\"0\" time=\"2.000\">",
+          "<testsuite name=\"menu &amp; &lt;shop&gt;\" tests=\"2\" failures=\"1\" errors=\"0\" "
+          "time=\"2.000\">",
           "<testcase classname=\"menu &amp; &lt;shop&gt;\" name=\"opens\" time=\"0.500\"/>",
           "<testcase classname=\"menu &amp; &lt;shop&gt;\" name=\"buys &quot;gem&quot;\" time=\"1.250\">\n"
           "    <failure message=\"got &apos;none&apos;&#10;wanted &lt;gem&gt;\">",
@@ -87,7 +88,8 @@ TEST(TestReport, WritesIntoAFolderItMakes) {
     std::stringstream text;
     text << in.rdbuf();
     EXPECT_EQ(text.str(), junitXml(run));
-    EXPECT_FALSE(writeJunitXml(run, (folder / "deep" / "r.xml" / "x").string())) << "a file in place of a folder";
+    EXPECT_FALSE(writeJunitXml(run, (folder / "deep" / "r.xml" / "x").string()))
+        << "a file in place of a folder";
     std::filesystem::remove_all(folder);
 }
 

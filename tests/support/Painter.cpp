@@ -146,7 +146,7 @@ void Painter::drawImage(const Texture& source, const Rect& sourceRect, const Rec
 }
 
 void Painter::drawImage(const Texture& source, const Rect& sourceRect, const Rect& destRect,
-                       const Affine2& placement, Color tint) {
+                        const Affine2& placement, Color tint) {
     if (destRect.width <= 0 || destRect.height <= 0) return;
     if (&source == &target_) {
         Texture snapshot(source);  // NOLINT(performance-unnecessary-copy-initialization)
@@ -187,7 +187,7 @@ void Painter::drawText(const Font& font, std::string_view utf8, const Rect& box,
 }
 
 void Painter::drawTextClipped(const Font& font, std::string_view utf8, Vec2 topLeft, Color color,
-                             const PixelSpan& clipSpan) {
+                              const PixelSpan& clipSpan) {
     if (!std::isfinite(topLeft.x) || !std::isfinite(topLeft.y) || clipSpan.empty()) return;
     TextLayout layout = font.layout(utf8);
     float limit = static_cast<float>(Texture::maxSize) * 2.0f;

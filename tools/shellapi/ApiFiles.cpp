@@ -11,13 +11,14 @@ namespace {
 
 using nlohmann::json;
 
-const std::set<std::string> kKeywords = {"and",   "break", "do",  "else", "elseif", "end",    "false",
-                                         "for",   "function", "if", "in", "local",  "nil",    "not",
-                                         "or",    "repeat", "return", "then", "true", "until", "while"};
+const std::set<std::string> kKeywords = {"and", "break",    "do",     "else", "elseif", "end",   "false",
+                                         "for", "function", "if",     "in",   "local",  "nil",   "not",
+                                         "or",  "repeat",   "return", "then", "true",   "until", "while"};
 
 bool isName(const std::string& s) {
     if (s.empty() || std::isdigit(static_cast<unsigned char>(s[0])) || kKeywords.count(s)) return false;
-    return std::all_of(s.begin(), s.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; });
+    return std::all_of(s.begin(), s.end(),
+                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; });
 }
 
 // Checked once: every later read may assume the shape.
@@ -26,10 +27,12 @@ const json& classesOf(const json& dump) {
         throw std::runtime_error("not an API dump: no \"classes\" list");
     }
     for (const json& c : dump["classes"]) {
-        if (!c.is_object() || !c.value("name", json()).is_string()) throw std::runtime_error("a class without a name");
+        if (!c.is_object() || !c.value("name", json()).is_string())
+            throw std::runtime_error("a class without a name");
         for (const char* list : {"functions", "metamethods", "variables", "readonly"}) {
             if (!c.value(list, json::array()).is_array()) {
-                throw std::runtime_error("class " + c["name"].get<std::string>() + ": \"" + list + "\" is not a list");
+                throw std::runtime_error("class " + c["name"].get<std::string>() + ": \"" + list +
+                                         "\" is not a list");
             }
         }
     }
@@ -49,7 +52,8 @@ std::string text(const json& j, const char* key) {
 
 std::vector<std::string> strings(const json& j, const char* key) {
     std::vector<std::string> out;
-    for (const json& v : j.value(key, json::array())) out.push_back(v.is_string() ? v.get<std::string>() : "any");
+    for (const json& v : j.value(key, json::array()))
+        out.push_back(v.is_string() ? v.get<std::string>() : "any");
     return out;
 }
 
@@ -87,7 +91,8 @@ std::vector<Signature> overloads(const json& function, const std::set<std::strin
 std::string funType(const Signature& s, const std::string& self) {
     std::string t = "fun(";
     if (!self.empty()) t += "self: " + self + (s.args.empty() ? "" : ", ");
-    for (size_t i = 0; i < s.args.size(); ++i) t += (i ? ", arg" : "arg") + std::to_string(i + 1) + ": " + s.args[i];
+    for (size_t i = 0; i < s.args.size(); ++i)
+        t += (i ? ", arg" : "arg") + std::to_string(i + 1) + ": " + s.args[i];
     t += ")";
     if (!s.returns.empty()) {
         t += ": ";
@@ -97,7 +102,7 @@ std::string funType(const Signature& s, const std::string& self) {
 }
 
 const std::map<std::string, std::string> kOperators = {
-    {"__add", "add"}, {"__sub", "sub"}, {"__mul", "mul"},       {"__div", "div"},  {"__mod", "mod"},
+    {"__add", "add"}, {"__sub", "sub"}, {"__mul", "mul"},       {"__div", "div"}, {"__mod", "mod"},
     {"__pow", "pow"}, {"__unm", "unm"}, {"__concat", "concat"}, {"__len", "len"}, {"__call", "call"}};
 
 std::string describeKind(const json& c) {
@@ -127,8 +132,8 @@ void annotateClass(const json& c, const std::set<std::string>& classes, std::str
                (v.value("static", false) ? " # static" : "") + "\n";
     }
     for (const json& v : c["readonly"]) {
-        out += "---@field " + fieldName(text(v, "name")) + " " + luaType(text(v, "type"), classes) + " # read-only" +
-               (v.value("static", false) ? ", static" : "") + "\n";
+        out += "---@field " + fieldName(text(v, "name")) + " " + luaType(text(v, "type"), classes) +
+               " # read-only" + (v.value("static", false) ? ", static" : "") + "\n";
     }
     for (const json& m : c["metamethods"]) {
         auto op = kOperators.find(text(m, "name"));
@@ -159,7 +164,8 @@ void annotateClass(const json& c, const std::set<std::string>& classes, std::str
             out += "---@overload " + funType(sigs[i], isStatic ? "" : name) + "\n";
         }
         std::string params;
-        for (size_t i = 0; i < first.args.size(); ++i) params += (i ? ", arg" : "arg") + std::to_string(i + 1);
+        for (size_t i = 0; i < first.args.size(); ++i)
+            params += (i ? ", arg" : "arg") + std::to_string(i + 1);
         if (isName(fname)) {
             out += "function " + name + (isStatic ? "." : ":") + fname + "(" + params + ") end\n\n";
         } else {
@@ -196,10 +202,19 @@ std::string cell(std::string s) {
 
 std::string luaType(const std::string& kind, const std::set<std::string>& classes) {
     if (!kind.empty() && kind.back() == '?') return luaType(kind.substr(0, kind.size() - 1), classes) + "?";
-    static const std::map<std::string, std::string> primitive = {
-        {"integer", "integer"},  {"number", "number"},   {"boolean", "boolean"}, {"string", "string"},
-        {"string (bytes)", "string"}, {"function", "function"}, {"C function", "function"}, {"table", "table"},
-        {"table (array)", "any[]"}, {"any value", "any"}, {"class", "table"}, {"any", "any"}, {"nil", "nil"}};
+    static const std::map<std::string, std::string> primitive = {{"integer", "integer"},
+                                                                 {"number", "number"},
+                                                                 {"boolean", "boolean"},
+                                                                 {"string", "string"},
+                                                                 {"string (bytes)", "string"},
+                                                                 {"function", "function"},
+                                                                 {"C function", "function"},
+                                                                 {"table", "table"},
+                                                                 {"table (array)", "any[]"},
+                                                                 {"any value", "any"},
+                                                                 {"class", "table"},
+                                                                 {"any", "any"},
+                                                                 {"nil", "nil"}};
     if (auto it = primitive.find(kind); it != primitive.end()) return it->second;
     return classes.count(kind) ? kind : "any";
 }
@@ -209,8 +224,9 @@ std::map<std::string, std::string> annotationFiles(const json& dump) {
     const std::set<std::string> names = classNames(classes);
     std::map<std::string, std::string> files;
     std::map<std::string, std::set<std::string>> declared;  // file -> namespaces written
-    const std::string header = "---@meta\n-- The client's script API, generated from the player's registration (" +
-                               text(dump, "platform") + "). Do not edit: the build writes it again.\n\n";
+    const std::string header =
+        "---@meta\n-- The client's script API, generated from the player's registration (" +
+        text(dump, "platform") + "). Do not edit: the build writes it again.\n\n";
     for (const json& c : classes) {
         const std::string name = c["name"].get<std::string>();
         const std::string file = (top(name).empty() ? "globals" : top(name)) + ".lua";
@@ -229,35 +245,43 @@ std::string markdownPage(const json& dump) {
     const std::set<std::string> names = classNames(classes);
     std::string out =
         "# The script API\n\n"
-        "Every class and member the client registers for scripts, generated by the build from the player's own\n"
+        "Every class and member the client registers for scripts, generated by the build from the player's "
+        "own\n"
         "registration (`shellplayer --dump-api`, platform `" +
         text(dump, "platform") +
         "`) by `tools/shellapi`. Do not edit this page: the build writes it again.\n"
-        "The same data gives the editor annotations (see [testing-games.md](testing-games.md) and the README).\n\n"
-        "Kinds of arguments: `integer`, `number`, `boolean`, `string`, `function` (a Lua function or a callback\n"
-        "object), `table`, a class name, `any`; a `?` marks an argument that may be left out or nil. Numbers\n"
-        "are checked as [scripting.md](scripting.md) describes. `Class.f` is static, `obj:f` an instance function.\n\n"
+        "The same data gives the editor annotations (see [testing-games.md](testing-games.md) and the "
+        "README).\n\n"
+        "Kinds of arguments: `integer`, `number`, `boolean`, `string`, `function` (a Lua function or a "
+        "callback\n"
+        "object), `table`, a class name, `any`; a `?` marks an argument that may be left out or nil. "
+        "Numbers\n"
+        "are checked as [scripting.md](scripting.md) describes. `Class.f` is static, `obj:f` an instance "
+        "function.\n\n"
         "| class | kind | base | New |\n|---|---|---|---|\n";
     for (const json& c : classes) {
         const std::string name = c["name"].get<std::string>();
         std::string anchor = name;
         anchor.erase(std::remove(anchor.begin(), anchor.end(), '.'), anchor.end());
-        std::transform(anchor.begin(), anchor.end(), anchor.begin(), [](unsigned char ch) { return std::tolower(ch); });
+        std::transform(anchor.begin(), anchor.end(), anchor.begin(),
+                       [](unsigned char ch) { return std::tolower(ch); });
         out += "| [" + name + "](#" + anchor + ") | " + text(c, "kind") + " | " +
-               (text(c, "base").empty() ? "—" : text(c, "base")) + " | " + (c.value("new", false) ? "yes" : "no") +
-               " |\n";
+               (text(c, "base").empty() ? "—" : text(c, "base")) + " | " +
+               (c.value("new", false) ? "yes" : "no") + " |\n";
     }
     for (const json& c : classes) {
         const std::string name = c["name"].get<std::string>();
-        out += "\n## " + name + "\n\n" + describeKind(c) + (text(c, "base").empty() ? "" : " Base: `" + text(c, "base") + "`.") + "\n";
+        out += "\n## " + name + "\n\n" + describeKind(c) +
+               (text(c, "base").empty() ? "" : " Base: `" + text(c, "base") + "`.") + "\n";
         if (!c["functions"].empty() || !c["metamethods"].empty()) {
             out += "\n| function | arguments | returns |\n|---|---|---|\n";
             for (const char* list : {"functions", "metamethods"}) {
                 for (const json& f : c[list]) {
                     const bool isStatic = f.value("static", false);
                     for (const Signature& s : overloads(f, names)) {
-                        out += "| `" + cell((isStatic ? name + "." : std::string("obj:")) + text(f, "name")) + "` | " +
-                               cell(markdownKinds(s.args)) + " | " + cell(markdownKinds(s.returns)) + " |\n";
+                        out += "| `" + cell((isStatic ? name + "." : std::string("obj:")) + text(f, "name")) +
+                               "` | " + cell(markdownKinds(s.args)) + " | " + cell(markdownKinds(s.returns)) +
+                               " |\n";
                     }
                 }
             }
@@ -266,8 +290,8 @@ std::string markdownPage(const json& dump) {
             out += "\n| variable | type | access |\n|---|---|---|\n";
             for (const char* list : {"variables", "readonly"}) {
                 for (const json& v : c[list]) {
-                    out += "| `" + cell(text(v, "name")) + "` | " + cell(luaType(text(v, "type"), names)) + " | " +
-                           (std::string(list) == "readonly" ? "read-only" : "read and write") +
+                    out += "| `" + cell(text(v, "name")) + "` | " + cell(luaType(text(v, "type"), names)) +
+                           " | " + (std::string(list) == "readonly" ? "read-only" : "read and write") +
                            (v.value("static", false) ? ", static" : "") + " |\n";
                 }
             }

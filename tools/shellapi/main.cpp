@@ -68,10 +68,12 @@ int main(int argc, char** argv) {
             if (std::filesystem::is_directory(annotations, ec)) {
                 for (const auto& entry : std::filesystem::directory_iterator(annotations)) {
                     const auto name = entry.path().filename().string();
-                    if (entry.path().extension() == ".lua" && !files.count(name)) std::filesystem::remove(entry.path());
+                    if (entry.path().extension() == ".lua" && !files.count(name))
+                        std::filesystem::remove(entry.path());
                 }
             }
-            for (const auto& [name, text] : files) writeIfChanged(std::filesystem::path(annotations) / name, text);
+            for (const auto& [name, text] : files)
+                writeIfChanged(std::filesystem::path(annotations) / name, text);
         }
         if (!markdown.empty()) writeIfChanged(markdown, shellapi::markdownPage(dump));
         if (!stamp.empty()) {

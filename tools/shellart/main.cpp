@@ -22,7 +22,8 @@ engine::Color32 parseColor(const std::string& hex) {
     auto [end, ec] = std::from_chars(hex.data(), hex.data() + hex.size(), value, 16);
     if (hex.size() != 6 || ec != std::errc() || end != hex.data() + hex.size())
         throw std::invalid_argument("bad colour '" + hex + "' (expected RRGGBB)");
-    return {static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value), 255};
+    return {static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value),
+            255};
 }
 
 int parseInt(const std::string& text) {
@@ -33,7 +34,9 @@ int parseInt(const std::string& text) {
     return v;
 }
 
-uint8_t mix(uint8_t a, uint8_t b, float t) { return static_cast<uint8_t>(std::lround(a + (b - a) * t)); }
+uint8_t mix(uint8_t a, uint8_t b, float t) {
+    return static_cast<uint8_t>(std::lround(a + (b - a) * t));
+}
 
 engine::Texture gradient(int w, int h, engine::Color32 top, engine::Color32 bottom) {
     engine::Texture tex(w, h);
@@ -84,24 +87,25 @@ int main(int argc, char** argv) {
             std::string size = argv[3];
             size_t x = size.find('x');
             if (x == std::string::npos) throw std::invalid_argument("bad size '" + size + "' (expected WxH)");
-            auto tex = gradient(parseInt(size.substr(0, x)), parseInt(size.substr(x + 1)), parseColor(argv[4]),
-                                parseColor(argv[5]));
+            auto tex = gradient(parseInt(size.substr(0, x)), parseInt(size.substr(x + 1)),
+                                parseColor(argv[4]), parseColor(argv[5]));
             engine::ImageCodec::writePngFile(tex, argv[2]);
         } else if (cmd == "backdrop" && argc == 7) {
             std::string size = argv[3];
             size_t x = size.find('x');
             if (x == std::string::npos) throw std::invalid_argument("bad size '" + size + "' (expected WxH)");
-            auto tex = backdrop(parseInt(size.substr(0, x)), parseInt(size.substr(x + 1)), parseColor(argv[4]),
-                                parseColor(argv[5]), parseColor(argv[6]));
+            auto tex = backdrop(parseInt(size.substr(0, x)), parseInt(size.substr(x + 1)),
+                                parseColor(argv[4]), parseColor(argv[5]), parseColor(argv[6]));
             engine::ImageCodec::writePngFile(tex, argv[2]);
         } else if (cmd == "badge" && argc == 6) {
             auto tex = badge(parseInt(argv[3]), parseColor(argv[4]), parseColor(argv[5]));
             engine::ImageCodec::writePngFile(tex, argv[2]);
         } else {
-            std::fputs("usage: shellart gradient OUT.png WxH TOP BOTTOM\n"
-                       "       shellart badge OUT.png SIZE FILL RING\n"
-                       "       shellart backdrop OUT.png WxH TOP BOTTOM EDGE\n",
-                       stderr);
+            std::fputs(
+                "usage: shellart gradient OUT.png WxH TOP BOTTOM\n"
+                "       shellart badge OUT.png SIZE FILL RING\n"
+                "       shellart backdrop OUT.png WxH TOP BOTTOM EDGE\n",
+                stderr);
             return 1;
         }
     } catch (const std::exception& e) {

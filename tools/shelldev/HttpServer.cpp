@@ -1,11 +1,11 @@
 #include "tools/shelldev/HttpServer.h"
 
+#include <arpa/inet.h>
 #include <httplib.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
-#include <arpa/inet.h>
-#include <netinet/in.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -132,7 +132,8 @@ int socketOf(const httplib::Request& request) {
         if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localSize) != 0) continue;
         if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerSize) != 0) continue;
         if (local.sin_family != AF_INET || peer.sin_family != AF_INET) continue;
-        if (ntohs(local.sin_port) == request.local_port && ntohs(peer.sin_port) == request.remote_port) return fd;
+        if (ntohs(local.sin_port) == request.local_port && ntohs(peer.sin_port) == request.remote_port)
+            return fd;
     }
     return -1;
 }
@@ -184,7 +185,8 @@ public:
             file_ = std::fopen(file.c_str(), "rb");
             if (!file_) throw std::runtime_error("cannot open " + file.string());
         }
-        if (faults.trailer != Trailer::None) trailer_ = HttpServer::trailer(payload, faults.trailer == Trailer::Wrong);
+        if (faults.trailer != Trailer::None)
+            trailer_ = HttpServer::trailer(payload, faults.trailer == Trailer::Wrong);
         buffer_.resize(kPiece);
     }
     ~Body() {
@@ -286,14 +288,18 @@ HttpServer::HttpServer(HttpServerOptions options) : options_(std::move(options))
     } else if (server_->bind_to_port("127.0.0.1", options_.port)) {
         port = options_.port;
     }
-    if (port <= 0) throw std::runtime_error("shelldev http: cannot listen on 127.0.0.1:" + std::to_string(options_.port));
+    if (port <= 0)
+        throw std::runtime_error("shelldev http: cannot listen on 127.0.0.1:" +
+                                 std::to_string(options_.port));
     port_ = static_cast<uint16_t>(port);
     // The library listens with a tiny backlog; a burst of a hundred connects would otherwise
     // overflow it and wait a second for the SYN to be sent again.
     if (listenFd_ >= 0) ::listen(listenFd_, kBacklog);
 }
 
-HttpServer::~HttpServer() { stop(); }
+HttpServer::~HttpServer() {
+    stop();
+}
 
 std::string HttpServer::url(const std::string& path) const {
     return "http://127.0.0.1:" + std::to_string(port_) + path;
@@ -322,7 +328,8 @@ void HttpServer::stop() {
     }
     if (serving) {
         // The library only stops a server that has begun to run.
-        while (!server_->is_running() && !served_.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        while (!server_->is_running() && !served_.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         server_->stop();
     } else if (listenFd_ >= 0) {
         // Never served: the library leaves the socket listening, and connects would hang.
@@ -354,13 +361,16 @@ char HttpServer::generatedByte(uint64_t index) {
 
 void HttpServer::applyQuery(HttpFaults& faults, const std::string& name, const std::string& value) {
     if (name == "trailer") {
-        if (value == "wrong") faults.trailer = Trailer::Wrong;
-        else faults.trailer = flag(name, value) ? Trailer::Right : Trailer::None;
+        if (value == "wrong")
+            faults.trailer = Trailer::Wrong;
+        else
+            faults.trailer = flag(name, value) ? Trailer::Right : Trailer::None;
     } else if (name == "chunked") {
         faults.chunked = flag(name, value);
     } else if (name == "status") {
         int64_t status = nonNegative(name, value);
-        if (status < 100 || status > 599) throw std::invalid_argument("status expects 100 to 599, got " + value);
+        if (status < 100 || status > 599)
+            throw std::invalid_argument("status expects 100 to 599, got " + value);
         faults.status = static_cast<int>(status);
     } else if (name == "drop") {
         faults.dropAfter = nonNegative(name, value);
@@ -393,7 +403,8 @@ void HttpServer::handle(const httplib::Request& request, httplib::Response& resp
     if (faults.redirects > 0) {
         std::string location = percentEncode(request.path, true) + "?";
         for (const auto& [name, value] : request.params) {
-            if (name != "redirect") location += percentEncode(name, false) + "=" + percentEncode(value, false) + "&";
+            if (name != "redirect")
+                location += percentEncode(name, false) + "=" + percentEncode(value, false) + "&";
         }
         location += "redirect=" + std::to_string(faults.redirects - 1);
         response.status = 302;
@@ -438,9 +449,9 @@ void HttpServer::handle(const httplib::Request& request, httplib::Response& resp
         // waiting: an empty body is plain content.
         response.set_content("", type);
     } else {
-        response.set_content_provider(body->total(), type, [body](size_t offset, size_t, httplib::DataSink& sink) {
-            return body->send(offset, sink);
-        });
+        response.set_content_provider(
+            body->total(), type,
+            [body](size_t offset, size_t, httplib::DataSink& sink) { return body->send(offset, sink); });
     }
 }
 

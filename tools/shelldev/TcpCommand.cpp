@@ -45,10 +45,14 @@ int runTcp(int argc, char** argv) {
                 options.bodies = TcpServer::readBodies(value());
             } else if (a == "--split") {
                 std::string s = value();
-                if (s == "bytes") options.split = Split::Bytes;
-                else if (s == "frames") options.split = Split::Frames;
-                else if (s == "random") options.split = Split::Random;
-                else throw std::invalid_argument("--split expects bytes, frames or random, got " + s);
+                if (s == "bytes")
+                    options.split = Split::Bytes;
+                else if (s == "frames")
+                    options.split = Split::Frames;
+                else if (s == "random")
+                    options.split = Split::Random;
+                else
+                    throw std::invalid_argument("--split expects bytes, frames or random, got " + s);
             } else if (a == "--close-after") {
                 options.closeAfter = number(value(), "--close-after");
             } else if (a == "--negative-length") {

@@ -32,7 +32,8 @@ bool writeAll(int fd, const uint8_t* data, size_t size, Split split, std::mt1993
     while (at < size) {
         size_t piece = size - at;
         if (split == Split::Bytes) piece = 1;
-        if (split == Split::Random) piece = std::min(piece, std::uniform_int_distribution<size_t>(1, 3000)(random));
+        if (split == Split::Random)
+            piece = std::min(piece, std::uniform_int_distribution<size_t>(1, 3000)(random));
         ssize_t n = ::send(fd, data + at, piece, MSG_NOSIGNAL);
         if (n < 0) {
             if (errno == EINTR) continue;
@@ -57,11 +58,12 @@ TcpServer::TcpServer(TcpServerOptions options) : options_(std::move(options)) {
     address.sin_family = AF_INET;
     address.sin_port = htons(options_.port);
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof address) < 0 || ::listen(listenFd_, 16) < 0) {
+    if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof address) < 0 ||
+        ::listen(listenFd_, 16) < 0) {
         std::string error = std::strerror(errno);
         ::close(listenFd_);
-        throw std::runtime_error("shelldev tcp: cannot listen on 127.0.0.1:" + std::to_string(options_.port) + ": " +
-                                 error);
+        throw std::runtime_error("shelldev tcp: cannot listen on 127.0.0.1:" + std::to_string(options_.port) +
+                                 ": " + error);
     }
     socklen_t length = sizeof address;
     ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&address), &length);
@@ -78,7 +80,9 @@ void TcpServer::start() {
     thread_ = std::thread([this] { serve(); });
 }
 
-void TcpServer::stop() { stop_ = true; }
+void TcpServer::stop() {
+    stop_ = true;
+}
 
 void TcpServer::serve() {
     while (!stop_ && (options_.clients < 0 || clients_ < options_.clients)) {
@@ -174,7 +178,8 @@ std::vector<std::vector<uint8_t>> TcpServer::readBodies(const std::string& path)
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.rfind("hex:", 0) == 0) {
             std::vector<uint8_t> body;
-            for (size_t i = 4; i + 1 < line.size(); i += 2) body.push_back(static_cast<uint8_t>(std::stoi(line.substr(i, 2), nullptr, 16)));
+            for (size_t i = 4; i + 1 < line.size(); i += 2)
+                body.push_back(static_cast<uint8_t>(std::stoi(line.substr(i, 2), nullptr, 16)));
             bodies.push_back(std::move(body));
         } else {
             bodies.emplace_back(line.begin(), line.end());

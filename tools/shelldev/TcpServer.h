@@ -16,10 +16,10 @@ enum class Split {
 };
 
 struct TcpServerOptions {
-    uint16_t port = 0;  // 0: an ephemeral port
-    bool echo = false;  // send every received frame back
+    uint16_t port = 0;                         // 0: an ephemeral port
+    bool echo = false;                         // send every received frame back
     std::vector<std::vector<uint8_t>> bodies;  // sent to each client when it connects
-    int randomBodies = 0;  // then this many bodies of randomBody(seed, i)
+    int randomBodies = 0;                      // then this many bodies of randomBody(seed, i)
     int randomMaxSize = 32767;
     int burstCount = 0;  // then this many frames of burstSize bytes each
     int burstSize = 64;

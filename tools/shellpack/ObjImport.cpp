@@ -44,8 +44,8 @@ std::shared_ptr<engine::Mesh> importObj(std::string_view text, const std::string
             // The reader takes indices as written: a face may name corners the file lacks.
             auto missing = [&](int i, size_t available, const char* what) {
                 if (i >= 0 && static_cast<size_t>(i) < available) return;
-                throw std::runtime_error("'" + origin + "': a face names " + what + " " + std::to_string(i + 1) +
-                                         " of " + std::to_string(available));
+                throw std::runtime_error("'" + origin + "': a face names " + what + " " +
+                                         std::to_string(i + 1) + " of " + std::to_string(available));
             };
             missing(index.vertex_index, attrib.vertices.size() / 3, "position");
             if (n >= 0) missing(n, attrib.normals.size() / 3, "normal");
@@ -55,20 +55,24 @@ std::shared_ptr<engine::Mesh> importObj(std::string_view text, const std::string
             if (fresh) {
                 size_t v = static_cast<size_t>(index.vertex_index) * 3;
                 positions.push_back({-attrib.vertices[v], attrib.vertices[v + 1], attrib.vertices[v + 2]});
-                if (hasColors && v + 2 < attrib.colors.size()) colors.push_back({attrib.colors[v], attrib.colors[v + 1], attrib.colors[v + 2], 1});
+                if (hasColors && v + 2 < attrib.colors.size())
+                    colors.push_back({attrib.colors[v], attrib.colors[v + 1], attrib.colors[v + 2], 1});
                 if (hasNormals) {
                     size_t k = static_cast<size_t>(std::max(n, 0)) * 3;
                     normals.push_back(n < 0 ? engine::Vec3{0, 1, 0}
-                                            : engine::Vec3{-attrib.normals[k], attrib.normals[k + 1], attrib.normals[k + 2]});
+                                            : engine::Vec3{-attrib.normals[k], attrib.normals[k + 1],
+                                                           attrib.normals[k + 2]});
                 }
                 if (hasUvs) {
                     size_t k = static_cast<size_t>(std::max(t, 0)) * 2;
-                    uvs.push_back(t < 0 ? engine::Vec2{} : engine::Vec2{attrib.texcoords[k], attrib.texcoords[k + 1]});
+                    uvs.push_back(t < 0 ? engine::Vec2{}
+                                        : engine::Vec2{attrib.texcoords[k], attrib.texcoords[k + 1]});
                 }
             }
             triangles.push_back(at->second);
             // Mirroring turns the picture's windings around: reverse each triangle to keep its front.
-            if (triangles.size() % 3 == 0) std::swap(triangles[triangles.size() - 1], triangles[triangles.size() - 2]);
+            if (triangles.size() % 3 == 0)
+                std::swap(triangles[triangles.size() - 1], triangles[triangles.size() - 2]);
         }
         if (!triangles.empty()) submeshes.push_back(std::move(triangles));
     }
@@ -81,7 +85,8 @@ std::shared_ptr<engine::Mesh> importObj(std::string_view text, const std::string
     if (hasColors) mesh->setColors(std::move(colors));
     if (mesh->vertexCount() > 65535) mesh->setIndexFormat(engine::IndexFormat::UInt32);
     mesh->setSubMeshCount(static_cast<int>(submeshes.size()));
-    for (size_t s = 0; s < submeshes.size(); ++s) mesh->setTriangles(std::move(submeshes[s]), static_cast<int>(s));
+    for (size_t s = 0; s < submeshes.size(); ++s)
+        mesh->setTriangles(std::move(submeshes[s]), static_cast<int>(s));
     if (!hasNormals) mesh->recalculateNormals();
     return mesh;
 }

@@ -58,7 +58,8 @@ EntryKind classify(const fs::path& path, const std::vector<uint8_t>& content) {
         } catch (const engine::TemplateError& e) {
             // Any JSON file, template or not: name the file, not a template.
             std::string what = e.what();
-            if (std::string prefix = "template '" + name + "': "; what.starts_with(prefix)) what.erase(0, prefix.size());
+            if (std::string prefix = "template '" + name + "': "; what.starts_with(prefix))
+                what.erase(0, prefix.size());
             throw std::runtime_error("'" + path.string() + "': " + what);
         }
         auto flag = json.is_object() ? json.find("template") : json.end();

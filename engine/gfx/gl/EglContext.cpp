@@ -14,7 +14,8 @@ namespace {
 std::string eglFailure(const char* what) {
     char code[16];
     std::snprintf(code, sizeof code, "0x%04X", static_cast<unsigned>(eglGetError()));
-    return std::string("cannot create the headless OpenGL ES 3.0 context: ") + what + " (EGL error " + code + ")";
+    return std::string("cannot create the headless OpenGL ES 3.0 context: ") + what + " (EGL error " + code +
+           ")";
 }
 
 class EglContext final : public GlContext {
@@ -42,7 +43,8 @@ public:
     }
 
     void makeCurrent() override {
-        if (!eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context_)) fail("eglMakeCurrent failed");
+        if (!eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context_))
+            fail("eglMakeCurrent failed");
     }
     // Nothing to show, but the frame's commands must still be handed over, as a window's swap
     // does: Mesa holds everything drawn (and what it draws from) until a flush, so frames that

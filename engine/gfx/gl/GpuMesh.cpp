@@ -33,7 +33,8 @@ GpuMesh* createMesh(uint64_t generation) {
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gpu->indexBuffer);
     auto attribute = [](GLuint location, GLint size, GLenum type, GLboolean normalized, size_t offset) {
         glEnableVertexAttribArray(location);
-        glVertexAttribPointer(location, size, type, normalized, sizeof(Vertex), reinterpret_cast<const void*>(offset));
+        glVertexAttribPointer(location, size, type, normalized, sizeof(Vertex),
+                              reinterpret_cast<const void*>(offset));
     };
     attribute(0, 3, GL_FLOAT, GL_FALSE, offsetof(Vertex, position));
     attribute(1, 3, GL_FLOAT, GL_FALSE, offsetof(Vertex, normal));
@@ -61,7 +62,8 @@ void uploadMesh(GpuMesh& gpu, const Mesh& mesh) {
     const auto& colors = mesh.colors();
     std::vector<Vertex> vertices(positions.size());
     for (size_t i = 0; i < vertices.size(); ++i) {
-        vertices[i] = {positions[i], normals.empty() ? Vec3{0, 0, -1} : normals[i], uv.empty() ? Vec2{} : uv[i],
+        vertices[i] = {positions[i], normals.empty() ? Vec3{0, 0, -1} : normals[i],
+                       uv.empty() ? Vec2{} : uv[i],
                        colors.empty() ? Color32{255, 255, 255, 255} : Color32::from(colors[i])};
     }
     bool wide = mesh.indexFormat() == IndexFormat::UInt32;
@@ -85,8 +87,8 @@ void uploadMesh(GpuMesh& gpu, const Mesh& mesh) {
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(Vertex)), vertices.data(),
                  GL_STATIC_DRAW);
     if (wide) {
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(wideIndices.size() * 4), wideIndices.data(),
-                     GL_STATIC_DRAW);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(wideIndices.size() * 4),
+                     wideIndices.data(), GL_STATIC_DRAW);
     } else {
         glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(narrowIndices.size() * 2),
                      narrowIndices.data(), GL_STATIC_DRAW);

@@ -43,7 +43,8 @@ bool hasExtension(const char* name) {
 }
 
 bool canRenderHalfFloat() {
-    static const bool can = hasExtension("GL_EXT_color_buffer_half_float") || hasExtension("GL_EXT_color_buffer_float");
+    static const bool can =
+        hasExtension("GL_EXT_color_buffer_half_float") || hasExtension("GL_EXT_color_buffer_float");
     return can;
 }
 
@@ -51,9 +52,9 @@ void checkComplete(const RenderTextureDescriptor& d, GpuRenderTexture* gpu) {
     GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
     if (status == GL_FRAMEBUFFER_COMPLETE) return;
     deleteRenderTexture(gpu);
-    throw std::runtime_error("the GPU cannot make a " + std::to_string(d.width) + "x" + std::to_string(d.height) +
-                             " render texture with these settings (framebuffer status " + std::to_string(status) +
-                             ")");
+    throw std::runtime_error(
+        "the GPU cannot make a " + std::to_string(d.width) + "x" + std::to_string(d.height) +
+        " render texture with these settings (framebuffer status " + std::to_string(status) + ")");
 }
 
 }  // namespace
@@ -73,8 +74,8 @@ GpuRenderTexture* createRenderTexture(const RenderTextureDescriptor& d, uint64_t
 
     glGenTextures(1, &gpu->color);
     glBindTexture(GL_TEXTURE_2D, gpu->color);
-    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(color.internal), d.width, d.height, 0, color.format, color.type,
-                 nullptr);
+    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(color.internal), d.width, d.height, 0, color.format,
+                 color.type, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glGenFramebuffers(1, &gpu->fbo);
     glBindFramebuffer(GL_FRAMEBUFFER, gpu->fbo);
@@ -89,7 +90,8 @@ GpuRenderTexture* createRenderTexture(const RenderTextureDescriptor& d, uint64_t
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, depthAttachment(d.depthBufferBits), GL_TEXTURE_2D, gpu->depth, 0);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, depthAttachment(d.depthBufferBits), GL_TEXTURE_2D, gpu->depth,
+                               0);
     } else if (d.depthBufferBits > 0 && gpu->samples == 1) {
         glGenRenderbuffers(1, &gpu->depthBuffer);
         glBindRenderbuffer(GL_RENDERBUFFER, gpu->depthBuffer);
@@ -109,7 +111,8 @@ GpuRenderTexture* createRenderTexture(const RenderTextureDescriptor& d, uint64_t
         if (d.depthBufferBits > 0) {
             glGenRenderbuffers(1, &gpu->msaaDepth);
             glBindRenderbuffer(GL_RENDERBUFFER, gpu->msaaDepth);
-            glRenderbufferStorageMultisample(GL_RENDERBUFFER, gpu->samples, depth.internal, d.width, d.height);
+            glRenderbufferStorageMultisample(GL_RENDERBUFFER, gpu->samples, depth.internal, d.width,
+                                             d.height);
             glFramebufferRenderbuffer(GL_FRAMEBUFFER, depthAttachment(d.depthBufferBits), GL_RENDERBUFFER,
                                       gpu->msaaDepth);
         }

@@ -12,13 +12,13 @@ namespace engine {
 struct GpuRenderTexture {
     uint64_t generation = 0;
     unsigned fbo = 0;
-    unsigned color = 0;         // texture
-    unsigned depth = 0;         // texture when the descriptor asks for a depth texture
-    unsigned depthBuffer = 0;   // renderbuffer otherwise
+    unsigned color = 0;        // texture
+    unsigned depth = 0;        // texture when the descriptor asks for a depth texture
+    unsigned depthBuffer = 0;  // renderbuffer otherwise
     unsigned msaaFbo = 0, msaaColor = 0, msaaDepth = 0;
-    int samples = 1;            // as the GPU allows
-    bool unresolved = false;    // drawn into since the last resolve
-    bool sampled = false;       // filter and wrap applied at least once
+    int samples = 1;          // as the GPU allows
+    bool unresolved = false;  // drawn into since the last resolve
+    bool sampled = false;     // filter and wrap applied at least once
     FilterMode filter = FilterMode::Bilinear;
     WrapMode wrap = WrapMode::Clamp;
 

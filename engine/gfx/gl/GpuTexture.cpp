@@ -14,9 +14,12 @@ namespace {
 GLint minFilter(FilterMode filter, bool mipmaps) {
     if (!mipmaps) return filter == FilterMode::Point ? GL_NEAREST : GL_LINEAR;
     switch (filter) {
-        case FilterMode::Point: return GL_NEAREST_MIPMAP_NEAREST;
-        case FilterMode::Bilinear: return GL_LINEAR_MIPMAP_NEAREST;
-        case FilterMode::Trilinear: return GL_LINEAR_MIPMAP_LINEAR;
+        case FilterMode::Point:
+            return GL_NEAREST_MIPMAP_NEAREST;
+        case FilterMode::Bilinear:
+            return GL_LINEAR_MIPMAP_NEAREST;
+        case FilterMode::Trilinear:
+            return GL_LINEAR_MIPMAP_LINEAR;
     }
     return GL_LINEAR;
 }
@@ -60,7 +63,8 @@ void uploadTexture(GpuTexture& gpu, const Texture& texture, std::vector<Color32>
 void applySampling(FilterMode filter, WrapMode wrap, bool mipmaps) {
     GLint glWrap = wrap == WrapMode::Repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minFilter(filter, mipmaps));
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter == FilterMode::Point ? GL_NEAREST : GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER,
+                    filter == FilterMode::Point ? GL_NEAREST : GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, glWrap);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, glWrap);
 }

@@ -128,8 +128,9 @@ bool SdlWindow::open(const WindowSettings& settings, bool frameBuffers, std::str
     context_ = SDL_GL_CreateContext(window_);
     const char* version = context_ ? reinterpret_cast<const char*>(glGetString(GL_VERSION)) : nullptr;
     if (!context_ || !version || std::strncmp(version, "OpenGL ES 3", 11) != 0) {
-        why = context_ ? std::string("OpenGL ES 3.0 is not available (got ") + (version ? version : "none") + ")"
-                       : "no OpenGL ES 3.0 context (" + sdlError() + ")";
+        why = context_
+                  ? std::string("OpenGL ES 3.0 is not available (got ") + (version ? version : "none") + ")"
+                  : "no OpenGL ES 3.0 context (" + sdlError() + ")";
         if (context_) SDL_GL_DeleteContext(context_);
         SDL_DestroyWindow(window_);
         context_ = nullptr;

@@ -48,8 +48,8 @@ void registerAppClasses(ScriptState& state) {
         .readonly<[]() { return static_cast<int>(current().application().internetReachability()); }>(
             "internetReachability")
         .readonly<[]() { return current().application().isPaused(); }>("isPaused")
-        .staticMethod<[]() { current().application().quit(); }, [](int code) { current().application().quit(code); }>(
-            "Quit")
+        .staticMethod<[]() { current().application().quit(); },
+                      [](int code) { current().application().quit(code); }>("Quit")
         .end();
 
     struct ScreenClass {};
@@ -58,11 +58,11 @@ void registerAppClasses(ScriptState& state) {
         .readonly<[]() { return current().screen().height(); }>("height")
         .readonly<[]() { return current().screen().dpi(); }>("dpi")
         .property<[]() { return static_cast<int>(current().screen().orientation()); },
-                  [](ScreenOrientation v) { current().screen().setOrientation(v); }>(
-            "orientation")
+                  [](ScreenOrientation v) { current().screen().setOrientation(v); }>("orientation")
         .property<[]() { return current().screen().sleepTimeout(); },
                   [](int v) { current().screen().setSleepTimeout(v); }>("sleepTimeout")
-        .staticMethod<[](PixelSize w, PixelSize h) { current().screen().setResolution(w, h); }>("SetResolution")
+        .staticMethod<[](PixelSize w, PixelSize h) { current().screen().setResolution(w, h); }>(
+            "SetResolution")
         .end();
 
     struct SceneManagerClass {};
@@ -74,8 +74,10 @@ void registerAppClasses(ScriptState& state) {
     struct InputClass {};
     state.beginClass<InputClass>("Engine.Input")
         .staticMethod<[](int code) { return current().input().getKey(static_cast<KeyCode>(code)); }>("GetKey")
-        .staticMethod<[](int code) { return current().input().getKeyDown(static_cast<KeyCode>(code)); }>("GetKeyDown")
-        .staticMethod<[](int code) { return current().input().getKeyUp(static_cast<KeyCode>(code)); }>("GetKeyUp")
+        .staticMethod<[](int code) { return current().input().getKeyDown(static_cast<KeyCode>(code)); }>(
+            "GetKeyDown")
+        .staticMethod<[](int code) { return current().input().getKeyUp(static_cast<KeyCode>(code)); }>(
+            "GetKeyUp")
         .staticMethod<[](int b) { return current().input().getMouseButton(b); }>("GetMouseButton")
         .staticMethod<[](int b) { return current().input().getMouseButtonDown(b); }>("GetMouseButtonDown")
         .staticMethod<[](int b) { return current().input().getMouseButtonUp(b); }>("GetMouseButtonUp")

@@ -70,8 +70,9 @@ void registerAssetClasses(ScriptState& state) {
             return answer(AssetPackage::loadFromMemory(std::vector<uint8_t>(bytes.begin(), bytes.end())));
         }>("LoadFromMemory")
         // The package reads through the stream from then on and closes it when unloaded.
-        .staticMethod<[](std::shared_ptr<FileStream> stream) { return answer(AssetPackage::loadFromStream(stream)); }>(
-            "LoadFromStream")
+        .staticMethod<[](std::shared_ptr<FileStream> stream) {
+            return answer(AssetPackage::loadFromStream(stream));
+        }>("LoadFromStream")
         .readonly<&AssetPackage::name>("name")
         .readonly<&AssetPackage::isLoaded>("isLoaded")
         .method<&AssetPackage::unload>("Unload")

@@ -8,19 +8,25 @@ namespace engine::script {
 // lives in its own file; registerEngineClasses registers them all, in dependency order.
 void registerEngineClasses(ScriptState& state);
 
-void registerMathClasses(ScriptState& state);  // Vector2, Vector3, Vector4, Quaternion, Color, Matrix4x4, Rect
+void registerMathClasses(
+    ScriptState& state);  // Vector2, Vector3, Vector4, Quaternion, Color, Matrix4x4, Rect
 void registerSceneClasses(
     ScriptState& state);  // Object, Component, Behaviour, GameObject, Transform, RectTransform
-void registerAppClasses(ScriptState& state);    // Time, Debug, Application, Screen, SceneManager, Input
+void registerAppClasses(ScriptState& state);     // Time, Debug, Application, Screen, SceneManager, Input
 void registerStreamClasses(ScriptState& state);  // FileStream
 void registerAssetClasses(ScriptState& state);   // AssetPackage, Texture2D, Sprite
 void registerUiClasses(ScriptState& state);
-void registerEventClasses(ScriptState& state);  // Events.UIEvent*, EventSystems.*, UI.GraphicRaycaster, UI.ScrollRect
+void registerEventClasses(
+    ScriptState& state);  // Events.UIEvent*, EventSystems.*, UI.GraphicRaycaster, UI.ScrollRect
 void registerRenderTextureClasses(ScriptState& state);  // RenderTexture, RenderTextureDescriptor
-void registerShaderClasses(ScriptState& state);  // Shader, Material
-void registerMeshClasses(ScriptState& state);    // Mesh
-void registerVolumeClasses(ScriptState& state);  // Rendering.Volume, VolumeProfile, VolumeComponent, parameters
-void registerPhysicsClasses(ScriptState& state);  // Physics, Collider and its kinds, Rigidbody, Collision, ...
-void registerRenderingClasses(ScriptState& state);  // Bounds, Camera, Renderer, MeshRenderer, Rendering.RenderPipelineAsset, ...     // UI.Canvas, UI.CanvasScaler, UI.Graphic, UI.Image
+void registerShaderClasses(ScriptState& state);         // Shader, Material
+void registerMeshClasses(ScriptState& state);           // Mesh
+void registerVolumeClasses(
+    ScriptState& state);  // Rendering.Volume, VolumeProfile, VolumeComponent, parameters
+void registerPhysicsClasses(
+    ScriptState& state);  // Physics, Collider and its kinds, Rigidbody, Collision, ...
+void registerRenderingClasses(
+    ScriptState& state);  // Bounds, Camera, Renderer, MeshRenderer, Rendering.RenderPipelineAsset, ...     //
+                          // UI.Canvas, UI.CanvasScaler, UI.Graphic, UI.Image
 
 }  // namespace engine::script

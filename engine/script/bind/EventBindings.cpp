@@ -37,8 +37,9 @@ void registerEvent(ScriptState& state, std::string_view name) {
             if (!f) throw ScriptError("AddListener expects a function");
             e.addListener(std::move(f));
         }>("AddListener")
-        .template method<[](E& e, F f) { e.removeListenerIf([&f](const F& g) { return sameFunction(f, g); }); }>(
-            "RemoveListener")
+        .template method<[](E& e, F f) {
+            e.removeListenerIf([&f](const F& g) { return sameFunction(f, g); });
+        }>("RemoveListener")
         .template method<&E::removeAllListeners>("RemoveAllListeners")
         .template readonly<[](const E& e) { return static_cast<int>(e.listenerCount()); }>("listenerCount")
         .template method<[](E& e, Args... args) { e.invoke(args...); }>("Invoke")
@@ -95,7 +96,8 @@ void registerEventClasses(ScriptState& state) {
         .staticMethod<[]() { return EventSystem::current(); }>("GetCurrent")
         .property<&EventSystem::pixelDragThreshold, &EventSystem::setPixelDragThreshold>("pixelDragThreshold")
         .method<[](const EventSystem& s) { return s.isPointerOverGameObject(); },
-                [](const EventSystem& s, int id) { return s.isPointerOverGameObject(id); }>("IsPointerOverGameObject")
+                [](const EventSystem& s, int id) { return s.isPointerOverGameObject(id); }>(
+            "IsPointerOverGameObject")
         .method<[](const EventSystem& s, const PointerEventData& d) {
             std::vector<RaycastResult> hits;
             s.raycastAll(d, hits);

@@ -21,7 +21,9 @@ struct EnumRange<ForceMode> {
 
 namespace {
 
-Collider* asCollider(const Ref<Component>& c) { return dynamic_cast<Collider*>(c.get()); }
+Collider* asCollider(const Ref<Component>& c) {
+    return dynamic_cast<Collider*>(c.get());
+}
 
 }  // namespace
 

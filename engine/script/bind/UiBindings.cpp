@@ -23,8 +23,7 @@ void registerUiClasses(ScriptState& state) {
     state.beginClass<CanvasScaler>("Engine.UI.CanvasScaler")
         .base<Behaviour>()
         .property<[](const CanvasScaler& s) { return static_cast<int>(s.uiScaleMode()); },
-                  [](CanvasScaler& s, CanvasScaler::ScaleMode m) { s.setUiScaleMode(m); }>(
-            "uiScaleMode")
+                  [](CanvasScaler& s, CanvasScaler::ScaleMode m) { s.setUiScaleMode(m); }>("uiScaleMode")
         .property<&CanvasScaler::scaleFactor, &CanvasScaler::setScaleFactor>("scaleFactor")
         .property<&CanvasScaler::referenceResolution, &CanvasScaler::setReferenceResolution>(
             "referenceResolution")

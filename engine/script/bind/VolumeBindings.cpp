@@ -35,7 +35,8 @@ std::shared_ptr<VolumeStack> stackOf(Camera& camera) {
 void registerVolumeClasses(ScriptState& state) {
     state.beginClass<VolumeParameter>("Engine.Rendering.VolumeParameter")
         .var<&VolumeParameter::overrideState>("overrideState")
-        .readonly<[](const VolumeParameter& p) { return std::string(volumeParameterKindName(p.kind())); }>("kind")
+        .readonly<[](const VolumeParameter& p) { return std::string(volumeParameterKindName(p.kind())); }>(
+            "kind")
         .end();
     state.beginClass<FloatParameter>("Engine.Rendering.FloatParameter")
         .base<VolumeParameter>()
@@ -45,7 +46,9 @@ void registerVolumeClasses(ScriptState& state) {
         .method<[](FloatParameter& p, float v) { p.override(v); }>("Override")
         .end();
     state.beginClass<MinFloatParameter>("Engine.Rendering.MinFloatParameter").base<FloatParameter>().end();
-    state.beginClass<ClampedFloatParameter>("Engine.Rendering.ClampedFloatParameter").base<FloatParameter>().end();
+    state.beginClass<ClampedFloatParameter>("Engine.Rendering.ClampedFloatParameter")
+        .base<FloatParameter>()
+        .end();
     state.beginClass<BoolParameter>("Engine.Rendering.BoolParameter")
         .base<VolumeParameter>()
         .property<&BoolParameter::value, &BoolParameter::setValue>("value")
@@ -81,12 +84,17 @@ void registerVolumeClasses(ScriptState& state) {
         .base<Object>()
         .staticMethod<[]() { return std::make_shared<VolumeProfile>(); }>("New")
         // The profile in a package's text entry; nil when there is none, an error when it is damaged.
-        .staticMethod<[](AssetPackage& package, const std::string& name) { return loadVolumeProfile(package, name); }>(
-            "Load")
-        .staticMethod<[](const std::string& json, const std::string& name) { return parseVolumeProfile(json, name); }>(
-            "Parse")
-        .method<[](VolumeProfile& p, const std::string& type) { return shared(&p.add(typeNamed(type))); }>("Add")
-        .method<[](const VolumeProfile& p, const std::string& type) { return shared(p.find(typeNamed(type))); }>("Get")
+        .staticMethod<[](AssetPackage& package, const std::string& name) {
+            return loadVolumeProfile(package, name);
+        }>("Load")
+        .staticMethod<[](const std::string& json, const std::string& name) {
+            return parseVolumeProfile(json, name);
+        }>("Parse")
+        .method<[](VolumeProfile& p, const std::string& type) { return shared(&p.add(typeNamed(type))); }>(
+            "Add")
+        .method<[](const VolumeProfile& p, const std::string& type) {
+            return shared(p.find(typeNamed(type)));
+        }>("Get")
         .method<[](const VolumeProfile& p, const std::string& type) { return p.has(typeNamed(type)); }>("Has")
         .method<[](VolumeProfile& p, const std::string& type) { return p.remove(typeNamed(type)); }>("Remove")
         .method<[](VolumeProfile& p, std::shared_ptr<VolumeComponent> c) {

@@ -73,7 +73,8 @@ void pushBox(lua_State* L, PushRequest request) {
     lua_rawget(L, -2);  // [cache, cached?]
     if (Box* cached = toBox(L, -1)) {
         if (cached->ptr && castTo(cached->type, cached->ptr, request.staticType)) {
-            if (!cached->owner) cached->owner = std::move(request.owner);  // first pushed before it was shared
+            if (!cached->owner)
+                cached->owner = std::move(request.owner);  // first pushed before it was shared
             lua_remove(L, -2);
             return;
         }

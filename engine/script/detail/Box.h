@@ -31,10 +31,10 @@ struct TypeInfo {
 // value itself, are never entered into the identity cache and need no finalizer; every
 // push is a copy, as these are copies natively.
 template <class T>
-constexpr bool isValueType = std::is_class_v<T> && std::is_trivially_copyable_v<T> &&
-                             std::is_trivially_destructible_v<T> && !std::is_polymorphic_v<T> &&
-                             !std::is_base_of_v<engine::Object, T> &&
-                             !std::is_base_of_v<std::enable_shared_from_this<T>, T>;
+constexpr bool isValueType =
+    std::is_class_v<T> && std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T> &&
+    !std::is_polymorphic_v<T> && !std::is_base_of_v<engine::Object, T> &&
+    !std::is_base_of_v<std::enable_shared_from_this<T>, T>;
 
 template <class T>
 inline TypeInfo typeInfoOf{typeid(T).name(), std::is_base_of_v<engine::Object, T>, {}, isValueType<T>};
@@ -130,7 +130,7 @@ struct ValueBox {
 template <class T>
 void pushValue(lua_State* L, const T& value) {
     static_assert(isValueType<T>);
-    pushValueMetatable(L, typeOf<T>());                                                  // [mt]
+    pushValueMetatable(L, typeOf<T>());                                                 // [mt]
     auto* holder = static_cast<ValueBox<T>*>(lua_newuserdata(L, sizeof(ValueBox<T>)));  // [mt, ud]
     new (&holder->header) ValueHeader;
     new (&holder->value) T(value);

@@ -40,8 +40,8 @@ void protectedCall(lua_State* L, int argumentCount, int resultCount) {
 }
 
 void reportUnbalanced(lua_State* L, const char* where, int expectedTop) {
-    scriptLog(ScriptLogLevel::Error, std::string("Lua stack unbalanced after a ") + where + ": expected top " +
-                                         std::to_string(expectedTop) + ", found " +
+    scriptLog(ScriptLogLevel::Error, std::string("Lua stack unbalanced after a ") + where +
+                                         ": expected top " + std::to_string(expectedTop) + ", found " +
                                          std::to_string(lua_gettop(L)));
     assert(!"Lua stack unbalanced at a binding entry point");
 }

@@ -51,9 +51,8 @@ struct LambdaTraits<R (L::*)(A...) const> : Signature<R, A...> {
 template <class F>
 struct CallableTraits : FnTraits<F> {};
 template <class F>
-requires std::is_class_v<F>
-struct CallableTraits<F> : LambdaTraits<decltype(&F::operator())> {
-};
+    requires std::is_class_v<F>
+struct CallableTraits<F> : LambdaTraits<decltype(&F::operator())> {};
 
 template <auto F>
 using TraitsOf = CallableTraits<std::remove_cvref_t<decltype(F)>>;
@@ -101,8 +100,7 @@ int invokeWith(lua_State* L, int base, std::tuple<A...>*, Call&& call) {
         } else {
             return pushResult<R>(L, call(static_cast<A>(std::get<I>(held))...));
         }
-    }
-    (std::index_sequence_for<A...>{});
+    }(std::index_sequence_for<A...>{});
 }
 
 template <class... A>
@@ -110,8 +108,7 @@ bool argumentsMatch(lua_State* L, int base, std::tuple<A...>*) {
     if (lua_gettop(L) - base + 1 != static_cast<int>(sizeof...(A))) return false;
     return [&]<std::size_t... I>(std::index_sequence<I...>) {
         return (Stack<std::remove_cvref_t<A>>::is(L, base + static_cast<int>(I)) && ...);
-    }
-    (std::index_sequence_for<A...>{});
+    }(std::index_sequence_for<A...>{});
 }
 
 template <class Tuple>

@@ -84,7 +84,7 @@ struct ClassInfo {
     int methodsRef = LUA_NOREF;
     int gettersRef = LUA_NOREF;
     int settersRef = LUA_NOREF;
-    int classTableSlot = 0;  // its class table's index in StateData::classTablesRef
+    int classTableSlot = 0;      // its class table's index in StateData::classTablesRef
     int staticsRef = LUA_NOREF;  // static functions, "New" and constants, by name
     int staticGettersRef = LUA_NOREF;
     int staticSettersRef = LUA_NOREF;
@@ -104,8 +104,8 @@ struct StateData {
     int cacheRef = LUA_NOREF;  // weak-valued: identity key -> userdata
     int indexRef = LUA_NOREF;  // helpers doing t[k] and t[k] = v inside a protected call
     int newindexRef = LUA_NOREF;
-    int indexFactoryRef = LUA_NOREF;     // LuaJIT: builds the Lua __index of classes with properties
-    int newindexFactoryRef = LUA_NOREF;  // LuaJIT: builds the Lua __newindex of every class
+    int indexFactoryRef = LUA_NOREF;       // LuaJIT: builds the Lua __index of classes with properties
+    int newindexFactoryRef = LUA_NOREF;    // LuaJIT: builds the Lua __newindex of every class
     int classIndexFactoryRef = LUA_NOREF;  // LuaJIT: builds the Lua __index of class tables
     int classTablesRef = LUA_NOREF;        // every class table, by ClassInfo::classTableSlot
     int lazyClassMetaRef = LUA_NOREF;      // the keys and metamethods of class tables not yet built

@@ -4,16 +4,16 @@
 
 #include "engine/core/Engine.h"
 #include "engine/gfx/Shader.h"
-#include "engine/pipeline/ScriptableRenderer.h"
 #include "engine/pipeline/FeatureSettings.h"
+#include "engine/pipeline/ScriptableRenderer.h"
 
 void CameraBlurRenderFeature::Create() {
     // Without the shader the blur degrades to plain copies; the missing material is reported.
     std::shared_ptr<engine::Shader> shader = engine::Shader::find(k_ShaderName);
     m_BlurMaterial = shader ? std::make_shared<engine::Material>(shader) : nullptr;
     if (!m_BlurMaterial) {
-        engine::Engine::current().log().error(std::string("CameraBlurRenderFeature: no material, the shader ") +
-                                              k_ShaderName + " is missing");
+        engine::Engine::current().log().error(
+            std::string("CameraBlurRenderFeature: no material, the shader ") + k_ShaderName + " is missing");
     }
     m_blurPass = std::make_shared<CameraBlurRenderPass>(m_BlurMaterial);
     m_blurPass->renderPassEvent = settings.m_renderPassEvent;

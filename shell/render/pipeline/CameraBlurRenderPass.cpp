@@ -23,14 +23,17 @@ const Ids& ids() {
 
 }  // namespace
 
-CameraBlurRenderPass::CameraBlurRenderPass(engine::MaterialPtr blurMaterial) : m_BlurMaterial(std::move(blurMaterial)) {}
+CameraBlurRenderPass::CameraBlurRenderPass(engine::MaterialPtr blurMaterial)
+    : m_BlurMaterial(std::move(blurMaterial)) {}
 
-void CameraBlurRenderPass::Configure(engine::CommandBuffer&, const engine::RenderTextureDescriptor& cameraTextureDescriptor) {
+void CameraBlurRenderPass::Configure(engine::CommandBuffer&,
+                                     const engine::RenderTextureDescriptor& cameraTextureDescriptor) {
     m_OpaqueDesc = cameraTextureDescriptor;
     m_OpaqueDesc.msaaSamples = 1;
 }
 
-void CameraBlurRenderPass::Execute(engine::ScriptableRenderContext& context, engine::RenderingData& renderingData) {
+void CameraBlurRenderPass::Execute(engine::ScriptableRenderContext& context,
+                                   engine::RenderingData& renderingData) {
     using engine::RenderTargetIdentifier;
     m_MyBlur = renderingData.volumeStack ? renderingData.volumeStack->get<CameraBlur>() : nullptr;
     if (!m_MyBlur || !m_MyBlur->active || !m_MyBlur->IsActive()) return;

@@ -13,7 +13,8 @@ public:
     const char* typeName() const override { return "CameraBlurRenderPass"; }
 
     void SetUp(const engine::RenderTargetIdentifier& destination) { m_CamerColorTexture = destination; }
-    void Configure(engine::CommandBuffer& cmd, const engine::RenderTextureDescriptor& cameraTextureDescriptor) override;
+    void Configure(engine::CommandBuffer& cmd,
+                   const engine::RenderTextureDescriptor& cameraTextureDescriptor) override;
     void Execute(engine::ScriptableRenderContext& context, engine::RenderingData& renderingData) override;
 
     engine::MaterialPtr m_BlurMaterial;

@@ -27,5 +27,7 @@ public:
     void setRadiaBlurLoop(float blurLoop) { RadiaBlurLoop.setValue(blurLoop); }
     void setRadiaBlurBlur(float blurBlur) { RadiaBlurBlur.setValue(blurBlur); }
     void setRadiaBlurDownsample(float blurDownsample) { RadiaBlurDownsample.setValue(blurDownsample); }
-    void setRadiaBlurInstensity(float radiaBlurInstensity) { RadiaBlurInstensity.setValue(radiaBlurInstensity); }
+    void setRadiaBlurInstensity(float radiaBlurInstensity) {
+        RadiaBlurInstensity.setValue(radiaBlurInstensity);
+    }
 };

@@ -37,7 +37,8 @@ int truncateToInt(float value) {
     return static_cast<int>(std::clamp(value, lo, hi));
 }
 
-void RadiaBlurVolumePass::Execute(engine::ScriptableRenderContext& context, engine::RenderingData& renderingData) {
+void RadiaBlurVolumePass::Execute(engine::ScriptableRenderContext& context,
+                                  engine::RenderingData& renderingData) {
     using engine::RenderTargetIdentifier;
     if (!renderingData.volumeStack || !myMat) return;
     m_RadiaBlurGlobal = renderingData.volumeStack->get<RadiaBlurGlobal>();

@@ -1,8 +1,8 @@
+#include "shell/render/pipeline/VolumeComponents.h"
 #include "shell/render/pipeline/CameraBlur.h"
 #include "shell/render/pipeline/DispersionGlobal.h"
 #include "shell/render/pipeline/DistortionGlobal.h"
 #include "shell/render/pipeline/RadiaBlurGlobal.h"
-#include "shell/render/pipeline/VolumeComponents.h"
 
 CameraBlur::CameraBlur() {
     setParameters({{"blurAmountX", &blurAmountX}, {"blurAmountY", &blurAmountY}});
@@ -17,7 +17,8 @@ DispersionGlobal::DispersionGlobal() {
 }
 
 DistortionGlobal::DistortionGlobal() {
-    setParameters({{"enableEffect", &enableEffect}, {"DistortFactorX", &DistortFactorX},
+    setParameters({{"enableEffect", &enableEffect},
+                   {"DistortFactorX", &DistortFactorX},
                    {"DistortFactorY", &DistortFactorY}});
 }
 

@@ -19,7 +19,8 @@ using engine::script::ScriptValue;
 std::shared_ptr<FileLoaderThread> downloadFileThread(FileLoaderManager& self, const std::string& url,
                                                      const std::string& file, ScriptFunction callback,
                                                      ScriptValue target, std::optional<bool> checkLen) {
-    return self.DownloadFileThread(url, file, std::move(callback), std::move(target), checkLen.value_or(true));
+    return self.DownloadFileThread(url, file, std::move(callback), std::move(target),
+                                   checkLen.value_or(true));
 }
 
 void downloadFileAsync(FileLoaderThread& self, const std::string& url, const std::string& file,
@@ -58,8 +59,9 @@ void registerFileLoader(engine::script::ScriptState& state) {
             "downLoadtate")
         .readonly<[](const FileLoaderThread& t) { return t.totalBytes.load(std::memory_order_relaxed); }>(
             "totalBytes")
-        .readonly<[](const FileLoaderThread& t) { return t.hasDownloadBytes.load(std::memory_order_relaxed); }>(
-            "hasDownloadBytes")
+        .readonly<[](const FileLoaderThread& t) {
+            return t.hasDownloadBytes.load(std::memory_order_relaxed);
+        }>("hasDownloadBytes")
         .readonly<[](const FileLoaderThread& t) { return t.fileBytes.load(std::memory_order_relaxed); }>(
             "fileBytes")
         .end();

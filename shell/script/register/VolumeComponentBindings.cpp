@@ -45,7 +45,8 @@ void registerVolumeComponents(engine::script::ScriptState& state) {
         .method<[](const RadiaBlurGlobal& c) { return c.IsActive(); }>("IsActive")
         .method<[](const RadiaBlurGlobal& c) { return c.IsTileCompatible(); }>("IsTileCompatible")
         .property<[](RadiaBlurGlobal& c) { return parameterHandle(c, c.enableEffect); },
-                  [](RadiaBlurGlobal& c, const BoolParameter& p) { assign(c.enableEffect, p); }>("enableEffect")
+                  [](RadiaBlurGlobal& c, const BoolParameter& p) { assign(c.enableEffect, p); }>(
+            "enableEffect")
         .property<[](RadiaBlurGlobal& c) { return parameterHandle(c, c.RadiaBlurX); },
                   &assignFloat<&RadiaBlurGlobal::RadiaBlurX, RadiaBlurGlobal>>("RadiaBlurX")
         .property<[](RadiaBlurGlobal& c) { return parameterHandle(c, c.RadiaBlurY); },
@@ -67,7 +68,8 @@ void registerVolumeComponents(engine::script::ScriptState& state) {
         .method<[](const DispersionGlobal& c) { return c.IsActive(); }>("IsActive")
         .method<[](const DispersionGlobal& c) { return c.IsTileCompatible(); }>("IsTileCompatible")
         .property<[](DispersionGlobal& c) { return parameterHandle(c, c.enableEffect); },
-                  [](DispersionGlobal& c, const BoolParameter& p) { assign(c.enableEffect, p); }>("enableEffect")
+                  [](DispersionGlobal& c, const BoolParameter& p) { assign(c.enableEffect, p); }>(
+            "enableEffect")
         .property<[](DispersionGlobal& c) { return parameterHandle(c, c.Scale); },
                   &assignFloat<&DispersionGlobal::Scale, DispersionGlobal>>("Scale")
         .end();

@@ -45,9 +45,7 @@ protected:
         });
         registry.add<Marker>("Marker");
     }
-    static EngineOptions options() {
-        return EngineOptions::manual(1);
-    }
+    static EngineOptions options() { return EngineOptions::manual(1); }
 
     std::vector<std::string> calls;  // before the engine: probes may write while it shuts down
     Engine engine;

@@ -68,7 +68,7 @@ TEST(MeshFormat, RefusesDamagedBytesNamingTheMesh) {
         {with(12, 8), "unknown vertex streams"},
         {with(13, 2), "unknown index format"},
         {with(16, 0), "no submesh"},
-        {with(8, 200), "truncated"},  // more vertices than the bytes hold
+        {with(8, 200), "truncated"},    // more vertices than the bytes hold
         {with(19, 0xAA), "truncated"},  // more submeshes than the bytes hold
         {with(firstIndex, 9), "submesh 0 names a vertex it does not have"},
         {with(firstIndex - 4, 4), "submesh 0 has an index count that is not a multiple of 3"},
@@ -96,7 +96,8 @@ TEST(MeshFormat, PackagesCarryMeshesAndRegisterTheirShaders) {
     PackageWriter writer;
     writer.add("Quad", EntryKind::Mesh, encodeMesh(*twoSubmeshes()));
     writer.add("Pkg/Good", EntryKind::Shader,
-               std::string_view("shader \"Pkg/Good\"\npass\nvertex\nvoid main(){}\nend\nfragment\nvoid main(){}\nend\n"));
+               std::string_view(
+                   "shader \"Pkg/Good\"\npass\nvertex\nvoid main(){}\nend\nfragment\nvoid main(){}\nend\n"));
     writer.add("Pkg/Bad", EntryKind::Shader, std::string_view("shader \"Pkg/Bad\"\n"));
     writer.add("Broken", EntryKind::Mesh, std::string_view("not a mesh"));
     auto load = AssetPackage::loadFromMemory(writer.toBytes(), "pkg");
@@ -125,8 +126,9 @@ TEST(MeshFormat, PackagesLoadedOnOtherThreadsRegisterTheirShadersSafely) {
     std::vector<std::thread> loaders;
     loaders.reserve(4);
     for (int t = 0; t < 4; ++t)
-        loaders.emplace_back(
-            [&, t] { ASSERT_TRUE(AssetPackage::loadFromMemory(package(t), "p" + std::to_string(t), &library)); });
+        loaders.emplace_back([&, t] {
+            ASSERT_TRUE(AssetPackage::loadFromMemory(package(t), "p" + std::to_string(t), &library));
+        });
     // The main thread looks names up meanwhile, as a running game does.
     for (int i = 0; i < 200; ++i) (void)library.contains("Threads/0/0");
     for (auto& t : loaders) t.join();

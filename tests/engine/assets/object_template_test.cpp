@@ -106,17 +106,20 @@ INSTANTIATE_TEST_SUITE_P(
         BadTemplate{R"({"layer": 40})", "T: \"layer\": expected a whole number from 0 to 31, got 40"},
         BadTemplate{R"({"children": [{"name": "c", "rect": {"anchorMin": [0]}}]})",
                     "T/c: \"rect\": \"anchorMin\": expected an array of 2 numbers"},
-        BadTemplate{R"({"rect": {"pivot": ["x", 1]}})", "\"rect\": \"pivot\"[0]: expected a number, got \"x\""},
+        BadTemplate{R"({"rect": {"pivot": ["x", 1]}})",
+                    "\"rect\": \"pivot\"[0]: expected a number, got \"x\""},
         BadTemplate{R"({"rect": {"size": [1, 1]}})", "T: \"rect\": unknown key \"size\""},
         BadTemplate{R"({"rect": {}, "position": [0, 0, 0]})", "belong to plain transforms"},
-        BadTemplate{R"({"scale": [1e300, 1, 1]})", "\"scale\"[0]: number out of range for a float, got 1e+300"},
+        BadTemplate{R"({"scale": [1e300, 1, 1]})",
+                    "\"scale\"[0]: number out of range for a float, got 1e+300"},
         BadTemplate{R"({"components": {"type": "Image"}})", "\"components\": expected an array"},
         BadTemplate{R"({"components": [{"color": [1, 1, 1, 1]}]})", "a component needs a \"type\" string"},
         BadTemplate{R"({"components": [{"type": ""}]})", "a component needs a \"type\" string"},
         BadTemplate{R"({"children": [{"name": "a", "children": [{"name": "b", "children": 1}]}]})",
                     "T/a/b: \"children\": expected an array"},
         // Numbers beyond a double are the library's own exception unless caught: the same error.
-        BadTemplate{R"({"components": [{"type": "Image", "size": 2e2222}]})", "malformed JSON: number overflow"},
+        BadTemplate{R"({"components": [{"type": "Image", "size": 2e2222}]})",
+                    "malformed JSON: number overflow"},
         BadTemplate{R"({"position": [-1e400, 0, 0]})", "malformed JSON"},
         BadTemplate{R"({"layer": 99999999999999999999999})", "\"layer\": expected a whole number"}));
 
@@ -130,7 +133,8 @@ TEST(ObjectTemplate, RefusesDeepValuesInComponentFieldsBeforeParsingThem) {
         for (int i = 0; i < depth; ++i) json += close;
         json += "}]}";
         EXPECT_THAT([&] { ObjectTemplate::parse(json, "deep"); },
-                    testing::ThrowsMessage<TemplateError>(HasSubstr("template 'deep': values nested deeper than 1000")));
+                    testing::ThrowsMessage<TemplateError>(
+                        HasSubstr("template 'deep': values nested deeper than 1000")));
     }
     // Brackets inside strings are text, not nesting.
     std::string text(5000, '[');
@@ -140,9 +144,11 @@ TEST(ObjectTemplate, RefusesDeepValuesInComponentFieldsBeforeParsingThem) {
     // A value built in memory gets the same check.
     nlohmann::json fields = 1;
     for (int i = 0; i < depth; ++i) fields = nlohmann::json::array({std::move(fields)});
-    nlohmann::json node = {{"components", nlohmann::json::array({{{"type", "Image"}, {"fields", std::move(fields)}}})}};
-    EXPECT_THAT([&] { ObjectTemplate::fromJson(node, "built"); },
-                testing::ThrowsMessage<TemplateError>(HasSubstr("template 'built': values nested deeper than 1000")));
+    nlohmann::json node = {
+        {"components", nlohmann::json::array({{{"type", "Image"}, {"fields", std::move(fields)}}})}};
+    EXPECT_THAT(
+        [&] { ObjectTemplate::fromJson(node, "built"); },
+        testing::ThrowsMessage<TemplateError>(HasSubstr("template 'built': values nested deeper than 1000")));
 }
 
 TEST(ObjectTemplate, RefusesNestingDeeperThanTheLimit) {

@@ -3,9 +3,9 @@
 
 #include <functional>
 
-#include "engine/core/Crc32.h"
 #include "engine/assets/PackageReader.h"
 #include "engine/assets/PackageWriter.h"
+#include "engine/core/Crc32.h"
 #include "engine/core/FileStream.h"
 #include "tests/engine/assets/TempDir.h"
 

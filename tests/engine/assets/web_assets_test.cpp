@@ -37,7 +37,8 @@ protected:
 };
 
 TEST_F(WebAssetsTest, PackagesLoadFromEveryKindOfUrl) {
-    for (const std::string& at : {url("/pack.bin"), url("/pack.bin?chunked=1&redirect=2"), "file://" + dir.file("pack.bin")}) {
+    for (const std::string& at :
+         {url("/pack.bin"), url("/pack.bin?chunked=1&redirect=2"), "file://" + dir.file("pack.bin")}) {
         SCOPED_TRACE(at);
         auto request = sent(assetPackageRequest(at));
         ASSERT_TRUE(finish(*request));
@@ -53,7 +54,8 @@ TEST_F(WebAssetsTest, PackagesLoadFromEveryKindOfUrl) {
 }
 
 TEST_F(WebAssetsTest, TexturesAreDecodedAndNamedAfterTheUrl) {
-    for (const std::string& at : {url("/img/red.png"), url("/img/red.png?rate=100000"), "file://" + dir.file("img/red.png")}) {
+    for (const std::string& at :
+         {url("/img/red.png"), url("/img/red.png?rate=100000"), "file://" + dir.file("img/red.png")}) {
         SCOPED_TRACE(at);
         auto request = sent(textureRequest(at));
         ASSERT_TRUE(finish(*request));
@@ -102,8 +104,9 @@ TEST(WebAssetsNames, TextureNameIsTheFileNameWithoutExtension) {
     struct Case {
         const char* url;
         const char* name;
-    } cases[] = {{"http://h/a/b/c.png?x=1.2", "c"}, {"file:///x/y.tar.jpg", "y.tar"}, {"jar:file:///a.apk!/pic.png", "pic"},
-                 {"http://h/noext", "noext"},      {"http://h/.hidden", ".hidden"},   {"http://h/dir/#frag", ""}};
+    } cases[] = {{"http://h/a/b/c.png?x=1.2", "c"},     {"file:///x/y.tar.jpg", "y.tar"},
+                 {"jar:file:///a.apk!/pic.png", "pic"}, {"http://h/noext", "noext"},
+                 {"http://h/.hidden", ".hidden"},       {"http://h/dir/#frag", ""}};
     for (const auto& c : cases) EXPECT_EQ(textureNameOfUrl(c.url), c.name) << c.url;
 }
 

@@ -15,9 +15,7 @@ class CoreTest : public ::testing::Test {
 protected:
     CoreTest() : engine(options()) { engine.application().setTargetFrameRate(50); }
 
-    static EngineOptions options() {
-        return EngineOptions::manual(2);
-    }
+    static EngineOptions options() { return EngineOptions::manual(2); }
     void frames(int n) {
         for (int i = 0; i < n; ++i) engine.step();
     }

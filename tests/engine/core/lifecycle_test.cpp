@@ -207,7 +207,8 @@ TEST_F(CoreTest, AFrameVisitsOnlyTheCallsABehaviourOverrides) {
 // Every phase there is, so that a phase added later is checked too.
 std::vector<FramePhase> allPhases() {
     std::vector<FramePhase> phases;
-    for (size_t p = 0; p < static_cast<size_t>(FramePhase::Count); ++p) phases.push_back(static_cast<FramePhase>(p));
+    for (size_t p = 0; p < static_cast<size_t>(FramePhase::Count); ++p)
+        phases.push_back(static_cast<FramePhase>(p));
     return phases;
 }
 

@@ -18,7 +18,8 @@ protected:
             GameObject::create("keeperChild", keeper->transform());
             GameObject::dontDestroyOnLoad(keeper);
         });
-        engine.scenes().registerScene("Two", [this](Engine&) { GameObject::create("two")->addComponent<Recorder>(&calls); });
+        engine.scenes().registerScene(
+            "Two", [this](Engine&) { GameObject::create("two")->addComponent<Recorder>(&calls); });
     }
 };
 
@@ -40,9 +41,8 @@ TEST_F(SceneTest, OldSceneIsDestroyedWithItsCallsExceptKeptObjects) {
     engine.scenes().loadScene("Two");
     frames(1);
     EXPECT_EQ(calls, (Calls{"one:onDisable", "one:onDestroy", "two:awake", "two:onEnable",
-                            "keeper:fixedUpdate", "two:start",
-                            "keeper:update", "two:update", "keeper:lateUpdate", "two:lateUpdate",
-                            "keeper:onGUI", "two:onGUI"}));
+                            "keeper:fixedUpdate", "two:start", "keeper:update", "two:update",
+                            "keeper:lateUpdate", "two:lateUpdate", "keeper:onGUI", "two:onGUI"}));
     EXPECT_TRUE(keeper);
     EXPECT_NE(GameObject::find("keeperChild"), nullptr) << "children of a kept object are kept";
     EXPECT_EQ(GameObject::find("one"), nullptr);

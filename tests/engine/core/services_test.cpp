@@ -22,8 +22,9 @@ struct Counter {
 struct Registry {
     explicit Registry(Engine& engine) : engine(engine) {}
     ~Registry() {
-        ended.push_back(&Engine::current() == &engine && engine.world().find("kept") == nullptr ? "registry"
-                                                                                                 : "registry, too early");
+        ended.push_back(&Engine::current() == &engine && engine.world().find("kept") == nullptr
+                            ? "registry"
+                            : "registry, too early");
     }
     Engine& engine;
 };

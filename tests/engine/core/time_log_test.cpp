@@ -24,7 +24,7 @@ struct StepCounter : Behaviour {
 TEST_F(CoreTest, ManualClockAdvancesOneFrameStepAndPhysicsFollows) {
     auto* c = GameObject::create("c")->addComponent<StepCounter>();
     engine.application().setTargetFrameRate(30);  // 1/30 s a frame: 1 or 2 physics steps
-    frames(1);  // starts the behaviour
+    frames(1);                                    // starts the behaviour
     int before = c->fixed;
     frames(30);
     EXPECT_NEAR(engine.time().time(), 31.0 / 30.0, 1e-9);
@@ -47,10 +47,8 @@ TEST(PlatformFolders, EachKindHasItsBaseFolders) {
         PlatformKind kind;
         std::string streaming;
     } cases[] = {
-        {PlatformKind::Desktop, "/game/StreamingAssets"},
-        {PlatformKind::Editor, "/game/StreamingAssets"},
-        {PlatformKind::MacosEditor, "/game/StreamingAssets"},
-        {PlatformKind::Ios, "/game/Raw"},
+        {PlatformKind::Desktop, "/game/StreamingAssets"},     {PlatformKind::Editor, "/game/StreamingAssets"},
+        {PlatformKind::MacosEditor, "/game/StreamingAssets"}, {PlatformKind::Ios, "/game/Raw"},
         {PlatformKind::Android, "jar:file:///game!/assets"},
     };
     for (const auto& c : cases) {
@@ -85,8 +83,9 @@ TEST_F(CoreTest, WorkerThreadMessagesReachMainThreadSubscribersNextFrame) {
     std::vector<std::string> mainSeen;
     std::vector<std::thread::id> threadedOn;
     engine.log().subscribe([&](const std::string& m, const std::string&, LogType) { mainSeen.push_back(m); });
-    engine.log().subscribeThreaded(
-        [&](const std::string&, const std::string&, LogType) { threadedOn.push_back(std::this_thread::get_id()); });
+    engine.log().subscribeThreaded([&](const std::string&, const std::string&, LogType) {
+        threadedOn.push_back(std::this_thread::get_id());
+    });
 
     std::promise<std::thread::id> worker;
     engine.workers().post([&] {

@@ -36,12 +36,14 @@ protected:
 
     // A blit shader: `declarations` before main, `body` sets fragColor from v_uv.
     static std::shared_ptr<engine::Shader> blitShader(const std::string& name, const std::string& head,
-                                                      const std::string& declarations, const std::string& body) {
-        std::string text = "shader \"" + name + "\"\n" + head +
-                           "pass\nztest always\nzwrite off\ncull off\nvertex\nin vec3 a_position;\nin vec2 a_uv;\n"
-                           "out vec2 v_uv;\nvoid main() { v_uv = a_uv; gl_Position = vec4(a_position.xy, 0.0, 1.0); }\n"
-                           "end\nfragment\nin vec2 v_uv;\nout vec4 fragColor;\n" +
-                           declarations + "\nvoid main() {\n" + body + "\n}\nend\n";
+                                                      const std::string& declarations,
+                                                      const std::string& body) {
+        std::string text =
+            "shader \"" + name + "\"\n" + head +
+            "pass\nztest always\nzwrite off\ncull off\nvertex\nin vec3 a_position;\nin vec2 a_uv;\n"
+            "out vec2 v_uv;\nvoid main() { v_uv = a_uv; gl_Position = vec4(a_position.xy, 0.0, 1.0); }\n"
+            "end\nfragment\nin vec2 v_uv;\nout vec4 fragColor;\n" +
+            declarations + "\nvoid main() {\n" + body + "\n}\nend\n";
         return engine::Shader::fromText(text, name);
     }
 
@@ -54,7 +56,8 @@ protected:
     engine::Color32 pixel(int x, int y) { return frame()[static_cast<size_t>(y) * device->frameWidth() + x]; }
 
     static std::shared_ptr<engine::Texture> solid(engine::Color32 c, int w = 2, int h = 2) {
-        return std::make_shared<engine::Texture>(w, h, std::vector<engine::Color32>(static_cast<size_t>(w * h), c));
+        return std::make_shared<engine::Texture>(w, h,
+                                                 std::vector<engine::Color32>(static_cast<size_t>(w * h), c));
     }
 
     std::unique_ptr<engine::GraphicsDevice> device;

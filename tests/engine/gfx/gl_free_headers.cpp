@@ -10,8 +10,8 @@
 #include "engine/gfx/TextureBase.h"
 #include "engine/gfx/gl/GlContext.h"
 
-#if defined(GL_ES_VERSION_2_0) || defined(GL_ES_VERSION_3_0) || defined(EGL_VERSION_1_0) || defined(__gl2_h_) || \
-    defined(__gles2_gl3_h_)
+#if defined(GL_ES_VERSION_2_0) || defined(GL_ES_VERSION_3_0) || defined(EGL_VERSION_1_0) || \
+    defined(__gl2_h_) || defined(__gles2_gl3_h_)
 #error "a device header pulled in the GL headers"
 #endif
 

@@ -27,8 +27,9 @@ std::shared_ptr<Texture> quarters(FilterMode filter) {
     auto t = std::make_shared<Texture>(4, 4);
     for (int y = 0; y < 4; ++y) {
         for (int x = 0; x < 4; ++x) {
-            t->setPixel(x, y, x < 2 ? (y < 2 ? Color32{255, 0, 0, 255} : Color32{0, 0, 255, 255})
-                                    : (y < 2 ? Color32{0, 255, 0, 255} : Color32{255, 255, 255, 255}));
+            t->setPixel(x, y,
+                        x < 2 ? (y < 2 ? Color32{255, 0, 0, 255} : Color32{0, 0, 255, 255})
+                              : (y < 2 ? Color32{0, 255, 0, 255} : Color32{255, 255, 255, 255}));
         }
     }
     t->setFilterMode(filter);
@@ -81,7 +82,8 @@ int worstChannel(const Texture& a, const Texture& b, int& x, int& y) {
     for (int j = 0; j < a.height(); ++j) {
         for (int i = 0; i < a.width(); ++i) {
             Color32 p = a.getPixel(i, j), q = b.getPixel(i, j);
-            int d = std::max({std::abs(p.r - q.r), std::abs(p.g - q.g), std::abs(p.b - q.b), std::abs(p.a - q.a)});
+            int d = std::max(
+                {std::abs(p.r - q.r), std::abs(p.g - q.g), std::abs(p.b - q.b), std::abs(p.a - q.a)});
             if (d > worst) worst = d, x = i, y = j;
         }
     }
@@ -102,11 +104,16 @@ TEST_F(GpuPainterTest, DrawsWhatTheCpuPainterDraws) {
                  p.fillRect(Rect(20, 10, 30, 20), Color(0, 0, 1, 0.5f));
              }),
         both("a rotated rectangle", 1,
-             [](auto& p) { p.fillRect(Rect(-10, -6, 20, 12), Affine2::translation(48, 32) * Affine2::rotation(30), Color(0, 1, 0)); }),
+             [](auto& p) {
+                 p.fillRect(Rect(-10, -6, 20, 12), Affine2::translation(48, 32) * Affine2::rotation(30),
+                            Color(0, 1, 0));
+             }),
         both("an image scaled up, bilinear", 3,
              [&](auto& p) { p.drawImage(*bilinear, Rect(0, 0, 4, 4), Rect(10, 10, 40, 40)); }),
         both("an image scaled up, point, tinted", 1,
-             [&](auto& p) { p.drawImage(*point, Rect(0, 0, 4, 4), Rect(50, 8, 40, 40), Color(1, 1, 1, 0.5f)); }),
+             [&](auto& p) {
+                 p.drawImage(*point, Rect(0, 0, 4, 4), Rect(50, 8, 40, 40), Color(1, 1, 1, 0.5f));
+             }),
         both("a sprite's sub-rectangle", 1, [&](auto& p) { p.drawSprite(corner, Rect(60, 30, 16, 16)); }),
         both("text at a fractional position", 1,
              [](auto& p) { p.drawText(*font, "Hello, GPU", Vec2(3.4f, 6.6f), Color(0.1f, 0.2f, 0.9f)); }),
@@ -142,14 +149,19 @@ TEST_F(GpuPainterTest, DrawsWhatTheCpuPainterDraws) {
 TEST_F(GpuPainterTest, GathersQuadsOfOneTextureIntoOneDraw) {
     static FontPtr font = Font::loadDefault(12);
     const uint64_t before = device.counters().stateChanges;
-    gpuFrame([](GpuPainter& p) {
-        for (int i = 0; i < 50; ++i) p.fillRect(Rect(float(i), float(i), 3, 3), Color(1, 0, 0));
-    }, Color::black());
+    gpuFrame(
+        [](GpuPainter& p) {
+            for (int i = 0; i < 50; ++i) p.fillRect(Rect(float(i), float(i), 3, 3), Color(1, 0, 0));
+        },
+        Color::black());
     const uint64_t fills = device.counters().stateChanges - before;
-    gpuFrame([](GpuPainter& p) {
-        for (int i = 0; i < 5; ++i) p.fillRect(Rect(float(i), float(i), 3, 3), Color(1, 0, 0));
-    }, Color::black());
-    EXPECT_EQ(device.counters().stateChanges - before - fills, fills) << "state changes do not grow with quads";
+    gpuFrame(
+        [](GpuPainter& p) {
+            for (int i = 0; i < 5; ++i) p.fillRect(Rect(float(i), float(i), 3, 3), Color(1, 0, 0));
+        },
+        Color::black());
+    EXPECT_EQ(device.counters().stateChanges - before - fills, fills)
+        << "state changes do not grow with quads";
 }
 
 // An atlas page is re-uploaded when later frames add glyphs, whichever texture unit is active.
@@ -182,7 +194,8 @@ fragment
 out vec4 fragColor;
 void main() { fragColor = vec4(0.0, 1.0, 0.0, 1.0); }
 end
-)", "a game's package"));
+)",
+                                                                 "a game's package"));
     EXPECT_EQ(gpuFrame(square, Color::black()).getPixel(2, 2), (Color32{0, 255, 0, 255}));
     engine.services().get<ShaderLibrary>().remove("UI/Default");
     EXPECT_EQ(gpuFrame(square, Color::black()).getPixel(2, 2), (Color32{255, 0, 0, 255}));

@@ -47,8 +47,8 @@ TEST_F(DeviceTest, IsCurrentForItsLifeAndReadsTheFrameTopRowFirst) {
         device->setViewport({0, 0, 2, 1});  // GL's origin: the bottom row
         device->clear(true, false, {1, 0, 0, 1});
         device->setViewport({0, 0, 2, 4});
-        EXPECT_EQ(read(*device), (std::vector<Color32>{clearBlack, clearBlack, clearBlack, clearBlack, clearBlack,
-                                                       clearBlack, red, red}));
+        EXPECT_EQ(read(*device), (std::vector<Color32>{clearBlack, clearBlack, clearBlack, clearBlack,
+                                                       clearBlack, clearBlack, red, red}));
         device->endFrame();
         EXPECT_EQ(device->frameCount(), 1u);
 
@@ -201,7 +201,7 @@ TEST_F(DeviceTest, UploadsAndNewTargetsLeaveEveryUnitAsBound) {
     const int last = GraphicsDevice::maxTextureUnits - 1;
     device->setRenderState(RenderState::opaqueCopy());
     device->bindTexture(last, onLastUnit);
-    device->bindTexture(0, fresh);  // uploads
+    device->bindTexture(0, fresh);   // uploads
     device->bindTexture(1, target);  // made on the GPU
     quad.textured(*device, 1, last);
     EXPECT_EQ(read(*device)[0], blue);
@@ -225,8 +225,8 @@ TEST_F(DeviceTest, ModeChangesReachTheTextureOnItsUnit) {
     engine::TextureBase* kinds[] = {&image, &target};
     for (int unit : {0, GraphicsDevice::maxTextureUnits - 1}) {
         for (engine::TextureBase* texture : kinds) {
-            SCOPED_TRACE(testing::Message() << (texture == &image ? "image" : "render texture") << " on unit "
-                                            << unit);
+            SCOPED_TRACE(testing::Message()
+                         << (texture == &image ? "image" : "render texture") << " on unit " << unit);
             texture->setFilterMode(FilterMode::Point);
             device->bindTexture(unit, *texture);
             Texture other(1, 1, {green});

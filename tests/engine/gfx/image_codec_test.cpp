@@ -3,8 +3,8 @@
 #include <stb_image.h>
 #include <stb_image_write.h>
 
-#include <cstdio>
 #include <jpeglib.h>
+#include <cstdio>
 
 #include <cstdlib>
 #include <filesystem>
@@ -322,7 +322,8 @@ TEST(ImageCodec, RefusesHugeHeadersBeforeAllocating) {
     // 60000 x 60000 RGBA would be 13.4 GiB: refused on the header alone, for both formats.
     Bytes png = ImageCodec::encodePng(pattern(4, 4));
     size_t ihdr = findChunk(png, "IHDR");
-    for (int i : {8, 12}) png[ihdr + i] = 0, png[ihdr + i + 1] = 0, png[ihdr + i + 2] = 0xEA, png[ihdr + i + 3] = 0x60;
+    for (int i : {8, 12})
+        png[ihdr + i] = 0, png[ihdr + i + 1] = 0, png[ihdr + i + 2] = 0xEA, png[ihdr + i + 3] = 0x60;
     fixCrc(png, ihdr);
     expectRefused(png, "image size 60000x60000 is too large");
     EXPECT_THROW(decodePng(png, "bad.img"), ImageError);
@@ -356,7 +357,8 @@ TEST(ImageCodec, DecodersRefuseDamageThatPassesTheStructureCheck) {
     Bytes shortPng(png.begin(), png.begin() + idat);
     Bytes chunk(png.begin() + idat, png.begin() + idat + 8 + len / 2);
     uint32_t half = len / 2;
-    chunk[0] = uint8_t(half >> 24), chunk[1] = uint8_t(half >> 16), chunk[2] = uint8_t(half >> 8), chunk[3] = uint8_t(half);
+    chunk[0] = uint8_t(half >> 24), chunk[1] = uint8_t(half >> 16), chunk[2] = uint8_t(half >> 8),
+    chunk[3] = uint8_t(half);
     chunk.insert(chunk.end(), 4, 0);
     shortPng.insert(shortPng.end(), chunk.begin(), chunk.end());
     fixCrc(shortPng, idat);
@@ -378,7 +380,8 @@ TEST(ImageCodec, DecodesEveryLayoutOfTheFuzzSeeds) {
     // Palette, 1- and 16-bit grey, grey with alpha, interlaced and tRNS PNGs written by libpng,
     // and JPEGs: each becomes a texture of its size with the expected transparency.
     int decoded = 0;
-    for (const auto& file : std::filesystem::directory_iterator(std::string(SHELL_SOURCE_DIR) + "/fuzz/corpus/image")) {
+    for (const auto& file :
+         std::filesystem::directory_iterator(std::string(SHELL_SOURCE_DIR) + "/fuzz/corpus/image")) {
         SCOPED_TRACE(file.path().filename().string());
         TexturePtr t = ImageCodec::readFile(file.path().string());
         std::string name = file.path().filename().string();
@@ -388,8 +391,8 @@ TEST(ImageCodec, DecodesEveryLayoutOfTheFuzzSeeds) {
         }
         bool anyTransparent = false;
         for (Color32 p : t->pixels()) anyTransparent = anyTransparent || p.a < 255;
-        bool expectTransparent = name.find("trns") != std::string::npos || name.find("alpha") != std::string::npos ||
-                                 name == "rgba.png";
+        bool expectTransparent = name.find("trns") != std::string::npos ||
+                                 name.find("alpha") != std::string::npos || name == "rgba.png";
         EXPECT_EQ(anyTransparent, expectTransparent);
         ++decoded;
     }
@@ -431,5 +434,6 @@ TEST(ImageCodec, RefusesProgressiveJpegWithTooManyScans) {
     ASSERT_GT(scansUpTo(63).size(), size_t(ImageCodec::maxJpegScans));
     ASSERT_LT(scansUpTo(40).size(), size_t(ImageCodec::maxJpegScans));
     EXPECT_NO_THROW(ImageCodec::decode(libjpegImage(8, 8, JCS_GRAYSCALE, 1, false, grey, scansUpTo(40))));
-    expectRefused(libjpegImage(8, 8, JCS_GRAYSCALE, 1, false, grey, scansUpTo(63)), "more than 500 progressive scans");
+    expectRefused(libjpegImage(8, 8, JCS_GRAYSCALE, 1, false, grey, scansUpTo(63)),
+                  "more than 500 progressive scans");
 }

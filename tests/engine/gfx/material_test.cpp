@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "engine/gfx/Material.h"
+#include "engine/gfx/RenderTexture.h"
 #include "engine/gfx/ShaderGlobals.h"
 #include "engine/gfx/ShaderIds.h"
-#include "engine/gfx/RenderTexture.h"
 #include "engine/gfx/Texture.h"
 
 using namespace engine;

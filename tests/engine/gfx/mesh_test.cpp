@@ -31,7 +31,12 @@ const Builtin builtins[] = {
     {"plane", Mesh::createPlane, 121, 600, {{0, 0, 0}, {5, 0, 5}}, false},
     {"cube", Mesh::createCube, 24, 36, {{0, 0, 0}, {0.5f, 0.5f, 0.5f}}, true},
     // 17 rings of 25 vertices; 24 x 16 cells of two triangles, less one at each pole cell.
-    {"sphere", [] { return Mesh::createSphere(24, 16); }, 425, 3 * (2 * 24 * 16 - 2 * 24), {{0, 0, 0}, {0.5f, 0.5f, 0.5f}}, true},
+    {"sphere",
+     [] { return Mesh::createSphere(24, 16); },
+     425,
+     3 * (2 * 24 * 16 - 2 * 24),
+     {{0, 0, 0}, {0.5f, 0.5f, 0.5f}},
+     true},
 };
 
 void expectNear(Vec3 a, Vec3 b, const char* what) {
@@ -90,11 +95,31 @@ TEST(Mesh, RefusesArraysAndIndicesThatDoNotFit) {
         const char* message;
     };
     const Case cases[] = {
-        {"normals", [&] { mesh.setNormals({{0, 0, 1}}); }, "normals: 1 given for 3 vertices"},
-        {"colours", [&] { mesh.setColors({{}, {}, {}, {}}); }, "colors: 4 given for 3 vertices"},
-        {"partial triangle", [&] { mesh.setTriangles({0, 1}); }, "2 indices are not whole triangles"},
-        {"wide index", [&] { mesh.setTriangles({0, 1, 70000}); }, "need 32-bit indices"},
-        {"no submesh", [&] { mesh.setTriangles({0, 1, 2}, 1); }, "submesh 1 of a mesh with 1"},
+        {"normals",
+         [&] {
+             mesh.setNormals({{0, 0, 1}});
+         },
+         "normals: 1 given for 3 vertices"},
+        {"colours",
+         [&] {
+             mesh.setColors({{}, {}, {}, {}});
+         },
+         "colors: 4 given for 3 vertices"},
+        {"partial triangle",
+         [&] {
+             mesh.setTriangles({0, 1});
+         },
+         "2 indices are not whole triangles"},
+        {"wide index",
+         [&] {
+             mesh.setTriangles({0, 1, 70000});
+         },
+         "need 32-bit indices"},
+        {"no submesh",
+         [&] {
+             mesh.setTriangles({0, 1, 2}, 1);
+         },
+         "submesh 1 of a mesh with 1"},
         {"no submeshes", [&] { mesh.setSubMeshCount(0); }, "at least one submesh"},
     };
     for (const Case& c : cases) {

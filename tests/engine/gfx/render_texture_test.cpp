@@ -44,7 +44,8 @@ TEST_F(RenderTextureTest, DescriptorsOutOfTheirDomainAreRefused) {
         {{0, 4}, "size 0x4"},
         {{4, 4, RenderTextureFormat::ARGB32, 8}, "depth of 8 bits"},
         {{4, 4, RenderTextureFormat::ARGB32, 24, 3}, "sample count 3"},
-        {{4, 4, RenderTextureFormat::ARGB32, 0, 1, FilterMode::Point, true}, "depth texture needs depth bits"},
+        {{4, 4, RenderTextureFormat::ARGB32, 0, 1, FilterMode::Point, true},
+         "depth texture needs depth bits"},
         {{4, 4, static_cast<RenderTextureFormat>(7)}, "colour format 7"},
     };
     for (const Case& c : cases) {
@@ -93,7 +94,8 @@ TEST_F(RenderTextureTest, DepthBitsGiveADepthTest) {
         int samples;
         Color32 expected;
     };
-    const Case cases[] = {{0, 1, red}, {16, 1, blue}, {24, 1, blue}, {32, 1, blue}, {24, 4, blue}, {0, 4, red}};
+    const Case cases[] = {{0, 1, red},   {16, 1, blue}, {24, 1, blue},
+                          {32, 1, blue}, {24, 4, blue}, {0, 4, red}};
     RenderState less;
     less.depthTest = CompareFunction::Less;
     less.cull = CullMode::Off;
@@ -141,7 +143,8 @@ TEST_F(RenderTextureTest, MultisampledTargetsResolveWhenReadOrSampled) {
         quad.textured(device);
         std::vector<Color32> frame = readFrame();
         for (int y = 0; y < 4; ++y)
-            for (int x = 0; x < 4; ++x) EXPECT_EQ(frame[y * 4 + x], pixels[(2 * y) * 8 + 2 * x + 1]) << x << "," << y;
+            for (int x = 0; x < 4; ++x)
+                EXPECT_EQ(frame[y * 4 + x], pixels[(2 * y) * 8 + 2 * x + 1]) << x << "," << y;
     }
 }
 

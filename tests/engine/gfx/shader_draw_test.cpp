@@ -16,8 +16,9 @@ constexpr Color32 magenta{255, 0, 255, 255};
 }  // namespace
 
 TEST_F(ShaderDrawTest, BlitThroughAMaterialInvertsTheSource) {
-    auto invert = blitShader("Test/Invert", "property _MainTex texture white\n", "uniform sampler2D _MainTex;",
-                             "vec4 c = texture(_MainTex, v_uv); fragColor = vec4(1.0 - c.rgb, 1.0);");
+    auto invert =
+        blitShader("Test/Invert", "property _MainTex texture white\n", "uniform sampler2D _MainTex;",
+                   "vec4 c = texture(_MainTex, v_uv); fragColor = vec4(1.0 - c.rgb, 1.0);");
     Material material(invert);
     // Left column red, right column blue: the inverse is cyan on the left, yellow on the right.
     auto source = std::make_shared<Texture>(2, 1, std::vector<Color32>{red, blue});
@@ -74,15 +75,26 @@ TEST_F(ShaderDrawTest, MaterialValuesOverGlobalsOverShaderDefaults) {
     const Step steps[] = {
         {"nothing set: the default, and zero for undeclared values", [] {}, &material, {0, 0, 0, 255}},
         {"a global scale", [] { Shader::setGlobalFloat("_Scale", 1); }, &material, green},
-        {"a global tint over the default", [] { Shader::setGlobalColor("_Tint", {0, 0, 1, 1}); }, &material, blue},
-        {"the material's own over the global", [&] { material.setColor(Shader::propertyToID("_Tint"), {1, 0, 0, 1}); },
+        {"a global tint over the default",
+         [] {
+             Shader::setGlobalColor("_Tint", {0, 0, 1, 1});
+         },
+         &material, blue},
+        {"the material's own over the global",
+         [&] {
+             material.setColor(Shader::propertyToID("_Tint"), {1, 0, 0, 1});
+         },
          &material, red},
         {"another material still sees the global", [] {}, &other, blue},
         {"a global change reaches both",
-         [] { Shader::setGlobalVector("_Extra", {0, 1, 0, 0}); }, &material, {255, 255, 0, 255}},
+         [] {
+             Shader::setGlobalVector("_Extra", {0, 1, 0, 0});
+         },
+         &material,
+         {255, 255, 0, 255}},
         {"and the other", [] {}, &other, {0, 255, 255, 255}},
-        {"the material's own float over the global", [&] { material.setFloat(Shader::propertyToID("_Scale"), 0); },
-         &material, green},
+        {"the material's own float over the global",
+         [&] { material.setFloat(Shader::propertyToID("_Scale"), 0); }, &material, green},
     };
     for (const auto& s : steps) {
         SCOPED_TRACE(s.what);
@@ -95,7 +107,8 @@ TEST_F(ShaderDrawTest, MaterialValuesOverGlobalsOverShaderDefaults) {
 TEST_F(ShaderDrawTest, MissingAndBrokenShadersDrawMagentaAndAreReportedOnce) {
     Engine engine(EngineOptions::manual());
     std::vector<std::string> messages;
-    engine.log().subscribeThreaded([&](const std::string& m, const std::string&, LogType) { messages.push_back(m); });
+    engine.log().subscribeThreaded(
+        [&](const std::string& m, const std::string&, LogType) { messages.push_back(m); });
 
     EXPECT_EQ(Shader::find("Test/NoSuchShader"), nullptr);
     EXPECT_EQ(Shader::find("Test/NoSuchShader"), nullptr);
@@ -115,14 +128,16 @@ TEST_F(ShaderDrawTest, MissingAndBrokenShadersDrawMagentaAndAreReportedOnce) {
     Graphics::blit(nullptr, nullptr, &brokenMaterial);
     EXPECT_EQ(pixel(4, 4), magenta);
     ASSERT_EQ(messages.size(), 2u) << "a shader that does not compile is reported once";
-    EXPECT_NE(messages[1].find("shader 'Test/Broken' pass 0: the fragment code does not compile"), std::string::npos)
+    EXPECT_NE(messages[1].find("shader 'Test/Broken' pass 0: the fragment code does not compile"),
+              std::string::npos)
         << messages[1];
     EXPECT_EQ(messages.size(), 2u);
 }
 
 TEST_F(ShaderDrawTest, BlitChainsBetweenPooledTemporariesAndCopiesWithoutAMaterial) {
-    auto shader = blitShader("Test/AddRed", "property _MainTex texture white\n", "uniform sampler2D _MainTex;",
-                             "fragColor = texture(_MainTex, v_uv) + vec4(0.25, 0.0, 0.0, 0.0);");
+    auto shader =
+        blitShader("Test/AddRed", "property _MainTex texture white\n", "uniform sampler2D _MainTex;",
+                   "fragColor = texture(_MainTex, v_uv) + vec4(0.25, 0.0, 0.0, 0.0);");
     Material addRed(shader);
     RenderTextureDescriptor d;
     d.width = 4;
@@ -172,22 +187,34 @@ TEST_F(ShaderDrawTest, EngineSetValuesReachTheShaders) {
         Color32 expected;
     };
     const Case cases[] = {
-        {"_Time is (t/20, t, 2t, 3t)", "uniform vec4 _Time;", "vec2(_Time.x, _Time.w / 10.0)",
-         [this](Material&) { frameState().setTime(2); }, {26, 153, 0, 255}},
-        {"_ScreenParams follows the screen size", "uniform vec4 _ScreenParams;",
+        {"_Time is (t/20, t, 2t, 3t)",
+         "uniform vec4 _Time;",
+         "vec2(_Time.x, _Time.w / 10.0)",
+         [this](Material&) { frameState().setTime(2); },
+         {26, 153, 0, 255}},
+        {"_ScreenParams follows the screen size",
+         "uniform vec4 _ScreenParams;",
          "vec2(_ScreenParams.x / 255.0, (_ScreenParams.z - 1.0) * 8.0)",
-         [this](Material&) { frameState().setScreenSize(100, 50); }, {100, 20, 0, 255}},
-        {"a texture's texel size", "uniform sampler2D _MainTex;\nuniform vec4 _MainTex_TexelSize;",
+         [this](Material&) { frameState().setScreenSize(100, 50); },
+         {100, 20, 0, 255}},
+        {"a texture's texel size",
+         "uniform sampler2D _MainTex;\nuniform vec4 _MainTex_TexelSize;",
          "vec2(_MainTex_TexelSize.x, _MainTex_TexelSize.w / 10.0)",
-         [&](Material& m) { m.setMainTexture(texture); }, {64, 51, 0, 255}},
-        {"a texture's scale and offset", "uniform vec4 _MainTex_ST;", "vec2(_MainTex_ST.x / 4.0, _MainTex_ST.w)",
+         [&](Material& m) { m.setMainTexture(texture); },
+         {64, 51, 0, 255}},
+        {"a texture's scale and offset",
+         "uniform vec4 _MainTex_ST;",
+         "vec2(_MainTex_ST.x / 4.0, _MainTex_ST.w)",
          [](Material& m) {
              m.setTextureScale(Shader::propertyToID("_MainTex"), {2, 1});
              m.setTextureOffset(Shader::propertyToID("_MainTex"), {0, 0.5f});
          },
          {128, 128, 0, 255}},
-        {"_ST without a value is (1, 1, 0, 0)", "uniform vec4 _BumpMap_ST;", "vec2(_BumpMap_ST.x, _BumpMap_ST.z)",
-         [](Material&) {}, {255, 0, 0, 255}},
+        {"_ST without a value is (1, 1, 0, 0)",
+         "uniform vec4 _BumpMap_ST;",
+         "vec2(_BumpMap_ST.x, _BumpMap_ST.z)",
+         [](Material&) {},
+         {255, 0, 0, 255}},
         {"the camera's matrices and position",
          "uniform mat4 _MatrixVP;\nuniform mat4 _MatrixV;\nuniform vec4 _WorldSpaceCameraPos;",
          "vec2(_MatrixVP[3][0] / 4.0, _MatrixV[3][1] + _WorldSpaceCameraPos.z / 10.0)",
@@ -196,8 +223,11 @@ TEST_F(ShaderDrawTest, EngineSetValuesReachTheShaders) {
                                     {0, 0, 5});
          },
          {64, 191, 0, 255}},
-        {"an int property rounds down", "uniform int _Steps;", "vec2(float(_Steps) / 4.0, 0.0)",
-         [](Material& m) { m.setFloat(Shader::propertyToID("_Steps"), 2.7f); }, {128, 0, 0, 255}},
+        {"an int property rounds down",
+         "uniform int _Steps;",
+         "vec2(float(_Steps) / 4.0, 0.0)",
+         [](Material& m) { m.setFloat(Shader::propertyToID("_Steps"), 2.7f); },
+         {128, 0, 0, 255}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

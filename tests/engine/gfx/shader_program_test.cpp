@@ -67,7 +67,8 @@ TEST_F(ShaderProgramTest, KeywordsBecomeDefinesAndUniformsCarryPropertyIds) {
         EXPECT_GE(u.location, 0);
     }
     EXPECT_NE(plain->id(), red->id());
-    std::string text = ShaderProgram::composeStage(source, source.passes[0].fragment, {shaderKeywordId("RED")});
+    std::string text =
+        ShaderProgram::composeStage(source, source.passes[0].fragment, {shaderKeywordId("RED")});
     EXPECT_TRUE(text.starts_with("#version 300 es\n#define RED 1\n")) << text;
     EXPECT_NE(text.find("#line 4\nuniform vec4 _Color;"), std::string::npos) << text;
     EXPECT_NE(text.find("#line 15\nin vec2 uv;"), std::string::npos) << text;
@@ -79,13 +80,16 @@ TEST_F(ShaderProgramTest, BrokenCodeReportsShaderPassStageAndFileLine) {
         std::vector<std::string> parts;
     };
     const Case cases[] = {
-        {"shader \"Bad/Vertex\"\npass \"P\"\nvertex\nvoid main() { gl_Position = nope; }\nend\nfragment\nout vec4 c;\n"
+        {"shader \"Bad/Vertex\"\npass \"P\"\nvertex\nvoid main() { gl_Position = nope; }\nend\nfragment\nout "
+         "vec4 c;\n"
          "void main() { c = vec4(1.0); }\nend\n",
          {"shader 'Bad/Vertex' pass 0 (P): the vertex code does not compile", "0:4"}},
-        {"shader \"Bad/Fragment\"\npass\nvertex\nvoid main() { gl_Position = vec4(0.0); }\nend\nfragment\nout vec4 c;\n"
+        {"shader \"Bad/Fragment\"\npass\nvertex\nvoid main() { gl_Position = vec4(0.0); "
+         "}\nend\nfragment\nout vec4 c;\n"
          "\nvoid main() { c = undefinedThing; }\nend\n",
          {"shader 'Bad/Fragment' pass 0: the fragment code does not compile", "0:9"}},
-        {"shader \"Bad/Link\"\npass\nvertex\nout vec3 v;\nvoid main() { v = vec3(1.0); gl_Position = vec4(0.0); }\nend\n"
+        {"shader \"Bad/Link\"\npass\nvertex\nout vec3 v;\nvoid main() { v = vec3(1.0); gl_Position = "
+         "vec4(0.0); }\nend\n"
          "fragment\nin vec4 v;\nout vec4 c;\nvoid main() { c = v; }\nend\n",
          {"shader 'Bad/Link' pass 0: the program does not link"}},
     };

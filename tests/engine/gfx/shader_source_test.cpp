@@ -64,8 +64,10 @@ TEST(ShaderSource, ReadsEveryDirective) {
     EXPECT_EQ(s.properties[6].value[2], 1.0f) << "a colour defaults to white";
 
     ASSERT_EQ(s.keywordSets.size(), 2u);
-    EXPECT_EQ(s.keywordSets[0], (std::vector<int>{-1, shaderKeywordId("FOG_LINEAR"), shaderKeywordId("FOG_EXP")}));
-    EXPECT_EQ(s.keywordSets[1], (std::vector<int>{-1, shaderKeywordId("LIGHTNING_ON")})) << "a lone keyword is a switch";
+    EXPECT_EQ(s.keywordSets[0],
+              (std::vector<int>{-1, shaderKeywordId("FOG_LINEAR"), shaderKeywordId("FOG_EXP")}));
+    EXPECT_EQ(s.keywordSets[1], (std::vector<int>{-1, shaderKeywordId("LIGHTNING_ON")}))
+        << "a lone keyword is a switch";
     EXPECT_EQ(s.variantCount(), 6u);
 
     EXPECT_EQ(s.common.code, "uniform vec4 _Color;\n");
@@ -110,7 +112,8 @@ TEST(ShaderSource, RejectsBadFilesWithFileAndLine) {
         {"shader \"A\"\nproperty _I int -inf\n", "line 2: '-inf' is out of range for an int"},
         {"shader \"A\"\nproperty _I int nan\n", "line 2: 'nan' is out of range for an int"},
         {"shader \"A\"\nproperty 1x float\n", "'1x' is not a GLSL name"},
-        {"shader \"A\"\nproperty _A float 1\nproperty _A float 2\n", "line 3: property '_A' is declared twice"},
+        {"shader \"A\"\nproperty _A float 1\nproperty _A float 2\n",
+         "line 3: property '_A' is declared twice"},
         {"shader \"A\"\nproperty _A colour\n", "unknown property type 'colour'"},
         {"shader \"A\"\nproperty _A vector 1 2\n", "a vector default takes 4 numbers"},
         {"shader \"A\"\nproperty _A float x\n", "'x' is not a number"},
@@ -132,7 +135,8 @@ TEST(ShaderSource, RejectsBadFilesWithFileAndLine) {
         {"shader \"A\"\npass\nvertex\nx\nend\npass\n", "line 2: the pass has no fragment block"},
         {"shader \"A\"\n" + pass + "glsl\nx\nend\n", "shared glsl belongs before the first pass"},
         {"shader \"A\nx\n", "line 1: a quote is not closed"},
-        {"shader \"A\"\nkeywords A B C D\nkeywords E F G H\nkeywords I J K L\nkeywords M N O P\nkeywords Q R\n",
+        {"shader \"A\"\nkeywords A B C D\nkeywords E F G H\nkeywords I J K L\nkeywords M N O P\nkeywords Q "
+         "R\n",
          "more than 256 variants"},
     };
     for (const auto& c : cases) {

@@ -58,7 +58,8 @@ inline void writeZerosZip(const std::string& path, const std::string& entry, uin
         uint64_t size, offset = 0;
         zip_error_t error{};
     };
-    auto callback = [](void* state, void* data, zip_uint64_t length, zip_source_cmd_t command) -> zip_int64_t {
+    auto callback = [](void* state, void* data, zip_uint64_t length,
+                       zip_source_cmd_t command) -> zip_int64_t {
         auto* zeros = static_cast<Zeros*>(state);
         switch (command) {
             case ZIP_SOURCE_OPEN:
@@ -97,7 +98,8 @@ inline void writeZerosZip(const std::string& path, const std::string& entry, uin
     if (!archive) throw std::runtime_error("cannot create zip " + path);
     zip_source_t* source = zip_source_function(archive, callback, new Zeros{size});
     zip_int64_t index = source ? zip_file_add(archive, entry.c_str(), source, ZIP_FL_ENC_UTF_8) : -1;
-    if (index < 0 || zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 1) != 0 ||
+    if (index < 0 ||
+        zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 1) != 0 ||
         zip_close(archive) != 0) {
         zip_discard(archive);
         throw std::runtime_error("cannot write zip " + path);

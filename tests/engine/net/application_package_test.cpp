@@ -175,11 +175,14 @@ TEST(ApplicationPackageLargeEntry, ReadsAreBoundedInMemory) {
             ADD_FAILURE() << "read a 1 GiB entry whole";
         } catch (const ApplicationPackageError& e) {
             EXPECT_EQ(e.kind(), Kind::Damaged);
-            EXPECT_NE(std::string(e.what()).find("1073741824 bytes, over the limit of " + std::to_string(limit)),
-                      std::string::npos) << e.what();
+            EXPECT_NE(
+                std::string(e.what()).find("1073741824 bytes, over the limit of " + std::to_string(limit)),
+                std::string::npos)
+                << e.what();
         }
     }
-    EXPECT_THROW(ApplicationPackage::readUrl("jar:file://" + path + "!/assets/zeros.bin"), ApplicationPackageError);
+    EXPECT_THROW(ApplicationPackage::readUrl("jar:file://" + path + "!/assets/zeros.bin"),
+                 ApplicationPackageError);
 
     uint64_t total = 0;
     size_t largestChunk = 0;
@@ -200,7 +203,8 @@ TEST(ApplicationPackageLargeEntry, ReadsAreBoundedInMemory) {
 
     // A sink may end the read early, without an error.
     int chunks = 0;
-    package.stream("assets/zeros.bin", [&](std::span<const uint8_t>) { return ++chunks < 3; }, {}, gib);
+    package.stream(
+        "assets/zeros.bin", [&](std::span<const uint8_t>) { return ++chunks < 3; }, {}, gib);
     EXPECT_EQ(chunks, 3);
 }
 

@@ -52,7 +52,8 @@ TEST_F(HttpRequestTest, OutcomesTellConnectionErrorsFromHttpStatuses) {
         {"/a.txt?rate=5000", WebResult::Success, 200, "", true},
         {"/a.txt?status=201", WebResult::Success, 201, "", true},
         {"/a.txt?status=404", WebResult::ProtocolError, 404, "HTTP/1.1 404 Not Found", true},
-        {"/a.txt?status=500&chunked=1", WebResult::ProtocolError, 500, "HTTP/1.1 500 Internal Server Error", true},
+        {"/a.txt?status=500&chunked=1", WebResult::ProtocolError, 500, "HTTP/1.1 500 Internal Server Error",
+         true},
         {"/a.txt?status=503", WebResult::ProtocolError, 503, "503", true},
         {"/missing.txt", WebResult::ProtocolError, 404, "404", false},
         {"/a.txt?drop=5", WebResult::ConnectionError, 200, "transfer closed", false},
@@ -62,8 +63,10 @@ TEST_F(HttpRequestTest, OutcomesTellConnectionErrorsFromHttpStatuses) {
         {"/a.txt?redirect=10", WebResult::Success, 200, "", true},
         {"/a.txt?redirect=11", WebResult::ConnectionError, 302, "redirects", false},
         {"/a.txt?redirect=50&chunked=1", WebResult::ConnectionError, 302, "redirects", false},
-        {"http://127.0.0.1:" + std::to_string(closedPort) + "/a.txt", WebResult::ConnectionError, 0, "onnect", false},
-        {"https://127.0.0.1:" + std::to_string(server->port()) + "/a.txt", WebResult::ConnectionError, 0, "SSL", false},
+        {"http://127.0.0.1:" + std::to_string(closedPort) + "/a.txt", WebResult::ConnectionError, 0, "onnect",
+         false},
+        {"https://127.0.0.1:" + std::to_string(server->port()) + "/a.txt", WebResult::ConnectionError, 0,
+         "SSL", false},
         {"http://", WebResult::ConnectionError, 0, "URL", false},
         {"HTTP://127.0.0.1:" + std::to_string(server->port()) + "/a.txt", WebResult::Success, 200, "", true},
     };
@@ -105,7 +108,8 @@ public:
         a.sin_family = AF_INET;
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t n = sizeof a;
-        if (::bind(fd_, reinterpret_cast<sockaddr*>(&a), n) != 0 || ::listen(fd_, 8) != 0) throw std::runtime_error("listen");
+        if (::bind(fd_, reinterpret_cast<sockaddr*>(&a), n) != 0 || ::listen(fd_, 8) != 0)
+            throw std::runtime_error("listen");
         ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &n);
         port_ = ntohs(a.sin_port);
     }
@@ -140,7 +144,8 @@ TEST_F(HttpRequestTest, LargeBodiesArriveWhole) {
 }
 
 TEST_F(HttpRequestTest, AbortMidBodyStopsTheTransferAtOnce) {
-    for (const char* target : {"/a.txt?stall=4", "/a.txt?stall=4&chunked=1", "/x?size=100000000&rate=100000"}) {
+    for (const char* target :
+         {"/a.txt?stall=4", "/a.txt?stall=4&chunked=1", "/x?size=100000000&rate=100000"}) {
         SCOPED_TRACE(target);
         auto request = sent(target);
         // The server has answered and sent part of the body.

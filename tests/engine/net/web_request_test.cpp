@@ -31,9 +31,7 @@ namespace {
 
 class WebRequestTest : public ::testing::Test {
 protected:
-    static EngineOptions options() {
-        return EngineOptions::manual(2);
-    }
+    static EngineOptions options() { return EngineOptions::manual(2); }
 
     // Steps frames until `done`, sleeping a little between frames so that workers get their
     // turn. Bounded, so a request that never finishes fails the test instead of hanging it.

@@ -32,9 +32,15 @@ protected:
     void onCollisionEnter(const Collision& c) override { collision("collisionEnter", c); }
     void onCollisionStay(const Collision& c) override { collision("collisionStay", c); }
     void onCollisionExit(const Collision& c) override { collision("collisionExit", c); }
-    void onTriggerEnter(Component* other) override { note("triggerEnter", other ? other->gameObject() : nullptr); }
-    void onTriggerStay(Component* other) override { note("triggerStay", other ? other->gameObject() : nullptr); }
-    void onTriggerExit(Component* other) override { note("triggerExit", other ? other->gameObject() : nullptr); }
+    void onTriggerEnter(Component* other) override {
+        note("triggerEnter", other ? other->gameObject() : nullptr);
+    }
+    void onTriggerStay(Component* other) override {
+        note("triggerStay", other ? other->gameObject() : nullptr);
+    }
+    void onTriggerExit(Component* other) override {
+        note("triggerExit", other ? other->gameObject() : nullptr);
+    }
     void onControllerColliderHit(const ControllerColliderHit& hit) override {
         hits.push_back(hit);
         note("hit", hit.gameObject.get());

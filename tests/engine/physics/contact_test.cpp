@@ -38,7 +38,8 @@ TEST_F(PhysicsTest, EnterCarriesTheVelocityBeforeTheHitAndTheFloorHearsItMirrore
     SphereCollider* b = ball("ball", {0, 0.6f, 0}, 0.5f);
     b->gameObject()->addComponent<Rigidbody>()->setVelocity({0, -5, 0});
     GameObject* floor = GameObject::find("floor");
-    for (int i = 0; i < 10 && floor->getComponent<ContactLog>()->lastCollision.contactCount == 0; ++i) frames(1);
+    for (int i = 0; i < 10 && floor->getComponent<ContactLog>()->lastCollision.contactCount == 0; ++i)
+        frames(1);
     const Collision& onFloor = floor->getComponent<ContactLog>()->lastCollision;
     const Collision& onBall = b->getComponent<ContactLog>()->lastCollision;
     EXPECT_EQ(onFloor.other.get(), b->gameObject());
@@ -116,7 +117,8 @@ TEST_F(PhysicsTest, KinematicBodyThroughATriggerEntersStaysAndExits) {
             if (c.rfind("mover", 0) == 0 && (seen.empty() || seen.back() != c)) seen.push_back(c);
         }
     }
-    EXPECT_THAT(seen, ElementsAre("mover triggerEnter gate", "mover triggerStay gate", "mover triggerExit gate"));
+    EXPECT_THAT(seen,
+                ElementsAre("mover triggerEnter gate", "mover triggerStay gate", "mover triggerExit gate"));
 }
 
 // A collider that goes while in contact: the one that goes hears nothing, the other hears an exit.
@@ -129,7 +131,8 @@ TEST_F(PhysicsTest, ColliderGoingMidContactGivesTheOtherSideAnExit) {
     const Case cases[] = {
         {"destroyed at once", [](GameObject* o) { GameObject::destroyImmediate(o); }, "body triggerExit -"},
         {"destroyed at the frame's end", [](GameObject* o) { GameObject::destroy(o); }, "body triggerExit -"},
-        {"collider destroyed", [](GameObject* o) { GameObject::destroyImmediate(o->getComponent<BoxCollider>()); },
+        {"collider destroyed",
+         [](GameObject* o) { GameObject::destroyImmediate(o->getComponent<BoxCollider>()); },
          "body triggerExit -"},
         {"collider disabled", [](GameObject* o) { o->getComponent<BoxCollider>()->setEnabled(false); },
          "body triggerExit zone"},

@@ -49,8 +49,9 @@ TEST_F(ControllerTest, WallStopsItAndReportsTheHitOnTheControllersObject) {
     player->move({0.2f, 0, 0});
     EXPECT_TRUE(player->collisionFlags() & CollisionFlags::Sides);
     EXPECT_TRUE(player->collisionFlags() & CollisionFlags::Below);
-    auto wallHit = std::find_if(log->hits.begin(), log->hits.end(),
-                                [](const ControllerColliderHit& h) { return h.gameObject.get()->name() == "wall"; });
+    auto wallHit = std::find_if(log->hits.begin(), log->hits.end(), [](const ControllerColliderHit& h) {
+        return h.gameObject.get()->name() == "wall";
+    });
     ASSERT_NE(wallHit, log->hits.end());
     const ControllerColliderHit& hit = *wallHit;
     EXPECT_EQ(hit.controller.get(), player);
@@ -74,7 +75,7 @@ TEST_F(ControllerTest, SlidesAlongAWallItMeetsAtAnAngle) {
 TEST_F(ControllerTest, ClimbsStepsUpToItsOffsetAndSlopesUpToItsLimit) {
     struct Case {
         const char* name;
-        float stepHeight;  // a box step ahead, or
+        float stepHeight;    // a box step ahead, or
         float slopeDegrees;  // a ramp ahead
         bool climbs;
     };
@@ -95,8 +96,8 @@ TEST_F(ControllerTest, ClimbsStepsUpToItsOffsetAndSlopesUpToItsLimit) {
             BoxCollider* ramp = box("ramp", {0, 0, 0}, {20, 1, 4});
             float a = c.slopeDegrees * 3.14159265f / 180;
             ramp->transform()->setRotation(Quat::angleAxis(c.slopeDegrees, {0, 0, 1}));
-            ramp->transform()->setPosition({1.5f + 10 * std::cos(a) + 0.5f * std::sin(a),
-                                            10 * std::sin(a) - 0.5f * std::cos(a), 0});
+            ramp->transform()->setPosition(
+                {1.5f + 10 * std::cos(a) + 0.5f * std::sin(a), 10 * std::sin(a) - 0.5f * std::cos(a), 0});
             obstacle = ramp->gameObject();
         }
         frames(1);
@@ -121,7 +122,8 @@ TEST_F(ControllerTest, WalkingThroughATriggerEntersAndExitsOnBothSides) {
         player->move({0.1f, -0.05f, 0});
         frames(1);
         for (const auto& c : take()) {
-            if (c.find("trigger") != std::string::npos && c.find("Stay") == std::string::npos) seen.push_back(c);
+            if (c.find("trigger") != std::string::npos && c.find("Stay") == std::string::npos)
+                seen.push_back(c);
         }
     }
     EXPECT_GT(x(), 5.0f);  // a trigger does not stop it

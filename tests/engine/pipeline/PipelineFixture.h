@@ -45,7 +45,9 @@ public:
         ++creates;
         pass_ = std::make_shared<RecordingPass>(name_, event_, body_);
     }
-    void AddRenderPasses(ScriptableRenderer& renderer, RenderingData&) override { renderer.EnqueuePass(pass_); }
+    void AddRenderPasses(ScriptableRenderer& renderer, RenderingData&) override {
+        renderer.EnqueuePass(pass_);
+    }
     int creates = 0;
 
 private:

@@ -98,11 +98,13 @@ TEST_F(PipelineFormatTest, BadSettingsAreRefusedNamingWhereAndWhat) {
         {R"({"renderers": []}, "x": 1})", "not JSON"},
         {R"({"renderer": []})", "unknown key \"renderer\""},
         {R"({"renderScale": 3, "renderers": []})", "\"renderScale\": expected a number from 0.1 to 1, got 3"},
-        {R"({"renderers": [{}], "defaultRenderer": 1})", "\"defaultRenderer\": expected the index of one of the renderers"},
+        {R"({"renderers": [{}], "defaultRenderer": 1})",
+         "\"defaultRenderer\": expected the index of one of the renderers"},
         {R"({"renderers": [{"name": "R", "features": [{"name": "no type"}]}]})",
          "renderer 0 \"R\": feature 0: \"type\" must name a feature type"},
         {R"({"renderers": [{"features": [{"type": "Nope"}]}]})", "unknown feature type \"Nope\""},
-        {R"({"renderers": [{"features": [{"type": "TunedFeature", "active": 1}]}]})", "feature 0: \"active\": expected true or false"},
+        {R"({"renderers": [{"features": [{"type": "TunedFeature", "active": 1}]}]})",
+         "feature 0: \"active\": expected true or false"},
         {R"({"renderers": [{"features": [{"type": "TunedFeature", "settings": {"event": 1.5}}]}]})",
          "feature 0 (TunedFeature): setting \"event\": expected a whole number"},
         {R"({"renderers": [{"features": [{"type": "TunedFeature", "settings": {"event": 9999999999}}]}]})",
@@ -113,7 +115,8 @@ TEST_F(PipelineFormatTest, BadSettingsAreRefusedNamingWhereAndWhat) {
          "setting \"material\": expected a shader's name or null"},
         {R"({"renderers": [{"features": [{"type": "TunedFeature", "settings": {"colour": 3}}]}]})",
          "unknown setting \"colour\""},
-        {R"({"renderers": [{"features": [{"type": "TunedFeature", "settings": [1]}]}]})", "the settings are not an object"},
+        {R"({"renderers": [{"features": [{"type": "TunedFeature", "settings": [1]}]}]})",
+         "the settings are not an object"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.json);
@@ -126,7 +129,8 @@ TEST_F(PipelineFormatTest, BadSettingsAreRefusedNamingWhereAndWhat) {
         }
     }
     // Nesting deep enough to exhaust a recursive reader's stack is refused like any bad text.
-    for (const std::string& deep : {std::string(100000, '['), "{\"renderers\": [" + std::string(100000, '{')}) {
+    for (const std::string& deep :
+         {std::string(100000, '['), "{\"renderers\": [" + std::string(100000, '{')}) {
         EXPECT_THROW(parseRenderPipeline(deep, "bad"), RenderPipelineError);
     }
 }

@@ -6,8 +6,8 @@
 #include "engine/gfx/Shader.h"
 #include "engine/pipeline/AdditionalCameraData.h"
 #include "engine/pipeline/CommandBuffer.h"
-#include "engine/pipeline/RenderTargetIdentifier.h"
 #include "engine/pipeline/RenderPipelineAsset.h"
+#include "engine/pipeline/RenderTargetIdentifier.h"
 
 namespace engine {
 namespace {

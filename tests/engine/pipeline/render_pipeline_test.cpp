@@ -60,9 +60,8 @@ TEST_F(PipelineTest, TemporariesNotReleasedGoBackAfterTheCameraAndTheirNamesUnbi
         cmd.getTemporaryRT(released, 4, 4);
         cmd.releaseTemporaryRT(released);
     });
-    add("later", RenderPassEvent::AfterRenderingTransparents, [&](CommandBuffer&, RenderingData&) {
-        liveDuringPass = pipeline.context().temporaryCount();
-    });
+    add("later", RenderPassEvent::AfterRenderingTransparents,
+        [&](CommandBuffer&, RenderingData&) { liveDuringPass = pipeline.context().temporaryCount(); });
     const size_t before = device.temporaries().inUseCount();
     pipeline.beginCapture(engine.time().frameCount() + 1);
     frame();

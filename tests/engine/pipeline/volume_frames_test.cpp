@@ -43,8 +43,8 @@ TEST_F(PipelineTest, EveryCameraFrameReadsAStackBlendedFromWhereTheCameraIsThen)
         moving->transform()->setPosition({0, 0, z});
         frame();
     }
-    std::vector<std::pair<const Camera*, float>> expected = {
-        {moving, 0}, {still, 0}, {moving, 4}, {still, 0}, {moving, 8}, {still, 0}};
+    std::vector<std::pair<const Camera*, float>> expected = {{moving, 0}, {still, 0},  {moving, 4},
+                                                             {still, 0},  {moving, 8}, {still, 0}};
     EXPECT_EQ(seen, expected);
 }
 

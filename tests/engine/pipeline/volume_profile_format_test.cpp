@@ -77,15 +77,23 @@ TEST(VolumeProfileFormat, RefusesWhatIsNotAProfileWithTheFaultNamed) {
         {R"({"components": [{"type": "Tone"}, {"type": "Tone"}]})", "Tone: appears twice"},
         {R"({"components": [{"type": "Tone", "colour": 1}]})", "Tone: unknown key \"colour\""},
         {R"({"components": [{"type": "Tone", "active": 1}]})", "Tone: \"active\": expected true or false"},
-        {R"({"components": [{"type": "Tone", "parameters": []}]})", "Tone: \"parameters\": expected an object"},
-        {R"({"components": [{"type": "Tone", "parameters": {"bass": 1}}]})", "Tone: unknown parameter \"bass\""},
-        {R"({"components": [{"type": "Tone", "parameters": {"gain": "loud"}}]})", "Tone.gain: expected a number"},
-        {R"({"components": [{"type": "Tone", "parameters": {"gain": 1e300}}]})", "Tone.gain: number out of range"},
+        {R"({"components": [{"type": "Tone", "parameters": []}]})",
+         "Tone: \"parameters\": expected an object"},
+        {R"({"components": [{"type": "Tone", "parameters": {"bass": 1}}]})",
+         "Tone: unknown parameter \"bass\""},
+        {R"({"components": [{"type": "Tone", "parameters": {"gain": "loud"}}]})",
+         "Tone.gain: expected a number"},
+        {R"({"components": [{"type": "Tone", "parameters": {"gain": 1e300}}]})",
+         "Tone.gain: number out of range"},
         {R"({"components": [{"type": "Tone", "parameters": {"on": 1}}]})", "Tone.on: expected true or false"},
-        {R"({"components": [{"type": "Tone", "parameters": {"taps": 1.5}}]})", "Tone.taps: expected a whole number"},
-        {R"({"components": [{"type": "Tone", "parameters": {"taps": 3000000000}}]})", "Tone.taps: number out of range"},
-        {R"({"components": [{"type": "Tone", "parameters": {"tint": [1, 1]}}]})", "Tone.tint: expected [r, g, b]"},
-        {R"({"components": [{"type": "Tone", "parameters": {"gain": {"v": 1}}}]})", "Tone.gain: unknown key \"v\""},
+        {R"({"components": [{"type": "Tone", "parameters": {"taps": 1.5}}]})",
+         "Tone.taps: expected a whole number"},
+        {R"({"components": [{"type": "Tone", "parameters": {"taps": 3000000000}}]})",
+         "Tone.taps: number out of range"},
+        {R"({"components": [{"type": "Tone", "parameters": {"tint": [1, 1]}}]})",
+         "Tone.tint: expected [r, g, b]"},
+        {R"({"components": [{"type": "Tone", "parameters": {"gain": {"v": 1}}}]})",
+         "Tone.gain: unknown key \"v\""},
         {R"({"components": [{"type": "Tone", "parameters": {"gain": {"override": 0}}}]})",
          "Tone.gain: \"override\": expected true or false"},
     };
@@ -104,7 +112,8 @@ TEST(VolumeProfileFormat, RefusesWhatIsNotAProfileWithTheFaultNamed) {
 TEST(VolumeProfileFormat, LoadsFromAPackageTextEntry) {
     VolumeComponentRegistry::typeOf<Tone>();
     PackageWriter writer;
-    writer.add("night", EntryKind::Text, std::string_view(R"({"components": [{"type": "Tone", "parameters": {"gain": 4}}]})"));
+    writer.add("night", EntryKind::Text,
+               std::string_view(R"({"components": [{"type": "Tone", "parameters": {"gain": 4}}]})"));
     writer.add("broken", EntryKind::Text, std::string_view("{"));
     PackageLoad load = AssetPackage::loadFromMemory(writer.toBytes());
     ASSERT_TRUE(load) << load.error;

@@ -6,13 +6,13 @@
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/gfx/Camera.h"
+#include "engine/physics/BoxCollider.h"
+#include "engine/physics/SphereCollider.h"
 #include "engine/pipeline/AdditionalCameraData.h"
 #include "engine/pipeline/Volume.h"
 #include "engine/pipeline/VolumeManager.h"
 #include "engine/pipeline/VolumeProfile.h"
 #include "engine/pipeline/VolumeStack.h"
-#include "engine/physics/BoxCollider.h"
-#include "engine/physics/SphereCollider.h"
 
 namespace engine {
 namespace {
@@ -51,8 +51,8 @@ TEST(VolumeParameter, SettingKeepsEachKindInItsRange) {
         float given;
         float plain, bounded, clamped;  // NaN: stays NaN
     } cases[] = {
-        {0.5f, 0.5f, 0.5f, 0.5f},  {-3, -3, 0, -1}, {7, 7, 7, 2},      {2, 2, 2, 2},
-        {-1, -1, 0, -1},           {inf, inf, inf, 2}, {-inf, -inf, 0, -1}, {nan, nan, 0, -1},
+        {0.5f, 0.5f, 0.5f, 0.5f}, {-3, -3, 0, -1},    {7, 7, 7, 2},        {2, 2, 2, 2},
+        {-1, -1, 0, -1},          {inf, inf, inf, 2}, {-inf, -inf, 0, -1}, {nan, nan, 0, -1},
     };
     for (const Case& c : cases) {
         FloatParameter plain(0);
@@ -200,11 +200,11 @@ TEST(VolumeBlending, PriorityOrderAndWeight) {
         float lowWeight, highWeight;
         float expected;  // density: low volume 1, high volume 3, default 0.25
     } cases[] = {
-        {1, 1, 3},           // the higher priority applies last
-        {1, 0.5f, 2},        // halfway from the low volume's value to the high one's
-        {0.5f, 0, 0.625f},   // halfway from the default to 1
-        {0, 0, 0.25f},       // nothing reaches
-        {2, -1, 1},          // weights are clamped into 0..1
+        {1, 1, 3},          // the higher priority applies last
+        {1, 0.5f, 2},       // halfway from the low volume's value to the high one's
+        {0.5f, 0, 0.625f},  // halfway from the default to 1
+        {0, 0, 0.25f},      // nothing reaches
+        {2, -1, 1},         // weights are clamped into 0..1
     };
     for (const Case& c : cases) {
         Scene s;
@@ -282,15 +282,15 @@ TEST(VolumeBlending, ALocalVolumeFadesInByDistanceAsTheCameraMoves) {
         float cameraX, weight, blendDistance;
         float expected;
     } cases[] = {
-        {10, 1, 4, 1.25f},    // at the centre
-        {11, 1, 4, 1.25f},    // on a face
-        {12, 1, 4, 1.0f},     // 1 of 4 units out: three quarters
-        {13, 1, 4, 0.75f},    // halfway
-        {15, 1, 4, 0.25f},    // at the edge of the fade
-        {30, 1, 4, 0.25f},    // far away
-        {12, 0.5f, 4, 0.625f}, // weight times fade
-        {10.5f, 1, 0, 1.25f}, // no fade: inside reaches fully
-        {11.5f, 1, 0, 0.25f}, // and outside not at all
+        {10, 1, 4, 1.25f},      // at the centre
+        {11, 1, 4, 1.25f},      // on a face
+        {12, 1, 4, 1.0f},       // 1 of 4 units out: three quarters
+        {13, 1, 4, 0.75f},      // halfway
+        {15, 1, 4, 0.25f},      // at the edge of the fade
+        {30, 1, 4, 0.25f},      // far away
+        {12, 0.5f, 4, 0.625f},  // weight times fade
+        {10.5f, 1, 0, 1.25f},   // no fade: inside reaches fully
+        {11.5f, 1, 0, 0.25f},   // and outside not at all
     };
     for (const Case& c : cases) {
         Scene s;

@@ -12,10 +12,11 @@ namespace {
 
 TEST(JavaBridge, CallsReachTheInstalledActivityOnly) {
     EXPECT_EQ(JavaPlayerClass::currentActivity(), nullptr);
-    auto activity = std::make_shared<FunctionActivity>([](int code, const std::string& data) -> std::optional<std::string> {
-        if (code == 0) return std::nullopt;
-        return std::to_string(code) + ":" + data;
-    });
+    auto activity = std::make_shared<FunctionActivity>(
+        [](int code, const std::string& data) -> std::optional<std::string> {
+            if (code == 0) return std::nullopt;
+            return std::to_string(code) + ":" + data;
+        });
     JavaPlayerClass::setCurrentActivity(activity);
     ASSERT_EQ(JavaPlayerClass::currentActivity(), activity);
     EXPECT_EQ(JavaPlayerClass::currentActivity()->gameToAndroid(4, ""), "4:");
@@ -54,7 +55,8 @@ TEST_F(JavaPlayerMessages, MessagesFromAnyThreadArriveInTheNextFrameInOrder) {
     for (int t = 0; t < 4; ++t) {
         senders.emplace_back([t] {
             for (int i = 0; i < 25; ++i) {
-                EXPECT_TRUE(JavaPlayerClass::sendMessage("Bridge", "answer", std::to_string(t) + ":" + std::to_string(i)));
+                EXPECT_TRUE(JavaPlayerClass::sendMessage("Bridge", "answer",
+                                                         std::to_string(t) + ":" + std::to_string(i)));
             }
         });
     }
@@ -97,7 +99,8 @@ TEST_F(JavaPlayerMessages, OnlyAnAttachedEngineReceivesAndALaterAttachmentWins) 
             other.step();
             EXPECT_EQ(otherListener->texts, (std::vector<std::string>{"to the other"}));
         }
-        EXPECT_FALSE(JavaPlayerClass::sendMessage("Bridge", "answer", "detached")) << "the second's end detached";
+        EXPECT_FALSE(JavaPlayerClass::sendMessage("Bridge", "answer", "detached"))
+            << "the second's end detached";
         other.shutdown();
     }
     EXPECT_FALSE(JavaPlayerClass::sendMessage("Bridge", "answer", "after"));

@@ -24,9 +24,7 @@ protected:
         state.loader().addSearchPath(SHELL_SOURCE_DIR "/tests/engine/script/scripts");
     }
 
-    static engine::EngineOptions options() {
-        return engine::EngineOptions::manual(1);
-    }
+    static engine::EngineOptions options() { return engine::EngineOptions::manual(1); }
 
     // Runs a paired test script; its checks raise Lua errors, which fail the test.
     void runScript(const char* file) {

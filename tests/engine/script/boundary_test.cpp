@@ -42,10 +42,11 @@ TEST_F(BoundaryTest, NumbersOutsideAnIntegerParameterRaiseTheArgumentError) {
         Engine.GameObject.New("child").transform:SetParent(parent)
     )lua",
                    "setup");
-    const std::string expected = "Engine.Transform.GetChild: argument 1 expected integer from -2147483648 to 2147483647, got ";
+    const std::string expected =
+        "Engine.Transform.GetChild: argument 1 expected integer from -2147483648 to 2147483647, got ";
     const Refused cases[] = {
-        {"2^32", "4294967296"},  {"2^63", "9.2233720368548e+18"}, {"1e300", "1e+300"},
-        {"0/0", "nan"},          {"math.huge", "inf"},            {"-math.huge", "-inf"},
+        {"2^32", "4294967296"}, {"2^63", "9.2233720368548e+18"}, {"1e300", "1e+300"}, {"0/0", "nan"},
+        {"math.huge", "inf"},   {"-math.huge", "-inf"},
     };
     for (const Refused& c : cases) {
         SCOPED_TRACE(c.code);
@@ -67,7 +68,8 @@ TEST_F(BoundaryTest, WrappingParametersTakeNumbersModuloTheirWidthAndPlainOnesRe
         .staticMethod<[](Wrapping<int32_t> v) { return static_cast<int32_t>(v); }>("int32")
         .staticMethod<[](Wrapping<uint8_t> v) { return static_cast<int>(v); }>("uint8")
         .staticMethod<[](Wrapping<uint32_t> v) { return static_cast<uint32_t>(v); }>("uint32")
-        .staticMethod<[](Wrapping<int64_t> v) { return static_cast<double>(static_cast<int64_t>(v)); }>("int64")
+        .staticMethod<[](Wrapping<int64_t> v) { return static_cast<double>(static_cast<int64_t>(v)); }>(
+            "int64")
         .staticMethod<[](uint32_t v) { return v; }>("plainUint32")
         .staticMethod<[](int16_t v) { return v; }>("plainInt16")
         .end();

@@ -113,7 +113,8 @@ TEST_F(EngineClassesTest, PackagesTexturesSpritesAndUiImagesFromScripts) {
     )lua",
                    "t");
     std::string png = state.globals().get("redPng").toString().value_or("");
-    auto decoded = engine::ImageCodec::decode(std::span(reinterpret_cast<const uint8_t*>(png.data()), png.size()));
+    auto decoded =
+        engine::ImageCodec::decode(std::span(reinterpret_cast<const uint8_t*>(png.data()), png.size()));
     ASSERT_TRUE(decoded);
     EXPECT_EQ(decoded->width(), 4);
     EXPECT_EQ(decoded->getPixel(0, 0), (engine::Color32{255, 0, 0, 255}));

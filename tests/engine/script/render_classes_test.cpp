@@ -10,8 +10,8 @@
 #include "engine/gfx/MeshRenderer.h"
 #include "engine/gfx/SceneRenderer.h"
 #include "engine/gfx/Shader.h"
-#include "engine/gfx/ShaderLibrary.h"
 #include "engine/gfx/ShaderGlobals.h"
+#include "engine/gfx/ShaderLibrary.h"
 #include "engine/gfx/gl/GlContext.h"
 #include "engine/script/bind/EngineBindings.h"
 

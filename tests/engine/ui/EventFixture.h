@@ -28,14 +28,17 @@ class EventRecorder : public Behaviour,
                       public IPointerClickHandler,
                       public IScrollHandler {
 public:
-    explicit EventRecorder(std::shared_ptr<std::vector<std::string>> journal) : journal_(std::move(journal)) {}
+    explicit EventRecorder(std::shared_ptr<std::vector<std::string>> journal)
+        : journal_(std::move(journal)) {}
 
     void onPointerEnter(PointerEventData&) override { note("enter"); }
     void onPointerExit(PointerEventData&) override { note("exit"); }
     void onPointerDown(PointerEventData&) override { note("down"); }
     void onPointerUp(PointerEventData&) override { note("up"); }
     void onPointerClick(PointerEventData& d) override { note("click" + std::to_string(d.clickCount)); }
-    void onScroll(PointerEventData& d) override { note("scroll" + std::to_string(static_cast<int>(d.scrollDelta.y))); }
+    void onScroll(PointerEventData& d) override {
+        note("scroll" + std::to_string(static_cast<int>(d.scrollDelta.y)));
+    }
 
 protected:
     void note(const std::string& what) { journal_->push_back(gameObject()->name() + " " + what); }
@@ -66,8 +69,8 @@ public:
 };
 
 // A manual-clock engine with a 200 x 100 screen, an event system and one root canvas with its
-// raycaster, running at 30 frames a second. The canvas's centre is the screen's centre: an element at canvas (x, y) has its
-// centre at screen pixel (100 + x, 50 - y).
+// raycaster, running at 30 frames a second. The canvas's centre is the screen's centre: an element at canvas
+// (x, y) has its centre at screen pixel (100 + x, 50 - y).
 class EventTest : public ::testing::Test {
 protected:
     static constexpr int screenWidth = 200, screenHeight = 100;

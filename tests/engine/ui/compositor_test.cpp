@@ -33,7 +33,8 @@ TEST_F(CompositorTest, BlendsTranslucentImagesOverEarlierSiblings) {
     EXPECT_EQ(pixel(100, 74), blue32);
     EXPECT_EQ(pixel(100, 75), black32);
     EXPECT_TRUE(blendedNear(pixel(130, 50), Color32{128, 0, 128, 255}));  // half red over blue
-    EXPECT_TRUE(blendedNear(pixel(155, 50), Color32{128, 0, 0, 255}));    // half red over the black clear colour
+    EXPECT_TRUE(
+        blendedNear(pixel(155, 50), Color32{128, 0, 0, 255}));  // half red over the black clear colour
     EXPECT_EQ(pixel(160, 50), black32);
     EXPECT_EQ(pixel(130, 39), blue32);
 

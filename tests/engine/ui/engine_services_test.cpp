@@ -11,13 +11,15 @@
 namespace engine::ui::test {
 namespace {
 
-constexpr const char* flatShader = "shader \"Test/Own\"\npass\nvertex\nvoid main(){}\nend\nfragment\nvoid main(){}\nend\n";
+constexpr const char* flatShader =
+    "shader \"Test/Own\"\npass\nvertex\nvoid main(){}\nend\nfragment\nvoid main(){}\nend\n";
 
 TEST(EngineServices, TwoEnginesHaveTheirOwnShaderLibraries) {
     Engine first(EngineOptions::manual()), second(EngineOptions::manual());
     ASSERT_TRUE(first.services().get<ShaderLibrary>().addSource(flatShader, "test"));
     EXPECT_NE(&first.services().get<ShaderLibrary>(), &second.services().get<ShaderLibrary>());
-    EXPECT_NE(first.services().get<ShaderLibrary>().serial(), second.services().get<ShaderLibrary>().serial());
+    EXPECT_NE(first.services().get<ShaderLibrary>().serial(),
+              second.services().get<ShaderLibrary>().serial());
     {
         Engine::Scope scope(first);
         EXPECT_EQ(&ShaderLibrary::current(), &first.services().get<ShaderLibrary>());

@@ -73,7 +73,8 @@ TEST_F(UiFactoriesTest, BuildsAScaledViewFromATemplate) {
 
     engine.step();
     EXPECT_EQ(pixel(0, 0), red32);
-    EXPECT_TRUE(blendedNear(pixel(100, 50), Color32{128, 128, 0, 255}));  // the logo, half over the background
+    EXPECT_TRUE(
+        blendedNear(pixel(100, 50), Color32{128, 128, 0, 255}));  // the logo, half over the background
 }
 
 struct BadField {
@@ -90,13 +91,15 @@ TEST_F(UiFactoriesTest, RefusesFieldsItCannotUse) {
         {R"({"type": "Image", "preserveAspect": 1})", "field \"preserveAspect\": expected true or false"},
         {R"({"type": "Canvas", "sortingOrder": 1.5})", "field \"sortingOrder\": expected a whole number"},
         {R"({"type": "CanvasScaler", "matchWidthOrHeight": 2})", "expected a number from 0 to 1, got 2"},
-        {R"({"type": "CanvasScaler", "uiScaleMode": "ScaleWithScreen"})", "expected one of ConstantPixelSize"},
+        {R"({"type": "CanvasScaler", "uiScaleMode": "ScaleWithScreen"})",
+         "expected one of ConstantPixelSize"},
         {R"({"type": "CanvasScaler", "referenceResolution": [0, 1008]})", "positive width and height"},
         {R"({"type": "CanvasScaler", "scaleFactor": -2})", "greater than 0"},
         {R"({"type": "Text", "alignment": "Middle"})", "expected one of UpperLeft"},
         {R"({"type": "Text", "font": "Serif"})", "no fonts can be looked up"},
         {R"({"type": "Text", "fontSize": -1})", "field \"fontSize\": must not be negative"},
-        {R"({"type": "Text", "verticalOverflow": "Wrap"})", "expected one of Truncate, Overflow, got \"Wrap\""},
+        {R"({"type": "Text", "verticalOverflow": "Wrap"})",
+         "expected one of Truncate, Overflow, got \"Wrap\""},
     };
     for (const BadField& c : cases) {
         SCOPED_TRACE(c.component);
@@ -143,14 +146,16 @@ TEST_F(UiFactoriesTest, BuildsATextWithItsFields) {
     EXPECT_EQ(text->font(), TextGenerator::defaultFont());
     engine.step();
     // Rich text off: the tags are drawn (and in the full layout the space has its quad).
-    EXPECT_EQ(text->mesh().currentQuadCount(), TextGenerator::defaultVertexLayout() == VertexLayout::Full ? 15 : 14);
+    EXPECT_EQ(text->mesh().currentQuadCount(),
+              TextGenerator::defaultVertexLayout() == VertexLayout::Full ? 15 : 14);
 
     ComponentFactoryRegistry withFonts;
     FontPtr serif = Font::loadDefault(16);
-    registerUiComponents(withFonts, {}, [&](const std::string& name) { return name == "Serif" ? serif : nullptr; });
+    registerUiComponents(withFonts, {},
+                         [&](const std::string& name) { return name == "Serif" ? serif : nullptr; });
     GameObject* label = instantiate(
-        ObjectTemplate::parse(R"({"rect": {}, "components": [{"type": "Text", "font": "Serif"}]})", "V"), withFonts,
-        engine.world());
+        ObjectTemplate::parse(R"({"rect": {}, "components": [{"type": "Text", "font": "Serif"}]})", "V"),
+        withFonts, engine.world());
     EXPECT_EQ(label->getComponent<Text>()->font(), serif);
 }
 

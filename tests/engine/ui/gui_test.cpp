@@ -61,7 +61,9 @@ TEST_F(GuiTest, ALabelWrapsBetweenWordsUnlessToldNotTo) {
     for (bool wrap : {true, false}) {
         SCOPED_TRACE(wrap ? "wrapped" : "one line");
         GameObject* probe = GameObject::create("Probe");
-        probe->addComponent<GuiProbe>([&] { Gui::label(box, "FPS: 30", GuiStyle{32, Color::white(), {}, wrap}); });
+        probe->addComponent<GuiProbe>([&] {
+            Gui::label(box, "FPS: 30", GuiStyle{32, Color::white(), {}, wrap});
+        });
         engine.step();
         auto [secondLine, below] = changedPixels({0, 40, 100, 60}, black32);
         EXPECT_EQ(secondLine > 20, wrap);

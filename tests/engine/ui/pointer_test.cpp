@@ -15,14 +15,30 @@ struct Step {
     int frames = 1;
 };
 
-Step move(float x, float y) { return {Step::Move, {x, y}}; }
-Step press() { return {Step::Press}; }
-Step release() { return {Step::Release}; }
-Step wheel(float y) { return {Step::Wheel, {0, y}}; }
-Step finger(float x, float y) { return {Step::Finger, {x, y}}; }
-Step fingerTo(float x, float y) { return {Step::FingerMove, {x, y}}; }
-Step lift(float x, float y) { return {Step::Lift, {x, y}}; }
-Step wait(int frames) { return {Step::Wait, {}, frames}; }
+Step move(float x, float y) {
+    return {Step::Move, {x, y}};
+}
+Step press() {
+    return {Step::Press};
+}
+Step release() {
+    return {Step::Release};
+}
+Step wheel(float y) {
+    return {Step::Wheel, {0, y}};
+}
+Step finger(float x, float y) {
+    return {Step::Finger, {x, y}};
+}
+Step fingerTo(float x, float y) {
+    return {Step::FingerMove, {x, y}};
+}
+Step lift(float x, float y) {
+    return {Step::Lift, {x, y}};
+}
+Step wait(int frames) {
+    return {Step::Wait, {}, frames};
+}
 
 struct Scenario {
     const char* name;
@@ -49,14 +65,29 @@ protected:
         events();
         for (const Step& s : steps) {
             switch (s.op) {
-                case Step::Move: input().setPointer(s.at); break;
-                case Step::Press: input().pressMouse(0); break;
-                case Step::Release: input().releaseMouse(0); break;
-                case Step::Wheel: input().scroll(s.at); break;
-                case Step::Finger: input().touchDown(7, s.at); break;
-                case Step::FingerMove: input().touchMove(7, s.at); break;
-                case Step::Lift: input().touchUp(7, s.at); break;
-                case Step::Wait: break;
+                case Step::Move:
+                    input().setPointer(s.at);
+                    break;
+                case Step::Press:
+                    input().pressMouse(0);
+                    break;
+                case Step::Release:
+                    input().releaseMouse(0);
+                    break;
+                case Step::Wheel:
+                    input().scroll(s.at);
+                    break;
+                case Step::Finger:
+                    input().touchDown(7, s.at);
+                    break;
+                case Step::FingerMove:
+                    input().touchMove(7, s.at);
+                    break;
+                case Step::Lift:
+                    input().touchUp(7, s.at);
+                    break;
+                case Step::Wait:
+                    break;
             }
             frames(s.frames);
         }
@@ -99,7 +130,8 @@ TEST_F(PointerTest, MouseAndFingersGiveTheExpectedEvents) {
          {"A enter", "A down", "A up", "A click1", "A exit"}},
         {"a finger's double tap",
          {finger(50, 50), lift(50, 50), wait(3), finger(50, 50), lift(50, 50)},
-         {"A enter", "A down", "A up", "A click1", "A exit", "A enter", "A down", "A up", "A click2", "A exit"}},
+         {"A enter", "A down", "A up", "A click1", "A exit", "A enter", "A down", "A up", "A click2",
+          "A exit"}},
         {"a finger's drag",
          {finger(100, 80), fingerTo(120, 80), lift(120, 85)},
          {"D enter", "D down", "D begin", "D drag", "D up", "D click1", "D drop", "D end", "D exit"}},
@@ -163,7 +195,8 @@ TEST_F(PointerTest, TheLastEnabledEventSystemIsTheCurrentOne) {
     Engine::Scope scope(engine);
     EventSystem* second = GameObject::create("Second")->addComponent<EventSystem>();
     EXPECT_EQ(EventSystem::current(engine), second);
-    EXPECT_EQ(run({move(50, 50), press(), release()}), (std::vector<std::string>{"A enter", "A down", "A up", "A click1"}));
+    EXPECT_EQ(run({move(50, 50), press(), release()}),
+              (std::vector<std::string>{"A enter", "A down", "A up", "A click1"}));
     EXPECT_TRUE(second->isPointerOverGameObject());
     EXPECT_FALSE(system->isPointerOverGameObject());
     second->setEnabled(false);

@@ -55,7 +55,7 @@ TEST_F(ScrollRectTest, SlowDragsMoveTheContentByTheMovementRule) {
         float toY;       // screen y the pointer is dragged to from y 60
         float duringLo;  // content y at the release, between these
         float duringHi;
-        float settled;   // content y two seconds later
+        float settled;  // content y two seconds later
     };
     const Case cases[] = {
         {"clamped, inside", ScrollRect::MovementType::Clamped, 20, 30, 30, 30},

@@ -32,14 +32,16 @@ TEST(TextGeneratorLayouts, VertexCountsFollowTheLayout) {
         {"<color=#FF0000>ab</color>", 8, 100},
         {"<color=red><i>a</i></color>", 4, 27 * 4},
         {"<size=30>a</size> <material=2>b</material>", 8, 42 * 4},
-        {"\xE4\xB8\xAD\xE6\x96\x87", 8, 8},                    // two Chinese characters
-        {"a\xF0\x9F\x98\x80" "b", 16, 16},                      // a character outside the BMP: two units
+        {"\xE4\xB8\xAD\xE6\x96\x87", 8, 8},  // two Chinese characters
+        {"a\xF0\x9F\x98\x80"
+         "b",
+         16, 16},  // a character outside the BMP: two units
         {"<quad name=x size=20 width=1/>", 4, 120},
         {"x<quad name=a size=20 width=1/> y", 12, 33 * 4},
-        {"<u>x</u>", 32, 32},       // unknown tags are text
-        {"<b>x", 16, 16},           // an opening tag never closed is text
-        {"x</b>", 20, 20},          // so is a closing tag without its opening
-        {"<b><i>x</b></i>", 32, 60},  // <i> and </i> do not pair across </b>: both are text
+        {"<u>x</u>", 32, 32},                         // unknown tags are text
+        {"<b>x", 16, 16},                             // an opening tag never closed is text
+        {"x</b>", 20, 20},                            // so is a closing tag without its opening
+        {"<b><i>x</b></i>", 32, 60},                  // <i> and </i> do not pair across </b>: both are text
         {"<color=#12345>x</color>", 23 * 4, 23 * 4},  // five digits: text
         {"", 0, 0},
         {"   ", 0, 12},
@@ -94,10 +96,10 @@ TEST(TextGeneratorLines, WrapsAtSpacesLineFeedsAndLongWords) {
         {"aaa\naaa", 1000, {0, 4}},
         {"aaa\n", 1000, {0, 4}},  // a last line feed starts an empty line
         {"", 1000, {0}},
-        {"aaaaaaaaaa", static_cast<float>(4 * a), {0, 4, 8}},  // no space: broken anywhere
-        {"<b></b>aaa aaa", twoWords - 1, {0, 11}},  // tags take no room
+        {"aaaaaaaaaa", static_cast<float>(4 * a), {0, 4, 8}},    // no space: broken anywhere
+        {"<b></b>aaa aaa", twoWords - 1, {0, 11}},               // tags take no room
         {"\xF0\x9F\x98\x80\xF0\x9F\x98\x80\naa", 1000, {0, 5}},  // two units per character outside the BMP
-        {"aaa aaa aaa aaa", 0, {0}},  // no width: never wraps
+        {"aaa aaa aaa aaa", 0, {0}},                             // no width: never wraps
     };
     for (const WrapCase& c : cases) {
         TextGenerator g;
@@ -170,10 +172,8 @@ TEST(TextGeneratorLines, TruncateDropsLinesBelowTheBox) {
         VerticalWrapMode mode;
         int lines, verts;
     } cases[] = {
-        {2.5f * lh, VerticalWrapMode::Truncate, 2, 8},
-        {3.0f * lh, VerticalWrapMode::Truncate, 3, 12},
-        {0.5f * lh, VerticalWrapMode::Truncate, 0, 0},
-        {0.5f * lh, VerticalWrapMode::Overflow, 3, 12},
+        {2.5f * lh, VerticalWrapMode::Truncate, 2, 8}, {3.0f * lh, VerticalWrapMode::Truncate, 3, 12},
+        {0.5f * lh, VerticalWrapMode::Truncate, 0, 0}, {0.5f * lh, VerticalWrapMode::Overflow, 3, 12},
         {0, VerticalWrapMode::Truncate, 3, 12},  // no height, no limit
     };
     for (const Case& c : cases) {
@@ -195,12 +195,14 @@ TEST(TextGeneratorSizes, PreferredSizesMeasureTheTextAsTheFontDoes) {
     }
     // Tags take no room; bold takes more.
     TextGenerator g;
-    EXPECT_FLOAT_EQ(g.getPreferredWidth("<color=red>aa</color>aa", box(0, 0)), g.getPreferredWidth("aaaa", box(0, 0)));
+    EXPECT_FLOAT_EQ(g.getPreferredWidth("<color=red>aa</color>aa", box(0, 0)),
+                    g.getPreferredWidth("aaaa", box(0, 0)));
     EXPECT_GT(g.getPreferredWidth("<b>aaaa</b>", box(0, 0)), g.getPreferredWidth("aaaa", box(0, 0)));
     // Pixels: twice the scale, twice the size.
     TextGenerationSettings scaled = box(0, 0);
     scaled.scaleFactor = 2;
-    EXPECT_FLOAT_EQ(g.getPreferredWidth("aaaa", scaled), static_cast<float>(plainFont(40).measure("aaaa").width));
+    EXPECT_FLOAT_EQ(g.getPreferredWidth("aaaa", scaled),
+                    static_cast<float>(plainFont(40).measure("aaaa").width));
 }
 
 TEST(TextGeneratorLayout, AlignmentPlacesTheTextInItsBox) {
@@ -235,8 +237,8 @@ TEST(TextGeneratorSizes, BestFitPicksTheLargestSizeThatFits) {
         int min, max;
     } cases[] = {
         {"aaa bbb ccc", 100, 40, 5, 40},
-        {"one line", 300, 200, 5, 30},   // everything fits: the maximum
-        {"x", 2, 2, 8, 20},              // nothing fits: the minimum
+        {"one line", 300, 200, 5, 30},  // everything fits: the maximum
+        {"x", 2, 2, 8, 20},             // nothing fits: the minimum
         {"a\nb\nc\nd", 200, 60, 4, 60},
     };
     for (const Case& c : cases) {
@@ -264,7 +266,9 @@ TEST(TextGeneratorSizes, BestFitPicksTheLargestSizeThatFits) {
 }
 
 TEST(TextGeneratorLayout, FullLayoutHoldsTheCompactQuadsAtTheirCharacters) {
-    const char* text = "<b>Go</b> to <color=#FF8000>the\tshop</color>\n\xE4\xB8\xAD\xF0\x9F\x98\x80!<quad name=i size=10 width=1/>.";
+    const char* text =
+        "<b>Go</b> to <color=#FF8000>the\tshop</color>\n\xE4\xB8\xAD\xF0\x9F\x98\x80!<quad name=i size=10 "
+        "width=1/>.";
     TextGenerator compact, full;
     TextGenerationSettings s = box(1000, 0);
     s.vertexLayout = VertexLayout::Compact;

@@ -73,7 +73,8 @@ protected:
     // A quad's box on the screen: local (0, 0) is the screen's centre, y up.
     static Rect screenBox(const Text& text, int quad, float scale = 1) {
         const auto& v = text.mesh().vertices();
-        Vec3 tl = v[static_cast<size_t>(quad) * 4].position, br = v[static_cast<size_t>(quad) * 4 + 2].position;
+        Vec3 tl = v[static_cast<size_t>(quad) * 4].position,
+             br = v[static_cast<size_t>(quad) * 4 + 2].position;
         return {100 + tl.x * scale, 50 - tl.y * scale, (br.x - tl.x) * scale, (tl.y - br.y) * scale};
     }
     Color32 centreOf(const Rect& r) {
@@ -98,15 +99,17 @@ TEST_F(TextTest, DrawsTheGeneratedQuadsWhereTheirVerticesSay) {
     for (auto [x, y] : {std::pair{x0 + 1, y0 + 1}, {x1 - 1, y0 + 1}, {x0 + 1, y1 - 1}, {x1 - 1, y1 - 1}}) {
         EXPECT_EQ(pixel(x, y), red32) << x << "," << y;
     }
-    for (auto [x, y] : {std::pair{x0 - 2, (y0 + y1) / 2}, {x1 + 2, (y0 + y1) / 2}, {(x0 + x1) / 2, y0 - 2},
+    for (auto [x, y] : {std::pair{x0 - 2, (y0 + y1) / 2},
+                        {x1 + 2, (y0 + y1) / 2},
+                        {(x0 + x1) / 2, y0 - 2},
                         {(x0 + x1) / 2, y1 + 2}}) {
         EXPECT_EQ(pixel(x, y), black32) << x << "," << y;
     }
 }
 
 TEST_F(TextTest, ColourTagsColourTheirCharacters) {
-    Text* text = makeText(std::string("<color=#00FF00>") + block + "</color>" + block + "<color=blue>" + block +
-                          "</color>");
+    Text* text = makeText(std::string("<color=#00FF00>") + block + "</color>" + block + "<color=blue>" +
+                          block + "</color>");
     engine.step();
     // The blocks' quads: the drawn characters' in the compact layout, units 15, 24, 37 in the full.
     bool full = TextGenerator::defaultVertexLayout() == VertexLayout::Full;

@@ -24,7 +24,7 @@ extern "C" {
 
 namespace {
 
-long gAllowed = -1;  // allocations left before they fail; -1: never fail
+long gAllowed = -1;      // allocations left before they fail; -1: never fail
 bool gFailOnce = false;  // only the one allocation at gAllowed == 0 fails
 bool gFailed = false;
 long gLive = 0;  // blocks taken through the wrappers and not yet freed
@@ -89,7 +89,7 @@ std::string readFile(const char* path) {
 struct Outcome {
     bool ok = false;
     std::string error;
-    std::string result;  // the script's global RESULT, when it sets one
+    std::string result;   // the script's global RESULT, when it sets one
     bool failed = false;  // an allocation was refused
     long leaked = 0;
 };
@@ -255,7 +255,8 @@ const char* const kPbcScript = R"(
 )";
 
 TEST(LuaModulesMemory, PbcRegisterEncodeDecodeAndPatternsRaise) {
-    expectRaisesAndFrees(std::string("function REGISTER(protobuf, set) protobuf.register(set) end") + kPbcScript);
+    expectRaisesAndFrees(std::string("function REGISTER(protobuf, set) protobuf.register(set) end") +
+                         kPbcScript);
 }
 
 TEST(LuaModulesMemory, PbcEnvironmentStaysUsableAfterAFailedRegister) {

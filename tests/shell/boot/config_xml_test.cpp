@@ -31,18 +31,18 @@ TEST_P(ConfigXmlValue, IsTheInnerMarkupWithoutCommentsOrInstructions) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ConfigXmlValue,
-    testing::Values(ValueCase{"<config><luaPath>/p/</luaPath></config>", "/p/"},
-                    ValueCase{"<config><luaPath><!--c-->/p/</luaPath></config>", "/p/"},
-                    ValueCase{"<config><luaPath>/a/<!-- old: /b/ -->b/<?note x?></luaPath></config>", "/a/b/"},
-                    // Nested elements stay markup, as the content holds them.
-                    ValueCase{"<config><luaPath>/lua/<b>x</b></luaPath></config>", "/lua/<b>x</b>"},
-                    // Character data reads as its text.
-                    ValueCase{"<config><luaPath>/R&amp;D/<![CDATA[<x>]]></luaPath></config>", "/R&D/<x>"},
-                    // The first element of the name, wherever it sits.
-                    ValueCase{"<c><a><luaPath>/deep/</luaPath></a><luaPath>/later/</luaPath></c>", "/deep/"},
-                    ValueCase{"<config><resPath>/r/</resPath></config>", ""},
-                    ValueCase{"<?xml version=\"1.0\"?><!-- top --><config><luaPath>/p/</luaPath></config>",
-                              "/p/"}));
+    testing::Values(
+        ValueCase{"<config><luaPath>/p/</luaPath></config>", "/p/"},
+        ValueCase{"<config><luaPath><!--c-->/p/</luaPath></config>", "/p/"},
+        ValueCase{"<config><luaPath>/a/<!-- old: /b/ -->b/<?note x?></luaPath></config>", "/a/b/"},
+        // Nested elements stay markup, as the content holds them.
+        ValueCase{"<config><luaPath>/lua/<b>x</b></luaPath></config>", "/lua/<b>x</b>"},
+        // Character data reads as its text.
+        ValueCase{"<config><luaPath>/R&amp;D/<![CDATA[<x>]]></luaPath></config>", "/R&D/<x>"},
+        // The first element of the name, wherever it sits.
+        ValueCase{"<c><a><luaPath>/deep/</luaPath></a><luaPath>/later/</luaPath></c>", "/deep/"},
+        ValueCase{"<config><resPath>/r/</resPath></config>", ""},
+        ValueCase{"<?xml version=\"1.0\"?><!-- top --><config><luaPath>/p/</luaPath></config>", "/p/"}));
 
 TEST(ConfigXml, ReadsTheThreeValuesFromAFile) {
     testutil::TempDir dir;
@@ -68,7 +68,8 @@ TEST(ConfigXml, UnusableFilesGiveOneLineAndNoValues) {
         {dir.file("missing.xml"), ""},
         {dir.file("folder/config.xml"), "is not a regular file, defaults apply"},
         {"/dev/zero", "is not a regular file, defaults apply"},
-        {dir.write("big.xml", "<config><luaPath>/p/</luaPath></config>" + big), "is larger than 1048576 bytes"},
+        {dir.write("big.xml", "<config><luaPath>/p/</luaPath></config>" + big),
+         "is larger than 1048576 bytes"},
         {dir.write("cut.xml", "<config><luaPath>/x/</luaPath"), "is not readable: "},
         {dir.write("empty.xml", ""), "is not readable: "},
     };

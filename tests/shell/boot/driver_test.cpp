@@ -14,9 +14,9 @@
 #include "shell/boot/BootScenes.h"
 #include "shell/boot/BootState.h"
 #include "shell/boot/Driver.h"
-#include "shell/log/WinConsole.h"
 #include "shell/boot/Util.h"
 #include "shell/log/GameLog.h"
+#include "shell/log/WinConsole.h"
 #include "shell/res/FileLoaderManager.h"
 #include "shell/script/HostLuaDelegate.h"
 #include "shell/script/LuaManager.h"
@@ -90,7 +90,9 @@ protected:
         for (const auto& e : client.console().entries()) n += e.message.find(part) != std::string::npos;
         return n;
     }
-    bool started() const { return LuaFramework::LuaManager::instance && LuaFramework::LuaManager::instance->isLoadGameLua; }
+    bool started() const {
+        return LuaFramework::LuaManager::instance && LuaFramework::LuaManager::instance->isLoadGameLua;
+    }
     size_t loadingViews() {
         size_t n = 0;
         for (GameObject* root : client.engine().world().rootObjects()) n += root->name() == "LoadingGo";
@@ -149,9 +151,11 @@ TEST_F(DriverTest, DesktopReadsConfigAndFillsDefaults) {
 TEST_F(DriverTest, AMalformedConfigCountsAsMissingAndLogsOneLine) {
     writeText(folder.root() + "/config.xml", "<config><luaPath>/x/</luaPath");
     boot(1280, 720);
-    EXPECT_EQ(LuaFramework::AppConst::PcLuaPath, client.engine().application().dataPath() + "/StreamingAssets/gamelua/");
+    EXPECT_EQ(LuaFramework::AppConst::PcLuaPath,
+              client.engine().application().dataPath() + "/StreamingAssets/gamelua/");
     int lines = 0;
-    for (const auto& e : client.console().entries()) lines += e.message.find("config.xml") != std::string::npos;
+    for (const auto& e : client.console().entries())
+        lines += e.message.find("config.xml") != std::string::npos;
     EXPECT_EQ(lines, 1);
 }
 
@@ -260,10 +264,15 @@ TEST_F(DriverTest, DamagedPackageEntriesCountAsMissingAndTheBootGoesOn) {
          [&] { writeText(folder.data() + "/StreamingAssets/outpic$loadingbg.jpg.u", flipped); }, true,
          "the loading background cannot be read"},
         {"background entry that is no image",
-         [&] { replacePackage("outpic$loadingbg.jpg.u", {{"loadingBg", engine::EntryKind::Texture, "not a picture"}}); },
+         [&] {
+             replacePackage("outpic$loadingbg.jpg.u",
+                            {{"loadingBg", engine::EntryKind::Texture, "not a picture"}});
+         },
          true, "the loading background cannot be read"},
         {"view template that is no JSON",
-         [&] { replacePackage("ui$loadingview.u", {{"LoadingGo", engine::EntryKind::Template, "{\"name\": "}}); },
+         [&] {
+             replacePackage("ui$loadingview.u", {{"LoadingGo", engine::EntryKind::Template, "{\"name\": "}});
+         },
          false, "the loading view cannot be built"},
         {"view template naming an unknown component",
          [&] {
@@ -300,7 +309,8 @@ TEST_F(DriverTest, DamagedPackageEntriesCountAsMissingAndTheBootGoesOn) {
 TEST_F(DriverTest, TemplatesOfTheLoadingViewMayAttachTheActionDispatcher) {
     std::string view = shippedView();
     const std::string node = "\"name\": \"loadingView\",";
-    view.insert(view.find(node) + node.size(), " \"components\": [ { \"type\": \"ActionEvetDispatcher\" } ],");
+    view.insert(view.find(node) + node.size(),
+                " \"components\": [ { \"type\": \"ActionEvetDispatcher\" } ],");
     replacePackage("ui$loadingview.u", {{"LoadingGo", engine::EntryKind::Template, view}});
     std::vector<std::string> actions;
     GameLib::hostLua::HostLuaDelegate::instance().setLuaToCSActionEventCallBack(
@@ -351,7 +361,8 @@ TEST_F(DriverTest, TheHubIsPumpedEveryFrameStepAndPause) {
     auto& hub = GameLib::hostLua::HostLuaDelegate::instance();
     hub.setLuaToCSTickCallBack([&](float dt) { calls.push_back("tick " + std::to_string(dt).substr(0, 5)); });
     hub.setLuaToCSLateCallBack([&](float) { calls.push_back("late"); });
-    hub.setLuaToCSFixedCallBack([&](float dt) { calls.push_back("fixed " + std::to_string(dt).substr(0, 4)); });
+    hub.setLuaToCSFixedCallBack(
+        [&](float dt) { calls.push_back("fixed " + std::to_string(dt).substr(0, 4)); });
     hub.setLuaToCSAppPauseCallBack([&](bool p) { calls.push_back(p ? "pause" : "resume"); });
     boot(1280, 720);
     calls.clear();
@@ -399,10 +410,11 @@ TEST_F(DriverTest, TheDownloadManagerIsMadeAtBootAndTickedEveryFrame) {
         return lua.globals().get("__n").toNumber().value_or(-1);
     };
     // Reported by the frames alone, into the package folder.
-    lua.doString("M = driver.fileLoaderManager\n"
-                 "M:DownloadFileThread('" + server.url("/f?size=10&trailer=1") +
-                     "', 'got.bin', function(t, s) state = s end, nil, true)",
-                 "test");
+    lua.doString(
+        "M = driver.fileLoaderManager\n"
+        "M:DownloadFileThread('" +
+            server.url("/f?size=10&trailer=1") + "', 'got.bin', function(t, s) state = s end, nil, true)",
+        "test");
     for (int i = 0; i < 20000 && number("state or 0") == 0; ++i) {
         frames(1);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -412,8 +424,9 @@ TEST_F(DriverTest, TheDownloadManagerIsMadeAtBootAndTickedEveryFrame) {
 
     // A web load's callback that raises ends that frame's pass before gameTick, that frame only.
     writeText(folder.root() + "/a.txt", "A");
-    lua.doString("M:loadRemoteText('file://" + folder.root() + "/a.txt', function() error('load callback broke') end, "
-                 "nil, 1)",
+    lua.doString("M:loadRemoteText('file://" + folder.root() +
+                     "/a.txt', function() error('load callback broke') end, "
+                     "nil, 1)",
                  "test");
     int brokenFrames = 0;
     for (int i = 0; i < 20000 && brokenFrames == 0; ++i) {

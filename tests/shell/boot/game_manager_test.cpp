@@ -30,7 +30,8 @@ protected:
         client.stop();
         engine::JavaPlayerClass::setCurrentActivity(nullptr);
     }
-    void boot(const std::string& version, const std::string& apk = std::string(SHELL_BINARY_DIR) + "/data/game.apk") {
+    void boot(const std::string& version,
+              const std::string& apk = std::string(SHELL_BINARY_DIR) + "/data/game.apk") {
         engine::JavaPlayerClass::setCurrentActivity(std::make_shared<engine::FunctionActivity>(
             [version](int code, const std::string&) -> std::optional<std::string> {
                 if (code == 4) return version;
@@ -92,7 +93,8 @@ protected:
         for (const auto& file : GameManager::luaFileList) {
             auto change = changes.find(file);
             if (change != changes.end() && !change->second) continue;
-            std::string text = change != changes.end() ? *change->second : readText(streaming + "gamelua/" + file);
+            std::string text =
+                change != changes.end() ? *change->second : readText(streaming + "gamelua/" + file);
             entries.push_back({"assets/gamelua/" + file, engine::test::bytesOf(text), false});
         }
         const std::string path = folder.root() + "/changed.apk";
@@ -110,7 +112,8 @@ protected:
     std::vector<std::string> errors() {
         std::vector<std::string> out;
         for (const auto& e : client.console().entries()) {
-            if (e.type == engine::LogType::Error || e.type == engine::LogType::Exception) out.push_back(e.message);
+            if (e.type == engine::LogType::Error || e.type == engine::LogType::Exception)
+                out.push_back(e.message);
         }
         return out;
     }
@@ -145,14 +148,16 @@ TEST_F(AndroidBootTest, ANewVersionExtractsIntoANewFolder) {
     framesUntilStarted(100);
     EXPECT_TRUE(started());
     EXPECT_EQ(extracted().size(), 7u);
-    for (const auto& file : GameManager::luaFileList) EXPECT_TRUE(fs::exists(versionFolder("1_0_1") + file)) << file;
+    for (const auto& file : GameManager::luaFileList)
+        EXPECT_TRUE(fs::exists(versionFolder("1_0_1") + file)) << file;
 }
 
 TEST_F(AndroidBootTest, ShellLinesLandInTheDaysLogFile) {
     boot("1.0.0");
     framesUntilStarted(100);
     std::vector<std::string> logs;
-    for (const auto& entry : fs::directory_iterator(folder.save() + "/Log")) logs.push_back(entry.path().filename());
+    for (const auto& entry : fs::directory_iterator(folder.save() + "/Log"))
+        logs.push_back(entry.path().filename());
     ASSERT_EQ(logs.size(), 1u);
     EXPECT_EQ(logs[0].rfind("log_", 0), 0u);
     EXPECT_NE(logs[0].find("_1.log"), std::string::npos);
@@ -179,11 +184,13 @@ TEST_F(AndroidBootTest, AStartupFileThePackageCannotDeliverStopsTheBootAndIsNotW
         boot("1.0.0", apk);
         framesUntilSettled(1000);
         EXPECT_FALSE(started());
-        EXPECT_EQ(extracted(), (std::vector<std::string>{GameManager::luaFileList[0], "Game.lua", "GameConfig.lua"}))
+        EXPECT_EQ(extracted(),
+                  (std::vector<std::string>{GameManager::luaFileList[0], "Game.lua", "GameConfig.lua"}))
             << "the boot stops at the file";
         std::vector<std::string> lines = errors();
         ASSERT_EQ(lines.size(), 1u) << "one clear line";
-        EXPECT_NE(lines[0].find("GameConfig.lua cannot be read from the application package"), std::string::npos)
+        EXPECT_NE(lines[0].find("GameConfig.lua cannot be read from the application package"),
+                  std::string::npos)
             << lines[0];
         EXPECT_NE(LuaFramework::BootState::stopReason().find("GameConfig.lua"), std::string::npos);
         EXPECT_EQ(client.engine().application().exitCode(), 1);
@@ -197,8 +204,9 @@ TEST_F(AndroidBootTest, AStartupFileThePackageCannotDeliverStopsTheBootAndIsNotW
         boot("1.0.0");
         framesUntilSettled(1000);
         EXPECT_TRUE(started());
-        EXPECT_EQ(readText(versionFolder("1_0_0") + "GameConfig.lua"),
-                  readText(std::string(SHELL_BINARY_DIR) + "/data/game/StreamingAssets/gamelua/GameConfig.lua"));
+        EXPECT_EQ(
+            readText(versionFolder("1_0_0") + "GameConfig.lua"),
+            readText(std::string(SHELL_BINARY_DIR) + "/data/game/StreamingAssets/gamelua/GameConfig.lua"));
         client.stop();
         ClientBoot::resetShellState();
         fs::remove_all(folder.save() + "/1_0_0");

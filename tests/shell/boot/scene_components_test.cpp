@@ -51,7 +51,8 @@ TEST_F(SceneComponentsTest, ATemplateAttachesTheActionDispatcherAndItsMessagesRe
 }
 
 TEST_F(SceneComponentsTest, TheDispatchersFieldsAreCheckedByName) {
-    GameObject* off = build(R"({"name": "Off", "components": [{"type": "ActionEvetDispatcher", "enabled": false}]})");
+    GameObject* off =
+        build(R"({"name": "Off", "components": [{"type": "ActionEvetDispatcher", "enabled": false}]})");
     EXPECT_FALSE(off->getComponent<ActionEvetDispatcher>()->enabled());
 
     struct Case {

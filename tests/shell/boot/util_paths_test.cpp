@@ -87,7 +87,6 @@ TEST_F(UtilPathsTest, RuntimeFileCheckInTheEditor) {
 }  // namespace
 }  // namespace shelltest
 
-
 namespace shelltest {
 namespace {
 

@@ -21,7 +21,9 @@
 
 namespace {
 
-ConsoleSwitch* switchOf(engine::GameObject* object) { return object->getComponent<WinConsole>()->_consoleSwitch.get(); }
+ConsoleSwitch* switchOf(engine::GameObject* object) {
+    return object->getComponent<WinConsole>()->_consoleSwitch.get();
+}
 
 std::string state(ConsoleSwitch& console) {
     return console.input ? "open " + console.input->text() : std::string("closed");
@@ -75,7 +77,8 @@ int main() {
             answer = runUntil(engine, [&] { return static_cast<bool>(console.input) == open; });
         } else if (verb == "log") {
             const std::size_t space = rest.find(' ');
-            engine.log().write(logType(rest.substr(0, space)), space == std::string::npos ? "" : rest.substr(space + 1));
+            engine.log().write(logType(rest.substr(0, space)),
+                               space == std::string::npos ? "" : rest.substr(space + 1));
         } else if (verb == "show") {
             ConsoleSwitch::SetIshowWindow(rest == "1");
         } else if (verb == "key") {

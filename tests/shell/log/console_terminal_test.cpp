@@ -12,11 +12,14 @@ namespace {
 
 using testsupport::PtyProcess;
 
-std::string childPath() { return std::string(SHELL_BINARY_DIR) + "/tests/shell/log/console_terminal_child"; }
+std::string childPath() {
+    return std::string(SHELL_BINARY_DIR) + "/tests/shell/log/console_terminal_child";
+}
 
 int occurrences(const std::string& text, const std::string& part) {
     int n = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++n;
     return n;
 }
 
@@ -106,8 +109,8 @@ TEST_F(ConsoleTerminal, EachSeverityHasItsColourAndAnEmptyLineIsNotCleared) {
         const char* text;
         const char* shown;
     } cases[] = {
-        {"warning", "w1", "\x1b[93mw1\x1b[0m\r\n"},  {"error", "e1", "\x1b[91me1\x1b[0m\r\n"},
-        {"log", "l1", "\x1b[97ml1\x1b[0m\r\n"},      {"exception", "x1", "\x1b[97mx1\x1b[0m\r\n"},
+        {"warning", "w1", "\x1b[93mw1\x1b[0m\r\n"}, {"error", "e1", "\x1b[91me1\x1b[0m\r\n"},
+        {"log", "l1", "\x1b[97ml1\x1b[0m\r\n"},     {"exception", "x1", "\x1b[97mx1\x1b[0m\r\n"},
         {"assert", "a1", "\x1b[97ma1\x1b[0m\r\n"},
     };
     for (const auto& c : cases) {

@@ -49,19 +49,18 @@ TEST_F(RecordedConsole, StartsOpenWithItsTitleAndFirstLine) {
 }
 
 TEST_F(RecordedConsole, AWarningWhileTypingClearsTheLineWritesYellowAndRedrawsIt) {
-    ConsoleRecording::type("ab\x7f" "cd");
+    ConsoleRecording::type(
+        "ab\x7f"
+        "cd");
     engine.step();
     ASSERT_EQ(console().input->text(), "acd");
     const std::size_t from = ConsoleRecording::events().size();
     engine.log().warning("careful");
     engine.log().error("broken");
     const std::vector<ConsoleRecording::Event> expected = {
-        {Kind::ClearLine, ConsoleColor::Gray, ""},
-        {Kind::Text, ConsoleColor::Yellow, "careful\n"},
-        {Kind::RedrawLine, ConsoleColor::Gray, "acd"},
-        {Kind::ClearLine, ConsoleColor::Gray, ""},
-        {Kind::Text, ConsoleColor::Red, "broken\n"},
-        {Kind::RedrawLine, ConsoleColor::Gray, "acd"},
+        {Kind::ClearLine, ConsoleColor::Gray, ""},     {Kind::Text, ConsoleColor::Yellow, "careful\n"},
+        {Kind::RedrawLine, ConsoleColor::Gray, "acd"}, {Kind::ClearLine, ConsoleColor::Gray, ""},
+        {Kind::Text, ConsoleColor::Red, "broken\n"},   {Kind::RedrawLine, ConsoleColor::Gray, "acd"},
     };
     EXPECT_EQ(eventsFrom(from), expected);
 }

@@ -27,7 +27,8 @@ public:
             sockaddr_in6 a{};
             a.sin6_family = AF_INET6;
             a.sin6_addr = in6addr_loopback;
-            if (::bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a) < 0) throw std::runtime_error("bind ::1");
+            if (::bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a) < 0)
+                throw std::runtime_error("bind ::1");
             socklen_t n = sizeof a;
             ::getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &n);
             port_ = ntohs(a.sin6_port);
@@ -35,7 +36,8 @@ public:
             sockaddr_in a{};
             a.sin_family = AF_INET;
             a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            if (::bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a) < 0) throw std::runtime_error("bind");
+            if (::bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a) < 0)
+                throw std::runtime_error("bind");
             socklen_t n = sizeof a;
             ::getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &n);
             port_ = ntohs(a.sin_port);

@@ -18,7 +18,9 @@ namespace nettest {
 
 using Body = std::vector<uint8_t>;
 
-inline Body bytes(const std::string& text) { return {text.begin(), text.end()}; }
+inline Body bytes(const std::string& text) {
+    return {text.begin(), text.end()};
+}
 
 // A real engine, the hub's socket channels recorded, and every engine-log line kept as it is
 // written (the socket logs from its own threads).
@@ -59,7 +61,8 @@ protected:
     }
     bool waitFor(const std::function<bool()>& done, double seconds = 5) {
         auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (!done() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        while (!done() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         return done();
     }
     // Connects and pumps until Success. The same pump may already report a quick end after it.

@@ -37,7 +37,10 @@ TEST(SocketFrameReader, CutsTheStreamIntoBodiesWhateverThePieces) {
     const std::string big(300, 'x');
     const std::vector<Case> cases = {
         {"one frame byte by byte", frame("hello"), 1, {"hello"}},
-        {"several frames in one piece", concat({frame("a"), frame("bc"), frame("def")}), 0, {"a", "bc", "def"}},
+        {"several frames in one piece",
+         concat({frame("a"), frame("bc"), frame("def")}),
+         0,
+         {"a", "bc", "def"}},
         {"300 bytes, length 0x2C 0x01, in pieces of 7", frame(big), 7, {big}},
         {"a frame of length 0 carries nothing", concat({frame(""), frame("z")}), 0, {"z"}},
         {"the length split across pieces", concat({frame("ab"), frame("cd")}), 3, {"ab", "cd"}},
@@ -51,8 +54,9 @@ TEST(SocketFrameReader, CutsTheStreamIntoBodiesWhateverThePieces) {
         size_t piece = c.piece ? c.piece : c.stream.size();
         for (size_t at = 0; at < c.stream.size(); at += piece) {
             size_t n = std::min(piece, c.stream.size() - at);
-            ASSERT_TRUE(reader.feed(c.stream.data() + at, n, [&](std::span<const uint8_t> b) { got.emplace_back(b.begin(), b.end()); }))
-                << c.name;
+            ASSERT_TRUE(reader.feed(c.stream.data() + at, n, [&](std::span<const uint8_t> b) {
+                got.emplace_back(b.begin(), b.end());
+            })) << c.name;
         }
         EXPECT_EQ(got, c.bodies) << c.name;
         EXPECT_EQ(reader.msgLen, 0) << c.name;
@@ -64,7 +68,8 @@ TEST(SocketFrameReader, StopsAtANegativeLength) {
     SocketFrameReader reader;
     Body stream = concat({frame("ok"), Body{0x00, 0x80, 'x'}, frame("never")});
     std::vector<std::string> got;
-    EXPECT_FALSE(reader.feed(stream.data(), stream.size(), [&](std::span<const uint8_t> b) { got.emplace_back(b.begin(), b.end()); }));
+    EXPECT_FALSE(reader.feed(stream.data(), stream.size(),
+                             [&](std::span<const uint8_t> b) { got.emplace_back(b.begin(), b.end()); }));
     EXPECT_EQ(got, std::vector<std::string>{"ok"});
     EXPECT_EQ(reader.badLength(), -32768);
 }

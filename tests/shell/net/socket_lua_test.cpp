@@ -58,7 +58,8 @@ TEST_F(SocketLuaTest, ARoundTripKeepsZeroBytes) {
         hub:setLuaToCSSocketStatusCallBack(function(v) statuses[#statuses + 1] = v end)
         hub:setLuaToCSSocketReciveCallBack(function(b) bodies[#bodies + 1] = b end)
         sock = GameLib.socket.SocketNative.New()
-        sock:connect("127.0.0.1", )lua" + std::to_string(server.port()) + R"lua()
+        sock:connect("127.0.0.1", )lua" +
+        std::to_string(server.port()) + R"lua()
     )lua");
     ASSERT_TRUE(pumpUntil("#statuses == 1"));
     run(R"lua(
@@ -86,7 +87,8 @@ TEST_F(SocketLuaTest, ABatchIntoLuaKeepsWhatEachBodySees) {
     const std::vector<Case> cases = {
         {"nothing", "", "b1b2b3b4b5b6|", false},
         {"an error is logged, the batch goes on", "error('bad body')", "b1b2b3b4b5b6|", true},
-        {"a new callback gets the rest", "hub:setLuaToCSSocketReciveCallBack(second)", "b1b2|b3b4b5b6", false},
+        {"a new callback gets the rest", "hub:setLuaToCSSocketReciveCallBack(second)", "b1b2|b3b4b5b6",
+         false},
         {"a new hub gets the rest",
          "GameLib.hostLua.HostLuaDelegate.initstance = GameLib.hostLua.HostLuaDelegate.New() "
          "GameLib.hostLua.HostLuaDelegate.initstance:setLuaToCSSocketReciveCallBack(second)",
@@ -106,11 +108,13 @@ TEST_F(SocketLuaTest, ABatchIntoLuaKeepsWhatEachBodySees) {
             function second(b) keptSecond = keptSecond .. b end
             hub:setLuaToCSSocketReciveCallBack(function(b)
                 kept = kept .. b
-                if b == "b2" then )lua") + c.onSecond + R"lua( end
+                if b == "b2" then )lua") +
+            c.onSecond + R"lua( end
             end)
             sock = GameLib.socket.SocketNative.New()
             sock.maxBachNum = 0
-            sock:connect("127.0.0.1", )lua" + std::to_string(server.port()) + R"lua()
+            sock:connect("127.0.0.1", )lua" +
+            std::to_string(server.port()) + R"lua()
         )lua");
         ASSERT_TRUE(pumpUntil("#statuses == 1"));
         lua_State* L = manager->lua->lua();
@@ -118,7 +122,8 @@ TEST_F(SocketLuaTest, ABatchIntoLuaKeepsWhatEachBodySees) {
         auto* sock = engine::script::detail::toObject<GameLib::socket::SocketNative>(L, -1);
         lua_pop(L, 1);
         ASSERT_NE(sock, nullptr);
-        for (int i = 0; i < 3000 && sock->queuedBodies() < 6; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        for (int i = 0; i < 3000 && sock->queuedBodies() < 6; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         ASSERT_EQ(sock->queuedBodies(), 6u);
         const size_t logged = console->entries().size();
         run("sock.maxBachNum = 30 sock:handlerRecivePack()");
@@ -128,7 +133,8 @@ TEST_F(SocketLuaTest, ABatchIntoLuaKeepsWhatEachBodySees) {
         bool error = false;
         for (size_t i = logged; i < entries.size(); ++i) {
             const std::string& m = entries[i].message;
-            error = error || (m.find("socket的recive回调Error") != std::string::npos && m.find("bad body") != std::string::npos);
+            error = error || (m.find("socket的recive回调Error") != std::string::npos &&
+                              m.find("bad body") != std::string::npos);
         }
         EXPECT_EQ(error, c.logsError);
         run("sock:close() sock = nil GameLib.hostLua.HostLuaDelegate.initstance = hub collectgarbage()");

@@ -30,7 +30,8 @@ TEST_F(SocketTest, SoakRandomBodiesArriveWholeInOrder) {
     });
     connectTo(s, server.port());
     // Against a hang only: under ThreadSanitizer on a busy machine the run takes half a minute or more.
-    const bool all = pumpUntil(s, [&] { return next >= count; }, 90 + count / 2000.0);
+    const bool all = pumpUntil(
+        s, [&] { return next >= count; }, 90 + count / 2000.0);
     // The server, still sending to a client that no longer reads, could not stop: close first.
     if (!all) s.close();
     ASSERT_TRUE(all) << next << " of " << count;

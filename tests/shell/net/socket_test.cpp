@@ -35,7 +35,9 @@ TEST_F(SocketTest, BodiesArriveWholeAndInOrderWhateverTheSegments) {
     struct Case {
         const char* name;
         Split split;
-    } cases[] = {{"byte by byte", Split::Bytes}, {"several frames per segment", Split::Frames}, {"random", Split::Random}};
+    } cases[] = {{"byte by byte", Split::Bytes},
+                 {"several frames per segment", Split::Frames},
+                 {"random", Split::Random}};
     for (const auto& c : cases) {
         received.clear();
         statuses.clear();
@@ -44,7 +46,8 @@ TEST_F(SocketTest, BodiesArriveWholeAndInOrderWhateverTheSegments) {
         auto& s = client();
         connectTo(s, server.port());
         ASSERT_TRUE(pumpUntil(s, [&] { return received.size() >= 4; })) << c.name;
-        EXPECT_EQ(texts(received), (std::vector<std::string>{"hello", big, std::string("a\0b", 3), "end"})) << c.name;
+        EXPECT_EQ(texts(received), (std::vector<std::string>{"hello", big, std::string("a\0b", 3), "end"}))
+            << c.name;
         s.close();
     }
 }

@@ -13,11 +13,11 @@
 namespace {
 
 namespace fs = std::filesystem;
+using engine::test::bytesOf;
 using engine::test::ZipEntry;
 using restest::finish;
 using restest::textOf;
 using restest::zipBytes;
-using engine::test::bytesOf;
 
 TEST(ZipEntryName, SplitsAtTheLastSeparatorAndRefusesNamesThatLeaveTheFolder) {
     struct Case {
@@ -73,9 +73,9 @@ TEST_F(BytesUnzipTest, UnpacksEntriesFoldersAndReplacesFiles) {
         const char* what;
         std::vector<ZipEntry> entries;
         std::vector<std::string> folders;
-        std::map<std::string, std::string> before;   // files there already, below the target
+        std::map<std::string, std::string> before;          // files there already, below the target
         std::map<std::string, std::vector<uint8_t>> files;  // expected afterwards
-        std::vector<std::string> onlyFolders;         // expected folders
+        std::vector<std::string> onlyFolders;               // expected folders
     };
     const std::vector<uint8_t> big = everyByte(300000);
     const Case cases[] = {
@@ -129,20 +129,18 @@ TEST_F(BytesUnzipTest, AnArchiveWithSizesBehindItsDataUnpacks) {
     // Streaming writers (libarchive here) put an entry's sizes and checksum in a descriptor
     // after its data; such an archive is as valid as any other.
     const std::vector<uint8_t> streamed = {
-        0x50, 0x4b, 0x03, 0x04, 0x14, 0x00, 0x08, 0x00, 0x08, 0x00, 0x38, 0x43, 0x98, 0x5d, 0x00, 0x00,
-        0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x06, 0x00, 0x00, 0x00, 0x05, 0x00, 0x20, 0x00, 0x61, 0x2e,
-        0x74, 0x78, 0x74, 0x55, 0x54, 0x0d, 0x00, 0x07, 0x0d, 0xd7, 0x2c, 0x6b, 0x0d, 0xd7, 0x2c, 0x6b,
-        0x0d, 0xd7, 0x2c, 0x6b, 0x75, 0x78, 0x0b, 0x00, 0x01, 0x04, 0x00, 0x00, 0x00, 0x00, 0x04, 0x00,
-        0x00, 0x00, 0x00, 0xcb, 0x48, 0xcd, 0xc9, 0xc9, 0xe7, 0x02, 0x00, 0x50, 0x4b, 0x07, 0x08, 0x20,
-        0x30, 0x3a, 0x36, 0x08, 0x00, 0x00, 0x00, 0x06, 0x00, 0x00, 0x00, 0x50, 0x4b, 0x01, 0x02, 0x14,
-        0x03, 0x14, 0x00, 0x08, 0x00, 0x08, 0x00, 0x38, 0x43, 0x98, 0x5d, 0x20, 0x30, 0x3a, 0x36, 0x08,
-        0x00, 0x00, 0x00, 0x06, 0x00, 0x00, 0x00, 0x05, 0x00, 0x20, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
-        0x00, 0x00, 0x00, 0xa4, 0x81, 0x00, 0x00, 0x00, 0x00, 0x61, 0x2e, 0x74, 0x78, 0x74, 0x55, 0x54,
-        0x0d, 0x00, 0x07, 0x0d, 0xd7, 0x2c, 0x6b, 0x0d, 0xd7, 0x2c, 0x6b, 0x0d, 0xd7, 0x2c, 0x6b, 0x75,
-        0x78, 0x0b, 0x00, 0x01, 0x04, 0x00, 0x00, 0x00, 0x00, 0x04, 0x00, 0x00, 0x00, 0x00, 0x50, 0x4b,
-        0x05, 0x06, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x53, 0x00, 0x00, 0x00, 0x5b, 0x00,
-        0x00, 0x00, 0x00, 0x00
-    };
+        0x50, 0x4b, 0x03, 0x04, 0x14, 0x00, 0x08, 0x00, 0x08, 0x00, 0x38, 0x43, 0x98, 0x5d, 0x00, 0x00, 0x00,
+        0x00, 0x00, 0x00, 0x00, 0x00, 0x06, 0x00, 0x00, 0x00, 0x05, 0x00, 0x20, 0x00, 0x61, 0x2e, 0x74, 0x78,
+        0x74, 0x55, 0x54, 0x0d, 0x00, 0x07, 0x0d, 0xd7, 0x2c, 0x6b, 0x0d, 0xd7, 0x2c, 0x6b, 0x0d, 0xd7, 0x2c,
+        0x6b, 0x75, 0x78, 0x0b, 0x00, 0x01, 0x04, 0x00, 0x00, 0x00, 0x00, 0x04, 0x00, 0x00, 0x00, 0x00, 0xcb,
+        0x48, 0xcd, 0xc9, 0xc9, 0xe7, 0x02, 0x00, 0x50, 0x4b, 0x07, 0x08, 0x20, 0x30, 0x3a, 0x36, 0x08, 0x00,
+        0x00, 0x00, 0x06, 0x00, 0x00, 0x00, 0x50, 0x4b, 0x01, 0x02, 0x14, 0x03, 0x14, 0x00, 0x08, 0x00, 0x08,
+        0x00, 0x38, 0x43, 0x98, 0x5d, 0x20, 0x30, 0x3a, 0x36, 0x08, 0x00, 0x00, 0x00, 0x06, 0x00, 0x00, 0x00,
+        0x05, 0x00, 0x20, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xa4, 0x81, 0x00, 0x00, 0x00,
+        0x00, 0x61, 0x2e, 0x74, 0x78, 0x74, 0x55, 0x54, 0x0d, 0x00, 0x07, 0x0d, 0xd7, 0x2c, 0x6b, 0x0d, 0xd7,
+        0x2c, 0x6b, 0x0d, 0xd7, 0x2c, 0x6b, 0x75, 0x78, 0x0b, 0x00, 0x01, 0x04, 0x00, 0x00, 0x00, 0x00, 0x04,
+        0x00, 0x00, 0x00, 0x00, 0x50, 0x4b, 0x05, 0x06, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x53,
+        0x00, 0x00, 0x00, 0x5b, 0x00, 0x00, 0x00, 0x00, 0x00};
     BytesUnzip job(std::make_shared<std::vector<uint8_t>>(streamed), out);
     ASSERT_EQ(finish(job), BytesUnzip::Done) << job.failure();
     EXPECT_EQ(testutil::readFile(out + "a.txt"), bytesOf("hello\n"));
@@ -176,7 +174,8 @@ TEST_F(BytesUnzipTest, UnsafeNamesAndDamageFailBeforeTheEntryIsWritten) {
     };
     const Case cases[] = {
         {"a \"..\" name",
-         {{"first.txt", bytesOf("1"), false}, {"../escape.txt", bytesOf("x"), false},
+         {{"first.txt", bytesOf("1"), false},
+          {"../escape.txt", bytesOf("x"), false},
           {"later.txt", bytesOf("2"), false}},
          {"first.txt"},
          {"escape.txt", "out/later.txt"},
@@ -201,11 +200,7 @@ TEST_F(BytesUnzipTest, UnsafeNamesAndDamageFailBeforeTheEntryIsWritten) {
          {"first.txt"},
          {"escape.txt"},
          "absolute"},
-        {"a drive name",
-         {{"C:escape.txt", bytesOf("x"), false}},
-         {},
-         {"out/C:escape.txt"},
-         "absolute"},
+        {"a drive name", {{"C:escape.txt", bytesOf("x"), false}}, {}, {"out/C:escape.txt"}, "absolute"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -234,7 +229,8 @@ TEST_F(BytesUnzipTest, DamagedOrForeignBytesFail) {
         zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
         zip_source_t* source = zip_source_buffer(archive, payload.data(), payload.size(), 0);
         zip_int64_t index = zip_file_add(archive, "secret.txt", source, 0);
-        EXPECT_EQ(zip_file_set_encryption(archive, static_cast<zip_uint64_t>(index), ZIP_EM_AES_256, "pw"), 0);
+        EXPECT_EQ(zip_file_set_encryption(archive, static_cast<zip_uint64_t>(index), ZIP_EM_AES_256, "pw"),
+                  0);
         EXPECT_EQ(zip_close(archive), 0);
         return std::make_shared<std::vector<uint8_t>>(testutil::readFile(path));
     }();
@@ -248,7 +244,8 @@ TEST_F(BytesUnzipTest, DamagedOrForeignBytesFail) {
         {"an entry behind a password", withPassword, "cannot read entry \"secret.txt\""},
         {"an archive cut in half", truncated, "not a readable zip"},
         {"an archive without the end of its directory", noEnd, "not a readable zip"},
-        {"text", std::make_shared<std::vector<uint8_t>>(bytesOf("PK\3 not really a zip archive")), "not a readable zip"},
+        {"text", std::make_shared<std::vector<uint8_t>>(bytesOf("PK\3 not really a zip archive")),
+         "not a readable zip"},
         {"no bytes at all", std::make_shared<std::vector<uint8_t>>(), "no bytes"},
     };
     for (const auto& c : cases) {
@@ -267,10 +264,14 @@ TEST_F(BytesUnzipTest, DiskErrorsFailAndNeverWriteThroughALink) {
         std::vector<ZipEntry> entries;
     };
     const Case cases[] = {
-        {"a file where a folder must go", [&] { dir.write("out/x", "file"); }, {{"x/y.txt", bytesOf("y"), false}}},
-        {"a folder where the file must go", [&] { fs::create_directories(out + "d/e"); },
+        {"a file where a folder must go",
+         [&] { dir.write("out/x", "file"); },
+         {{"x/y.txt", bytesOf("y"), false}}},
+        {"a folder where the file must go",
+         [&] { fs::create_directories(out + "d/e"); },
          {{"d/e", bytesOf("e"), false}}},
-        {"a link at the file's place", [&] {
+        {"a link at the file's place",
+         [&] {
              fs::create_directories(out);
              fs::create_symlink(outside, out + "link.txt");
          },
@@ -289,9 +290,7 @@ TEST_F(BytesUnzipTest, DiskErrorsFailAndNeverWriteThroughALink) {
 
 TEST_F(BytesUnzipTest, AJobOutlivesItsDisposedOrDroppedOwner) {
     auto bytes = zipBytes(dir, {{"big.bin", everyByte(2000000), true}, {"last.txt", bytesOf("last"), false}});
-    {
-        BytesUnzip dropped(bytes, dir.file("dropped") + "/");
-    }
+    { BytesUnzip dropped(bytes, dir.file("dropped") + "/"); }
     BytesUnzip disposed(bytes, out);
     disposed.dispose();
     EXPECT_EQ(finish(disposed), BytesUnzip::Done);
@@ -315,7 +314,8 @@ TEST_F(BytesUnzipTest, TheJobRunsOnceWhoeverRunsIt) {
 TEST_F(BytesUnzipTest, JobsRunSideBySideOnThePool) {
     std::vector<std::unique_ptr<BytesUnzip>> jobs;
     for (int i = 0; i < 16; ++i) {
-        auto bytes = zipBytes(dir, {{"n/" + std::to_string(i) + ".txt", bytesOf(std::to_string(i * i)), i % 2 == 0}});
+        auto bytes =
+            zipBytes(dir, {{"n/" + std::to_string(i) + ".txt", bytesOf(std::to_string(i * i)), i % 2 == 0}});
         jobs.push_back(std::make_unique<BytesUnzip>(bytes, dir.file("job" + std::to_string(i)) + "/"));
     }
     for (int i = 0; i < 16; ++i) {

@@ -47,8 +47,8 @@ TEST_F(DownloadTest, AHundredConcurrentDownloadsWithFaults) {
         const std::string path =
             f.query[0] == '/' ? f.query : "/f?size=" + std::to_string(size) + "&trailer=1" + f.query;
         shelltest::writeText(local("d" + std::to_string(i)), "old");
-        run("D[" + std::to_string(i) + "] = M:DownloadFileThread('" + url(path) + "', 'd" + std::to_string(i) +
-            "', record, " + std::to_string(i) + ", true)");
+        run("D[" + std::to_string(i) + "] = M:DownloadFileThread('" + url(path) + "', 'd" +
+            std::to_string(i) + "', record, " + std::to_string(i) + ", true)");
         if (f.abortFromScript) run("toAbort[" + std::to_string(i) + "] = D[" + std::to_string(i) + "]");
         workers.push_back(downloads->downloads().back()->thread);
     }
@@ -56,7 +56,8 @@ TEST_F(DownloadTest, AHundredConcurrentDownloadsWithFaults) {
     bool all = false;
     for (int frame = 0; frame < 120000 && !all; ++frame) {
         frames(1);
-        run("for i, d in pairs(toAbort) do if d.hasDownloadBytes > 0 then d:abort(); toAbort[i] = nil end end\n"
+        run("for i, d in pairs(toAbort) do if d.hasDownloadBytes > 0 then d:abort(); toAbort[i] = nil end "
+            "end\n"
             "M:tick(0)");
         all = number("#calls") >= count;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -72,9 +73,14 @@ TEST_F(DownloadTest, AHundredConcurrentDownloadsWithFaults) {
         const Fault& f = faults[i % std::size(faults)];
         SCOPED_TRACE(std::to_string(i) + ": " + f.what);
         const std::string name = "d" + std::to_string(i);
-        run("assert(callsFor(" + std::to_string(i) + ") == 1, 'reported once')\n"
-            "for _, k in ipairs(calls) do if k.target == " + std::to_string(i) + " then\n"
-            "  assert(k.n == 4 and k[1] == " + std::to_string(f.state) + ", 'state ' .. tostring(k[1]))\n"
+        run("assert(callsFor(" + std::to_string(i) +
+            ") == 1, 'reported once')\n"
+            "for _, k in ipairs(calls) do if k.target == " +
+            std::to_string(i) +
+            " then\n"
+            "  assert(k.n == 4 and k[1] == " +
+            std::to_string(f.state) +
+            ", 'state ' .. tostring(k[1]))\n"
             "end end");
         if (f.keepsLocal) expected.insert(name);
         if (f.keepsTemp) expected.insert(name + "_tempfile");

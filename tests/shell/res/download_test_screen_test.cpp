@@ -21,19 +21,26 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void byWebRequest(DownloadTest& screen) { screen.downloadByWebRequest(); }
-void byHttpClient(DownloadTest& screen) { screen.downloadByHttpClient(); }
-void byRoutine(DownloadTest& screen) { screen.downloadByRoutine(); }
+void byWebRequest(DownloadTest& screen) {
+    screen.downloadByWebRequest();
+}
+void byHttpClient(DownloadTest& screen) {
+    screen.downloadByHttpClient();
+}
+void byRoutine(DownloadTest& screen) {
+    screen.downloadByRoutine();
+}
 
 class DownloadTestScreen : public ::testing::Test {
 protected:
     DownloadTestScreen() {
         engine.setRenderer(&compositor);
         fs::create_directories(dir.file("save"));
-        logId = engine.log().subscribeThreaded([this](const std::string& message, const std::string&, engine::LogType) {
-            std::lock_guard lock(linesMutex);
-            lines.push_back(message);
-        });
+        logId = engine.log().subscribeThreaded(
+            [this](const std::string& message, const std::string&, engine::LogType) {
+                std::lock_guard lock(linesMutex);
+                lines.push_back(message);
+            });
         registerDownloadTestScene(engine);
         engine.scenes().loadScene("DownloadTest");
         engine.step();
@@ -139,7 +146,7 @@ TEST_F(DownloadTestScreen, EveryPathAgainstARealServer) {
     struct Case {
         const char* what;
         shelldev::HttpFaults faults;
-        const char* root;   // below the temp folder
+        const char* root;  // below the temp folder
         bool done;
         const char* error;  // in the error line after its prefix
     };

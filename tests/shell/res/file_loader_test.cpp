@@ -22,7 +22,7 @@ struct StateCase {
     std::string path;  // on the server; "refused:" for a port nobody listens on
     bool checkLen;
     int state;
-    int size;  // the callback's third argument
+    int size;                       // the callback's third argument
     int64_t total, has, fileBytes;  // has < -1: not checked
     enum { Payload, PayloadAndTrailer, Empty, OldKept, Gone } local;
     int tempBytes;  // -1: no temporary file; else its length, the first bytes of the payload
@@ -32,28 +32,30 @@ struct StateCase {
 TEST_F(DownloadTest, StatesCallbackArgumentsCountersAndFiles) {
     const int64_t n = 100;
     const StateCase cases[] = {
-        {"trailer checked", "/f?size=100&trailer=1", true, 1, 106, 106, 106, n, StateCase::Payload, -1, false},
+        {"trailer checked", "/f?size=100&trailer=1", true, 1, 106, 106, 106, n, StateCase::Payload, -1,
+         false},
         {"no trailer, unchecked", "/f?size=100", false, 1, 100, 100, 100, n, StateCase::Payload, -1, false},
         {"trailer unchecked: stored with the file", "/f?size=100&trailer=1", false, 1, 106, 106, 106, 106,
          StateCase::PayloadAndTrailer, -1, false},
-        {"no declared length, unchecked", "/f?size=100&chunked=1", false, 1, -1, -1, 100, -1, StateCase::Payload, -1,
-         false},
-        {"no declared length, checked: the trailer overflows", "/f?size=100&chunked=1&trailer=1", true, 2, 0, -1, -2,
-         -7, StateCase::Gone, 0, true},
+        {"no declared length, unchecked", "/f?size=100&chunked=1", false, 1, -1, -1, 100, -1,
+         StateCase::Payload, -1, false},
+        {"no declared length, checked: the trailer overflows", "/f?size=100&chunked=1&trailer=1", true, 2, 0,
+         -1, -2, -7, StateCase::Gone, 0, true},
         {"wrong trailer", "/f?size=100&trailer=wrong", true, 2, 0, 106, 106, n, StateCase::Gone, 100, false},
         {"checked without a trailer", "/f?size=100", true, 2, 0, 100, 100, 94, StateCase::Gone, 94, false},
         {"HTTP 500", "/f?size=100&trailer=1&status=500", true, 2, 0, 0, 0, -1, StateCase::OldKept, -1, true},
         {"missing file", "/missing.bin?trailer=1", true, 2, 0, 0, 0, -1, StateCase::OldKept, -1, true},
         {"connection refused", "refused:", true, 2, 0, 0, 0, -1, StateCase::OldKept, -1, true},
-        {"too many redirects", "/f?size=100&trailer=1&redirect=11", true, 2, 0, 0, 0, -1, StateCase::OldKept, -1,
-         true},
+        {"too many redirects", "/f?size=100&trailer=1&redirect=11", true, 2, 0, 0, 0, -1, StateCase::OldKept,
+         -1, true},
         {"dropped after 5000 bytes", "/f?size=100000&trailer=1&drop=5000", true, 2, 0, 100006, 5000, 100000,
          StateCase::Gone, 5000, true},
-        {"three redirects", "/f?size=100&trailer=1&redirect=3", true, 1, 106, 106, 106, n, StateCase::Payload, -1,
+        {"three redirects", "/f?size=100&trailer=1&redirect=3", true, 1, 106, 106, 106, n, StateCase::Payload,
+         -1, false},
+        {"1-byte chunks", "/f?size=10&trailer=1&rate=20", true, 1, 16, 16, 16, 10, StateCase::Payload, -1,
          false},
-        {"1-byte chunks", "/f?size=10&trailer=1&rate=20", true, 1, 16, 16, 16, 10, StateCase::Payload, -1, false},
-        {"4-byte chunks: the trailer split across them", "/f?size=10&trailer=1&rate=80", true, 1, 16, 16, 16, 10,
-         StateCase::Payload, -1, false},
+        {"4-byte chunks: the trailer split across them", "/f?size=10&trailer=1&rate=80", true, 1, 16, 16, 16,
+         10, StateCase::Payload, -1, false},
         {"empty payload", "/f?size=0&trailer=1", true, 1, 6, 6, 6, 0, StateCase::Empty, -1, false},
     };
     // A port that refuses: bound, never listened on.
@@ -72,8 +74,9 @@ TEST_F(DownloadTest, StatesCallbackArgumentsCountersAndFiles) {
         const auto& c = cases[i];
         urls.push_back(c.path == "refused:" ? refused : url(c.path));
         shelltest::writeText(local("d" + std::to_string(i)), old);
-        run("D" + std::to_string(i) + " = M:DownloadFileThread('" + urls.back() + "', 'd" + std::to_string(i) +
-            "', record, " + std::to_string(i) + ", " + (c.checkLen ? "true" : "false") + ")");
+        run("D" + std::to_string(i) + " = M:DownloadFileThread('" + urls.back() + "', 'd" +
+            std::to_string(i) + "', record, " + std::to_string(i) + ", " + (c.checkLen ? "true" : "false") +
+            ")");
     }
     run("assert(D0.downLoadtate == -1 or D0.downLoadtate == 1)");
     ASSERT_TRUE(tickUntil("#calls == " + std::to_string(std::size(cases))));
@@ -83,12 +86,13 @@ TEST_F(DownloadTest, StatesCallbackArgumentsCountersAndFiles) {
         const auto& c = cases[i];
         SCOPED_TRACE(c.what);
         const std::string d = "D" + std::to_string(i), file = local("d" + std::to_string(i));
-        run("local k\nfor _, c in ipairs(calls) do if c.target == " + std::to_string(i) + " then k = c end end\n" +
-            "assert(callsFor(" + std::to_string(i) + ") == 1, 'reported once')\n" +
+        run("local k\nfor _, c in ipairs(calls) do if c.target == " + std::to_string(i) +
+            " then k = c end end\n" + "assert(callsFor(" + std::to_string(i) + ") == 1, 'reported once')\n" +
             "assert(k.n == 4, 'four arguments')\n" + "assert(k[1] == " + std::to_string(c.state) +
             ", 'state ' .. tostring(k[1]))\n" + "assert(k[2] == " + std::to_string(c.size) +
             ", 'size ' .. tostring(k[2]))\n" + "assert(k[3] == '" + file + "', 'path')\n" + "assert(" + d +
-            ".downLoadtate == " + std::to_string(c.state) + ")\n" + "assert(" + d + ".thread == nil, 'disposed')");
+            ".downLoadtate == " + std::to_string(c.state) + ")\n" + "assert(" + d +
+            ".thread == nil, 'disposed')");
         EXPECT_EQ(number(d + ".totalBytes"), c.total);
         if (c.has >= -1) {
             EXPECT_EQ(number(d + ".hasDownloadBytes"), c.has);
@@ -98,14 +102,22 @@ TEST_F(DownloadTest, StatesCallbackArgumentsCountersAndFiles) {
         const size_t payload = static_cast<size_t>(std::max<int64_t>(c.fileBytes, 0));
         switch (c.local) {
             case StateCase::Payload:
-                EXPECT_EQ(shelltest::readText(file), generated(c.fileBytes >= 0 ? payload : static_cast<size_t>(c.has)));
+                EXPECT_EQ(shelltest::readText(file),
+                          generated(c.fileBytes >= 0 ? payload : static_cast<size_t>(c.has)));
                 break;
             case StateCase::PayloadAndTrailer:
                 EXPECT_EQ(shelltest::readText(file), generated(100) + trailerOf(100));
                 break;
-            case StateCase::Empty: EXPECT_EQ(shelltest::readText(file), ""); EXPECT_TRUE(exists(file)); break;
-            case StateCase::OldKept: EXPECT_EQ(shelltest::readText(file), old); break;
-            case StateCase::Gone: EXPECT_FALSE(exists(file)); break;
+            case StateCase::Empty:
+                EXPECT_EQ(shelltest::readText(file), "");
+                EXPECT_TRUE(exists(file));
+                break;
+            case StateCase::OldKept:
+                EXPECT_EQ(shelltest::readText(file), old);
+                break;
+            case StateCase::Gone:
+                EXPECT_FALSE(exists(file));
+                break;
         }
         if (c.tempBytes < 0) {
             EXPECT_FALSE(exists(file + "_tempfile"));
@@ -124,20 +136,22 @@ TEST_F(DownloadTest, ShortFilesAreNeverArchivesAndADamagedArchiveFailsToUnpack) 
         int state;
     };
     const Case cases[] = {
-        {"", 0, 1}, {"P", 1, 1}, {"PK", 2, 1}, {"PK\x05\x06", 4, 1}, {"PK\x03", 3, 5}, {"PK\x03\x04junk", 8, 5},
+        {"", 0, 1},           {"P", 1, 1},      {"PK", 2, 1},
+        {"PK\x05\x06", 4, 1}, {"PK\x03", 3, 5}, {"PK\x03\x04junk", 8, 5},
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
         shelltest::writeText(served("s" + std::to_string(i)), std::string(cases[i].body, cases[i].length));
-        run("M:DownloadFileThread('" + url("/s" + std::to_string(i) + "?trailer=1") + "', 's" + std::to_string(i) +
-            "', record, " + std::to_string(i) + ", true)");
+        run("M:DownloadFileThread('" + url("/s" + std::to_string(i) + "?trailer=1") + "', 's" +
+            std::to_string(i) + "', record, " + std::to_string(i) + ", true)");
     }
     ASSERT_TRUE(tickUntil("#calls == " + std::to_string(std::size(cases))));
     for (size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(i);
-        run("for _, k in ipairs(calls) do if k.target == " + std::to_string(i) + " then assert(k[1] == " +
-            std::to_string(cases[i].state) + ", 'state ' .. k[1]) end end");
+        run("for _, k in ipairs(calls) do if k.target == " + std::to_string(i) +
+            " then assert(k[1] == " + std::to_string(cases[i].state) + ", 'state ' .. k[1]) end end");
         // The archive itself stays at the local path, unpacked or not.
-        EXPECT_EQ(shelltest::readText(local("s" + std::to_string(i))), std::string(cases[i].body, cases[i].length));
+        EXPECT_EQ(shelltest::readText(local("s" + std::to_string(i))),
+                  std::string(cases[i].body, cases[i].length));
     }
 }
 
@@ -154,8 +168,11 @@ TEST_F(DownloadTest, AZipIsLeftInPlaceAndUnpackedBeforeItIsReported) {
     ASSERT_TRUE(tickUntil("#calls == 1", &ticks));
     EXPECT_GE(ticks, 2) << "done is seen by one tick, reported by the next";
     run("local k = calls[1]\n"
-        "assert(k.target == 'Z' and k.n == 4 and k[1] == 1 and k[3] == '" + local("pack.zip") + "')\n"
-        "assert(k[2] == " + std::to_string(archive.size() + 6) + ", 'the size counts the trailer')");
+        "assert(k.target == 'Z' and k.n == 4 and k[1] == 1 and k[3] == '" +
+        local("pack.zip") +
+        "')\n"
+        "assert(k[2] == " +
+        std::to_string(archive.size() + 6) + ", 'the size counts the trailer')");
     EXPECT_EQ(shelltest::readText(local("pack.zip")), archive);
     EXPECT_EQ(shelltest::readText(unzipped("a.txt")), "alpha");
     EXPECT_EQ(shelltest::readText(unzipped("sub/b.txt")), "beta");
@@ -167,7 +184,8 @@ TEST_F(DownloadTest, AZipIsLeftInPlaceAndUnpackedBeforeItIsReported) {
     run("Y = M:DownloadFileThread('" + url("/pack.zip") + "', 'again.zip', record, 'Y', false)");
     ASSERT_TRUE(waitFor("Y.downLoadtate == 3"));
     const std::string other = folder.root() + "/other/";
-    run("M:resetPath('" + other + "', '" + other + "x/'); assert(M:getUncompressPath() == '" + other + "x/')");
+    run("M:resetPath('" + other + "', '" + other + "x/'); assert(M:getUncompressPath() == '" + other +
+        "x/')");
     ASSERT_TRUE(tickUntil("#calls == 2"));
     EXPECT_EQ(shelltest::readText(local("again.zip")), archive);
     EXPECT_EQ(shelltest::readText(other + "x/sub/b.txt"), "beta");
@@ -176,10 +194,14 @@ TEST_F(DownloadTest, AZipIsLeftInPlaceAndUnpackedBeforeItIsReported) {
 
 TEST_F(DownloadTest, ACallbackMayStartADownloadAndARaisingCallbackIsCalledAgain) {
     run("ticks = 0; raised = 0\n"
-        "A = M:DownloadFileThread('" + url("/f?size=10&trailer=1") + "', 'a', function(...)\n"
+        "A = M:DownloadFileThread('" +
+        url("/f?size=10&trailer=1") +
+        "', 'a', function(...)\n"
         "    record(...)\n"
         "    if raised < 2 then raised = raised + 1; error('not yet') end\n"
-        "    B = M:DownloadFileThread('" + url("/f?size=20&trailer=1") + "', 'b', record, 'B', true)\n"
+        "    B = M:DownloadFileThread('" +
+        url("/f?size=20&trailer=1") +
+        "', 'b', record, 'B', true)\n"
         "    -- B's worker finishes during this pass; it is still first looked at in the next tick\n"
         "    local t0 = os.clock()\n"
         "    while B.downLoadtate == -1 and os.clock() - t0 < 20 do end\n"
@@ -220,8 +242,10 @@ TEST_F(DownloadTest, AbortStopsTheWorkerWhereverItIs) {
         run("D:abort(); assert(D.downLoadtate == 6, 'at once'); assert(D.thread == true)");
         EXPECT_TRUE(stopsRunning(worker)) << "the worker ends at its next progress call";
         ASSERT_TRUE(tickUntil("#calls == 1"));
-        run("local k = calls[1]; assert(k.n == 4 and k[1] == 6 and k[2] == 0 and k[3] == '" + local("x") + "')");
-        run("D:abort(); M:tick(0); assert(D.downLoadtate == 6 and #calls == 1, 'disposed: abort does nothing')");
+        run("local k = calls[1]; assert(k.n == 4 and k[1] == 6 and k[2] == 0 and k[3] == '" + local("x") +
+            "')");
+        run("D:abort(); M:tick(0); assert(D.downLoadtate == 6 and #calls == 1, 'disposed: abort does "
+            "nothing')");
         EXPECT_FALSE(exists(local("x"))) << "deleted once the response arrived";
         const std::string temp = shelltest::readText(local("x_tempfile"));
         if (c.tempBytes >= 0) {
@@ -300,12 +324,16 @@ TEST_F(DownloadTest, ConnectAndStallTimeOutsEndInStateTwoWithTheirLine) {
 
 TEST_F(DownloadTest, ScriptsMayRunADownloadThemselves) {
     // Without the manager's list: the script polls and reports it itself.
-    run("T = FileLoaderThread.New(M); assert(T.downLoadtate == -1 and T.fileBytes == -1 and T.totalBytes == 0)\n"
+    run("T = FileLoaderThread.New(M); assert(T.downLoadtate == -1 and T.fileBytes == -1 and T.totalBytes == "
+        "0)\n"
         "assert(T.thread == nil and FileLoaderThread.CHENKLEN_DATA_LEN == 6)\n"
-        "T:DownloadFileAsync('" + url("/f?size=30&trailer=1") + "', '" + local("t") + "', record, 'T')\n"
+        "T:DownloadFileAsync('" +
+        url("/f?size=30&trailer=1") + "', '" + local("t") +
+        "', record, 'T')\n"
         "assert(T.thread ~= nil)");
     ASSERT_TRUE(waitFor("T.downLoadtate ~= -1"));
-    run("assert(T:mainThreadToCallBack() == true and calls[1][1] == 1 and calls[1][2] == 36, 'checked by default')");
+    run("assert(T:mainThreadToCallBack() == true and calls[1][1] == 1 and calls[1][2] == 36, 'checked by "
+        "default')");
     EXPECT_EQ(shelltest::readText(local("t")), generated(30));
     EXPECT_FALSE(downloads->downloads().size());
 
@@ -315,8 +343,10 @@ TEST_F(DownloadTest, ScriptsMayRunADownloadThemselves) {
         "assert(W:mainThreadToCallBack() == true and #calls == 0, 'no callback set')");
 
     // Plain concatenation: a folder without its separator names a file beside it.
-    run("N = FileLoaderManager.New('" + folder.root() + "/local', ''); "
-        "N:DownloadFileThread('" + url("/f?size=5") + "', 'side', record, 'N', false)");
+    run("N = FileLoaderManager.New('" + folder.root() +
+        "/local', ''); "
+        "N:DownloadFileThread('" +
+        url("/f?size=5") + "', 'side', record, 'N', false)");
     ASSERT_TRUE(waitFor("calls[1] == nil and N ~= nil"));
     bool reported = false;
     for (int i = 0; i < 60000 && !reported; ++i) {

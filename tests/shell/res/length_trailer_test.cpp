@@ -9,8 +9,12 @@
 namespace {
 
 std::vector<uint8_t> trailer(uint32_t length, uint8_t b0 = 'L', uint8_t b1 = 'N') {
-    return {b0, b1, static_cast<uint8_t>(length), static_cast<uint8_t>(length >> 8),
-            static_cast<uint8_t>(length >> 16), static_cast<uint8_t>(length >> 24)};
+    return {b0,
+            b1,
+            static_cast<uint8_t>(length),
+            static_cast<uint8_t>(length >> 8),
+            static_cast<uint8_t>(length >> 16),
+            static_cast<uint8_t>(length >> 24)};
 }
 
 struct Outcome {

@@ -76,12 +76,13 @@ TEST_F(WebLoaderTest, EachLoaderTypeHandsOverItsContent) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.file) + " as type " + std::to_string(c.type));
-        run("calls = {}; target = {}; L = BaseWebLoader.New(); L:doLoad('" + url(c.file) + "', record, target, " +
-            std::to_string(c.type) + ")");
+        run("calls = {}; target = {}; L = BaseWebLoader.New(); L:doLoad('" + url(c.file) +
+            "', record, target, " + std::to_string(c.type) + ")");
         ASSERT_TRUE(tickUntilComplete("L"));
-        run(std::string("local k = calls[1]; C = k[3]\n"
-                        "assert(#calls == 1 and k.target == target and k.n == 4, 'one call with four arguments')\n"
-                        "assert(k[1] == 1 and k[2] == '") +
+        run(std::string(
+                "local k = calls[1]; C = k[3]\n"
+                "assert(#calls == 1 and k.target == target and k.n == 4, 'one call with four arguments')\n"
+                "assert(k[1] == 1 and k[2] == '") +
             url(c.file) + "', 'state and URL')\n" + "assert(L.downLoadtate == 1 and L.isComplete)\n" +
             "assert(" + c.check + ", 'content: ' .. tostring(C))");
     }
@@ -127,11 +128,15 @@ TEST_F(WebLoaderTest, OverHttpEveryAnswerCompletes) {
     for (const auto& c : cases) {
         std::string u = server.url(c.path);
         SCOPED_TRACE(u + " as type " + std::to_string(c.type));
-        run("calls = {}; L = BaseWebLoader.New(); L:doLoad('" + u + "', record, 'T', " + std::to_string(c.type) + ")");
+        run("calls = {}; L = BaseWebLoader.New(); L:doLoad('" + u + "', record, 'T', " +
+            std::to_string(c.type) + ")");
         ASSERT_TRUE(tickUntilComplete("L"));
         run("local k = calls[1]; C = k[3]\n"
-            "assert(#calls == 1 and k.n == 4 and k.target == 'T' and k[1] == 1 and k[2] == '" + u + "')\n"
-            "assert(" + std::string(c.check) + ", 'content: ' .. tostring(C))");
+            "assert(#calls == 1 and k.n == 4 and k.target == 'T' and k[1] == 1 and k[2] == '" +
+            u +
+            "')\n"
+            "assert(" +
+            std::string(c.check) + ", 'content: ' .. tostring(C))");
     }
     // Nothing listens on a port just given up: the load still completes, without content.
     uint16_t port = server.port();
@@ -139,7 +144,8 @@ TEST_F(WebLoaderTest, OverHttpEveryAnswerCompletes) {
     for (int type : {0, 1, 2, 3}) {
         std::string u = "http://127.0.0.1:" + std::to_string(port) + "/text.txt";
         SCOPED_TRACE("refused, type " + std::to_string(type));
-        run("calls = {}; L = BaseWebLoader.New(); L:doLoad('" + u + "', record, 'T', " + std::to_string(type) + ")");
+        run("calls = {}; L = BaseWebLoader.New(); L:doLoad('" + u + "', record, 'T', " +
+            std::to_string(type) + ")");
         ASSERT_TRUE(tickUntilComplete("L"));
         run("local k = calls[1]; C = k[3]; assert(#calls == 1 and k.n == 4 and k[1] == 1)\n"
             "assert(C == nil or C == '', tostring(C))");
@@ -170,7 +176,8 @@ TEST_F(WebLoaderTest, TickRules) {
     run("M:tick(); assert(M.downLoadtate == -1 and #calls == 1)");
 
     // A callback may dispose of its own loader.
-    run("Z = BaseWebLoader.New(); Z:doLoad('" + u + "', function(t, s, url, c) Z:dispose(); got = {t, s, url, c} end, 'Z', 1)");
+    run("Z = BaseWebLoader.New(); Z:doLoad('" + u +
+        "', function(t, s, url, c) Z:dispose(); got = {t, s, url, c} end, 'Z', 1)");
     ASSERT_TRUE(tickUntilComplete("Z"));
     run("assert(got[1] == 'Z' and got[2] == 1 and got[3] == '" + u + "' and got[4] == 'A')");
     run("Z:tick(); assert(Z.downLoadtate == 1)");
@@ -179,7 +186,8 @@ TEST_F(WebLoaderTest, TickRules) {
 TEST_F(WebLoaderTest, ACallbackErrorPassesOutOfTickAndIsNotDeliveredAgain) {
     std::string u = write("a.txt", "A");
     run("raised = 0\nL = BaseWebLoader.New()\n"
-        "L:doLoad('" + u + "', function() raised = raised + 1; error('callback broke') end, nil, 1)");
+        "L:doLoad('" +
+        u + "', function() raised = raised + 1; error('callback broke') end, nil, 1)");
     bool failed = false;
     for (int i = 0; i < 5000 && !failed; ++i) {
         frames(1);
@@ -206,7 +214,9 @@ TEST_F(WebLoaderTest, RequestSettingsFailureAndDispose) {
 
     loader->loadFail();
     run("local k = calls[1]\n"
-        "assert(#calls == 1 and k.n == 3 and k.target == target and k[1] == 6 and k[2] == '" + u + "')\n"
+        "assert(#calls == 1 and k.n == 3 and k.target == target and k[1] == 6 and k[2] == '" +
+        u +
+        "')\n"
         "assert(L.downLoadtate == 6 and L.isComplete)");
 
     loader->dispose();

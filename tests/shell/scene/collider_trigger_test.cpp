@@ -84,14 +84,16 @@ protected:
                     t.frames(1);
                 },
                 [](ColliderTriggerTest&) {
-                    auto* cc = engine::GameObject::find("subject")->getComponent<engine::CharacterController>();
+                    auto* cc =
+                        engine::GameObject::find("subject")->getComponent<engine::CharacterController>();
                     for (int i = 0; i < 10; ++i) cc->move({0.2f, 0, 0});
                 }};
     }
 
     void clearScene() {
         for (const char* name : {"subject", "zone", "wall"}) {
-            while (engine::GameObject* go = engine::GameObject::find(name)) engine::GameObject::destroyImmediate(go);
+            while (engine::GameObject* go = engine::GameObject::find(name))
+                engine::GameObject::destroyImmediate(go);
         }
         frames(2);
         console->clear();
@@ -193,12 +195,14 @@ TEST_F(ColliderTriggerTest, HandlerEdgeCases) {
         {"a handler's error is logged and the next call still comes",
          "handle('onTriggerExit'); trigger().onTriggerEnter = function() error('boom') end",
          [](ColliderTriggerTest& t) { probe(true).contact(t); }, "onTriggerExit zone"},
-        {"a handler set back to nil is not called", "handle('onTriggerEnter'); trigger().onTriggerEnter = nil",
+        {"a handler set back to nil is not called",
+         "handle('onTriggerEnter'); trigger().onTriggerEnter = nil",
          [](ColliderTriggerTest& t) { probe(true).contact(t); }, ""},
         {"a replaced handler: only the last one is called",
          "trigger().onTriggerEnter = function() calls[#calls + 1] = 'old' end; handle('onTriggerEnter')",
          [](ColliderTriggerTest& t) { probe(true).contact(t); }, "onTriggerEnter zone"},
-        {"the other collider destroyed inside: exit names nil", "handle('onTriggerEnter'); handle('onTriggerExit')",
+        {"the other collider destroyed inside: exit names nil",
+         "handle('onTriggerEnter'); handle('onTriggerExit')",
          [](ColliderTriggerTest& t) {
              probe(false).contact(t);
              engine::GameObject::destroyImmediate(engine::GameObject::find("zone"));
@@ -206,7 +210,8 @@ TEST_F(ColliderTriggerTest, HandlerEdgeCases) {
          },
          "onTriggerEnter zone;onTriggerExit nil"},
         {"the handler destroys its own object: no call after",
-         "handle('onTriggerExit'); trigger().onTriggerEnter = function() Engine.Object.DestroyImmediate(trigger().gameObject) end",
+         "handle('onTriggerExit'); trigger().onTriggerEnter = function() "
+         "Engine.Object.DestroyImmediate(trigger().gameObject) end",
          [](ColliderTriggerTest& t) { probe(true).contact(t); }, ""},
         {"a disabled trigger component hears nothing", "handle('onTriggerEnter'); trigger().enabled = false",
          [](ColliderTriggerTest& t) { probe(true).contact(t); }, ""},

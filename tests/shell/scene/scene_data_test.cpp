@@ -21,15 +21,11 @@ TEST_F(SceneDataTest, ValuesRoundTripOrAreRefused) {
         const char* read;  // what reading the field gives afterwards
     };
     const Case cases[] = {
-        {"data.objType = 0", true, "0"},
-        {"data.objType = 255", true, "255"},
+        {"data.objType = 0", true, "0"},     {"data.objType = 255", true, "255"},
         {"data.objType = 7.9", true, "7"},  // a fraction goes toward zero
-        {"data.objType = 256", false, "0"},
-        {"data.objType = -1", false, "0"},
-        {"data.objType = 'x'", false, "0"},
-        {"data.objId = 9007199254740993", true, "9.007199254741e+15"},
-        {"data.objId = -0.5", true, "-0.5"},
-        {"data.objId = 1e300", true, "1e+300"},
+        {"data.objType = 256", false, "0"},  {"data.objType = -1", false, "0"},
+        {"data.objType = 'x'", false, "0"},  {"data.objId = 9007199254740993", true, "9.007199254741e+15"},
+        {"data.objId = -0.5", true, "-0.5"}, {"data.objId = 1e300", true, "1e+300"},
         {"data.objId = nil", false, "0"},
     };
     for (const auto& c : cases) {
@@ -42,7 +38,8 @@ TEST_F(SceneDataTest, ValuesRoundTripOrAreRefused) {
             ok = false;
         }
         EXPECT_EQ(ok, c.accepted);
-        std::string field = std::string(c.assignment).find("objType") != std::string::npos ? "data.objType" : "data.objId";
+        std::string field =
+            std::string(c.assignment).find("objType") != std::string::npos ? "data.objType" : "data.objId";
         EXPECT_EQ(text(field), c.read);
     }
     auto* native = engine::GameObject::find("tagged")->getComponent<Game::Scene::SceneData>();

@@ -79,7 +79,8 @@ TEST_P(DestroyFromLuaTest, AwakeOrOnEnableDestroysAtOnceFromInsideCreate) {
             calls[#calls + 1] = made == nil and "nil returned" or "returned"
         )lua");
         frames(1);
-        EXPECT_EQ(text("table.concat(calls, ',')"), "absent,nil returned") << "no OnEnable after Awake destroyed it";
+        EXPECT_EQ(text("table.concat(calls, ',')"), "absent,nil returned")
+            << "no OnEnable after Awake destroyed it";
     }
 }
 

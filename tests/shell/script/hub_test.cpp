@@ -21,9 +21,7 @@ protected:
         });
     }
     ~HubTest() override { HostLuaDelegate::initstance.reset(); }
-    static engine::EngineOptions options() {
-        return engine::EngineOptions::manual(1);
-    }
+    static engine::EngineOptions options() { return engine::EngineOptions::manual(1); }
     HostLuaDelegate& hub() { return HostLuaDelegate::instance(); }
 
     std::vector<std::string> lines;
@@ -47,7 +45,8 @@ TEST_F(HubTest, ChannelsWithoutACallbackStayQuietExceptPauseAndAction) {
     EXPECT_EQ(lines[0].rfind("app暂停回调Error", 0), 0u);
     EXPECT_EQ(lines[1].rfind("app暂停回调Error", 0), 0u);
     EXPECT_EQ(lines[2].rfind("action事件回调Error", 0), 0u);
-    for (auto t : types) EXPECT_EQ(t, engine::LogType::Log) << "plain severity, so the game log does not copy it";
+    for (auto t : types)
+        EXPECT_EQ(t, engine::LogType::Log) << "plain severity, so the game log does not copy it";
 }
 
 TEST_F(HubTest, EachChannelDeliversItsArgument) {
@@ -60,7 +59,8 @@ TEST_F(HubTest, EachChannelDeliversItsArgument) {
     hub().setLuaToCSFixedCallBack([&](float v) { fixed = v; });
     hub().setLuaToCSLateCallBack([&](float v) { late = v; });
     hub().setLuaToCSSocketStatusCallBack([&](int v) { status = v; });
-    hub().setLuaToCSSocketReciveCallBack([&](std::span<const uint8_t> b) { received.assign(b.begin(), b.end()); });
+    hub().setLuaToCSSocketReciveCallBack(
+        [&](std::span<const uint8_t> b) { received.assign(b.begin(), b.end()); });
     hub().setLuaToCSAppPauseCallBack([&](bool v) { paused = v; });
     hub().setLuaToCSActionEventCallBack([&](const std::string& v) { action = v; });
 

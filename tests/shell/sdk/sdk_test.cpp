@@ -212,7 +212,8 @@ TEST_F(AndroidSDKManagerTest, TheJavaSideAnswersLaterThroughThePlayerFromItsOwnT
         [&](int code, const std::string& data) -> std::optional<std::string> {
             // The Java side answers at once and delivers its callback later, from a thread of its own.
             javaThreads.emplace_back([code, data] {
-                engine::JavaPlayerClass::sendMessage("Driver", "callToGame", SDKManager::callbackText(code, data + "!"));
+                engine::JavaPlayerClass::sendMessage("Driver", "callToGame",
+                                                     SDKManager::callbackText(code, data + "!"));
             });
             return "";
         }));

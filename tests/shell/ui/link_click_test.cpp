@@ -71,8 +71,8 @@ static Vec2 centre(const Rect& r) {
 // Every box of every link, clicked at its centre pixel, reports the link's number: the second
 // line of a wrapped link too, and the third link as 3. The object behind hears nothing.
 TEST_F(LinkClickTest, ClicksAtTheBoxesReportTheLinkNumber) {
-    const std::string markup =
-        "Go " + link("a", 1, "first") + " and " + link("b", 0, "second") + " or " + link("c", 1, "a third one wraps");
+    const std::string markup = "Go " + link("a", 1, "first") + " and " + link("b", 0, "second") + " or " +
+                               link("c", 1, "a third one wraps");
     auto* t = makeText<LinkImageTextII>(markup);
     const auto& links = t->hrefInfos();
     ASSERT_EQ(links.size(), 3u);
@@ -134,7 +134,8 @@ TEST_F(LinkClickTest, AFailingListenerIsLogged) {
         [&](const std::string& message, const std::string&, LogType) { lines.push_back(message); });
     click(pixelCentre(*t, centre(t->hrefInfos()[0].boxes.at(0))));
     engine.log().unsubscribe(id);
-    EXPECT_EQ(std::count(lines.begin(), lines.end(), "pointer handler of LinkImageTextII: listener broke"), 1);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "pointer handler of LinkImageTextII: listener broke"),
+              1);
     EXPECT_TRUE(heard.empty());
 }
 

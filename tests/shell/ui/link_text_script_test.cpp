@@ -107,7 +107,8 @@ TEST_F(LinkTextScriptTest, LinkClicksReachLuaListeners) {
     run(R"lua(assert(#heard == 1 and heard[1] == "new 1", table.concat(heard, ",")))lua");
 
     // A click that a script hands in, at the screen point of the second link.
-    engine::Vec2 screen = engine::ui::localPointToScreenPoint(*t->transform(), centre(t->hrefInfos()[1].boxes.at(0))).value();
+    engine::Vec2 screen =
+        engine::ui::localPointToScreenPoint(*t->transform(), centre(t->hrefInfos()[1].boxes.at(0))).value();
     run("clickX, clickY = " + std::to_string(screen.x) + ", " + std::to_string(screen.y));
     run(R"lua(
         heard = {}

@@ -55,7 +55,8 @@ TEST_F(LinkTextTest, EveryNotificationReparsesTheText) {
     const HrefInfo& h = t->hrefInfos()[0];
     EXPECT_EQ(h.name, "shop");
     EXPECT_EQ(h.matchIndex, 3);
-    EXPECT_EQ((std::array{h.startIndex2, h.endIndex2, h.startIndex, h.endIndex}), (std::array{12, 23, 8, 19}));
+    EXPECT_EQ((std::array{h.startIndex2, h.endIndex2, h.startIndex, h.endIndex}),
+              (std::array{12, 23, 8, 19}));
     EXPECT_EQ(h.color, (Color32{255, 128, 0, 255}));
 
     t->setText("plain " + Q);
@@ -119,8 +120,10 @@ struct ClickCase {
 TEST_F(LinkTextTest, ClicksAtTheCentreOfEveryBoxReportTheLinkNumber) {
     const ClickCase cases[] = {
         {"three links on one line",
-         link("a", 1, "#FF0000", "one") + " " + link("b", 0, "#FF0000", "two") + " " + link("c", 1, "#FF0000", "three"),
-         {200, 100}, {1, 1, 1}},
+         link("a", 1, "#FF0000", "one") + " " + link("b", 0, "#FF0000", "two") + " " +
+             link("c", 1, "#FF0000", "three"),
+         {200, 100},
+         {1, 1, 1}},
         {"a wrapped link", "xx " + link("a", 1, "#FF0000", "wrapped link text") + " y", {120, 100}, {2}},
         {"Chinese", "点击" + link("a", 1, "#FF0000", "这里") + "查看", {200, 100}, {1}},
     };
@@ -172,8 +175,8 @@ TEST_F(LinkTextTest, ALinkOfOnlyWhitespaceOrTagsHasOneEmptyBox) {
 
 // Links and images past the last line kept (truncated text) get no boxes and no positions.
 TEST_F(LinkTextTest, TruncatedTextDropsTheLinksAndImagesItCuts) {
-    LinkImageTextII* t = makeText(link("a", 1, "#FF0000", "top") + "\n\n\n\n\n\n" + link("b", 1, "#FF0000", "gone") + Q,
-                                  {200, 40});
+    LinkImageTextII* t = makeText(
+        link("a", 1, "#FF0000", "top") + "\n\n\n\n\n\n" + link("b", 1, "#FF0000", "gone") + Q, {200, 40});
     rebuild();
     ASSERT_EQ(t->hrefInfos().size(), 2u);
     EXPECT_EQ(t->hrefInfos()[0].boxes.size(), 1u);
@@ -207,7 +210,8 @@ TEST_F(LinkTextTest, PreferredWidthIsTheWidestUnwrappedLineUpToTheRectangle) {
     const Case cases[] = {
         {"short text", "Go " + link("shop", 1, "#FF8000", "now") + "!", "Go now!"},
         {"long single line", words + " " + link("x", 0, "#000000", "twelve"), ""},
-        {"explicit line breaks", "ab\n" + link("x", 1, "#FF0000", "the widest line") + "\ncd", "the widest line"},
+        {"explicit line breaks", "ab\n" + link("x", 1, "#FF0000", "the widest line") + "\ncd",
+         "the widest line"},
     };
     ASSERT_GT(makeText<engine::ui::Text>(words + " twelve")->preferredWidth(), 200);
     for (const Case& c : cases) {
@@ -234,7 +238,8 @@ TEST_F(LinkTextTest, UnderlinesDrawInTheLinkColourUnderEveryLine) {
         SCOPED_TRACE(r.y);
         for (float fx : {0.1f, 0.5f, 0.9f}) {
             auto [x, y] = pixelOf({r.x + r.width * fx, r.y + 0.5f});
-            EXPECT_TRUE(engine::ui::test::blendedNear(pixel(x, y), Color32{255, 128, 0, 255})) << x << ", " << y;
+            EXPECT_TRUE(engine::ui::test::blendedNear(pixel(x, y), Color32{255, 128, 0, 255}))
+                << x << ", " << y;
         }
         // Below the band: the clear colour.
         auto [x, y] = pixelOf({r.x + r.width / 2, r.y - 3});
@@ -266,9 +271,9 @@ TEST_F(LinkTextTest, InlineImagePlaceholdersDrawNothing) {
 // The older component lays its text out in the full layout whatever the build's choice, and its
 // full-layout indices find the links and images in it.
 TEST_F(LinkTextTest, TheOlderComponentUsesTheFullLayout) {
-    LinkImageText* t = makeText<LinkImageText>("a " + Q + " " + link("p", 1, "#FF0000", "one") + " b " +
-                                               link("q", 0, "#00FF00", "two words") + Q,
-                                               {400, 100});
+    LinkImageText* t = makeText<LinkImageText>(
+        "a " + Q + " " + link("p", 1, "#FF0000", "one") + " b " + link("q", 0, "#00FF00", "two words") + Q,
+        {400, 100});
     std::vector<int> heard;
     t->onLinkClick()->addListener([&](int n) { heard.push_back(n); });
     rebuild();

@@ -48,9 +48,13 @@ TEST(RichTextMesh, LinkRangesCoverTheQuadsOfTheirCharactersInBothLayouts) {
         {"an image before the link", Q + u"Go " + a(u"shop", u"now") + u"!", {0}},
         {"two images before and one after", Q + u"x " + Q + u" " + a(u"p", u"link") + Q, {0}},
         {"an image inside the link", u"Go " + a(u"shop", u"n" + Q + u"ow") + u"!", {1}},
-        {"tags before and inside", u"<b>Go</b> <color=#00ff00>to</color> " + a(u"s", u"<i>the</i> <b>shop</b>"), {0}},
+        {"tags before and inside",
+         u"<b>Go</b> <color=#00ff00>to</color> " + a(u"s", u"<i>the</i> <b>shop</b>"),
+         {0}},
         {"Chinese", u"点击" + a(u"x", u"这里") + u"查看" + a(u"y", u"商店"), {0, 0}},
-        {"outside the BMP", u"\U0001D400 " + a(u"x", u"\U0001D400b\U0001D401") + u" \U0001D402" + a(u"y", u"c"), {0, 0}},
+        {"outside the BMP",
+         u"\U0001D400 " + a(u"x", u"\U0001D400b\U0001D401") + u" \U0001D402" + a(u"y", u"c"),
+         {0, 0}},
         {"a line break inside the link", u"one " + a(u"x", u"two\nthree") + u" four", {0}},
         {"three links", a(u"1", u"a") + u" " + a(u"2", u"b c") + u"\t" + a(u"3", u"d"), {0, 0, 0}},
     };
@@ -144,8 +148,14 @@ TEST(RichTextMesh, OneBoxPerLineOfEveryLink) {
     const BoxCase cases[] = {
         {"one line", u"Go " + a(u"shop", u"now") + u"!", {1000, 400}, {1}},
         {"wrapped onto a second line", u"aaa " + a(u"x", u"bbb ccc") + u" d", {90, 400}, {2}},
-        {"a line break, two links", u"x " + a(u"x", u"one\ntwo") + u" " + a(u"y", u"four"), {1000, 400}, {2, 1}},
-        {"a third line no further left joins the second", u"x " + a(u"x", u"one\ntwo\nthree"), {1000, 400}, {2}},
+        {"a line break, two links",
+         u"x " + a(u"x", u"one\ntwo") + u" " + a(u"y", u"four"),
+         {1000, 400},
+         {2, 1}},
+        {"a third line no further left joins the second",
+         u"x " + a(u"x", u"one\ntwo\nthree"),
+         {1000, 400},
+         {2}},
         {"Chinese wraps between characters", u"ab " + a(u"x", u"一二三四五六七八九十"), {110, 400}, {2}},
     };
     for (VertexLayout layout : {VertexLayout::Compact, VertexLayout::Full}) {
@@ -233,7 +243,10 @@ TEST(RichTextMesh, UnderlineQuadsFollowTheBoxes) {
     for (size_t b = 0; b < boxes.size(); ++b) {
         const Rect& r = boxes[b];
         float g = static_cast<float>(static_cast<double>(r.width) * 0.045);
-        const Vec3 corners[4] = {{r.x - g, r.y - 2, 0}, {r.xMax() + g, r.y - 2, 0}, {r.xMax() + g, r.y + 3, 0}, {r.x - g, r.y + 3, 0}};
+        const Vec3 corners[4] = {{r.x - g, r.y - 2, 0},
+                                 {r.xMax() + g, r.y - 2, 0},
+                                 {r.xMax() + g, r.y + 3, 0},
+                                 {r.x - g, r.y + 3, 0}};
         for (int k = 0; k < 4; ++k) {
             const UIVertex& v = mesh.vertices()[1 + 4 * b + k];
             EXPECT_EQ(v.position, corners[k]);
@@ -256,8 +269,8 @@ TEST(RichTextMesh, ClicksFindTheFirstLinkWhoseBoxHoldsThePoint) {
     links[1].boxes = {{20, 0, 10, 10}, {0, -20, 10, 10}};
     links[2].boxes = {{5, 5, 10, 10}, {40, 0, 0, 0}};
     const HitCase cases[] = {
-        {{0, 0}, 1},   {{9.99f, 9.99f}, 1}, {{10, 5}, 3},   {{5, 10}, 3},  {{12, 12}, 3}, {{25, 5}, 2},
-        {{5, -15}, 2}, {{5, -10}, 0},       {{40, 0}, 0},   {{-1, 0}, 0},  {{7, 7}, 1},
+        {{0, 0}, 1},   {{9.99f, 9.99f}, 1}, {{10, 5}, 3}, {{5, 10}, 3}, {{12, 12}, 3}, {{25, 5}, 2},
+        {{5, -15}, 2}, {{5, -10}, 0},       {{40, 0}, 0}, {{-1, 0}, 0}, {{7, 7}, 1},
     };
     for (const auto& c : cases) EXPECT_EQ(hitLink(links, c.point), c.link) << c.point.x << ", " << c.point.y;
 }

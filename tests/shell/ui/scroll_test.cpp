@@ -39,8 +39,7 @@ TEST_F(ScrollContentTest, SizeChangesAreMeasuredAgainstTheRectangleOfCreation) {
         {{100, 200}, {"size"}},  // A to B
         {{100, 100}, {}},        // back to A
         {{100, 100}, {}},        // no change
-        {{150, 100}, {"size"}},
-        {{150, 300}, {"size"}},
+        {{150, 100}, {"size"}}, {{150, 300}, {"size"}},
     };
     for (const Case& c : cases) {
         rt()->setSizeDelta(c.size);
@@ -58,11 +57,9 @@ TEST_F(ScrollContentTest, MovesAreReportedOnceAFrameAboveTheTolerance) {
         std::vector<std::string> reports;
     };
     const Case cases[] = {
-        {{0, 30, 0}, {"moved"}},
-        {{0, 30, 0}, {}},
-        {{0, 30.000005f, 0}, {}},  // squared distance 2.5e-11
-        {{0.00002f, 30, 0}, {"moved"}},
-        {{0, 0, 1}, {"moved"}},  // any axis counts
+        {{0, 30, 0}, {"moved"}},        {{0, 30, 0}, {}},
+        {{0, 30.000005f, 0}, {}},                                // squared distance 2.5e-11
+        {{0.00002f, 30, 0}, {"moved"}}, {{0, 0, 1}, {"moved"}},  // any axis counts
     };
     frames(1);
     journal();
@@ -139,9 +136,7 @@ TEST_F(ScrollViewTest, EachAxisFollowsEveryContentSize) {
         {{100, 50}, false, false},   // and lower
         {{400, 300}, true, true},    // the size of creation again
         {{200, 100}, false, false},  // as large as the viewport is not larger
-        {{201, 101}, true, true},
-        {{400, 50}, true, false},
-        {{400, 300}, true, true},
+        {{201, 101}, true, true},   {{400, 50}, true, false}, {{400, 300}, true, true},
     };
     content->rectTransform()->setSizeDelta({400, 300});
     add<UIScrollView>(panel);
@@ -175,7 +170,8 @@ TEST_F(ScrollViewTest, WithoutAViewportItLogsAndDoesNothing) {
 // slowing down (to a tenth of its speed each second), and the content reports its moves to Lua.
 TEST_F(ScrollViewTest, AFlickScrollsOnAfterTheFingerLifts) {
     add<UIScrollView>(panel);
-    run("find('Content', GameLib.ui.UIScrollContent).onPositionChange = function() moves = (moves or 0) + 1 end");
+    run("find('Content', GameLib.ui.UIScrollContent).onPositionChange = function() moves = (moves or 0) + 1 "
+        "end");
     frames(1);
     input().touchDown(1, {960, 580});
     frames(1);

@@ -21,13 +21,27 @@ struct Step {
     std::vector<std::string> expect{};
 };
 
-Step move(float x, float y) { return {Step::Move, {x, y}}; }
-Step press() { return {Step::Press}; }
-Step release() { return {Step::Release}; }
-Step finger(float x, float y) { return {Step::Finger, {x, y}}; }
-Step lift(float x, float y) { return {Step::Lift, {x, y}}; }
-Step wait(int frames) { return {Step::Wait, {}, frames}; }
-Step expect(std::vector<std::string> lines) { return {Step::Expect, {}, 0, std::move(lines)}; }
+Step move(float x, float y) {
+    return {Step::Move, {x, y}};
+}
+Step press() {
+    return {Step::Press};
+}
+Step release() {
+    return {Step::Release};
+}
+Step finger(float x, float y) {
+    return {Step::Finger, {x, y}};
+}
+Step lift(float x, float y) {
+    return {Step::Lift, {x, y}};
+}
+Step wait(int frames) {
+    return {Step::Wait, {}, frames};
+}
+Step expect(std::vector<std::string> lines) {
+    return {Step::Expect, {}, 0, std::move(lines)};
+}
 
 struct Scenario {
     const char* name;
@@ -35,7 +49,9 @@ struct Scenario {
     std::vector<Step> steps;
 };
 
-std::vector<Step> clickAt(float x, float y) { return {move(x, y), press(), release()}; }
+std::vector<Step> clickAt(float x, float y) {
+    return {move(x, y), press(), release()};
+}
 
 std::vector<Step> join(std::initializer_list<std::vector<Step>> parts) {
     std::vector<Step> out;
@@ -79,13 +95,26 @@ protected:
         journal();
         for (const Step& step : s.steps) {
             switch (step.op) {
-                case Step::Move: input().setPointer(step.at); break;
-                case Step::Press: input().pressMouse(0); break;
-                case Step::Release: input().releaseMouse(0); break;
-                case Step::Finger: input().touchDown(3, step.at); break;
-                case Step::Lift: input().touchUp(3, step.at); break;
-                case Step::Wait: break;
-                case Step::Expect: EXPECT_EQ(journal(), step.expect); break;
+                case Step::Move:
+                    input().setPointer(step.at);
+                    break;
+                case Step::Press:
+                    input().pressMouse(0);
+                    break;
+                case Step::Release:
+                    input().releaseMouse(0);
+                    break;
+                case Step::Finger:
+                    input().touchDown(3, step.at);
+                    break;
+                case Step::Lift:
+                    input().touchUp(3, step.at);
+                    break;
+                case Step::Wait:
+                    break;
+                case Step::Expect:
+                    EXPECT_EQ(journal(), step.expect);
+                    break;
             }
             frames(step.frames);
         }
@@ -111,19 +140,25 @@ TEST_F(TriggersTest, ClicksDoubleClicksPressesAndReleasesReachLua) {
             t:setLuaCallback(rec("click"), "T")
             t:setLuaDoubleClick(rec("double"), "T")
             t:setParamStyle(1))",
-         join({clickAt(950, 540), {wait(3)}, clickAt(970, 530), {expect({"double 1 T 970 530"}), wait(10),
-                                                                  expect({})}})},
+         join({clickAt(950, 540),
+               {wait(3)},
+               clickAt(970, 530),
+               {expect({"double 1 T 970 530"}), wait(10), expect({})}})},
         {"a third quick click starts a new wait",
          R"(local t = find("Button", TouchTrigger)
             t:setLuaCallback(rec("click"), "T")
             t:setLuaDoubleClick(rec("double"), "T"))",
-         join({clickAt(960, 540), clickAt(960, 540), {expect({"double 1 T"})}, clickAt(960, 540),
+         join({clickAt(960, 540),
+               clickAt(960, 540),
+               {expect({"double 1 T"})},
+               clickAt(960, 540),
                {expect({}), wait(8), expect({"click 1 T"})}})},
         {"a finger's quick double tap",
          R"(local t = find("Button", TouchTrigger)
             t:setLuaCallback(rec("click"), "T")
             t:setLuaDoubleClick(rec("double"), "T"))",
-         {finger(960, 540), lift(960, 540), wait(2), finger(960, 540), lift(960, 540), expect({"double 1 T"})}},
+         {finger(960, 540), lift(960, 540), wait(2), finger(960, 540), lift(960, 540),
+          expect({"double 1 T"})}},
         {"style 1 gives the screen position",
          R"(local t = find("Button", TouchTrigger)
             t:setLuaCallback(rec("click"), "T", rec("down"), rec("up"))
@@ -174,8 +209,7 @@ TEST_F(TriggersTest, ClicksDoubleClicksPressesAndReleasesReachLua) {
          R"(find("IgnoredButton", TouchTrigger):setLuaCallback(rec("ignored"), "I")
             find("Floor", TouchTrigger):setLuaCallback(rec("floor"), "F"))",
          join({clickAt(660, 540), {expect({"floor 1 F"})}})},
-        {"a click area takes clicks",
-         R"(find("Area", TouchTrigger):setLuaCallback(rec("area"), "A"))",
+        {"a click area takes clicks", R"(find("Area", TouchTrigger):setLuaCallback(rec("area"), "A"))",
          join({clickAt(960, 240), {expect({"area 1 A"})}})},
         {"a drag past the threshold",
          R"(local d = find("Drag", DragTrigger)

@@ -76,7 +76,9 @@ TEST(ShellApi, AnnotationFilesRunAsLuaAndDeclareEveryMember) {
         {odd, "---@operator add(Odd): Odd\n"},
         {odd, "---@param arg1 integer?\n"},
         {odd, "---@param arg1 string\n---@return boolean\n"},
-        {odd, "---@return integer\n---@overload fun(self: Odd, arg1: string): integer, string\nfunction Odd:pick(arg1) end\n"},
+        {odd,
+         "---@return integer\n---@overload fun(self: Odd, arg1: string): integer, string\nfunction "
+         "Odd:pick(arg1) end\n"},
         {abc, "A = A or {}\n"},
         {abc, "A.B = A.B or {}\n"},
         {abc, "---@class A.B.C : Odd\n"},
@@ -90,8 +92,8 @@ TEST(ShellApi, MarkdownListsEveryClassAndOverload) {
     const std::string page = shellapi::markdownPage(kDump);
     for (const char* line : {"| [Odd](#odd) | class | — | yes |", "| [A.B.C](#abc) | component | Odd | no |",
                              "| `obj:weird name` | string | boolean |", "| `obj:pick` | integer | integer |",
-                             "| `obj:pick` | string | integer, string |", "| `Limit` | number | read-only, static |",
-                             "## A.B.C"}) {
+                             "| `obj:pick` | string | integer, string |",
+                             "| `Limit` | number | read-only, static |", "## A.B.C"}) {
         EXPECT_NE(page.find(line), std::string::npos) << line;
     }
 }

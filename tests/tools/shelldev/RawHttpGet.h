@@ -19,9 +19,11 @@ struct RawReply {
     int status = 0;
     std::map<std::string, std::string> headers;  // names in lower case
     std::string body;                            // chunks already joined
-    bool complete = false;  // the declared length or the last chunk arrived
-    bool stalled = false;   // the connection stayed open with nothing more for `idleMs`
-    bool chunked() const { return headers.count("transfer-encoding") && headers.at("transfer-encoding") == "chunked"; }
+    bool complete = false;                       // the declared length or the last chunk arrived
+    bool stalled = false;                        // the connection stayed open with nothing more for `idleMs`
+    bool chunked() const {
+        return headers.count("transfer-encoding") && headers.at("transfer-encoding") == "chunked";
+    }
     bool hasLength() const { return headers.count("content-length") > 0; }
 };
 
@@ -34,9 +36,11 @@ public:
         a.sin_family = AF_INET;
         a.sin_port = htons(port);
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) throw std::runtime_error("connect");
+        if (::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0)
+            throw std::runtime_error("connect");
         std::string request = "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
-        if (::send(fd_, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size())) {
+        if (::send(fd_, request.data(), request.size(), MSG_NOSIGNAL) !=
+            static_cast<ssize_t>(request.size())) {
             throw std::runtime_error("send");
         }
     }

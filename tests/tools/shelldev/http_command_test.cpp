@@ -113,9 +113,10 @@ TEST(HttpCommand, HelpListsEveryOptionAndQueryParameter) {
     testutil::TempDir folder;
     EXPECT_EQ(finish(spawn({"http", "--help"}, folder.file("out"))), 0);
     std::string help = slurp(folder.file("out"));
-    for (const char* word : {"--root", "--port", "--port-file", "--trailer", "--wrong-trailer", "--chunked", "--status",
-                             "--drop-after", "--rate", "--stall-after", "--redirect", "trailer=1|0|wrong", "chunked=1|0",
-                             "status=N", "drop=N", "rate=B", "stall=N", "redirect=N", "size=N"}) {
+    for (const char* word :
+         {"--root", "--port", "--port-file", "--trailer", "--wrong-trailer", "--chunked", "--status",
+          "--drop-after", "--rate", "--stall-after", "--redirect", "trailer=1|0|wrong", "chunked=1|0",
+          "status=N", "drop=N", "rate=B", "stall=N", "redirect=N", "size=N"}) {
         EXPECT_NE(help.find(word), std::string::npos) << word;
     }
 }

@@ -104,8 +104,9 @@ TEST_F(HttpServerTest, DeclaredLengthCountsTrailerAndPayloadEvenWhenDropped) {
     struct Case {
         const char* target;
         const char* length;
-    } cases[] = {{"/a.bin", "1000"}, {"/a.bin?trailer=1", "1006"}, {"/a.bin?drop=10", "1000"},
-                 {"/a.bin?trailer=wrong&drop=10", "1006"}, {"/q?size=123", "123"}, {"/q?size=0", "0"}};
+    } cases[] = {{"/a.bin", "1000"},         {"/a.bin?trailer=1", "1006"},
+                 {"/a.bin?drop=10", "1000"}, {"/a.bin?trailer=wrong&drop=10", "1006"},
+                 {"/q?size=123", "123"},     {"/q?size=0", "0"}};
     auto server = serve();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.target);
@@ -156,8 +157,9 @@ TEST_F(HttpServerTest, RedirectsToTheSamePathCountingDown) {
         locations.push_back(reply.headers["location"]);
         target = locations.back();
     }
-    EXPECT_EQ(locations, (std::vector<std::string>{"/sub/b.txt?trailer=1&redirect=2", "/sub/b.txt?trailer=1&redirect=1",
-                                                   "/sub/b.txt?trailer=1&redirect=0"}));
+    EXPECT_EQ(locations,
+              (std::vector<std::string>{"/sub/b.txt?trailer=1&redirect=2", "/sub/b.txt?trailer=1&redirect=1",
+                                        "/sub/b.txt?trailer=1&redirect=0"}));
 }
 
 TEST_F(HttpServerTest, CommandLineFaultsApplyToEveryRequestAndQueriesOverrideThem) {
@@ -189,7 +191,8 @@ TEST_F(HttpServerTest, CommandLineFaultsApplyToEveryRequestAndQueriesOverrideThe
 
 TEST_F(HttpServerTest, StalledBodyHoldsTheConnectionUntilTheClientLeaves) {
     auto server = serve();
-    for (const char* target : {"/a.bin?stall=10", "/a.bin?stall=0&chunked=1", "/a.bin?stall=1002&trailer=1"}) {
+    for (const char* target :
+         {"/a.bin?stall=10", "/a.bin?stall=0&chunked=1", "/a.bin?stall=1002&trailer=1"}) {
         SCOPED_TRACE(target);
         RawHttpGet get(server->port(), target);
         RawReply reply = get.read(300);
@@ -208,7 +211,8 @@ TEST_F(HttpServerTest, StalledAndSlowClientsDoNotHoldUpOthers) {
     auto server = serve();
     std::vector<std::unique_ptr<RawHttpGet>> stalled;
     for (int i = 0; i < 40; ++i) {
-        stalled.push_back(std::make_unique<RawHttpGet>(server->port(), i % 2 ? "/a.bin?stall=5" : "/a.bin?rate=1"));
+        stalled.push_back(
+            std::make_unique<RawHttpGet>(server->port(), i % 2 ? "/a.bin?stall=5" : "/a.bin?rate=1"));
     }
     // Every stalled connection has its own thread; a fresh request is still answered whole.
     EXPECT_TRUE(server->waitForOpenConnections(40, std::chrono::seconds(10)));

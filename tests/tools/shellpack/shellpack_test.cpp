@@ -8,8 +8,8 @@
 #include <sstream>
 
 #include "engine/assets/AssetPackage.h"
-#include "engine/gfx/Font.h"
 #include "engine/core/Engine.h"
+#include "engine/gfx/Font.h"
 #include "engine/gfx/FrameShaderState.h"
 #include "engine/gfx/Graphics.h"
 #include "engine/gfx/GraphicsDevice.h"
@@ -193,26 +193,32 @@ TEST_F(ShellpackTest, BadSourcesStopTheBuildAndNameTheFile) {
     struct Case {
         std::string file, content, message;
     };
-    for (const Case& c : std::vector<Case>{
-             {"broken.json", "{\"template\": true,", "broken.json': malformed JSON: parse error at line 1"},
-             {"huge.json", "{\"n\": 2e2222}", "huge.json': malformed JSON: number overflow"},
-             {"deep.json", std::string(100000, '[') + std::string(100000, ']'), "deep.json': values nested deeper than"},
-             {"view.json", R"({"template": true, "children": [{"active": true}]})",
-              "view.json': template 'view': view: a child node needs a \"name\""},
-             {"pic.png", "not really a png", "pic.png': image 'pic': not a PNG or JPEG file"},
-             {"fx/glow.shader", "shader \"Glow\"\npass\nblend One Two\n",
-              "glow.shader': line 3: unknown blend factor 'Two'"},
-             {"fx/night.volume", R"({"components": [{"type": "RadiaBlurGlobal", "parameters": {"Radius": 1}}]})",
-              "night.volume': volume profile 'night': RadiaBlurGlobal: unknown parameter \"Radius\""},
-             {"fx/main.pipeline", R"({"renderers": [{"features": [{"type": "FogOfWarFeature"}]}]})",
-              "main.pipeline': pipeline settings 'main': renderer 0: feature 0: unknown feature type \"FogOfWarFeature\""},
-             {"fx/bad.pipeline", R"({"renderers": [{"features": [{"type": "RadiaBlurVolumeFeature", "settings": {"renderPassEvent": "late"}}]}]})",
-              "bad.pipeline': pipeline settings 'bad': renderer 0: feature 0 (RadiaBlurVolumeFeature): setting \"renderPassEvent\": expected a whole number"},
-             {"empty.obj", "# nothing but a comment\n", "empty.obj': the model has no triangle"},
-             {"bad.obj", "v 0 0 0\nf 1 7 9\n", "bad.obj': a face names position 7 of 1"},
-             {"badnormal.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nvn 0 0 1\nf 1//1 2//1 3//4\n",
-              "badnormal.obj': a face names normal 4 of 1"},
-         }) {
+    for (
+        const Case& c : std::vector<Case>{
+            {"broken.json", "{\"template\": true,", "broken.json': malformed JSON: parse error at line 1"},
+            {"huge.json", "{\"n\": 2e2222}", "huge.json': malformed JSON: number overflow"},
+            {"deep.json", std::string(100000, '[') + std::string(100000, ']'),
+             "deep.json': values nested deeper than"},
+            {"view.json", R"({"template": true, "children": [{"active": true}]})",
+             "view.json': template 'view': view: a child node needs a \"name\""},
+            {"pic.png", "not really a png", "pic.png': image 'pic': not a PNG or JPEG file"},
+            {"fx/glow.shader", "shader \"Glow\"\npass\nblend One Two\n",
+             "glow.shader': line 3: unknown blend factor 'Two'"},
+            {"fx/night.volume",
+             R"({"components": [{"type": "RadiaBlurGlobal", "parameters": {"Radius": 1}}]})",
+             "night.volume': volume profile 'night': RadiaBlurGlobal: unknown parameter \"Radius\""},
+            {"fx/main.pipeline", R"({"renderers": [{"features": [{"type": "FogOfWarFeature"}]}]})",
+             "main.pipeline': pipeline settings 'main': renderer 0: feature 0: unknown feature type "
+             "\"FogOfWarFeature\""},
+            {"fx/bad.pipeline",
+             R"({"renderers": [{"features": [{"type": "RadiaBlurVolumeFeature", "settings": {"renderPassEvent": "late"}}]}]})",
+             "bad.pipeline': pipeline settings 'bad': renderer 0: feature 0 (RadiaBlurVolumeFeature): "
+             "setting \"renderPassEvent\": expected a whole number"},
+            {"empty.obj", "# nothing but a comment\n", "empty.obj': the model has no triangle"},
+            {"bad.obj", "v 0 0 0\nf 1 7 9\n", "bad.obj': a face names position 7 of 1"},
+            {"badnormal.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nvn 0 0 1\nf 1//1 2//1 3//4\n",
+             "badnormal.obj': a face names normal 4 of 1"},
+        }) {
         SCOPED_TRACE(c.file);
         fs::remove_all(root / "src");
         write("ok.txt", "ok");
@@ -299,9 +305,8 @@ TEST_F(ShellpackTest, ShadersAndObjModelsArePackedFoundByNameAndDrawn) {
     EXPECT_EQ(mesh->triangles(0), (std::vector<uint32_t>{0, 2, 1})) << "each triangle turned around";
     // Seen from +z, where OBJ puts its viewer: both objects show their fronts, so back-face
     // culling keeps them; the square lies behind the triangle.
-    device->frameShaderState().setCamera(
-        engine::Matrix4x4::lookAt({0, 0, 3}, {0, 0, 0}, {0, 1, 0}), engine::Matrix4x4::perspective(60, 1, 0.5f, 10),
-        {0, 0, 3});
+    device->frameShaderState().setCamera(engine::Matrix4x4::lookAt({0, 0, 3}, {0, 0, 0}, {0, 1, 0}),
+                                         engine::Matrix4x4::perspective(60, 1, 0.5f, 10), {0, 0, 3});
     device->beginFrame();
     device->clear(true, true, {0, 0, 0, 1});
     engine::Material red(shader), blue(shader);
@@ -324,7 +329,8 @@ std::vector<uint8_t> slurpBytes(const fs::path& p) {
 }
 
 void saveBytes(const fs::path& p, const std::vector<uint8_t>& b) {
-    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+    std::ofstream(p, std::ios::binary)
+        .write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
 }
 
 // What the tool writes is what the game opens: marked, decrypted by the same name in memory and
@@ -345,9 +351,11 @@ TEST_F(ShellpackTest, EncryptWritesWhatTheGameOpensWithTheSameName) {
         game.SetEncryptResKey(name);
         ASSERT_TRUE(game.CheckNeedEncryptRes(file));
         EXPECT_EQ(game.EncryptRes(file), plain);
-        EXPECT_EQ(std::string(file.begin() + 1, file.begin() + 5), std::to_string(10000 + game.encryptLength).substr(1))
+        EXPECT_EQ(std::string(file.begin() + 1, file.begin() + 5),
+                  std::to_string(10000 + game.encryptLength).substr(1))
             << "the digits carry the encrypted length";
-        EXPECT_TRUE(std::equal(file.begin() + 5 + game.encryptLength, file.end(), plain.begin() + 5 + game.encryptLength));
+        EXPECT_TRUE(std::equal(file.begin() + 5 + game.encryptLength, file.end(),
+                               plain.begin() + 5 + game.encryptLength));
 
         auto stream = game.EncryptResByPath(encrypted.string());
         ASSERT_NE(dynamic_cast<GameLib::encrypt::AssetBundleEncryptStream*>(stream.get()), nullptr);
@@ -392,7 +400,8 @@ TEST_F(ShellpackTest, EncryptRefusesWhatTheGameCouldNotOpen) {
         EXPECT_FALSE(fs::exists(root / "out.u"));
         EXPECT_FALSE(fs::exists(root / "out.u.partial"));
     }
-    for (const std::string arguments : {"encrypt a b", "encrypt a b --name", "encrypt a --name k", "encrypt --name k a b c"}) {
+    for (const std::string arguments :
+         {"encrypt a b", "encrypt a b --name", "encrypt a --name k", "encrypt --name k a b c"}) {
         Result r = tool(arguments);
         EXPECT_EQ(r.code, 1);
         EXPECT_THAT(r.err, HasSubstr("unknown command or wrong arguments: 'encrypt'")) << arguments;

@@ -23,7 +23,8 @@ protected:
     }
 
     WindowDevice() {
-        auto opened = std::make_unique<window::SdlWindow>(window::WindowSettings{"device test", 320, 240, false});
+        auto opened =
+            std::make_unique<window::SdlWindow>(window::WindowSettings{"device test", 320, 240, false});
         window = opened.get();
         device = std::make_unique<GraphicsDevice>(std::move(opened), 320, 240);
     }
@@ -62,7 +63,8 @@ TEST_F(WindowDevice, TheFrameIsDrawnIntoTheWindowWhenTheSizesAgreeAndReadsBackTh
         int width, height;
         bool intoWindow;
     } cases[] = {{320, 240, true}, {160, 120, false}, {640, 480, false}, {320, 240, true}};
-    EXPECT_TRUE(window->glPath().rfind("GLX", 0) == 0 || window->glPath().rfind("EGL", 0) == 0) << window->glPath();
+    EXPECT_TRUE(window->glPath().rfind("GLX", 0) == 0 || window->glPath().rfind("EGL", 0) == 0)
+        << window->glPath();
     EXPECT_FALSE(window->vsync());
     const Color blue{0, 0, 1, 1}, halfRed{1, 0, 0, 0.5f};
     for (const auto& c : cases) {

@@ -32,7 +32,8 @@ protected:
         blur = std::make_shared<CameraBlurRenderFeature>();
         blur->settings.m_renderPassEvent = blurEvent;
         radial = std::make_shared<RadiaBlurVolumeFeature>();
-        if (radialMaterial) radial->RadialBlurMat = std::make_shared<Material>(Shader::find("Hidden/RadiaBlur"));
+        if (radialMaterial)
+            radial->RadialBlurMat = std::make_shared<Material>(Shader::find("Hidden/RadiaBlur"));
         data->rendererFeatures.push_back(blur);
         data->rendererFeatures.push_back(radial);
     }
@@ -100,8 +101,10 @@ TEST_F(EffectsTest, CameraBlurRecordsItsSixBlitsOnlyWhenBothAmountsArePositiveAn
         cb.blurAmountY.override(c.y);
         cb.active = c.active;
         json capture = captured();
-        EXPECT_EQ(passes(capture), std::vector<std::string>{"CameraBlurRenderPass"}) << "the pass runs and decides";
-        EXPECT_EQ(ops(commandsOf(capture, "CameraBlurRenderPass"), "blit").size(), c.blits) << capture.dump(1);
+        EXPECT_EQ(passes(capture), std::vector<std::string>{"CameraBlurRenderPass"})
+            << "the pass runs and decides";
+        EXPECT_EQ(ops(commandsOf(capture, "CameraBlurRenderPass"), "blit").size(), c.blits)
+            << capture.dump(1);
     }
 }
 
@@ -120,18 +123,20 @@ TEST_F(EffectsTest, CameraBlurSequenceUsesQuarterTemporariesAndStepsOfTheScreenW
         std::vector<std::string> sequence;
         for (const auto& c : cmds) {
             std::string op = c["op"];
-            if (op == "blit") op += " " + std::string(c["source"]) + ">" + std::string(c["destination"]) +
-                                (c.contains("material") ? " blur" : "");
+            if (op == "blit")
+                op += " " + std::string(c["source"]) + ">" + std::string(c["destination"]) +
+                      (c.contains("material") ? " blur" : "");
             if (op == "getTemporary" || op == "setGlobalVector" || op == "beginSample" || op == "endSample")
                 op += " " + std::string(c["name"]);
             sequence.push_back(op);
         }
-        EXPECT_EQ(sequence, (std::vector<std::string>{
-                                "beginSample CameraBlur", "getTemporary _BlurRT1", "getTemporary _BlurRT2",
-                                "blit camera>_BlurRT1", "setGlobalVector offsets", "blit _BlurRT1>_BlurRT2 blur",
-                                "setGlobalVector offsets", "blit _BlurRT2>_BlurRT1 blur", "setGlobalVector offsets",
-                                "blit _BlurRT1>_BlurRT2 blur", "setGlobalVector offsets",
-                                "blit _BlurRT2>_BlurRT1 blur", "blit _BlurRT1>camera", "endSample CameraBlur"}));
+        EXPECT_EQ(sequence,
+                  (std::vector<std::string>{
+                      "beginSample CameraBlur", "getTemporary _BlurRT1", "getTemporary _BlurRT2",
+                      "blit camera>_BlurRT1", "setGlobalVector offsets", "blit _BlurRT1>_BlurRT2 blur",
+                      "setGlobalVector offsets", "blit _BlurRT2>_BlurRT1 blur", "setGlobalVector offsets",
+                      "blit _BlurRT1>_BlurRT2 blur", "setGlobalVector offsets", "blit _BlurRT2>_BlurRT1 blur",
+                      "blit _BlurRT1>camera", "endSample CameraBlur"}));
         std::vector<json> temps = ops(cmds, "getTemporary");
         ASSERT_EQ(temps.size(), 2u);
         EXPECT_EQ(temps[0]["width"], static_cast<int>(kWidth * scale) / 4);
@@ -142,7 +147,8 @@ TEST_F(EffectsTest, CameraBlurSequenceUsesQuarterTemporariesAndStepsOfTheScreenW
         const std::vector<std::vector<float>> expected{
             {2 / W, 0, 0, 0}, {0, 3 / H, 0, 0}, {4 / W, 0, 0, 0}, {0, 6 / H, 0, 0}};
         for (size_t i = 0; i < 4; ++i) {
-            for (size_t k = 0; k < 4; ++k) EXPECT_FLOAT_EQ(offsets[i]["value"][k].get<float>(), expected[i][k]);
+            for (size_t k = 0; k < 4; ++k)
+                EXPECT_FLOAT_EQ(offsets[i]["value"][k].get<float>(), expected[i][k]);
         }
     }
 }
@@ -250,7 +256,9 @@ TEST_F(EffectsTest, AMissingRadialMaterialLogsOncePerCameraPerFrameAndDrawsNothi
 }
 
 // Brightness of the red channel, row 0 on top.
-int red(Color32 c) { return c.r; }
+int red(Color32 c) {
+    return c.r;
+}
 
 TEST_F(EffectsTest, CameraBlurSoftensASharpEdgeAcrossAndAlong) {
     orthoCamera();

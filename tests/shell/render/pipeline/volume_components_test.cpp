@@ -55,8 +55,10 @@ void expectFields(const VolumeComponent& c, const std::vector<Field>& fields) {
 
 TEST(ShellVolumeComponents, FieldsKindsDefaultsFlagsAndRangesInDeclarationOrder) {
     using K = VolumeParameterKind;
-    expectFields(CameraBlur(), {{"blurAmountX", K::MinFloat, 0, false, 0}, {"blurAmountY", K::MinFloat, 0, false, 0}});
-    expectFields(DispersionGlobal(), {{"enableEffect", K::Bool, 1, true}, {"Scale", K::ClampedFloat, 0, false, 0, 0.01f}});
+    expectFields(CameraBlur(),
+                 {{"blurAmountX", K::MinFloat, 0, false, 0}, {"blurAmountY", K::MinFloat, 0, false, 0}});
+    expectFields(DispersionGlobal(),
+                 {{"enableEffect", K::Bool, 1, true}, {"Scale", K::ClampedFloat, 0, false, 0, 0.01f}});
     expectFields(DistortionGlobal(), {{"enableEffect", K::Bool, 1, true},
                                       {"DistortFactorX", K::Float, 0, false},
                                       {"DistortFactorY", K::Float, 0, false}});
@@ -83,17 +85,27 @@ TEST(ShellVolumeComponents, SettersClampAndLeaveOverrideFlagsAlone) {
     auto down = [](RadiaBlurGlobal& r, DispersionGlobal&, float v) { r.setRadiaBlurDownsample(v); };
     auto inten = [](RadiaBlurGlobal& r, DispersionGlobal&, float v) { r.setRadiaBlurInstensity(v); };
     auto scale = [](RadiaBlurGlobal&, DispersionGlobal& d, float v) { d.setScale(v); };
-    auto rx = [](const RadiaBlurGlobal& r, const DispersionGlobal&) -> const FloatParameter& { return r.RadiaBlurX; };
-    auto ry = [](const RadiaBlurGlobal& r, const DispersionGlobal&) -> const FloatParameter& { return r.RadiaBlurY; };
-    auto rl = [](const RadiaBlurGlobal& r, const DispersionGlobal&) -> const FloatParameter& { return r.RadiaBlurLoop; };
-    auto rb = [](const RadiaBlurGlobal& r, const DispersionGlobal&) -> const FloatParameter& { return r.RadiaBlurBlur; };
+    auto rx = [](const RadiaBlurGlobal& r, const DispersionGlobal&) -> const FloatParameter& {
+        return r.RadiaBlurX;
+    };
+    auto ry = [](const RadiaBlurGlobal& r, const DispersionGlobal&) -> const FloatParameter& {
+        return r.RadiaBlurY;
+    };
+    auto rl = [](const RadiaBlurGlobal& r, const DispersionGlobal&) -> const FloatParameter& {
+        return r.RadiaBlurLoop;
+    };
+    auto rb = [](const RadiaBlurGlobal& r, const DispersionGlobal&) -> const FloatParameter& {
+        return r.RadiaBlurBlur;
+    };
     auto rd = [](const RadiaBlurGlobal& r, const DispersionGlobal&) -> const FloatParameter& {
         return r.RadiaBlurDownsample;
     };
     auto ri = [](const RadiaBlurGlobal& r, const DispersionGlobal&) -> const FloatParameter& {
         return r.RadiaBlurInstensity;
     };
-    auto ds = [](const RadiaBlurGlobal&, const DispersionGlobal& d) -> const FloatParameter& { return d.Scale; };
+    auto ds = [](const RadiaBlurGlobal&, const DispersionGlobal& d) -> const FloatParameter& {
+        return d.Scale;
+    };
     const Case cases[] = {
         {"intensity above 1", inten, ri, 1.7f, 1},
         {"intensity below 0", inten, ri, -0.2f, 0},
@@ -126,7 +138,8 @@ TEST(ShellVolumeComponents, IsActiveRules) {
     struct Blur {
         float x, y;
         bool active;
-    } blurs[] = {{3, 0, false}, {0, 3, false}, {0, 0, false}, {3, 2, true}, {0.001f, 0.001f, true}, {-1, 5, false}};
+    } blurs[] = {{3, 0, false}, {0, 3, false},          {0, 0, false},
+                 {3, 2, true},  {0.001f, 0.001f, true}, {-1, 5, false}};
     for (const Blur& b : blurs) {
         CameraBlur c;
         c.blurAmountX.setValue(b.x);
