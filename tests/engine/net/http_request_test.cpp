@@ -12,6 +12,7 @@
 
 #include "engine/net/NetworkThread.h"
 #include "tests/engine/net/HttpFixture.h"
+#include "tests/support/Loopback.h"
 
 namespace engine {
 inline void PrintTo(WebResult result, std::ostream* out) {
@@ -102,17 +103,7 @@ TEST_F(HttpRequestTest, StalledBodyTimesOutAndItsConnectionCloses) {
 // A listener that never accepts: connects succeed through the backlog, and no answer comes.
 class SilentListener {
 public:
-    SilentListener() {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t n = sizeof a;
-        if (::bind(fd_, reinterpret_cast<sockaddr*>(&a), n) != 0 || ::listen(fd_, 8) != 0)
-            throw std::runtime_error("listen");
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &n);
-        port_ = ntohs(a.sin_port);
-    }
+    SilentListener() { fd_ = engine::test::bindLoopback(port_, 8); }
     ~SilentListener() { ::close(fd_); }
     std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/never"; }
 

@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/Loopback.h"
+
 namespace nettest {
 
 // Body `index` of a flood: 1 to 32767 bytes, its bytes telling where it belongs.
@@ -30,15 +32,7 @@ inline std::vector<uint8_t> floodBody(int index) {
 class FloodPeer {
 public:
     explicit FloodPeer(int count) : count_(count) {
-        listen_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a) < 0) throw std::runtime_error("bind");
-        socklen_t n = sizeof a;
-        ::getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &n);
-        port_ = ntohs(a.sin_port);
-        ::listen(listen_, 1);
+        listen_ = engine::test::bindLoopback(port_, 1);
         thread_ = std::thread([this] { serve(); });
     }
     ~FloodPeer() {

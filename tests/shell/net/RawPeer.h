@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/Loopback.h"
+
 namespace nettest {
 
 // A bare listener for the cases the simulator does not play: exact bytes in and out, a
@@ -19,29 +21,22 @@ namespace nettest {
 class RawPeer {
 public:
     explicit RawPeer(bool ipv6 = false) {
-        listen_ = ::socket(ipv6 ? AF_INET6 : AF_INET, SOCK_STREAM, 0);
+        if (!ipv6) {
+            listen_ = engine::test::bindLoopback(port_, 4);
+            return;
+        }
+        listen_ = ::socket(AF_INET6, SOCK_STREAM, 0);
         int yes = 1;
         ::setsockopt(listen_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-        if (ipv6) {
-            ::setsockopt(listen_, IPPROTO_IPV6, IPV6_V6ONLY, &yes, sizeof yes);
-            sockaddr_in6 a{};
-            a.sin6_family = AF_INET6;
-            a.sin6_addr = in6addr_loopback;
-            if (::bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a) < 0)
-                throw std::runtime_error("bind ::1");
-            socklen_t n = sizeof a;
-            ::getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &n);
-            port_ = ntohs(a.sin6_port);
-        } else {
-            sockaddr_in a{};
-            a.sin_family = AF_INET;
-            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            if (::bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a) < 0)
-                throw std::runtime_error("bind");
-            socklen_t n = sizeof a;
-            ::getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &n);
-            port_ = ntohs(a.sin_port);
-        }
+        ::setsockopt(listen_, IPPROTO_IPV6, IPV6_V6ONLY, &yes, sizeof yes);
+        sockaddr_in6 a{};
+        a.sin6_family = AF_INET6;
+        a.sin6_addr = in6addr_loopback;
+        if (::bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a) < 0)
+            throw std::runtime_error("bind ::1");
+        socklen_t n = sizeof a;
+        ::getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &n);
+        port_ = ntohs(a.sin6_port);
         ::listen(listen_, 4);
     }
     ~RawPeer() {

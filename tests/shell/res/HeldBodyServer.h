@@ -13,6 +13,8 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/Loopback.h"
+
 namespace restest {
 
 // An HTTP server on 127.0.0.1 that answers "/held" with its headers (Content-Length
@@ -21,15 +23,7 @@ namespace restest {
 class HeldBodyServer {
 public:
     explicit HeldBodyServer(std::string body) : body_(std::move(body)) {
-        listen_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a) < 0) throw std::runtime_error("bind");
-        socklen_t n = sizeof a;
-        ::getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &n);
-        port_ = ntohs(a.sin_port);
-        ::listen(listen_, 4);
+        listen_ = engine::test::bindLoopback(port_, 4);
         thread_ = std::thread([this] { serve(); });
     }
     ~HeldBodyServer() {

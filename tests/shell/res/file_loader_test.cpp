@@ -8,6 +8,7 @@
 
 #include "tests/engine/net/TestPackage.h"
 #include "tests/shell/res/DownloadFixture.h"
+#include "tests/support/Loopback.h"
 
 namespace restest {
 namespace {
@@ -59,14 +60,9 @@ TEST_F(DownloadTest, StatesCallbackArgumentsCountersAndFiles) {
         {"empty payload", "/f?size=0&trailer=1", true, 1, 6, 6, 6, 0, StateCase::Empty, -1, false},
     };
     // A port that refuses: bound, never listened on.
-    int closed = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(closed, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    socklen_t length = sizeof address;
-    ::getsockname(closed, reinterpret_cast<sockaddr*>(&address), &length);
-    const std::string refused = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/f";
+    uint16_t closedPort = 0;
+    int closed = engine::test::bindLoopback(closedPort, -1);
+    const std::string refused = "http://127.0.0.1:" + std::to_string(closedPort) + "/f";
 
     // All at once, each into a file of its own that holds an old version.
     std::vector<std::string> urls;
@@ -86,6 +82,8 @@ TEST_F(DownloadTest, StatesCallbackArgumentsCountersAndFiles) {
         const auto& c = cases[i];
         SCOPED_TRACE(c.what);
         const std::string d = "D" + std::to_string(i), file = local("d" + std::to_string(i));
+        // One script a case, read as it runs; the copies cost nothing that matters here.
+        // NOLINTBEGIN(performance-inefficient-string-concatenation)
         run("local k\nfor _, c in ipairs(calls) do if c.target == " + std::to_string(i) +
             " then k = c end end\n" + "assert(callsFor(" + std::to_string(i) + ") == 1, 'reported once')\n" +
             "assert(k.n == 4, 'four arguments')\n" + "assert(k[1] == " + std::to_string(c.state) +
@@ -93,6 +91,7 @@ TEST_F(DownloadTest, StatesCallbackArgumentsCountersAndFiles) {
             ", 'size ' .. tostring(k[2]))\n" + "assert(k[3] == '" + file + "', 'path')\n" + "assert(" + d +
             ".downLoadtate == " + std::to_string(c.state) + ")\n" + "assert(" + d +
             ".thread == nil, 'disposed')");
+        // NOLINTEND(performance-inefficient-string-concatenation)
         EXPECT_EQ(number(d + ".totalBytes"), c.total);
         if (c.has >= -1) {
             EXPECT_EQ(number(d + ".hasDownloadBytes"), c.has);
@@ -269,18 +268,12 @@ TEST_F(DownloadTest, AbortStopsTheWorkerWhereverItIs) {
 class FullListener {
 public:
     FullListener() {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        ::listen(fd_, 0);
-        socklen_t length = sizeof a;
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &length);
-        port_ = ntohs(a.sin_port);
+        fd_ = engine::test::bindLoopback(port_, 0);
+        sockaddr_in a = engine::test::loopbackAddress(port_);
         for (int& filler : fillers_) {
             filler = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-            ::connect(filler, reinterpret_cast<sockaddr*>(&a), sizeof a);
+            // Non-blocking: each connect stays pending in the full queue, which is the point.
+            (void)::connect(filler, reinterpret_cast<sockaddr*>(&a), sizeof a);
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
@@ -292,7 +285,7 @@ public:
 
 private:
     int fd_ = -1;
-    int port_ = 0;
+    uint16_t port_ = 0;
     int fillers_[3] = {-1, -1, -1};
 };
 
