@@ -101,8 +101,10 @@ function GameRes.start(manager)
     end
     GameRes.manager = manager
     GameRes.pending = 2
-    GameRes.reported = -1
     Util.Log("Game: fetching resources from " .. server)
+    -- Nothing has arrived yet; a fast server may have sent everything by the first tick.
+    GameRes.reported = 0
+    Util.Log("Game: downloads at 0%")
     GameRes.loads = {
         manager:DownloadFileThread(server .. GameRes.zipName .. "?trailer=1", GameRes.zipName, GameRes.onZip, "zip", true),
         manager:DownloadFileThread(server .. GameRes.packageName .. "?trailer=1", GameRes.packageName,
