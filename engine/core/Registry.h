@@ -37,7 +37,7 @@ public:
         auto it = entries_.find(name);
         return it == entries_.end() ? nullptr : &it->second;
     }
-    bool contains(std::string_view name) const { return entries_.find(name) != entries_.end(); }
+    bool contains(std::string_view name) const { return find(name) != nullptr; }
 
     // Sorted.
     std::vector<std::string> names() const {
