@@ -93,6 +93,7 @@ void runFrames(engine::Engine& engine, engine::GraphicsDevice& device, engine::w
     engine.run(frames, [&engine, &device, window, test] {
         if (window) window->pumpEvents(engine);
         if (test && test->betweenFrames()) return true;
+        collectSignals();
         if (int request = takePauseRequest(); request >= 0) engine.setPaused(request == 1);
         const bool stopping = stopRequested() || buildFailed(engine) || engine.application().quitRequested();
         if (!stopping) device.present();

@@ -19,7 +19,8 @@ sigset_t playerSignals() {
     return set;
 }
 
-// Takes what arrived since the last look; main thread.
+}  // namespace
+
 void collectSignals() {
     const sigset_t set = playerSignals();
     const timespec now{0, 0};
@@ -40,7 +41,6 @@ void collectSignals() {
         }
     }
 }
-}  // namespace
 
 void installSignalHandlers() {
     // Blocked here, before any other thread exists, so that every thread made later (the
@@ -51,12 +51,10 @@ void installSignalHandlers() {
 }
 
 bool stopRequested() {
-    collectSignals();
     return stopFlag;
 }
 
 int takePauseRequest() {
-    collectSignals();
     const int request = pauseRequest;
     pauseRequest = -1;
     return request;
