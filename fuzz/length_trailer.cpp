@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "fuzz/Pieces.h"
 #include "shell/res/LengthTrailer.h"
 
 namespace {
@@ -23,21 +24,19 @@ struct Outcome {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 2) return 0;
-    // Byte 0: the expected payload length, from -1 (none declared) on; byte 1: how many of the
-    // following bytes give chunk sizes; the rest is the body.
+    // Byte 0: the expected payload length, from -1 (none declared) on; then chunk sizes of 1 to 8
+    // and the body.
     const std::int64_t fileBytes = static_cast<std::int64_t>(data[0]) - 1;
-    const std::size_t plan = std::min<std::size_t>(data[1] % 16, size - 2);
-    const std::uint8_t* pieces = data + 2;
-    const std::uint8_t* body = data + 2 + plan;
-    const std::size_t length = size - 2 - plan;
+    const Pieces pieces(data + 1, size - 1, 8);
+    const std::uint8_t* body = pieces.stream();
+    const std::size_t length = pieces.length(size - 1);
 
     auto receive = [&](bool whole) {
         Outcome out;
         LengthTrailer trailer(fileBytes);
         std::size_t at = 0;
         for (std::size_t k = 0; at < length; ++k) {
-            std::size_t n = whole || plan == 0 ? length : 1 + pieces[k % plan] % 8;
-            n = std::min(n, length - at);
+            const std::size_t n = whole ? length : pieces.piece(k, length - at);
             at += n;
             try {
                 const std::size_t payload = trailer.split(body + at - n, n, static_cast<std::int64_t>(at));

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "fuzz/Pieces.h"
 #include "shell/net/SocketFrameReader.h"
 
 namespace {
@@ -23,11 +24,9 @@ struct Outcome {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using GameLib::socket::SocketFrameReader;
     if (size == 0) return 0;
-    // The first byte picks how many of the following bytes give piece sizes; the rest is the stream.
-    const std::size_t plan = std::min<std::size_t>(data[0] % 16, size - 1);
-    const std::uint8_t* pieces = data + 1;
-    const std::uint8_t* stream = data + 1 + plan;
-    const std::size_t length = size - 1 - plan;
+    const Pieces pieces(data, size, 256);
+    const std::uint8_t* stream = pieces.stream();
+    const std::size_t length = pieces.length(size);
 
     auto feedIn = [&](bool whole) {
         Outcome out;
@@ -37,8 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         };
         std::size_t at = 0;
         for (std::size_t k = 0; at < length && out.framed; ++k) {
-            std::size_t n = whole || plan == 0 ? length : 1 + pieces[k % plan];
-            n = std::min(n, length - at);
+            const std::size_t n = whole ? length : pieces.piece(k, length - at);
             out.framed = reader.feed(stream + at, n, keep);
             at += n;
         }

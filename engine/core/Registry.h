@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -12,7 +13,8 @@ namespace engine {
 
 // Values (factories, type records) registered by name. A name is registered once: a second
 // registration is a mistake of the program, refused with one line that names the registry
-// and the name, as is an empty name. Values keep their address while the registry lives.
+// and the name, as is an empty name or an empty factory. Values keep their address while the
+// registry lives.
 template <class Value>
 class Registry {
 public:
@@ -23,9 +25,14 @@ public:
     Registry(Registry&&) noexcept = default;
     Registry& operator=(Registry&&) noexcept = default;
 
-    // Throws std::invalid_argument for an empty name or one registered already.
+    // Throws std::invalid_argument for an empty name, one registered already, or an empty
+    // factory (a value of a class that tests as a boolean, as std::function does).
     Value& add(std::string name, Value value) {
         if (name.empty()) throw std::invalid_argument(what_ + ": an empty name is refused");
+        if constexpr (std::is_class_v<Value> && std::is_constructible_v<bool, const Value&>) {
+            if (!static_cast<bool>(value))
+                throw std::invalid_argument(what_ + ": the factory for '" + name + "' is empty");
+        }
         if (entries_.count(name))
             throw std::invalid_argument(what_ + ": '" + name + "' is registered already");
         auto it = entries_.emplace(std::move(name), std::move(value)).first;

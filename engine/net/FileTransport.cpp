@@ -7,8 +7,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <system_error>
 
+#include "engine/core/SystemIo.h"
 #include "engine/net/LocalUrl.h"
 
 namespace engine {
@@ -18,10 +18,6 @@ constexpr size_t kChunk = 64 * 1024;
 constexpr size_t kReserveLimit = 16 * 1024 * 1024;
 // How long a wait for a slow pipe may last before abort and time-out are checked again.
 constexpr int kPollMilliseconds = 20;
-
-std::string systemMessage(int code) {
-    return std::generic_category().message(code);
-}
 
 class Descriptor {
 public:

@@ -1,7 +1,5 @@
 #include "engine/pipeline/RendererFeatureRegistry.h"
 
-#include <stdexcept>
-
 #include "engine/core/Registry.h"
 #include "engine/pipeline/ScriptableRendererFeature.h"
 
@@ -15,9 +13,6 @@ Registry<RendererFeatureRegistry::Factory>& factories() {
 }  // namespace
 
 void RendererFeatureRegistry::add(std::string_view typeName, Factory factory) {
-    if (!factory)
-        throw std::invalid_argument("renderer features: the factory for '" + std::string(typeName) +
-                                    "' is empty");
     factories().add(std::string(typeName), factory);
 }
 

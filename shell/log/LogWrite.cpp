@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/core/Engine.h"
+#include "engine/core/SystemIo.h"
 #include "shell/log/LogClock.h"
 #include "shell/log/LogLineBuffer.h"
 
@@ -127,10 +128,9 @@ void LogWrite::writeToFile(std::string_view line) {
         create(curDay_, fileNo_);
         if (fileStream_ < 0) return;
     }
-    if (!writeFully(line.data(), line.size())) {
+    if (int cause = engine::writeAll(fileStream_, line.data(), line.size())) {
         // A file that takes no more lines (disk full, removed device) is given up until the next
         // create: reporting every line would only fill the console.
-        int cause = errno;
         std::string message = "cannot write " + filePath_ + ": " + std::strerror(cause);
         close();
         reportFailure(message, kWriteSite);
@@ -144,19 +144,6 @@ void LogWrite::writeToFile(std::string_view line) {
 int64_t LogWrite::openFileLength() const {
     off_t end = ::lseek(fileStream_, 0, SEEK_END);
     return end < 0 ? 0 : static_cast<int64_t>(end);
-}
-
-bool LogWrite::writeFully(const char* data, size_t size) {
-    while (size > 0) {
-        ssize_t written = ::write(fileStream_, data, size);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += written;
-        size -= static_cast<size_t>(written);
-    }
-    return true;
 }
 
 void LogWrite::create(const std::string& curDate, int no) {

@@ -61,7 +61,6 @@ private:
     void writeToFile(std::string_view line);
     int64_t openFileLength() const;
     void reportFailure(const std::string& message, const std::string& reason);
-    bool writeFully(const char* data, size_t size);
 
     engine::Log& console_;
     std::atomic<LogOutputWay> outputWay_;

@@ -27,6 +27,20 @@ std::string decodeUtf8(std::string_view bytes) {
     return engine::repairUtf8(bytes, engine::Utf8Replacement::PerMaximalPart);
 }
 
+namespace {
+
+// A script's string as it is written: valid UTF-8 as it stands, anything else repaired, the valid
+// prefix scanned once.
+std::string_view writtenUtf8(std::string_view str, std::string& repaired) {
+    const std::size_t valid = engine::validUtf8Prefix(str);
+    if (valid == str.size()) return str;
+    repaired.assign(str.substr(0, valid));
+    repaired += decodeUtf8(str.substr(valid));
+    return repaired;
+}
+
+}  // namespace
+
 ByteArray::ByteArray() {
     init();
 }
@@ -207,8 +221,7 @@ void ByteArray::writeString(std::optional<std::string_view> str) {
     stream();
     if (!str) return;
     std::string repaired;
-    std::string_view utf8 = *str;
-    if (engine::validUtf8Prefix(utf8) != utf8.size()) utf8 = repaired = decodeUtf8(utf8);
+    const std::string_view utf8 = writtenUtf8(*str, repaired);
     if (utf8.size() > kMaxStringBytes) {
         fail("a string of " + text(utf8.size()) + " UTF-8 bytes is longer than the " + text(kMaxStringBytes) +
              " its 16-bit count holds");
@@ -224,8 +237,7 @@ void ByteArray::writeStringNoLenth(std::optional<std::string_view> str) {
     stream();
     if (!str) fail("a string is required");
     std::string repaired;
-    std::string_view utf8 = *str;
-    if (engine::validUtf8Prefix(utf8) != utf8.size()) utf8 = repaired = decodeUtf8(utf8);
+    const std::string_view utf8 = writtenUtf8(*str, repaired);
     writeRaw(reinterpret_cast<const std::uint8_t*>(utf8.data()), utf8.size());
 }
 

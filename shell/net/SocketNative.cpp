@@ -145,9 +145,7 @@ void receiveLoop(const std::stop_token& stop, const std::shared_ptr<Inbox>& inbo
             std::lock_guard lock(SocketNative::locker);
             if (inbox->generation == generation && !stop.stop_requested()) {
                 const size_t queued = inbox->queuedBytes.fetch_add(ready.bytes()) + ready.bytes();
-                if (queued > inbox->peakQueuedBytes.load(std::memory_order_relaxed)) {
-                    inbox->peakQueuedBytes.store(queued, std::memory_order_relaxed);
-                }
+                inbox->peakQueuedBytes = std::max(inbox->peakQueuedBytes, queued);
                 inbox->receiveQueue.take(ready);
                 inbox->arrived.store(inbox->receiveQueue.size(), std::memory_order_release);
             }
@@ -304,7 +302,7 @@ size_t SocketNative::queuedBytes() const {
 
 size_t SocketNative::peakQueuedBytes() const {
     std::lock_guard lock(locker);
-    return inbox_->peakQueuedBytes.load(std::memory_order_relaxed);
+    return inbox_->peakQueuedBytes;
 }
 
 void SocketNative::setMaxQueueBytes(size_t bytes) {

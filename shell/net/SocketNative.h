@@ -73,7 +73,7 @@ public:
         // Bytes of the bodies in receiveQueue and handing: raised by the receive thread under
         // `locker`, lowered by the main thread as it hands each body over.
         std::atomic<size_t> queuedBytes{0};
-        std::atomic<size_t> peakQueuedBytes{0};  // written under `locker`
+        size_t peakQueuedBytes = 0;  // guarded by `locker`
         std::atomic<size_t> maxQueueBytes{defaultMaxQueueBytes};
         // A receive thread waiting for the main thread to make room.
         std::mutex roomMutex;

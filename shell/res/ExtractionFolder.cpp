@@ -6,16 +6,13 @@
 
 #include <cerrno>
 #include <stdexcept>
-#include <system_error>
+
+#include "engine/core/SystemIo.h"
 
 namespace {
 
 [[noreturn]] void fail(const std::string& message) {
     throw std::runtime_error(message);
-}
-
-std::string systemError(int code) {
-    return std::generic_category().message(code);
 }
 
 bool isLink(int folder, const std::string& name) {
@@ -50,10 +47,11 @@ int ExtractionFolder::root() {
         int code = errno;
         struct stat info {};
         if (code != EEXIST || ::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
-            fail("cannot create folder " + folder + ": " + systemError(code == EEXIST ? ENOTDIR : code));
+            fail("cannot create folder " + folder + ": " +
+                 engine::systemMessage(code == EEXIST ? ENOTDIR : code));
     }
     root_ = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (root_ < 0) fail("cannot open folder " + path + ": " + systemError(errno));
+    if (root_ < 0) fail("cannot open folder " + path + ": " + engine::systemMessage(errno));
     return root_;
 }
 
@@ -77,7 +75,7 @@ int ExtractionFolder::folderOf(const std::string& relative) {
             if (::mkdirat(current, name.c_str(), 0755) != 0 && errno != EEXIST) {
                 int code = errno;
                 release(current);
-                fail("cannot create folder " + shown + ": " + systemError(code));
+                fail("cannot create folder " + shown + ": " + engine::systemMessage(code));
             }
             next = ::openat(current, name.c_str(), folderFlags);
         }
@@ -87,7 +85,8 @@ int ExtractionFolder::folderOf(const std::string& relative) {
             release(current);
             if (link)
                 fail("cannot create folder " + shown + ": it is a symbolic link, never written through");
-            fail("cannot create folder " + shown + ": " + systemError(code == ELOOP ? ENOTDIR : code));
+            fail("cannot create folder " + shown + ": " +
+                 engine::systemMessage(code == ELOOP ? ENOTDIR : code));
         }
         release(current);
         current = next;
@@ -112,7 +111,7 @@ ExtractionFolder::File ExtractionFolder::createFile(std::string_view name) {
         int code = errno;
         if (isLink(folder, leaf))
             fail("cannot create " + path + ": it is a symbolic link, never written through");
-        fail("cannot create " + path + ": " + systemError(code));
+        fail("cannot create " + path + ": " + engine::systemMessage(code));
     }
     return File(folder, std::move(leaf), std::move(path), fd);
 }
@@ -125,21 +124,14 @@ ExtractionFolder::File::~File() {
 }
 
 void ExtractionFolder::File::write(const unsigned char* data, size_t size) {
-    while (size > 0) {
-        ssize_t n = ::write(fd_, data, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            fail("cannot write " + path_ + ": " + systemError(errno));
-        }
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
+    if (int cause = engine::writeAll(fd_, data, size))
+        fail("cannot write " + path_ + ": " + engine::systemMessage(cause));
 }
 
 void ExtractionFolder::File::close() {
     int fd = fd_;
     fd_ = -1;
-    if (::close(fd) != 0) fail("cannot write " + path_ + ": " + systemError(errno));
+    if (::close(fd) != 0) fail("cannot write " + path_ + ": " + engine::systemMessage(errno));
 }
 
 void ExtractionFolder::File::discard() noexcept {

@@ -8,10 +8,10 @@
 #include <cerrno>
 #include <cstring>
 #include <optional>
-#include <system_error>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/core/SystemIo.h"
 #include "engine/script/ScriptCall.h"
 #include "shell/res/BytesUnzip.h"
 #include "shell/res/FileLoaderManager.h"
@@ -22,7 +22,7 @@ DownloadTimeouts FileLoaderThread::timeouts;
 namespace {
 
 std::runtime_error systemFailure(const std::string& what, int code) {
-    return std::runtime_error(what + ": " + std::generic_category().message(code));
+    return std::runtime_error(what + ": " + engine::systemMessage(code));
 }
 
 void removeIfPresent(const std::string& path) {
@@ -41,13 +41,7 @@ public:
     TempFile& operator=(const TempFile&) = delete;
 
     void write(const uint8_t* data, size_t n) {
-        while (n > 0) {
-            ssize_t w = ::write(fd_, data, n);
-            if (w < 0 && errno == EINTR) continue;
-            if (w < 0) throw systemFailure("cannot write the file", errno);
-            data += w;
-            n -= static_cast<size_t>(w);
-        }
+        if (int cause = engine::writeAll(fd_, data, n)) throw systemFailure("cannot write the file", cause);
     }
     // The whole file, from its start.
     std::shared_ptr<const std::vector<uint8_t>> readAll() const {

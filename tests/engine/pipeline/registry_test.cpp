@@ -112,6 +112,18 @@ TEST(Registry, KeepsRegistrationOrderAndSortedNames) {
         EXPECT_STREQ(e.what(), "numbers: 'one' is registered already");
     }
     EXPECT_EQ(*numbers.find("one"), 1);
+    numbers.add("zero", 0);  // a number that tests false is a value, not an empty factory
+}
+
+TEST(Registry, RefusesAnEmptyFactory) {
+    Registry<std::function<int()>> factories("makers");
+    try {
+        factories.add("none", nullptr);
+        FAIL() << "an empty factory was taken";
+    } catch (const std::invalid_argument& e) {
+        EXPECT_STREQ(e.what(), "makers: the factory for 'none' is empty");
+    }
+    EXPECT_FALSE(factories.contains("none"));
 }
 
 }  // namespace
