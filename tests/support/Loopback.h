@@ -2,9 +2,11 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdint>
 #include <stdexcept>
 
@@ -28,6 +30,18 @@ inline int bindLoopback(uint16_t& port, int backlog) {
     }
     port = ntohs(a.sin_port);
     return fd;
+}
+
+// The next client of `listener`, looking at `stop` every 20 ms so that a server thread ends when
+// its test does; -1 once `stop` is set.
+inline int acceptUnlessStopped(int listener, const std::atomic<bool>& stop) {
+    while (!stop) {
+        pollfd p{listener, POLLIN, 0};
+        if (::poll(&p, 1, 20) <= 0) continue;
+        int client = ::accept(listener, nullptr, nullptr);
+        if (client >= 0) return client;
+    }
+    return -1;
 }
 
 // The address of a loopback port, for connecting to it.

@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
@@ -52,18 +53,16 @@ public:
 
 private:
     void serve() {
-        pollfd p{listen_, POLLIN, 0};
-        while (!stop_ && ::poll(&p, 1, 20) <= 0) {
-        }
-        if (stop_) return;
-        int client = ::accept(listen_, nullptr, nullptr);
+        int client = engine::test::acceptUnlessStopped(listen_, stop_);
+        if (client < 0) return;
         int small = 32 * 1024;
         ::setsockopt(client, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
         for (int i = 0; i < count_ && !stop_; ++i) {
-            auto body = floodBody(i);
-            std::vector<uint8_t> frame{static_cast<uint8_t>(body.size() & 0xFF),
-                                       static_cast<uint8_t>(body.size() >> 8)};
-            frame.insert(frame.end(), body.begin(), body.end());
+            const auto body = floodBody(i);
+            std::vector<uint8_t> frame(2 + body.size());
+            frame[0] = static_cast<uint8_t>(body.size() & 0xFF);
+            frame[1] = static_cast<uint8_t>(body.size() >> 8);
+            std::copy(body.begin(), body.end(), frame.begin() + 2);
             if (!sendAll(client, frame)) break;
         }
         done_ = !stop_;

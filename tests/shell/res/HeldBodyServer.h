@@ -48,11 +48,9 @@ public:
 
 private:
     void serve() {
-        while (!stop_) {
-            pollfd p{listen_, POLLIN, 0};
-            if (::poll(&p, 1, 20) <= 0) continue;
-            int client = ::accept(listen_, nullptr, nullptr);
-            if (client < 0) continue;
+        for (;;) {
+            int client = engine::test::acceptUnlessStopped(listen_, stop_);
+            if (client < 0) return;
             const std::string request = readRequest(client);
             if (request.rfind("GET /redirect ", 0) == 0) {
                 write(client,
