@@ -161,6 +161,11 @@ void GraphicsDevice::chooseFrameBuffer() {
     if (chosen == frameFbo_) return;
     const bool frameBound = !target_ && drawFbo_ == frameFbo_;
     frameFbo_ = chosen;
+    rebindFrame(frameBound);
+}
+
+// What was drawn into goes on being drawn into, now in the frame's new buffer when it was the frame.
+void GraphicsDevice::rebindFrame(bool frameBound) {
     boundFbo_ = ~0u;
     if (frameBound) {
         setFrameTarget();
@@ -178,12 +183,7 @@ void GraphicsDevice::setFrameSize(int width, int height) {
     frameWidth_ = width;
     frameHeight_ = height;
     chooseFrameBuffer();
-    boundFbo_ = ~0u;
-    if (frameBound) {
-        setFrameTarget();
-    } else {
-        restoreTarget();
-    }
+    rebindFrame(frameBound);
 }
 
 void GraphicsDevice::beginFrame() {

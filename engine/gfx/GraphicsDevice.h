@@ -179,6 +179,7 @@ private:
     // Makes `unit` the one that GL's texture calls act on.
     void selectUnit(int unit);
     void chooseFrameBuffer();
+    void rebindFrame(bool frameBound);
     void makeOffscreenFrame();
     void freeOffscreenFrame();
     void applyFullState();
