@@ -49,12 +49,13 @@ end
 )";
 
 // A device, an engine whose screen is the device's frame, one camera and `count` cubes in a grid
-// in front of it (every `hiddenEvery`-th one behind it instead), with 10 materials.
+// in front of it (every `hiddenEvery`-th one behind it instead), with 10 materials (or as many as
+// `materialCount` says) taken in turn.
 struct Scene {
-    explicit Scene(int count, int hiddenEvery = 0)
+    explicit Scene(int count, int hiddenEvery = 0, int materialCount = 10)
         : device(gl::createHeadlessContext(), kSize, kSize), engine(options()), renderer(engine) {
         auto shader = Shader::fromText(kShader, "bench");
-        for (int m = 0; m < 10; ++m) {
+        for (int m = 0; m < materialCount; ++m) {
             materials.push_back(std::make_shared<Material>(shader));
             materials.back()->setColor({m / 10.0f, 1 - m / 10.0f, 0.5f, 1});
         }
@@ -74,7 +75,7 @@ struct Scene {
             o->transform()->setLocalScale({0.3f, 0.3f, 0.3f});
             auto* r = o->addComponent<MeshRenderer>();
             r->mesh = mesh;
-            r->setSharedMaterial(materials[static_cast<size_t>(i % 10)]);
+            r->setSharedMaterial(materials[static_cast<size_t>(i % materialCount)]);
             renderers.push_back(r);
         }
         view = camera->worldToCameraMatrix();
@@ -114,6 +115,25 @@ void BM_SceneRenderer(benchmark::State& state) {
     reportAllocations(state, before);
 }
 
+// Renderers of one mesh with `materials` materials, sorted by distance and so mostly interleaved
+// when there are several; batched into shared draws or each drawn alone.
+void BM_SceneBatching(benchmark::State& state) {
+    Scene scene(static_cast<int>(state.range(0)), 0, static_cast<int>(state.range(1)));
+    scene.renderer.batcher().enabled = state.range(2) != 0;
+    for (int i = 0; i < 3; ++i) scene.renderer.renderFrame();
+    const uint64_t drawsBefore = scene.device.counters().draws;
+    heapcount::Counts before = heapcount::thisThread();
+    for (auto _ : state) {
+        scene.device.beginFrame();
+        scene.renderer.renderFrame();
+        glFinish();
+    }
+    reportAllocations(state, before);
+    state.counters["draws_per_frame"] =
+        benchmark::Counter(static_cast<double>(scene.device.counters().draws - drawsBefore) /
+                           static_cast<double>(state.iterations()));
+}
+
 void BM_DirectDraws(benchmark::State& state) {
     Scene scene(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     // The same draws the camera makes: the visible cubes, by material queue then distance.
@@ -139,6 +159,13 @@ void BM_DirectDraws(benchmark::State& state) {
 
 // Renderers, then every n-th behind the camera (0: none).
 BENCHMARK(BM_SceneRenderer)->Args({1000, 0})->Args({1000, 2})->Args({5000, 0})->Unit(benchmark::kMicrosecond);
+// Renderers, materials, batched.
+BENCHMARK(BM_SceneBatching)
+    ->Args({10000, 1, 1})
+    ->Args({10000, 1, 0})
+    ->Args({10000, 10, 1})
+    ->Args({10000, 10, 0})
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DirectDraws)->Args({1000, 0})->Args({1000, 2})->Args({5000, 0})->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include "engine/gfx/Graphics.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "engine/gfx/GraphicsDevice.h"
 #include "engine/gfx/Material.h"
 #include "engine/gfx/Mesh.h"
@@ -43,7 +46,7 @@ ShaderVariant* variantFor(Material* material, int pass, const RenderState*& stat
 
 template <class Draw>
 void drawPasses(GraphicsDevice& device, Material* material, int pass, const Matrix4x4& objectToWorld,
-                Draw&& draw) {
+                Draw&& draw, const ShaderPropertyBlock* overrides = nullptr) {
     int passes = material && material->shader() ? material->shader()->passCount() : 1;
     int first = pass < 0 ? 0 : pass, last = pass < 0 ? passes - 1 : pass;
     if (first >= passes) return;
@@ -52,7 +55,7 @@ void drawPasses(GraphicsDevice& device, Material* material, int pass, const Matr
         ShaderVariant* variant = variantFor(material, p, state);
         if (!variant) return;
         device.setRenderState(*state);
-        variant->apply(device, material, objectToWorld);
+        variant->apply(device, material, objectToWorld, overrides);
         draw();
         ++counters.draws;
     }
@@ -60,11 +63,49 @@ void drawPasses(GraphicsDevice& device, Material* material, int pass, const Matr
 
 }  // namespace
 
-void Graphics::drawMesh(const Mesh& mesh, const Matrix4x4& matrix, Material* material, int submesh,
-                        int pass) {
+void Graphics::drawMesh(const Mesh& mesh, const Matrix4x4& matrix, Material* material, int submesh, int pass,
+                        const ShaderPropertyBlock* overrides) {
     GraphicsDevice* device = GraphicsDevice::current();
     if (!device) return;
-    drawPasses(*device, material, pass, matrix, [&] { device->drawMesh(mesh, submesh); });
+    drawPasses(
+        *device, material, pass, matrix, [&] { device->drawMesh(mesh, submesh); }, overrides);
+}
+
+bool Graphics::drawMeshInstanced(const Mesh& mesh, const Matrix4x4* matrices, size_t count,
+                                 Material* material, int submesh) {
+    GraphicsDevice* device = GraphicsDevice::current();
+    if (!device || !material || !material->shader()) return false;
+    Shader& shader = *material->shader();
+    const uint32_t variantIndex = material->variantIndex();
+    for (int p = 0; p < shader.passCount(); ++p)
+        if (!shader.instancedVariant(p, variantIndex)) return false;
+    static std::vector<float> packed;  // kept: steady frames allocate nothing
+    for (int p = 0; p < shader.passCount(); ++p) {
+        ShaderVariant& variant = *shader.instancedVariant(p, variantIndex);
+        const int perInstance = variant.readsWorldToObject() ? 2 : 1;
+        packed.resize(count * 16 * static_cast<size_t>(perInstance));
+        float* out = packed.data();
+        for (size_t i = 0; i < count; ++i) {
+            out = std::copy(matrices[i].m.begin(), matrices[i].m.end(), out);
+            if (perInstance == 2) {
+                const Matrix4x4 inverse = matrices[i].inverse();
+                out = std::copy(inverse.m.begin(), inverse.m.end(), out);
+            }
+        }
+        device->setRenderState(shader.source().passes[static_cast<size_t>(p)].state);
+        variant.apply(*device, material, Matrix4x4::identity());
+        device->drawMeshInstanced(mesh, submesh, packed.data(), count, perInstance);
+        ++engine::counters.draws;
+    }
+    return true;
+}
+
+void Graphics::drawQuads(const QuadVertex* vertices, size_t quads, Material* material,
+                         const ShaderPropertyBlock* overrides) {
+    GraphicsDevice* device = GraphicsDevice::current();
+    if (!device || quads == 0) return;
+    drawPasses(
+        *device, material, -1, Matrix4x4::identity(), [&] { device->drawQuads(vertices, quads); }, overrides);
 }
 
 const Graphics::Counters& Graphics::counters() {

@@ -9,6 +9,7 @@ namespace engine {
 
 class Material;
 class Mesh;
+struct QuadVertex;
 class RenderTexture;
 class Texture;
 
@@ -21,7 +22,16 @@ public:
     // target, `matrix` as _ObjectToWorld. A missing submesh throws std::out_of_range; a pass
     // index out of range draws nothing.
     static void drawMesh(const Mesh& mesh, const Matrix4x4& matrix, Material* material, int submesh = 0,
-                         int pass = -1);
+                         int pass = -1, const ShaderPropertyBlock* overrides = nullptr);
+    // Draws the submesh once for each matrix, one draw for each of `material`'s passes (so pass by
+    // pass, not object by object). Returns false, having drawn nothing, when some pass cannot be
+    // drawn instanced (no material or shader, or its vertex code does not allow it).
+    static bool drawMeshInstanced(const Mesh& mesh, const Matrix4x4* matrices, size_t count,
+                                  Material* material, int submesh = 0);
+    // Draws quads given in world space (four vertices each, as GraphicsDevice::drawQuads takes
+    // them) with every pass of `material`, `overrides` going over the material's values.
+    static void drawQuads(const QuadVertex* vertices, size_t quads, Material* material,
+                          const ShaderPropertyBlock* overrides = nullptr);
 
     // Draws a full-screen triangle into `destination` (null: the frame), which stays bound, with
     // `material`'s pass (every pass in order when pass < 0) and `source` set as the material's

@@ -4,17 +4,20 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <stdexcept>
 #include <vector>
 
 #include "engine/gfx/Mesh.h"
 #include "engine/gfx/RenderTexture.h"
+#include "engine/gfx/ShaderProgram.h"
 #include "engine/gfx/Texture.h"
 #include "engine/gfx/gl/GlContext.h"
 #include "engine/gfx/gl/GpuMesh.h"
 #include "engine/gfx/gl/GpuRenderTexture.h"
 #include "engine/gfx/gl/GpuTexture.h"
+#include "engine/gfx/gl/StreamBuffer.h"
 
 namespace engine {
 
@@ -100,6 +103,8 @@ GraphicsDevice::GraphicsDevice(std::unique_ptr<gl::GlContext> context, int frame
 
 GraphicsDevice::~GraphicsDevice() {
     temporaries_.clear();
+    if (quadArray_) glDeleteVertexArrays(1, &quadArray_);
+    if (quadIndices_) glDeleteBuffers(1, &quadIndices_);
     freeOffscreenFrame();
     if (currentDevice == this) currentDevice = nullptr;
 }
@@ -485,7 +490,7 @@ void GraphicsDevice::bindVertexArray(unsigned vertexArray) {
     vertexArray_ = vertexArray;
 }
 
-void GraphicsDevice::drawMesh(const Mesh& mesh, int submesh) {
+const GpuMesh& GraphicsDevice::prepareMesh(const Mesh& mesh, int submesh) {
     auto& part = const_cast<GpuPart<GpuMesh>&>(mesh.gpu_);
     GpuMesh* gpu = part.get();
     if (gpu && gpu->generation != generation_) {
@@ -507,11 +512,76 @@ void GraphicsDevice::drawMesh(const Mesh& mesh, int submesh) {
                                 "' with " + std::to_string(gpu->submeshes.size()));
     }
     bindVertexArray(gpu->vao);
-    const GpuMesh::Range& range = gpu->submeshes[static_cast<size_t>(submesh)];
+    return *gpu;
+}
+
+void GraphicsDevice::drawMesh(const Mesh& mesh, int submesh) {
+    const GpuMesh& gpu = prepareMesh(mesh, submesh);
+    const GpuMesh::Range& range = gpu.submeshes[static_cast<size_t>(submesh)];
     if (range.count == 0) return;
-    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(range.count), gpu->indexType,
-                   reinterpret_cast<const void*>(static_cast<uintptr_t>(range.first) * gpu->indexSize));
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(range.count), gpu.indexType,
+                   reinterpret_cast<const void*>(static_cast<uintptr_t>(range.first) * gpu.indexSize));
     ++counters_.draws;
+}
+
+void GraphicsDevice::drawMeshInstanced(const Mesh& mesh, int submesh, const float* matrices, size_t instances,
+                                       int matricesPerInstance) {
+    const GpuMesh& gpu = prepareMesh(mesh, submesh);
+    const GpuMesh::Range& range = gpu.submeshes[static_cast<size_t>(submesh)];
+    if (range.count == 0 || instances == 0) return;
+    if (!instanceStream_) instanceStream_ = std::make_unique<gl::StreamBuffer>();
+    const size_t stride = 16 * sizeof(float) * static_cast<size_t>(matricesPerInstance);
+    const size_t offset = instanceStream_->write(matrices, stride * instances);
+    // The inputs of the mesh's own vertex array, pointed at this draw's matrices and switched off
+    // again after it, so that plain draws of the mesh see only its vertices.
+    const GLuint columns = 4 * static_cast<GLuint>(matricesPerInstance);
+    for (GLuint c = 0; c < columns; ++c) {
+        const GLuint location = ShaderProgram::instanceMatrixLocation + c;
+        glEnableVertexAttribArray(location);
+        glVertexAttribPointer(location, 4, GL_FLOAT, GL_FALSE, static_cast<GLsizei>(stride),
+                              reinterpret_cast<const void*>(offset + c * 4 * sizeof(float)));
+        glVertexAttribDivisor(location, 1);
+    }
+    glDrawElementsInstanced(
+        GL_TRIANGLES, static_cast<GLsizei>(range.count), gpu.indexType,
+        reinterpret_cast<const void*>(static_cast<uintptr_t>(range.first) * gpu.indexSize),
+        static_cast<GLsizei>(instances));
+    for (GLuint c = 0; c < columns; ++c)
+        glDisableVertexAttribArray(ShaderProgram::instanceMatrixLocation + c);
+    ++counters_.draws;
+}
+
+void GraphicsDevice::drawQuads(const QuadVertex* vertices, size_t quads) {
+    static_assert(sizeof(QuadVertex) == 36);
+    if (!quadStream_) quadStream_ = std::make_unique<gl::StreamBuffer>();
+    if (!quadArray_) {
+        glGenVertexArrays(1, &quadArray_);
+        glGenBuffers(1, &quadIndices_);
+        bindVertexArray(quadArray_);
+        std::vector<uint16_t> indices;
+        indices.reserve(maxQuadsPerDraw * 6);
+        for (size_t q = 0; q < maxQuadsPerDraw; ++q) {
+            const auto v = static_cast<uint16_t>(q * 4);
+            for (uint16_t i : {0, 1, 2, 0, 2, 3}) indices.push_back(static_cast<uint16_t>(v + i));
+        }
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, quadIndices_);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(uint16_t)),
+                     indices.data(), GL_STATIC_DRAW);
+        for (GLuint location = 0; location < 4; ++location) glEnableVertexAttribArray(location);
+    }
+    bindVertexArray(quadArray_);
+    for (size_t first = 0; first < quads; first += maxQuadsPerDraw) {
+        const size_t count = std::min(maxQuadsPerDraw, quads - first);
+        const size_t offset = quadStream_->write(vertices + first * 4, count * 4 * sizeof(QuadVertex));
+        auto at = [offset](size_t member) { return reinterpret_cast<const void*>(offset + member); };
+        constexpr GLsizei stride = sizeof(QuadVertex);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, at(offsetof(QuadVertex, position)));
+        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, at(offsetof(QuadVertex, normal)));
+        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, at(offsetof(QuadVertex, uv)));
+        glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, at(offsetof(QuadVertex, color)));
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count * 6), GL_UNSIGNED_SHORT, nullptr);
+        ++counters_.draws;
+    }
 }
 
 void GraphicsDevice::useProgram(unsigned program) {

@@ -15,18 +15,28 @@ namespace engine {
 
 namespace gl {
 class GlContext;
-}
+class StreamBuffer;
+}  // namespace gl
 
 class Texture;
 class TextureBase;
 class RenderTexture;
 class Mesh;
+struct GpuMesh;
 struct GpuRenderTexture;
 
 // A rectangle of whole pixels in a render target, with GL's origin: (0, 0) is the bottom-left.
 struct PixelRect {
     int x = 0, y = 0, width = 0, height = 0;
     bool operator==(const PixelRect&) const = default;
+};
+
+// A vertex of geometry put together on the CPU, with every attribute a mesh has.
+struct QuadVertex {
+    Vec3 position;
+    Vec3 normal{0, 0, -1};
+    Vec2 uv;
+    Color32 color{255, 255, 255, 255};
 };
 
 // The GPU and everything drawn through it: owns the GL context, the frame (colour + depth at the
@@ -125,6 +135,15 @@ public:
     // when it changed. Throws std::out_of_range for a missing submesh and std::logic_error for a
     // mesh whose arrays disagree.
     void drawMesh(const Mesh& mesh, int submesh = 0);
+    // Draws `instances` copies of a submesh in one draw. Instance i reads its matrices from
+    // `matrices` + 16 * matricesPerInstance * i (column by column: object-to-world, then
+    // world-to-object when there are two) through the inputs of instanced programs.
+    void drawMeshInstanced(const Mesh& mesh, int submesh, const float* matrices, size_t instances,
+                           int matricesPerInstance);
+    // Draws quads of four vertices each (bottom-left, top-left, top-right, bottom-right, which is
+    // clockwise seen from the front), in one draw for up to maxQuadsPerDraw of them.
+    void drawQuads(const QuadVertex* vertices, size_t quads);
+    static constexpr size_t maxQuadsPerDraw = 16384;
     // Binds a vertex array of one's own (batched geometry with its own buffers); 0 unbinds. Code
     // that binds vertex arrays by itself goes through here, so that drawMesh knows what is bound.
     void bindVertexArray(unsigned vertexArray);
@@ -183,10 +202,15 @@ private:
     void makeOffscreenFrame();
     void freeOffscreenFrame();
     void applyFullState();
+    // The mesh's GL objects, uploaded when it changed, and the range of one of its submeshes.
+    const GpuMesh& prepareMesh(const Mesh& mesh, int submesh);
 
     static constexpr int scratchUnit = maxTextureUnits - 1;  // where uploads and creation bind
 
     std::unique_ptr<gl::GlContext> context_;
+    // After the context, which must outlive them.
+    std::unique_ptr<gl::StreamBuffer> instanceStream_, quadStream_;
+    unsigned quadArray_ = 0, quadIndices_ = 0;
     uint64_t generation_;
     int frameWidth_, frameHeight_;
     unsigned frameFbo_ = 0;  // 0: the window's own

@@ -5,7 +5,9 @@
 namespace engine {
 
 void MeshRenderer::drawSubmesh(const Matrix4x4& localToWorld, Material* material, int submesh) const {
-    if (mesh) Graphics::drawMesh(*mesh, localToWorld, material, submesh);
+    if (!mesh) return;
+    const ShaderPropertyBlock& own = propertyBlock();
+    Graphics::drawMesh(*mesh, localToWorld, material, submesh, -1, own.values().empty() ? nullptr : &own);
 }
 
 }  // namespace engine

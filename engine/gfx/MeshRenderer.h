@@ -17,6 +17,9 @@ public:
     Bounds localBounds() const override { return mesh ? mesh->bounds() : Bounds{}; }
     int submeshCount() const override { return mesh ? mesh->subMeshCount() : 0; }
     void drawSubmesh(const Matrix4x4& localToWorld, Material* material, int submesh) const override;
+    const Mesh* instancedMesh() const override {
+        return propertyBlock().values().empty() ? mesh.get() : nullptr;
+    }
 };
 
 }  // namespace engine

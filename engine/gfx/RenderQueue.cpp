@@ -8,6 +8,8 @@ void sortDrawItems(std::vector<DrawItem>& items) {
     for (size_t i = 0; i < items.size(); ++i) items[i].order = static_cast<uint32_t>(i);
     std::sort(items.begin(), items.end(), [](const DrawItem& a, const DrawItem& b) {
         if (a.queue != b.queue) return a.queue < b.queue;
+        if (a.sortingOrder != b.sortingOrder && RenderQueue::isTransparent(a.queue))
+            return a.sortingOrder < b.sortingOrder;
         if (a.distance != b.distance) {
             return RenderQueue::isTransparent(a.queue) ? a.distance > b.distance : a.distance < b.distance;
         }

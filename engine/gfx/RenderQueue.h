@@ -27,12 +27,14 @@ struct DrawItem {
     Material* material = nullptr;
     int submesh = 0;
     int queue = RenderQueue::Geometry;
-    float distance = 0;  // from the camera, for the order within a queue
-    uint32_t order = 0;  // position in the list before sorting: ties keep it
+    int sortingOrder = 0;  // the renderer's; counts in transparent queues only
+    float distance = 0;    // from the camera, for the order within a queue
+    uint32_t order = 0;    // position in the list before sorting: ties keep it
 };
 
 // Orders a camera's draws: by queue; within an opaque queue front to back (fewer pixels
-// shaded twice), within a transparent one back to front (blending needs what lies behind).
+// shaded twice), within a transparent one by sorting order, then back to front (blending needs
+// what lies behind).
 // Equal keys keep their order, so a frame draws the same way every time. Numbers the items'
 // `order` first; sorts in place without allocating.
 void sortDrawItems(std::vector<DrawItem>& items);

@@ -6,11 +6,15 @@
 #include "engine/core/Behaviour.h"
 #include "engine/core/Bounds.h"
 #include "engine/core/Matrix4x4.h"
+#include "engine/gfx/ShaderPropertyBlock.h"
 
 namespace engine {
 
 class Engine;
 class Material;
+class Mesh;
+class Texture;
+struct QuadVertex;
 
 // What draws an object: its materials (one per submesh) and the box it fills. Cameras find the
 // enabled renderers through Engine::renderers(), without walking the scene.
@@ -38,6 +42,25 @@ public:
     virtual void drawSubmesh(const Matrix4x4& /*localToWorld*/, Material* /*material*/,
                              int /*submesh*/) const {}
     Bounds bounds() const;
+
+    // Values of this renderer's own that go over its materials' (one object tinted among many
+    // that share a material). A renderer that has any is drawn on its own, never in a batch.
+    ShaderPropertyBlock& propertyBlock() { return propertyBlock_; }
+    const ShaderPropertyBlock& propertyBlock() const { return propertyBlock_; }
+    // Within the transparent queues, lower orders draw first, before the distance is looked at.
+    int sortingOrder() const { return sortingOrder_; }
+    void setSortingOrder(int order) { sortingOrder_ = order; }
+
+    // How renderers next to each other in the draw order share a draw. A renderer whose parts are
+    // one mesh drawn at its object's matrix names that mesh: equal ones draw as instances.
+    virtual const Mesh* instancedMesh() const { return nullptr; }
+    // A renderer that draws one quad put together on the CPU names the texture it samples as
+    // _MainTex: equal ones draw their quads together, through the first one's drawQuads.
+    // appendQuad writes its four vertices in the world.
+    virtual const Texture* quadTexture() const { return nullptr; }
+    virtual void appendQuad(const Matrix4x4& /*localToWorld*/, QuadVertex* /*out*/) const {}
+    virtual void drawQuads(const QuadVertex* /*vertices*/, size_t /*quads*/, Material* /*material*/) const {}
+
     // Whether some camera saw it in the last rendered frame.
     bool isVisible() const { return visible_; }
 
@@ -49,6 +72,8 @@ protected:
 private:
     friend class SceneCulling;
     std::vector<std::shared_ptr<Material>> materials_;
+    ShaderPropertyBlock propertyBlock_;
+    int sortingOrder_ = 0;
     bool visible_ = false;
     bool seen_ = false;  // by a camera of the frame being rendered
     bool registered_ = false;

@@ -288,6 +288,7 @@ void SceneRenderer::buildDrawItems(const Camera& camera) {
             item.material = material;
             item.submesh = s;
             item.queue = material ? material->renderQueue() : RenderQueue::Geometry;
+            item.sortingOrder = r.sortingOrder();
             item.distance = distance;
             items_.push_back(item);
         }
@@ -296,17 +297,7 @@ void SceneRenderer::buildDrawItems(const Camera& camera) {
 }
 
 void SceneRenderer::drawItems(bool opaque, bool transparent) {
-    for (const DrawItem& item : items_) {
-        const bool isTransparent = RenderQueue::isTransparent(item.queue);
-        if (isTransparent ? !transparent : !opaque) continue;
-        const Renderer& r = *item.renderer->renderer;
-        if (!r.alive()) continue;
-        // A renderer that cannot draw (a broken mesh) is reported; the others still draw.
-        guardedCall(
-            engine_.log(),
-            [&r] { return std::string(r.typeName()) + " on \"" + r.gameObject()->name() + "\""; },
-            [&] { r.drawSubmesh(item.renderer->localToWorld, item.material, item.submesh); });
-    }
+    batcher_.draw(items_, opaque, transparent, engine_.log());
 }
 
 }  // namespace engine

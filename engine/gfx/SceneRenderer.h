@@ -6,6 +6,7 @@
 #include "engine/core/Matrix4x4.h"
 #include "engine/core/Object.h"
 #include "engine/gfx/CameraHooks.h"
+#include "engine/gfx/DrawBatcher.h"
 #include "engine/gfx/GraphicsDevice.h"
 #include "engine/gfx/RenderQueue.h"
 #include "engine/gfx/RenderTexture.h"
@@ -44,6 +45,8 @@ public:
     void render(Camera& camera);
     // The render pipeline's part in every camera's frame (null: none). Not owned.
     void setStages(CameraStages* stages) { stages_ = stages; }
+    // How renderers share draws; batching can be turned off to compare.
+    DrawBatcher& batcher() { return batcher_; }
 
 private:
     struct CameraDraw;
@@ -66,6 +69,7 @@ private:
     Engine& engine_;
     CameraStages* stages_ = nullptr;
     SceneCulling culling_;
+    DrawBatcher batcher_;
     std::vector<Ref<Camera>> cameras_;
     std::vector<const VisibleRenderer*> seen_;
     std::vector<DrawItem> items_;

@@ -123,23 +123,38 @@ std::vector<int> Shader::variantKeywords(uint32_t variant) const {
 }
 
 ShaderVariant* Shader::variant(int pass, uint32_t variant) {
+    return build(pass, variant, false);
+}
+
+ShaderVariant* Shader::instancedVariant(int pass, uint32_t variant) {
+    return build(pass, variant, true);
+}
+
+ShaderVariant* Shader::build(int pass, uint32_t variant, bool instanced) {
     GraphicsDevice* device = GraphicsDevice::current();
     if (!device || pass < 0 || pass >= passCount() || variant >= variantCount()) return nullptr;
+    const size_t plainCount = source_.passes.size() * variantCount();
     // Programs of an earlier device went with its context: build again on this one.
     if (generation_ != device->generation()) {
         variants_.clear();
-        variants_.resize(source_.passes.size() * variantCount());
+        variants_.resize(2 * plainCount);
         failed_.assign(variants_.size(), 0);
         generation_ = device->generation();
     }
-    size_t slot = static_cast<size_t>(pass) * variantCount() + variant;
+    size_t slot = static_cast<size_t>(pass) * variantCount() + variant + (instanced ? plainCount : 0);
     if (variants_[slot]) return variants_[slot].get();
     if (failed_[slot]) return nullptr;
+    // A pass that cannot be instanced is drawn one renderer at a time, which is no error.
+    if (instanced && !ShaderProgram::canInstance(source_, static_cast<size_t>(pass))) {
+        failed_[slot] = 1;
+        return nullptr;
+    }
     std::string error;
-    auto program = ShaderProgram::build(source_, static_cast<size_t>(pass), variantKeywords(variant), error);
+    auto program =
+        ShaderProgram::build(source_, static_cast<size_t>(pass), variantKeywords(variant), error, instanced);
     if (!program) {
         failed_[slot] = 1;
-        logRenderError(error + " (drawn with the error shader)");
+        logRenderError(error + (instanced ? " (drawn one at a time)" : " (drawn with the error shader)"));
         return nullptr;
     }
     variants_[slot] = std::make_unique<ShaderVariant>(*this, pass, std::move(program), *device);

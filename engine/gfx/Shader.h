@@ -80,11 +80,17 @@ public:
     // The compiled variant of a pass, built on first use on the current device; null when it does
     // not compile (the compiler's report is logged once).
     ShaderVariant* variant(int pass, uint32_t variant);
+    // The same compiled to draw many instances at once, each with its own matrices; null when the
+    // pass cannot (see ShaderProgram::canInstance) or does not compile.
+    ShaderVariant* instancedVariant(int pass, uint32_t variant);
 
 private:
+    ShaderVariant* build(int pass, uint32_t variant, bool instanced);
+
     ShaderSource source_;
     uint64_t generation_ = 0;
-    std::vector<std::unique_ptr<ShaderVariant>> variants_;  // pass * variantCount + variant
+    // pass * variantCount + variant; then the instanced ones in the same order.
+    std::vector<std::unique_ptr<ShaderVariant>> variants_;
     std::vector<uint8_t> failed_;
 };
 

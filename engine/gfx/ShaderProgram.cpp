@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <regex>
 
 #include "engine/gfx/GraphicsDevice.h"
 #include "engine/gfx/ShaderIds.h"
@@ -41,6 +42,31 @@ GLuint compile(GLenum type, const std::string& text, std::string& log) {
     log = infoLog(shader, false);
     glDeleteShader(shader);
     return 0;
+}
+
+const char* const instanceMatrices[] = {"_ObjectToWorld", "_WorldToObject"};
+
+const std::regex& matrixDeclaration(size_t which) {
+    static const std::regex patterns[] = {
+        std::regex(R"(\buniform\s+(highp\s+)?mat4\s+_ObjectToWorld\s*;)"),
+        std::regex(R"(\buniform\s+(highp\s+)?mat4\s+_WorldToObject\s*;)"),
+    };
+    return patterns[which];
+}
+
+size_t countOf(const std::string& text, const std::string& word) {
+    const std::regex pattern("\\b" + word + "\\b");
+    return static_cast<size_t>(
+        std::distance(std::sregex_iterator(text.begin(), text.end(), pattern), std::sregex_iterator()));
+}
+
+// The vertex code with the matrix uniforms turned into per-instance inputs.
+ShaderStageSource instancedVertex(const ShaderStageSource& vertex) {
+    ShaderStageSource out = vertex;
+    for (size_t i = 0; i < std::size(instanceMatrices); ++i)
+        out.code = std::regex_replace(out.code, matrixDeclaration(i),
+                                      "in mat4 " + std::string(instanceMatrices[i]) + ";");
+    return out;
 }
 
 UniformKind kindOf(GLenum type) {
@@ -84,13 +110,37 @@ std::string ShaderProgram::composeStage(const ShaderSource& shader, const Shader
     return text;
 }
 
+bool ShaderProgram::canInstance(const ShaderSource& shader, size_t passIndex) {
+    if (passIndex >= shader.passes.size()) return false;
+    const ShaderPassSource& pass = shader.passes[passIndex];
+    for (size_t i = 0; i < std::size(instanceMatrices); ++i) {
+        const std::string name = instanceMatrices[i];
+        const auto& vertex = pass.vertex.code;
+        size_t declared = static_cast<size_t>(
+            std::distance(std::sregex_iterator(vertex.begin(), vertex.end(), matrixDeclaration(i)),
+                          std::sregex_iterator()));
+        if (i == 0 && declared != 1) return false;
+        if (declared > 1 || countOf(shader.common.code, name) || countOf(pass.fragment.code, name))
+            return false;
+    }
+    return true;
+}
+
 std::unique_ptr<ShaderProgram> ShaderProgram::build(const ShaderSource& shader, size_t passIndex,
-                                                    const std::vector<int>& keywords, std::string& error) {
+                                                    const std::vector<int>& keywords, std::string& error,
+                                                    bool instanced) {
     const ShaderPassSource& pass = shader.passes.at(passIndex);
     std::string where = "shader '" + shader.name + "' pass " + std::to_string(passIndex);
     if (!pass.name.empty()) where += " (" + pass.name + ")";
+    if (instanced) where += " instanced";
+    if (instanced && !canInstance(shader, passIndex)) {
+        error = where + ": its vertex code does not declare its matrices as instancing needs";
+        return nullptr;
+    }
     std::string log;
-    GLuint vertex = compile(GL_VERTEX_SHADER, composeStage(shader, pass.vertex, keywords), log);
+    GLuint vertex =
+        compile(GL_VERTEX_SHADER,
+                composeStage(shader, instanced ? instancedVertex(pass.vertex) : pass.vertex, keywords), log);
     if (!vertex) {
         error = where + ": the vertex code does not compile: " + log;
         return nullptr;
@@ -106,6 +156,10 @@ std::unique_ptr<ShaderProgram> ShaderProgram::build(const ShaderSource& shader, 
     glAttachShader(program, fragment);
     for (GLuint i = 0; i < std::size(attributeNames); ++i)
         glBindAttribLocation(program, i, attributeNames[i]);
+    if (instanced) {
+        for (GLuint i = 0; i < std::size(instanceMatrices); ++i)
+            glBindAttribLocation(program, instanceMatrixLocation + 4 * i, instanceMatrices[i]);
+    }
     glLinkProgram(program);
     glDetachShader(program, vertex);
     glDetachShader(program, fragment);
@@ -119,6 +173,8 @@ std::unique_ptr<ShaderProgram> ShaderProgram::build(const ShaderSource& shader, 
         return nullptr;
     }
     std::unique_ptr<ShaderProgram> built(new ShaderProgram(program));
+    built->instanced_ = instanced;
+    built->readsWorldToObject_ = instanced && glGetAttribLocation(program, instanceMatrices[1]) >= 0;
     built->readUniforms();
     return built;
 }

@@ -26,7 +26,13 @@ public:
     // Returns the program, or null with `error` set to the compiler's or linker's report,
     // headed by the shader, pass and stage.
     static std::unique_ptr<ShaderProgram> build(const ShaderSource& shader, size_t passIndex,
-                                                const std::vector<int>& keywords, std::string& error);
+                                                const std::vector<int>& keywords, std::string& error,
+                                                bool instanced = false);
+    // Whether a pass can be drawn instanced: its vertex code declares `uniform mat4
+    // _ObjectToWorld;` (and `_WorldToObject` the same way, if at all) and nothing else names them,
+    // so that they can become per-instance inputs at instanceMatrixLocation and the one after.
+    static bool canInstance(const ShaderSource& shader, size_t passIndex);
+    static constexpr unsigned instanceMatrixLocation = 4;
     // The text a stage is compiled from: the version line, one #define per keyword, default
     // precisions, then the shared and the stage's code with #line marks so messages carry file lines.
     static std::string composeStage(const ShaderSource& shader, const ShaderStageSource& stage,
@@ -38,6 +44,9 @@ public:
 
     unsigned id() const { return program_; }
     const std::vector<ActiveUniform>& uniforms() const { return uniforms_; }
+    bool instanced() const { return instanced_; }
+    // Instanced programs: whether each instance also brings its world-to-object matrix.
+    bool readsWorldToObject() const { return readsWorldToObject_; }
 
 private:
     explicit ShaderProgram(unsigned program);
@@ -45,6 +54,8 @@ private:
 
     unsigned program_ = 0;
     uint64_t generation_ = 0;  // of the device it was built on; 0 without one
+    bool instanced_ = false;
+    bool readsWorldToObject_ = false;
     std::vector<ActiveUniform> uniforms_;
 };
 

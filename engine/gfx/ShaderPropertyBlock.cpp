@@ -10,8 +10,13 @@
 
 namespace engine {
 
+namespace {
+// Shared by all blocks, so that no two states of any blocks have the same version.
+uint64_t lastVersion = 0;
+}  // namespace
+
 ShaderPropertyBlock::Value& ShaderPropertyBlock::slot(int id, ShaderPropertyType type) {
-    ++version_;
+    version_ = ++lastVersion;
     auto it = std::lower_bound(values_.begin(), values_.end(), id,
                                [](const Value& v, int key) { return v.id < key; });
     if (it == values_.end() || it->id != id) {
@@ -107,7 +112,7 @@ const ShaderPropertyBlock::Value* ShaderPropertyBlock::find(int id) const {
 
 void ShaderPropertyBlock::clear() {
     values_.clear();
-    ++version_;
+    version_ = ++lastVersion;
 }
 
 }  // namespace engine

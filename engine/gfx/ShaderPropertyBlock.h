@@ -43,7 +43,8 @@ struct ShaderTexture {
 // offset live beside it as the vector "<name>_ST", which is what shaders read.
 //
 // version() grows with every change, so that programs that uploaded these values know to
-// upload again. Main thread.
+// upload again. Versions are unique across all blocks: a block made where another was freed is
+// not taken for it. Main thread.
 class ShaderPropertyBlock {
 public:
     struct Value {

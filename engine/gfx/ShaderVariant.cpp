@@ -156,12 +156,28 @@ void ShaderVariant::upload(UniformKind kind, int location, uint32_t shadow, cons
     }
 }
 
-void ShaderVariant::resolve(const FrameShaderState& frame, const Material* material) {
-    const ShaderPropertyBlock* own = material ? &material->properties() : nullptr;
+void ShaderVariant::resolve(const FrameShaderState& frame, const Material* material,
+                            const ShaderPropertyBlock* overrides) {
+    const ShaderPropertyBlock* materials = material ? &material->properties() : nullptr;
     const ShaderPropertyBlock& globals = ShaderGlobals::instance().properties();
+    // The renderer's value, else the material's: both stand before the globals.
+    struct Own {
+        const ShaderPropertyBlock* first;
+        const ShaderPropertyBlock* second;
+        const ShaderPropertyBlock::Value* find(int id) const {
+            const ShaderPropertyBlock::Value* v = first ? first->find(id) : nullptr;
+            return v ? v : second ? second->find(id) : nullptr;
+        }
+        const ShaderPropertyBlock::Value* findTexture(int id) const {
+            const ShaderPropertyBlock::Value* v = first ? first->find(id) : nullptr;
+            if (v && v->texture) return v;
+            return second ? second->find(id) : nullptr;
+        }
+    } own_{overrides, materials};
+    const Own* own = &own_;
 
     for (auto& s : samplers_) {
-        const ShaderPropertyBlock::Value* v = own ? own->find(s.propertyId) : nullptr;
+        const ShaderPropertyBlock::Value* v = own->findTexture(s.propertyId);
         if (!v || !v->texture) v = globals.find(s.propertyId);
         s.image = s.fallback.get();
         s.target = nullptr;
@@ -181,13 +197,13 @@ void ShaderVariant::resolve(const FrameShaderState& frame, const Material* mater
         const float* source = nullptr;
         switch (s.source) {
             case Source::Property: {
-                const ShaderPropertyBlock::Value* v = own ? own->find(s.propertyId) : nullptr;
+                const ShaderPropertyBlock::Value* v = own->find(s.propertyId);
                 if (!v) v = globals.find(s.propertyId);
                 source = v ? v->numbers.data() : s.fallback.data();
                 break;
             }
             case Source::TexelSize: {
-                const ShaderPropertyBlock::Value* v = own ? own->find(s.textureId) : nullptr;
+                const ShaderPropertyBlock::Value* v = own->findTexture(s.textureId);
                 if (!v || !v->texture) v = globals.find(s.textureId);
                 int w = 0, h = 0;
                 if (v && v->texture) {
@@ -236,16 +252,20 @@ void ShaderVariant::resolve(const FrameShaderState& frame, const Material* mater
     }
 }
 
-void ShaderVariant::apply(GraphicsDevice& device, const Material* material, const Matrix4x4& objectToWorld) {
+void ShaderVariant::apply(GraphicsDevice& device, const Material* material, const Matrix4x4& objectToWorld,
+                          const ShaderPropertyBlock* overrides) {
     device.useProgram(program_->id());
     uint64_t serial = material ? material->serial() : 0;
     uint64_t version = material ? material->properties().version() : 0;
     uint64_t global = ShaderGlobals::instance().properties().version();
     const FrameShaderState& frameState = device.frameShaderState();
     uint64_t frame = frameState.version();
+    uint64_t overridesVersion = overrides ? overrides->version() : 0;
     if (serial != materialSerial_ || version != materialVersion_ || global != globalVersion_ ||
-        frame != frameVersion_) {
-        resolve(frameState, material);
+        frame != frameVersion_ || overrides != overrides_ || overridesVersion != overridesVersion_) {
+        resolve(frameState, material, overrides);
+        overrides_ = overrides;
+        overridesVersion_ = overridesVersion;
         materialSerial_ = serial;
         materialVersion_ = version;
         globalVersion_ = global;

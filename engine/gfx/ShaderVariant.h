@@ -15,6 +15,7 @@ class GraphicsDevice;
 class Material;
 class RenderTexture;
 class Shader;
+class ShaderPropertyBlock;
 class Texture;
 
 // A pass of a shader compiled with one keyword combination, with its uniforms resolved to
@@ -29,8 +30,13 @@ public:
     unsigned program() const { return program_->id(); }
     const std::vector<ActiveUniform>& uniforms() const { return program_->uniforms(); }
 
-    // Binds the program, its textures and its uniforms for one draw. `material` may be null.
-    void apply(GraphicsDevice& device, const Material* material, const Matrix4x4& objectToWorld);
+    bool instanced() const { return program_->instanced(); }
+    bool readsWorldToObject() const { return program_->readsWorldToObject(); }
+
+    // Binds the program, its textures and its uniforms for one draw. `material` may be null;
+    // `overrides` (a renderer's own values) go over the material's.
+    void apply(GraphicsDevice& device, const Material* material, const Matrix4x4& objectToWorld,
+               const ShaderPropertyBlock* overrides = nullptr);
 
 private:
     enum class Source : uint8_t {
@@ -63,7 +69,8 @@ private:
         bool depth;
     };
     void upload(UniformKind kind, int location, uint32_t shadow, const float* value);
-    void resolve(const FrameShaderState& frame, const Material* material);
+    void resolve(const FrameShaderState& frame, const Material* material,
+                 const ShaderPropertyBlock* overrides);
 
     const Shader& shader_;
     std::unique_ptr<ShaderProgram> program_;
@@ -76,6 +83,8 @@ private:
 
     // What the values were last resolved for.
     uint64_t materialSerial_ = ~0ull, materialVersion_ = 0, globalVersion_ = 0, frameVersion_ = 0;
+    const ShaderPropertyBlock* overrides_ = nullptr;
+    uint64_t overridesVersion_ = 0;
 };
 
 }  // namespace engine

@@ -1,5 +1,6 @@
 #include "engine/gfx/Sprite.h"
 
+#include <cmath>
 #include <stdexcept>
 
 namespace engine {
@@ -35,6 +36,12 @@ Sprite::Sprite(TexturePtr texture, Rect rect, Vec2 pivot, std::string name)
 
 Sprite::Sprite(TexturePtr texture, Vec2 pivot, std::string name)
     : Sprite(texture, wholeTexture(texture), pivot, std::move(name)) {}
+
+void Sprite::setPixelsPerUnit(float pixels) {
+    if (!(std::isfinite(pixels) && pixels > 0))
+        throw std::invalid_argument("pixels per unit must be above zero, not " + std::to_string(pixels));
+    pixelsPerUnit_ = pixels;
+}
 
 Rect Sprite::uvRect() const {
     float w = static_cast<float>(texture_->width()), h = static_cast<float>(texture_->height());

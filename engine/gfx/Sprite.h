@@ -26,6 +26,10 @@ public:
     const Rect& rect() const { return rect_; }
     Vec2 pivot() const { return pivot_; }
     void setPivot(Vec2 pivot) { pivot_ = pivot; }
+    // How many texture pixels make one unit of the world when the sprite is drawn in a scene.
+    float pixelsPerUnit() const { return pixelsPerUnit_; }
+    // Throws std::invalid_argument unless it is finite and above zero.
+    void setPixelsPerUnit(float pixels);
 
     // The rectangle in normalized texture coordinates.
     Rect uvRect() const;
@@ -34,6 +38,7 @@ private:
     TexturePtr texture_;
     Rect rect_;
     Vec2 pivot_;
+    float pixelsPerUnit_ = 100;
 };
 
 using SpritePtr = std::shared_ptr<Sprite>;

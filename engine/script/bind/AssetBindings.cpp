@@ -61,6 +61,7 @@ void registerAssetClasses(ScriptState& state) {
         .readonly<&Sprite::texture>("texture")
         .readonly<&Sprite::rect>("rect")
         .property<&Sprite::pivot, &Sprite::setPivot>("pivot")
+        .property<&Sprite::pixelsPerUnit, &Sprite::setPixelsPerUnit>("pixelsPerUnit")
         .end();
 
     state.beginClass<AssetPackage>("Engine.AssetPackage")

@@ -4,6 +4,7 @@
 #include "engine/gfx/Material.h"
 #include "engine/gfx/MeshRenderer.h"
 #include "engine/gfx/Renderer.h"
+#include "engine/gfx/SpriteRenderer.h"
 #include "engine/pipeline/AdditionalCameraData.h"
 #include "engine/pipeline/RenderPipelineAsset.h"
 #include "engine/pipeline/ScriptableRendererFeature.h"
@@ -88,6 +89,16 @@ void registerRenderingClasses(ScriptState& state) {
     state.beginClass<MeshRenderer>("Engine.MeshRenderer")
         .base<Renderer>()
         .var<&MeshRenderer::mesh>("mesh")
+        .end();
+
+    state.beginClass<SpriteRenderer>("Engine.SpriteRenderer")
+        .base<Renderer>()
+        .var<&SpriteRenderer::sprite>("sprite")
+        .var<&SpriteRenderer::color>("color")
+        .var<&SpriteRenderer::flipX>("flipX")
+        .var<&SpriteRenderer::flipY>("flipY")
+        .property<[](const SpriteRenderer& r) { return r.sortingOrder(); },
+                  [](SpriteRenderer& r, int order) { r.setSortingOrder(order); }>("sortingOrder")
         .end();
 
     state.beginClass<AdditionalCameraData>("Engine.Rendering.Universal.AdditionalCameraData")

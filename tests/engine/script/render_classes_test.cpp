@@ -212,4 +212,42 @@ TEST_F(RenderClassesTest, RenderTexturesCamerasAndRenderersFromScripts) {
     )lua");
 }
 
+TEST_F(RenderClassesTest, SpriteRenderersFromScripts) {
+    run(R"lua(
+        local image = Engine.Texture2D.New(2, 1)
+        image:SetPixel(0, 0, Engine.Color.New(1, 0, 0, 1))
+        image:SetPixel(1, 0, Engine.Color.New(0, 0, 1, 1))
+        image.filterMode = 0
+        local sprite = Engine.Sprite.Create(image)
+        sprite.pixelsPerUnit = 1
+        assert(not pcall(function() sprite.pixelsPerUnit = 0 end), "a sprite needs pixels per unit")
+
+        local eye = Engine.GameObject.New("eye")
+        local camera = eye:AddComponent(Engine.Camera)
+        camera.targetTexture = Engine.RenderTexture.New(16, 16, 24)
+        camera.orthographic = true
+        camera.orthographicSize = 1
+        camera.clearFlags = Engine.Camera.ClearSolidColor
+        camera.backgroundColor = Engine.Color.New(0, 0, 0, 1)
+
+        local thing = Engine.GameObject.New("thing")
+        thing.transform.position = Engine.Vector3.New(0, 0, 5)
+        local renderer = thing:AddComponent(Engine.SpriteRenderer)
+        assert(renderer.sharedMaterial ~= nil, "a default material")
+        assert(thing:GetComponent(Engine.Renderer) ~= nil)
+        renderer.sprite = sprite
+        renderer.color = Engine.Color.New(1, 1, 1, 1)
+        renderer.flipX = true
+        renderer.sortingOrder = 3
+        assert(renderer.flipX and not renderer.flipY and renderer.sortingOrder == 3)
+        assert(math.abs(renderer.bounds.size.x - 2) < 1e-4)
+        camera:Render()
+    )lua");
+    auto* camera = engine::GameObject::find("eye")->getComponent<engine::Camera>();
+    engine::Texture out(16, 16);
+    device.readPixels(*camera->targetTexture, out);
+    EXPECT_EQ(out.getPixel(4, 8), (engine::Color32{0, 0, 255, 255})) << "flipped: blue on the left";
+    EXPECT_EQ(out.getPixel(12, 8), (engine::Color32{255, 0, 0, 255}));
+}
+
 }  // namespace

@@ -1,0 +1,32 @@
+#include "engine/gfx/gl/StreamBuffer.h"
+
+#include <GLES3/gl3.h>
+
+#include <algorithm>
+
+namespace engine::gl {
+
+namespace {
+constexpr size_t smallest = 64 * 1024;
+constexpr size_t alignment = 64;
+}  // namespace
+
+StreamBuffer::~StreamBuffer() {
+    if (name_) glDeleteBuffers(1, &name_);
+}
+
+size_t StreamBuffer::write(const void* data, size_t bytes) {
+    if (!name_) glGenBuffers(1, &name_);
+    glBindBuffer(GL_ARRAY_BUFFER, name_);
+    if (cursor_ + bytes > capacity_) {
+        capacity_ = std::max({capacity_, bytes, smallest});
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(capacity_), nullptr, GL_STREAM_DRAW);
+        cursor_ = 0;
+    }
+    const size_t offset = cursor_;
+    glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(bytes), data);
+    cursor_ = (offset + bytes + alignment - 1) / alignment * alignment;
+    return offset;
+}
+
+}  // namespace engine::gl
