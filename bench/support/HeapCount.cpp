@@ -129,11 +129,13 @@ bool heapcount::seesMalloc() {
 // glibc's own entry points behind counting wrappers: native code, the C++ library and PUC
 // Lua's default allocator are all seen.
 extern "C" {
+// NOLINTBEGIN(bugprone-reserved-identifier): glibc's names for them
 void* __libc_malloc(size_t);
 void* __libc_calloc(size_t, size_t);
 void* __libc_realloc(void*, size_t);
 void* __libc_memalign(size_t, size_t);
 void __libc_free(void*);
+// NOLINTEND(bugprone-reserved-identifier)
 
 void* malloc(size_t size) {
     blockMade(__builtin_return_address(0));

@@ -60,7 +60,7 @@ uint8_t CharacterController::move(Vec3 motion) {
     Vec3 pos = shape.position;
     uint8_t flags = CollisionFlags::None;
     // Each of the three slides below meets at most kSlides colliders; a move makes no heap blocks.
-    std::array<ControllerColliderHit, 3 * kSlides> hits;
+    std::array<ControllerColliderHit, size_t{3} * kSlides> hits;
     size_t hitCount = 0;
 
     // Moves the capsule centre by `delta`, sliding along what it meets; returns the distance gone.
