@@ -85,12 +85,13 @@ std::unique_ptr<TestHarness> startTest(engine::Engine& engine, const PlayerOptio
 }
 
 void runFrames(engine::Engine& engine, engine::GraphicsDevice& device, engine::window::SdlWindow* window,
-               TestHarness* test, const PlayerOptions& options) {
+               TestHarness* test, const PlayerOptions& options, const std::function<void(int64_t)>& watcher) {
     const auto frames =
         test && !options.frames ? std::optional<int64_t>(TestHarness::kDefaultRunFrames) : options.frames;
     // Between two frames: the window's events, then the signals; then the last frame is shown,
     // unless the run stops, whose captures read it first.
-    engine.run(frames, [&engine, &device, window, test] {
+    engine.run(frames, [&engine, &device, window, test, &watcher] {
+        if (watcher) watcher(engine.time().frameCount());
         if (window) window->pumpEvents(engine);
         if (test && test->betweenFrames()) return true;
         collectSignals();
@@ -149,7 +150,7 @@ int exitCode(engine::Engine& engine, int testExit) {
     return engine.application().exitCode();
 }
 
-int play(const PlayerOptions& options) {
+int play(const PlayerOptions& options, const std::function<void(int64_t)>& watcher) {
     // The context first: without one there is nothing to run the game on.
     engine::window::SdlWindow* window = nullptr;
     std::unique_ptr<engine::gl::GlContext> context = openGraphicsContext(options, window);
@@ -170,7 +171,7 @@ int play(const PlayerOptions& options) {
 
     engine.scenes().loadScene(scene);
     std::unique_ptr<TestHarness> test = startTest(engine, options);
-    runFrames(engine, device, window, test.get(), options);
+    runFrames(engine, device, window, test.get(), options, watcher);
 
     if (!writeCaptures(engine, stages.pipeline, options)) return 1;
     int testExit = 0;
@@ -195,7 +196,7 @@ int Player::run() {
         return fatal("cannot create the persistent folder '" + options_.persistentFolder +
                      "': " + ec.message());
     try {
-        return play(options_);
+        return play(options_, watcher_);
     } catch (const std::exception& e) {
         return fatal(e.what());
     }

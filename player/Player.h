@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
+
 #include "player/PlayerOptions.h"
 
 namespace player {
@@ -14,8 +17,13 @@ public:
     // 1 on a fatal start-up error (reported as one line on stderr).
     int run();
 
+    // Told each frame's number once the frame has run, before anything else happens between
+    // frames: lets a test look at chosen frames of a real run.
+    void watchFrames(std::function<void(int64_t frame)> watcher) { watcher_ = std::move(watcher); }
+
 private:
     PlayerOptions options_;
+    std::function<void(int64_t)> watcher_;
 };
 
 }  // namespace player

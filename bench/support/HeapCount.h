@@ -21,4 +21,11 @@ Counts thisThread();
 // Whether `blocks` is counted in this build.
 bool seesMalloc();
 
+// Called for every block counted in `blocks` on the thread that set it, with the return
+// address into the code that asked for the block (the caller of operator new, or of malloc
+// when called directly). It runs inside the allocator: it must not allocate.
+using BlockWatcher = void (*)(void* caller);
+// nullptr stops watching. Per thread, like the counts.
+void watchThisThread(BlockWatcher watcher);
+
 }  // namespace heapcount

@@ -56,6 +56,14 @@ public:
     // The first active, living object of that name, in creation order.
     GameObject* find(std::string_view name) const;
     std::vector<GameObject*> rootObjects() const;
+    // The same roots, one by one and without a list: for walks that run every frame. `visit`
+    // must not make or destroy objects; walks that may should take rootObjects().
+    template <class F>
+    void forEachRoot(F&& visit) const {
+        for (const auto& o : objects_) {
+            if (o && o->alive() && !o->transform()->parent()) visit(*o);
+        }
+    }
     size_t objectCount() const { return objects_.size() - freeSlots_; }
 
     // Frame loop phases.

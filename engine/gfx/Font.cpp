@@ -25,6 +25,13 @@ namespace {
 constexpr int maxPixelSize = 1024;
 // Pen positions saturate here, far beyond any texture, so absurdly long strings cannot overflow.
 constexpr int64_t penLimit = INT_MAX / 4;
+// Kept layouts: a few labels' worth. Each starts with room for a short label, so that a label
+// whose value changes (a counter) is laid out again without growing its storage.
+constexpr size_t keptLayouts = 8;
+constexpr size_t keptRoom = 32;
+// Longer texts (paragraphs, logs) are laid out each time into one scratch layout, so the kept
+// ones hold no more than labels need.
+constexpr size_t keptLimit = 512;
 
 std::string freetypeMessage(FT_Error error) {
     const char* text = FT_Error_String(error);
@@ -231,6 +238,44 @@ int Font::kerning(uint32_t leftIndex, uint32_t rightIndex) const {
 
 TextLayout Font::layout(std::string_view utf8) const {
     TextLayout result;
+    layOut(utf8, result);
+    return result;
+}
+
+const TextLayout& Font::cachedLayout(std::string_view utf8) const {
+    if (utf8.size() > keptLimit) {
+        layOut(utf8, scratch_);
+        return scratch_;
+    }
+    ++layoutUses_;
+    for (KeptLayout& k : kept_) {
+        if (k.text == utf8) {
+            k.lastUse = layoutUses_;
+            return k.layout;
+        }
+    }
+    KeptLayout* slot = nullptr;
+    if (kept_.size() < keptLayouts) {
+        kept_.reserve(keptLayouts);
+        slot = &kept_.emplace_back();
+        slot->text.reserve(keptRoom);
+        slot->layout.glyphs.reserve(keptRoom);
+        slot->layout.lines.reserve(2);
+    } else {
+        slot = &*std::min_element(kept_.begin(), kept_.end(), [](const KeptLayout& a, const KeptLayout& b) {
+            return a.lastUse < b.lastUse;
+        });
+    }
+    slot->text.assign(utf8);
+    slot->lastUse = layoutUses_;
+    layOut(utf8, slot->layout);
+    return slot->layout;
+}
+
+void Font::layOut(std::string_view utf8, TextLayout& result) const {
+    result.glyphs.clear();
+    result.lines.clear();
+    result.width = 0;
     int64_t pen = 0;
     int baseline = ascender_;
     uint32_t previous = 0;
@@ -267,11 +312,10 @@ TextLayout Font::layout(std::string_view utf8) const {
     finishLine();
     result.height = static_cast<int>(
         std::min<int64_t>(static_cast<int64_t>(result.lines.size()) * lineHeight_, penLimit));
-    return result;
 }
 
 TextMetrics Font::measure(std::string_view utf8) const {
-    TextLayout l = layout(utf8);
+    const TextLayout& l = cachedLayout(utf8);
     return {l.width, l.height, lineHeight_, ascender_, static_cast<int>(l.lines.size())};
 }
 

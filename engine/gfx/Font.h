@@ -108,6 +108,10 @@ public:
     size_t cachedGlyphCount() const;
 
     TextLayout layout(std::string_view utf8) const;
+    // The same layout, kept with the last few texts laid out this way: text drawn again (a
+    // label every frame) is looked up, not laid out, and a new text reuses the oldest one's
+    // storage. Valid until the next call of cachedLayout on this font.
+    const TextLayout& cachedLayout(std::string_view utf8) const;
     TextMetrics measure(std::string_view utf8) const;
 
     // The textures the GPU draws this font's glyphs from, filled as glyphs are drawn.
@@ -116,7 +120,13 @@ public:
 private:
     struct FontFile;
     struct SizedFace;
+    struct KeptLayout {
+        std::string text;
+        TextLayout layout;
+        uint64_t lastUse = 0;
+    };
     Font(std::shared_ptr<FontFile> file, int pixelSize);
+    void layOut(std::string_view utf8, TextLayout& into) const;
 
     std::shared_ptr<FontFile> file_;
     std::unique_ptr<SizedFace> face_;  // declared after file_: it must go first
@@ -124,6 +134,9 @@ private:
     int ascender_ = 0, descender_ = 0, lineHeight_ = 0;
     mutable std::unique_ptr<GlyphAtlas> atlas_;
     mutable std::vector<std::pair<int, std::shared_ptr<Font>>> sizes_;
+    mutable std::vector<KeptLayout> kept_;
+    mutable TextLayout scratch_;
+    mutable uint64_t layoutUses_ = 0;
 };
 
 using FontPtr = std::shared_ptr<Font>;

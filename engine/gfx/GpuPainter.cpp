@@ -236,7 +236,7 @@ void GpuPainter::drawText(const Font& font, std::string_view utf8, const Rect& b
 void GpuPainter::drawTextClipped(const Font& font, std::string_view utf8, Vec2 topLeft, Color color,
                                  const Rect& clip) {
     if (!std::isfinite(topLeft.x) || !std::isfinite(topLeft.y) || color.a <= 0) return;
-    TextLayout layout = font.layout(utf8);
+    const TextLayout& layout = font.cachedLayout(utf8);
     float limit = static_cast<float>(Texture::maxSize) * 2.0f;
     float originX = std::floor(std::clamp(topLeft.x, -limit, limit) + 0.5f);
     float originY = std::floor(std::clamp(topLeft.y, -limit, limit) + 0.5f);

@@ -1,6 +1,7 @@
 #include "engine/physics/CharacterController.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -58,7 +59,9 @@ uint8_t CharacterController::move(Vec3 motion) {
     const float skin = skinWidth_;
     Vec3 pos = shape.position;
     uint8_t flags = CollisionFlags::None;
-    std::vector<ControllerColliderHit> hits;
+    // Each of the three slides below meets at most kSlides colliders; a move makes no heap blocks.
+    std::array<ControllerColliderHit, size_t{3} * kSlides> hits;
+    size_t hitCount = 0;
 
     // Moves the capsule centre by `delta`, sliding along what it meets; returns the distance gone.
     auto slide = [&](Vec3 delta, bool vertical) {
@@ -90,7 +93,7 @@ uint8_t CharacterController::move(Vec3 motion) {
             record.normal = hit->normal;
             record.moveDirection = dir;
             record.moveLength = travel;
-            hits.push_back(record);
+            hits[hitCount++] = record;
             // Rising stops at a ceiling and falling on ground it can stand on; off an edge or a
             // slope too steep to stand on, it slides down and away.
             if (vertical && (delta.y > 0 || hit->normal.y >= cosLimit)) break;
@@ -122,7 +125,8 @@ uint8_t CharacterController::move(Vec3 motion) {
     World& world = engine().world();
     World::CallScope scope(world);
     Ref<GameObject> self(gameObject());
-    for (const auto& hit : hits) {
+    for (size_t i = 0; i < hitCount; ++i) {
+        const ControllerColliderHit& hit = hits[i];
         GameObject* go = self.get();
         if (!go) break;
         world.sendControllerHit(*go, hit);

@@ -76,6 +76,9 @@ void VolumeComponent::setParameters(
     std::initializer_list<std::pair<std::string_view, VolumeParameter*>> parameters) {
     parameters_.clear();
     names_.clear();
+    // One block each: components are made for every stack and profile.
+    parameters_.reserve(parameters.size());
+    names_.reserve(parameters.size());
     for (const auto& [name, parameter] : parameters) {
         names_.push_back(name);
         parameters_.push_back(parameter);

@@ -26,7 +26,7 @@ void collectCanvases(const GameObject& object, std::vector<Canvas*>& out) {
 
 std::vector<Canvas*> canvasesInDrawOrder(const World& world) {
     std::vector<Canvas*> canvases;
-    for (GameObject* root : world.rootObjects()) collectCanvases(*root, canvases);
+    world.forEachRoot([&canvases](const GameObject& root) { collectCanvases(root, canvases); });
     std::stable_sort(canvases.begin(), canvases.end(),
                      [](const Canvas* a, const Canvas* b) { return a->sortingOrder() < b->sortingOrder(); });
     return canvases;

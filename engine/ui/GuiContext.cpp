@@ -16,21 +16,20 @@ constexpr Color buttonNormal{0.24f, 0.24f, 0.24f, 0.9f};
 constexpr Color buttonHover{0.32f, 0.32f, 0.32f, 0.9f};
 constexpr Color buttonPressed{0.14f, 0.14f, 0.14f, 0.9f};
 
-std::vector<std::string_view> splitLines(std::string_view text) {
-    std::vector<std::string_view> lines;
+void splitLines(std::string_view text, std::vector<std::string_view>& lines) {
+    lines.clear();
     size_t start = 0;
     for (size_t nl; (nl = text.find('\n', start)) != std::string_view::npos; start = nl + 1) {
         lines.push_back(text.substr(start, nl - start));
     }
     lines.push_back(text.substr(start));
-    return lines;
 }
 
 // Breaks each line between words where it is wider than `width`; a word wider than
 // that keeps a line of its own.
-std::vector<std::string_view> wrapLines(const Font& font, const std::vector<std::string_view>& lines,
-                                        float width) {
-    std::vector<std::string_view> out;
+void wrapLines(const Font& font, const std::vector<std::string_view>& lines, float width,
+               std::vector<std::string_view>& out) {
+    out.clear();
     for (std::string_view line : lines) {
         while (static_cast<float>(font.measure(line).width) > width) {
             size_t cut = std::string_view::npos;
@@ -46,7 +45,6 @@ std::vector<std::string_view> wrapLines(const Font& font, const std::vector<std:
         }
         out.push_back(line);
     }
-    return out;
 }
 
 }  // namespace
@@ -85,8 +83,10 @@ void GuiContext::drawText(const Rect& rect, std::string_view text, const GuiStyl
     if (!f || text.empty()) return;
     Rect clip = rect.intersection(painter_->clip());
     if (clip.width <= 0 || clip.height <= 0) return;
-    std::vector<std::string_view> lines = splitLines(text);
-    if (style.wordWrap) lines = wrapLines(*f, lines, rect.width);
+    // The line lists keep their storage from one label to the next.
+    splitLines(text, split_);
+    if (style.wordWrap) wrapLines(*f, split_, rect.width, wrapped_);
+    const std::vector<std::string_view>& lines = style.wordWrap ? wrapped_ : split_;
     Vec2 align = anchorFractions(style.alignment);
     float blockHeight = static_cast<float>(f->lineHeight() * static_cast<int>(lines.size()));
     float top = rect.y + (rect.height - blockHeight) * align.y;

@@ -3,6 +3,7 @@
 #include <map>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "engine/core/Math.h"
 #include "engine/gfx/Font.h"
@@ -45,6 +46,7 @@ private:
     bool fontFailed_ = false;
     int nextControl_ = 0;  // buttons are told apart by their call order within a pass
     int pressedControl_ = -1;
+    std::vector<std::string_view> split_, wrapped_;  // the lines of the text being drawn
 };
 
 }  // namespace engine::ui

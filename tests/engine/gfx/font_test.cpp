@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "TempDir.h"
+#include "bench/support/HeapCount.h"
 #include "tests/support/Painter.h"
 
 using namespace engine;
@@ -93,6 +94,46 @@ TEST_F(FontTest, MultiLineTextMeasuresItsWidestLine) {
     EXPECT_EQ(layout.lines[1].baseline - layout.lines[0].baseline, font->lineHeight());
     EXPECT_EQ(layout.lines[1].glyphCount, 2u);
     EXPECT_EQ(layout.glyphs[2].x, 0) << "each line starts at the left edge";
+}
+
+TEST_F(FontTest, KeptLayoutsEqualFreshOnesAndAreReused) {
+    auto same = [](const TextLayout& a, const TextLayout& b) {
+        if (a.width != b.width || a.height != b.height || a.glyphs.size() != b.glyphs.size() ||
+            a.lines.size() != b.lines.size())
+            return false;
+        for (size_t i = 0; i < a.glyphs.size(); ++i) {
+            if (a.glyphs[i].glyph != b.glyphs[i].glyph || a.glyphs[i].x != b.glyphs[i].x ||
+                a.glyphs[i].baseline != b.glyphs[i].baseline)
+                return false;
+        }
+        for (size_t i = 0; i < a.lines.size(); ++i) {
+            if (a.lines[i].width != b.lines[i].width || a.lines[i].firstGlyph != b.lines[i].firstGlyph ||
+                a.lines[i].glyphCount != b.lines[i].glyphCount)
+                return false;
+        }
+        return true;
+    };
+    // More texts than are kept, so that the later ones take the earlier ones' places.
+    const std::vector<std::string> texts = {
+        "FPS: 60",      "FPS: 59.5", "",  "a\nb", "\tx",    "AV", "long " + std::string(600, 'w'),
+        "Hello, World", "x\r\ny",    "1", "2",    "FPS: 61"};
+    for (int round = 0; round < 2; ++round) {
+        for (const std::string& text : texts) {
+            EXPECT_TRUE(same(font->cachedLayout(text), font->layout(text)))
+                << '"' << text << "\" round " << round;
+        }
+    }
+
+    const FontPtr other = font->withSize(21);  // fresh kept layouts
+    const Font& f = *other;
+    // Every place taken, every glyph rendered.
+    for (int i = 0; i < 10; ++i) f.cachedLayout("FPS: 0123456789." + std::to_string(i));
+    const TextLayout* first = &f.cachedLayout("FPS: 60");
+    const heapcount::Counts before = heapcount::thisThread();
+    EXPECT_EQ(&f.cachedLayout("FPS: 60"), first) << "the same text is looked up";
+    f.cachedLayout("FPS: 59.99998");  // a new value takes the oldest place, in its storage
+    f.measure("FPS: 60");
+    EXPECT_EQ((heapcount::thisThread() - before).news, 0u);
 }
 
 TEST_F(FontTest, MalformedUtf8ShowsReplacementCharacters) {
