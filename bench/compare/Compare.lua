@@ -88,16 +88,17 @@ function Compare.frameCounter(settings, label)
 end
 
 -- Times `run(n)` (n calls of one kind) a few times after a warm-up that lets traces form;
--- prints the best time per call, in nanoseconds.
+-- prints the best time per call, in nanoseconds of the thread's CPU time, which a loaded
+-- machine disturbs less than the wall clock.
 function Compare.perCall(name, run)
     local n = 200000
     run(n)
     run(n)
     local best = math.huge
     for _ = 1, 7 do
-        local start = Compare.now()
+        local start = Compare.threadCpu()
         run(n)
-        best = math.min(best, Compare.now() - start)
+        best = math.min(best, Compare.threadCpu() - start)
     end
     print(string.format("compare: call=%s ns_per_call=%.2f", name, best * 1e9 / n))
     io.stdout:flush()
