@@ -142,7 +142,7 @@ struct LayerState {
             .var<&Thing::speed>("speed")
             .var<&Thing::where>("where")
             .end();
-        state.beginClass<Point>("Point").var<&Point::x>("x").end();
+        state.beginClass<Point>("Point").constructor<double, double, double>().var<&Point::x>("x").end();
         state.beginClass<PlainThing>("PlainThing").method<&PlainThing::add>("add").end();
         state.beginClass<engine::Object>("Object").end();
         state.beginClass<engine::Rect>("Rect").var<&engine::Rect::x>("x").end();
@@ -160,10 +160,11 @@ struct LayerState {
 
 // Runs a Lua loop of kCallsPerIteration calls per benchmark iteration.
 void runLoop(benchmark::State& bench, lua_State* L, const char* body) {
-    std::string code = std::string(
-                           "local raw, rawProp, thing, plain, gauge = raw, rawProp, thing, plain, gauge\n"
-                           "return function() local s = 0 for i = 1, ") +
-                       std::to_string(kCallsPerIteration) + " do " + body + " end return s end";
+    std::string code =
+        std::string(
+            "local raw, rawProp, thing, plain, gauge, Point = raw, rawProp, thing, plain, gauge, Point\n"
+            "return function() local s = 0 for i = 1, ") +
+        std::to_string(kCallsPerIteration) + " do " + body + " end return s end";
     const auto used = timeLuaLoop(bench, L, code, 3000);  // a long warm-up lets traces form
     long calls = static_cast<long>(bench.iterations()) * kCallsPerIteration;
     bench.counters["ns_per_call"] = benchmark::Counter(
@@ -217,6 +218,10 @@ void assetMethodLayer(benchmark::State& b) {
 }
 void assetValueReadLayer(benchmark::State& b) {
     layerLoop(b, "local r = gauge.rect");
+}
+// As sprites are moved from Lua: a new value made and written to a property.
+void valuePropertyWriteLayer(benchmark::State& b) {
+    layerLoop(b, "thing.where = Point.New(i, 2, 3)");
 }
 void propertyWriteLayer(benchmark::State& b) {
     layerLoop(b, "thing.speed = i");
@@ -285,6 +290,7 @@ BENCHMARK(valuePropertyReadLayer);
 BENCHMARK(valuePropertyReadRaw);
 BENCHMARK(assetMethodLayer);
 BENCHMARK(assetValueReadLayer);
+BENCHMARK(valuePropertyWriteLayer);
 BENCHMARK(propertyWriteLayer);
 BENCHMARK(propertyWriteRaw);
 BENCHMARK(scriptFunctionLayer);
