@@ -14,6 +14,7 @@ int liveCounters = 0;
 struct Counter : std::enable_shared_from_this<Counter> {
     Counter() { ++liveCounters; }
     explicit Counter(int v) : value(v) { ++liveCounters; }
+    // NOLINTNEXTLINE(bugprone-copy-constructor-init): a copy is a new object with its own ownership
     Counter(const Counter& o) : std::enable_shared_from_this<Counter>(), value(o.value), label(o.label) {
         ++liveCounters;
     }
