@@ -1,8 +1,10 @@
 // Calls across the Lua boundary through the binding layer and through a hand-written
 // raw C API binding, in one run: Lua -> native methods (on a class with properties and
 // on one with methods only; one taking and giving a number), property reads (of a
-// number and of a value type) and writes, and native -> Lua calls of a script function. "ns_per_call" is the
-// figure to compare; "allocs_per_call" counts C++ heap allocations during the timed loop.
+// number and of a value type) and writes, and native -> Lua calls of a script function; and the two
+// calls that bench/compare/run sets beside the other host's, on a class shaped as the engine's assets
+// are. "ns_per_call" is the figure to compare; "allocs_per_call" counts C++ heap allocations during
+// the timed loop.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -10,6 +12,8 @@
 #include <new>
 
 #include "bench/support/LuaLoop.h"
+#include "engine/core/Asset.h"
+#include "engine/core/Math.h"
 #include "engine/script/Binding.h"
 
 namespace {
@@ -32,6 +36,13 @@ struct Thing : std::enable_shared_from_this<Thing> {
 struct PlainThing : std::enable_shared_from_this<PlainThing> {
     int value = 0;
     void add(int n) { value += n; }
+};
+// As a material and a sprite are: an asset with a base class, a float read by property id or by
+// name (two overloads), and a rectangle read as a value.
+struct Gauge : engine::Asset {
+    float level = 2;
+    engine::Rect area{0, 0, 32, 32};
+    const engine::Rect& rect() const { return area; }
 };
 
 // ---- the raw binding ----------------------------------------------------------------
@@ -131,19 +142,29 @@ struct LayerState {
             .var<&Thing::speed>("speed")
             .var<&Thing::where>("where")
             .end();
-        state.beginClass<Point>("Point").var<&Point::x>("x").end();
+        state.beginClass<Point>("Point").constructor<double, double, double>().var<&Point::x>("x").end();
         state.beginClass<PlainThing>("PlainThing").method<&PlainThing::add>("add").end();
+        state.beginClass<engine::Object>("Object").end();
+        state.beginClass<engine::Rect>("Rect").var<&engine::Rect::x>("x").end();
+        state.beginClass<Gauge>("Gauge")
+            .base<engine::Object>()
+            .method<[](const Gauge& g, int) { return g.level; },
+                    [](const Gauge& g, std::string_view) { return g.level; }>("GetFloat")
+            .readonly<&Gauge::rect>("rect")
+            .end();
         state.setGlobal("thing", std::make_shared<Thing>());
         state.setGlobal("plain", std::make_shared<PlainThing>());
+        state.setGlobal("gauge", std::make_shared<Gauge>());
     }
 };
 
 // Runs a Lua loop of kCallsPerIteration calls per benchmark iteration.
 void runLoop(benchmark::State& bench, lua_State* L, const char* body) {
-    std::string code = std::string(
-                           "local raw, rawProp, thing, plain = raw, rawProp, thing, plain\n"
-                           "return function() local s = 0 for i = 1, ") +
-                       std::to_string(kCallsPerIteration) + " do " + body + " end return s end";
+    std::string code =
+        std::string(
+            "local raw, rawProp, thing, plain, gauge, Point = raw, rawProp, thing, plain, gauge, Point\n"
+            "return function() local s = 0 for i = 1, ") +
+        std::to_string(kCallsPerIteration) + " do " + body + " end return s end";
     const auto used = timeLuaLoop(bench, L, code, 3000);  // a long warm-up lets traces form
     long calls = static_cast<long>(bench.iterations()) * kCallsPerIteration;
     bench.counters["ns_per_call"] = benchmark::Counter(
@@ -191,6 +212,16 @@ void valuePropertyReadLayer(benchmark::State& b) {
 }
 void valuePropertyReadRaw(benchmark::State& b) {
     rawLoop(b, "local p = rawProp.where");
+}
+void assetMethodLayer(benchmark::State& b) {
+    layerLoop(b, "s = s + gauge:GetFloat(i)");
+}
+void assetValueReadLayer(benchmark::State& b) {
+    layerLoop(b, "local r = gauge.rect");
+}
+// As sprites are moved from Lua: a new value made and written to a property.
+void valuePropertyWriteLayer(benchmark::State& b) {
+    layerLoop(b, "thing.where = Point.New(i, 2, 3)");
 }
 void propertyWriteLayer(benchmark::State& b) {
     layerLoop(b, "thing.speed = i");
@@ -257,6 +288,9 @@ BENCHMARK(propertyReadLayer);
 BENCHMARK(propertyReadRaw);
 BENCHMARK(valuePropertyReadLayer);
 BENCHMARK(valuePropertyReadRaw);
+BENCHMARK(assetMethodLayer);
+BENCHMARK(assetValueReadLayer);
+BENCHMARK(valuePropertyWriteLayer);
 BENCHMARK(propertyWriteLayer);
 BENCHMARK(propertyWriteRaw);
 BENCHMARK(scriptFunctionLayer);

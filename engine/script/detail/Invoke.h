@@ -146,21 +146,30 @@ struct Method {
 
     static int call(lua_State* L) {
         Self* self = checkObject<Self>(L, 1);
-        return invokeWith<typename Tr::Result>(L, 2, static_cast<Args*>(nullptr),
-                                               [self](auto&&... a) -> decltype(auto) {
-                                                   if constexpr (Tr::member) {
-                                                       return (self->*F)(std::forward<decltype(a)>(a)...);
-                                                   } else {
-                                                       if constexpr (Shape::selfByPointer) {
-                                                           return F(self, std::forward<decltype(a)>(a)...);
-                                                       } else {
-                                                           return F(*self, std::forward<decltype(a)>(a)...);
-                                                       }
-                                                   }
-                                               });
+        return invokeWith<typename Tr::Result>(L, 2, static_cast<Args*>(nullptr), callOn(self));
     }
-    static bool matches(lua_State* L) {
-        return isObject<Self>(L, 1) && argumentsMatch(L, 2, static_cast<Args*>(nullptr));
+    // One overload's turn: false when the call's values do not fit it. The arguments are
+    // matched before the object, so a destroyed object is reported only to an overload it
+    // fits; the object is looked at once, for both the match and the call.
+    static bool tryCall(lua_State* L, int& result) {
+        if (!argumentsMatch(L, 2, static_cast<Args*>(nullptr))) return false;
+        Self* self = toObject<Self>(L, 1);
+        if (!self) return false;
+        result = invokeWith<typename Tr::Result>(L, 2, static_cast<Args*>(nullptr), callOn(self));
+        return true;
+    }
+
+private:
+    static auto callOn(Self* self) {
+        return [self](auto&&... a) -> decltype(auto) {
+            if constexpr (Tr::member) {
+                return (self->*F)(std::forward<decltype(a)>(a)...);
+            } else if constexpr (Shape::selfByPointer) {
+                return F(self, std::forward<decltype(a)>(a)...);
+            } else {
+                return F(*self, std::forward<decltype(a)>(a)...);
+            }
+        };
     }
 };
 
@@ -173,7 +182,11 @@ struct StaticFunction {
             L, 1, static_cast<Args*>(nullptr),
             [](auto&&... a) -> decltype(auto) { return F(std::forward<decltype(a)>(a)...); });
     }
-    static bool matches(lua_State* L) { return argumentsMatch(L, 1, static_cast<Args*>(nullptr)); }
+    static bool tryCall(lua_State* L, int& result) {
+        if (!argumentsMatch(L, 1, static_cast<Args*>(nullptr))) return false;
+        result = call(L);
+        return true;
+    }
 };
 
 std::string describeArguments(lua_State* L, int base);
@@ -181,7 +194,7 @@ std::string describeArguments(lua_State* L, int base);
 template <class... Candidates>
 int callOverload(lua_State* L, int base) {
     int result = -1;
-    bool found = ((Candidates::matches(L) ? (result = Candidates::call(L), true) : false) || ...);
+    bool found = (Candidates::tryCall(L, result) || ...);
     if (!found) throw ScriptError("no overload takes " + describeArguments(L, base));
     return result;
 }

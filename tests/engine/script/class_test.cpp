@@ -14,6 +14,7 @@ int liveCounters = 0;
 struct Counter : std::enable_shared_from_this<Counter> {
     Counter() { ++liveCounters; }
     explicit Counter(int v) : value(v) { ++liveCounters; }
+    // NOLINTNEXTLINE(bugprone-copy-constructor-init): a copy is a new object with its own ownership
     Counter(const Counter& o) : std::enable_shared_from_this<Counter>(), value(o.value), label(o.label) {
         ++liveCounters;
     }
@@ -69,6 +70,8 @@ public:
     const char* typeName() const override { return "Probe"; }
     int hits = 0;
     void hit() { ++hits; }
+    void hitBy(int n) { hits += n; }
+    void hitByName(const std::string& name) { hits += static_cast<int>(name.size()); }
 };
 
 void registerTestClasses(engine::script::ScriptState& state) {
@@ -108,6 +111,7 @@ void registerTestClasses(engine::script::ScriptState& state) {
     state.beginClass<Probe>("Probe")
         .base<engine::Object>()
         .method<&Probe::hit>("hit")
+        .method<&Probe::hitBy, &Probe::hitByName>("hitBy")
         .readonly<&Probe::hits>("hits")
         .end();
 }
@@ -191,11 +195,16 @@ TEST_F(ClassTest, DestroyedEngineObjectsRaiseWhenUsed) {
     Probe* probe = go->addComponent<Probe>();
     state.setGlobal("probe", probe);
     state.setGlobal("go", go);
-    state.doString("probe:hit() assert(probe.hits == 1)", "t");
-    EXPECT_EQ(probe->hits, 1);
+    state.doString("probe:hit() probe:hitBy(2) probe:hitBy('abc') assert(probe.hits == 6)", "t");
+    EXPECT_EQ(probe->hits, 6);
     engine::GameObject::destroy(go);
+    // An overloaded method says "destroyed" to a call one of its overloads takes, and names
+    // the arguments when none takes them.
     state.doString(R"lua(
         expectError("attempt to use a destroyed Probe", function() probe:hit() end)
+        expectError("Probe.hitBy: attempt to use a destroyed Probe", function() probe:hitBy(2) end)
+        expectError("Probe.hitBy: attempt to use a destroyed Probe", function() probe:hitBy("abc") end)
+        expectError("Probe.hitBy: no overload takes (boolean)", function() probe:hitBy(true) end)
         expectError("Probe.hits: attempt to use a destroyed Probe", function() return probe.hits end)
         expectError("destroyed", function() return go.name end)
         assert(tostring(go) == "Engine.GameObject (destroyed)", tostring(go))
