@@ -258,6 +258,22 @@ void ScriptState::openModule(lua_CFunction open, std::string_view loadedName) {
     lua_settop(L, base);
 }
 
+void ScriptState::preloadModule(std::string_view name, lua_CFunction open) {
+    lua_State* L = openThread(*data_);
+    int base = lua_gettop(L);
+    lua_getfield(L, LUA_REGISTRYINDEX, "_LOADED");  // the package library as require sees it
+    lua_getfield(L, -1, "package");
+    if (lua_istable(L, -1)) lua_getfield(L, -1, "preload");
+    if (!lua_istable(L, -1)) {
+        lua_settop(L, base);
+        throw ScriptError("cannot preload " + std::string(name) + ": package.preload is not a table");
+    }
+    lua_pushlstring(L, name.data(), name.size());
+    lua_pushcfunction(L, open);
+    lua_rawset(L, -3);
+    lua_settop(L, base);
+}
+
 void ScriptState::loadAndRun(const std::string& text, const std::string& chunkName) {
     lua_State* L = openThread(*data_);
     int base = lua_gettop(L);

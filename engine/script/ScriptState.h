@@ -50,6 +50,9 @@ public:
     // Calls a C module's open function with `loadedName` as its argument, and stores
     // its first result in package.loaded[loadedName] when a name is given.
     void openModule(lua_CFunction open, std::string_view loadedName = {});
+    // Makes `require(name)` open the module on its first call (package.preload), so
+    // that a module no script asks for costs the state nothing.
+    void preloadModule(std::string_view name, lua_CFunction open);
 
     // Runs a file found through the loader's search paths.
     void doFile(std::string_view fileName);

@@ -24,17 +24,26 @@ engine::Ref<LuaManager> LuaManager::instance;
 
 namespace {
 
-// The Lua C modules, in the order they are opened. Each registers itself except
-// cjson, whose two tables go into the loaded-modules table for require.
+// The Lua C modules. Those that set globals are opened now, as scripts find them
+// without require; the rest open on their first require, so that a game that never
+// asks for one pays nothing for it.
 void openModules(ScriptState& state) {
     // The three protocol codecs are the project's own modules (luamods/).
-    state.openModule(luaopen_pb, "pb");
-    state.openModule(luaopen_sproto_core);
-    state.openModule(luaopen_protobuf_c);
+    state.preloadModule("pb", luaopen_pb);
+    // Opening pb would preload its sub-modules; they are required without it too.
+    state.preloadModule("pb.io", luaopen_pb_io);
+    state.preloadModule("pb.conv", luaopen_pb_conv);
+    state.preloadModule("pb.buffer", luaopen_pb_buffer);
+    state.preloadModule("pb.slice", luaopen_pb_slice);
+    state.preloadModule("pb.unsafe", luaopen_pb_unsafe);
+    state.preloadModule("sproto.core", luaopen_sproto_core);
+    state.openModule(luaopen_protobuf_c);  // the global `protobuf`
     state.openModule(luaopen_lpeg);
-    state.openModule(luaopen_bit);
-    state.openModule(luaopen_cjson, "cjson");
-    state.openModule(luaopen_cjson_safe, "cjson.safe");
+#if !SHELL_LUAJIT
+    state.openModule(luaopen_bit);  // LuaJIT's standard libraries have bit built in
+#endif
+    state.preloadModule("cjson", luaopen_cjson);
+    state.preloadModule("cjson.safe", luaopen_cjson_safe);
 }
 
 bool runsScript(const ScriptState& state) {

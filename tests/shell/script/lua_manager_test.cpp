@@ -59,6 +59,27 @@ TEST_F(LuaManagerTest, CreationOpensTheModulesAndRegistersEveryClassWithAnEmptyS
     )lua");
 }
 
+// The modules without globals open on their first require: whenever that comes, it
+// gives the one module, as an eager open would.
+TEST_F(LuaManagerTest, ModulesRequiredLateAreOneWorkingModule) {
+    createManager();
+    run(R"lua(
+        local sub = require "pb.slice"  -- a sub-module before its library
+        assert(type(sub.new) == "function")
+        Engine.GameObject.New("used first")
+        collectgarbage()
+        for _, name in ipairs {"pb", "pb.io", "pb.conv", "pb.buffer", "pb.slice", "pb.unsafe", "sproto.core",
+                               "cjson", "cjson.safe"} do
+            local first = require(name)
+            assert(type(first) == "table", name)
+            assert(rawequal(require(name), first) and rawequal(package.loaded[name], first), name)
+        end
+        assert(require("cjson").encode({1, 2}) == "[1,2]")
+        assert(require("pb").tohex("AB") == "41 42")
+        assert(type(protobuf.c) == "table" and package.loaded["protobuf.c"] == protobuf.c)
+    )lua");
+}
+
 TEST_F(LuaManagerTest, InitLuaPathLogsItsFiveLinesAndAddsTheFiveSearchPathsInOrder) {
     createManager();
     manager->InitLuaPath();
