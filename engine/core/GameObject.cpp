@@ -64,7 +64,7 @@ Engine& Component::engine() const {
 }
 
 RectTransform* GameObject::rectTransform() const {
-    return dynamic_cast<RectTransform*>(transform_);
+    return as<RectTransform>(transform_);
 }
 
 bool GameObject::keptAcrossLoads() const {

@@ -10,8 +10,13 @@
 
 namespace engine {
 
+const RectTransform* RectTransform::rectParent() const {
+    Transform* p = parent();
+    return p ? GameObject::as<RectTransform>(p) : nullptr;
+}
+
 Rect RectTransform::parentRect() const {
-    auto* p = dynamic_cast<const RectTransform*>(parent());
+    const RectTransform* p = rectParent();
     return p ? p->rect() : Rect{};
 }
 
@@ -42,7 +47,7 @@ void RectTransform::noteDimensions() {
     if (!go) return;
     std::vector<Ref<Behaviour>> told;
     for (const auto& c : go->components()) {
-        auto* b = dynamic_cast<Behaviour*>(c.get());
+        auto* b = GameObject::as<Behaviour>(c.get());
         if (b && b->alive() && b->isActiveAndEnabled()) told.emplace_back(b);
     }
     if (told.empty()) return;
@@ -58,7 +63,7 @@ void RectTransform::noteDimensions() {
 }
 
 void RectTransform::placeInParent() {
-    if (!dynamic_cast<const RectTransform*>(parent())) return;
+    if (!rectParent()) return;
     Rect pr = parentRect();
     float ax = anchorMin_.x + (anchorMax_.x - anchorMin_.x) * pivot_.x;
     float ay = anchorMin_.y + (anchorMax_.y - anchorMin_.y) * pivot_.y;
@@ -70,7 +75,7 @@ void RectTransform::placeInParent() {
 void RectTransform::refreshLayout() {
     applyLayout();
     for (Transform* c : children()) {
-        if (auto* rt = dynamic_cast<RectTransform*>(c)) rt->refreshLayout();
+        if (auto* rt = GameObject::as<RectTransform>(c)) rt->refreshLayout();
     }
 }
 

@@ -14,6 +14,7 @@ namespace engine {
 // onRectTransformDimensionsChange.
 class RectTransform : public Transform {
 public:
+    RectTransform() { claimKind(ComponentKind::RectTransform); }
     const char* typeName() const override { return "RectTransform"; }
 
     Vec2 anchorMin() const { return anchorMin_; }
@@ -56,6 +57,7 @@ private:
     void applyLayout();
     void placeInParent();
     void noteDimensions();
+    const RectTransform* rectParent() const;
     Rect parentRect() const;
 
     Vec2 anchorMin_{0.5f, 0.5f};
@@ -65,5 +67,8 @@ private:
     Vec2 anchoredPosition_;
     Rect lastRect_{-50, -50, 100, 100};  // the rectangle the behaviours last heard of
 };
+
+template <>
+inline constexpr uint8_t componentKindOf<RectTransform> = static_cast<uint8_t>(ComponentKind::RectTransform);
 
 }  // namespace engine

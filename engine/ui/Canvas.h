@@ -24,6 +24,7 @@ namespace engine::ui {
 // Canvases are drawn lowest sortingOrder first; a disabled canvas hides everything below it.
 class Canvas : public Behaviour {
 public:
+    Canvas() { claimKind(ComponentKind::Canvas); }
     const char* typeName() const override { return "Canvas"; }
 
     int sortingOrder() const { return sortingOrder_; }
@@ -63,3 +64,7 @@ private:
 std::vector<Canvas*> canvasesInDrawOrder(const World& world);
 
 }  // namespace engine::ui
+
+template <>
+inline constexpr uint8_t engine::componentKindOf<engine::ui::Canvas> =
+    static_cast<uint8_t>(engine::ComponentKind::Canvas);

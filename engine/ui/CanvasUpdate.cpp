@@ -17,7 +17,7 @@ void rebuildGraphics(const GameObject& object) {
     if (!visible(object)) return;
     if (auto* nested = object.getComponent<Canvas>(); nested && !nested->enabled()) return;
     for (const auto& component : object.components()) {
-        auto* graphic = dynamic_cast<Graphic*>(component.get());
+        auto* graphic = GameObject::as<Graphic>(component.get());
         if (graphic && graphic->alive() && graphic->enabled()) graphic->rebuildIfDirty();
     }
     for (Transform* child : object.transform()->children()) rebuildGraphics(*child->gameObject());

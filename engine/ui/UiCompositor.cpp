@@ -90,7 +90,7 @@ void UiCompositor::drawElement(const GameObject& object, const Canvas& root,
     bool placed = false;
     Affine2 localToScreen;
     for (const auto& component : object.components()) {
-        auto* graphic = dynamic_cast<const Graphic*>(component.get());
+        auto* graphic = GameObject::as<Graphic>(component.get());
         if (!graphic || !graphic->alive() || !graphic->enabled()) continue;
         if (!placed) localToScreen = root.localToScreen(*object.transform());
         placed = true;
