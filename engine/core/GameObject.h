@@ -52,6 +52,8 @@ public:
     bool activeInHierarchy() const { return activeInHierarchy_; }
     void setActive(bool active);
     bool keptAcrossLoads() const;
+    // Its place in the world's list of objects, which is in creation order, as rootObjects() is.
+    size_t worldIndex() const { return worldSlot_; }
 
     // Created at once: on an active object the component's awake and enable
     // calls run before this returns. nullptr when those calls destroyed it.

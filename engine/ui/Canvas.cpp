@@ -7,29 +7,19 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/RectTransform.h"
 #include "engine/core/World.h"
+#include "engine/ui/CanvasRegistry.h"
 
 namespace engine::ui {
 
-namespace {
-
-// A root canvas ends the search below it: canvases inside it are drawn as part of it.
-void collectCanvases(const GameObject& object, std::vector<Canvas*>& out) {
-    if (!object.alive() || !object.activeInHierarchy()) return;
-    if (Canvas* canvas = object.getComponent<Canvas>()) {
-        if (canvas->enabled()) out.push_back(canvas);
-        return;
-    }
-    for (Transform* child : object.transform()->children()) collectCanvases(*child->gameObject(), out);
+std::vector<Canvas*> canvasesInDrawOrder(const World& world) {
+    auto* registry = world.engine().services().find<CanvasRegistry>();
+    return registry ? registry->rootsInDrawOrder() : std::vector<Canvas*>{};
 }
 
-}  // namespace
-
-std::vector<Canvas*> canvasesInDrawOrder(const World& world) {
-    std::vector<Canvas*> canvases;
-    for (GameObject* root : world.rootObjects()) collectCanvases(*root, canvases);
-    std::stable_sort(canvases.begin(), canvases.end(),
-                     [](const Canvas* a, const Canvas* b) { return a->sortingOrder() < b->sortingOrder(); });
-    return canvases;
+// A canvas whose object never ran its disable call (the engine went first) leaves no trace.
+Canvas::~Canvas() {
+    if (!registered_ || !gameObject()) return;
+    if (auto* registry = engine().services().find<CanvasRegistry>()) registry->remove(this);
 }
 
 void Canvas::setScaleFactor(float factor) {
@@ -115,7 +105,14 @@ void Canvas::awake() {
 }
 
 void Canvas::onEnable() {
+    if (!registered_) engine().services().get<CanvasRegistry>().add(this);
+    registered_ = true;
     refreshLayout();
+}
+
+void Canvas::onDisable() {
+    if (registered_) engine().services().get<CanvasRegistry>().remove(this);
+    registered_ = false;
 }
 
 }  // namespace engine::ui

@@ -25,6 +25,7 @@ namespace engine::ui {
 class Canvas : public Behaviour {
 public:
     Canvas() { claimKind(ComponentKind::Canvas); }
+    ~Canvas() override;
     const char* typeName() const override { return "Canvas"; }
 
     int sortingOrder() const { return sortingOrder_; }
@@ -52,15 +53,17 @@ public:
 protected:
     void awake() override;
     void onEnable() override;
+    void onDisable() override;
 
 private:
+    bool registered_ = false;  // in the engine's CanvasRegistry
     int sortingOrder_ = 0;
     float scaleFactor_ = 1;
     int screenWidth_ = 0, screenHeight_ = 0;
 };
 
 // The active root canvases of a world in drawing order: lowest sortingOrder first, canvases with
-// equal orders in hierarchy order.
+// equal orders in hierarchy order. Found in the engine's CanvasRegistry, not by a walk of the scene.
 std::vector<Canvas*> canvasesInDrawOrder(const World& world);
 
 }  // namespace engine::ui

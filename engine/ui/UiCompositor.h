@@ -16,6 +16,7 @@ class GameObject;
 namespace engine::ui {
 
 class Canvas;
+class CanvasRegistry;
 
 // Composes the frame on the GPU: the cameras first (the scene renderer, when one is set), then
 // every active root canvas, lowest sorting order first (canvases with equal orders in hierarchy
@@ -48,11 +49,14 @@ public:
     void drawCanvases();
     // The active root canvases, in drawing order.
     std::vector<Canvas*> canvasesInDrawOrder() const;
+    // Scene objects the UI has looked at so far, over every frame: a frame without UI adds none.
+    size_t objectsVisited() const;
 
     GuiContext& gui() { return gui_; }
 
 private:
-    void drawElement(const GameObject& object, const Canvas& root, engine::GpuPainter& painter) const;
+    void drawElement(const GameObject& object, const Canvas& root, engine::GpuPainter& painter,
+                     CanvasRegistry& registry) const;
     bool frameFitsScreen();
 
     Engine& engine_;
@@ -62,6 +66,7 @@ private:
     Color clearColor_ = Color::black();
     bool sizeReported_ = false;
     bool framed_ = false;  // this frame fits the screen and is being drawn
+    std::vector<Canvas*> drawList_;
 };
 
 }  // namespace engine::ui
