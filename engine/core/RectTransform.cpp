@@ -34,15 +34,51 @@ void RectTransform::setSizeWithCurrentAnchors(Vec2 size) {
     applyLayout();
 }
 
+namespace {
+uint64_t layouts = 0;
+}  // namespace
+
+uint64_t RectTransform::layoutCount() {
+    return layouts;
+}
+
 void RectTransform::applyLayout() {
+    ++layouts;
     placeInParent();
     noteDimensions();
+}
+
+void RectTransform::setLayoutDirty() {
+    needsLayout_ = true;
+    markAbove();
+}
+
+// Ancestors up to the first marked one: a marked element's ancestors are marked.
+void RectTransform::markAbove() {
+    for (auto* p = const_cast<RectTransform*>(rectParent()); p && !p->belowNeedsLayout_;
+         p = const_cast<RectTransform*>(p->rectParent())) {
+        p->belowNeedsLayout_ = true;
+    }
+}
+
+void RectTransform::markChildren() {
+    bool any = false;
+    for (Transform* c : children()) {
+        if (auto* rt = GameObject::as<RectTransform>(c)) {
+            rt->needsLayout_ = true;
+            any = true;
+        }
+    }
+    if (!any || belowNeedsLayout_) return;
+    belowNeedsLayout_ = true;
+    markAbove();
 }
 
 void RectTransform::noteDimensions() {
     Rect now = rect();
     if (now == lastRect_) return;
     lastRect_ = now;
+    markChildren();  // their rectangles and places follow this one
     GameObject* go = gameObject();
     if (!go) return;
     std::vector<Ref<Behaviour>> told;
@@ -73,9 +109,25 @@ void RectTransform::placeInParent() {
 }
 
 void RectTransform::refreshLayout() {
+    needsLayout_ = false;
     applyLayout();
+    belowNeedsLayout_ = false;
     for (Transform* c : children()) {
         if (auto* rt = GameObject::as<RectTransform>(c)) rt->refreshLayout();
+    }
+}
+
+void RectTransform::layOutChanged() {
+    if (needsLayout_) {
+        needsLayout_ = false;
+        applyLayout();
+    }
+    if (!belowNeedsLayout_) return;
+    belowNeedsLayout_ = false;
+    // By index: a layout call may add children.
+    const auto& below = children();
+    for (size_t i = 0; i < below.size(); ++i) {
+        if (auto* rt = GameObject::as<RectTransform>(below[i])) rt->layOutChanged();
     }
 }
 

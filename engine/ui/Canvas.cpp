@@ -46,19 +46,24 @@ bool Canvas::isRootCanvas() const {
 }
 
 void Canvas::refreshLayout(int screenWidth, int screenHeight) {
+    if (RectTransform* rt = fitToScreen(screenWidth, screenHeight)) rt->layOutChanged();
+}
+
+RectTransform* Canvas::fitToScreen(int screenWidth, int screenHeight) {
     screenWidth_ = screenWidth;
     screenHeight_ = screenHeight;
     RectTransform* rt = rectTransform();
-    if (!rt) return;
+    if (!rt) return nullptr;
     if (isRootCanvas()) {
         float w = static_cast<float>(screenWidth), h = static_cast<float>(screenHeight);
         Vec2 pivot = rt->pivot();
         rt->setLocalRotation(Quat::identity());
         rt->setLocalScale({scaleFactor_, scaleFactor_, 1});
         rt->setLocalPosition({pivot.x * w, pivot.y * h, 0});
-        rt->setSizeDelta({w / scaleFactor_, h / scaleFactor_});
+        // Setting the same size would lay the canvas out again for nothing.
+        if (Vec2 size{w / scaleFactor_, h / scaleFactor_}; !(rt->sizeDelta() == size)) rt->setSizeDelta(size);
     }
-    rt->refreshLayout();
+    return rt;
 }
 
 void Canvas::refreshLayout() {
@@ -107,7 +112,11 @@ void Canvas::awake() {
 void Canvas::onEnable() {
     if (!registered_) engine().services().get<CanvasRegistry>().add(this);
     registered_ = true;
-    refreshLayout();
+    // All of it, once: what it holds may have been laid out by no canvas so far.
+    Engine* engine = Engine::currentOrNull();
+    RectTransform* rt = engine ? fitToScreen(engine->screen().width(), engine->screen().height())
+                               : fitToScreen(screenWidth_, screenHeight_);
+    if (rt) rt->refreshLayout();
 }
 
 void Canvas::onDisable() {

@@ -41,8 +41,9 @@ public:
     // The outermost enabled canvas around this one (itself when it is a root).
     const Canvas* rootCanvas() const;
 
-    // Sizes a root canvas to the screen and lays out every element below it. Without a size, the
-    // current engine's screen is used (or, with no engine, the last size given).
+    // Sizes a root canvas to the screen and lays out the elements below it that changed since
+    // (RectTransform::layOutChanged). Without a size, the current engine's screen is used (or,
+    // with no engine, the last size given).
     void refreshLayout(int screenWidth, int screenHeight);
     void refreshLayout();
 
@@ -56,6 +57,9 @@ protected:
     void onDisable() override;
 
 private:
+    // Sizes and places a root canvas's rect transform over the screen; returns that transform.
+    RectTransform* fitToScreen(int screenWidth, int screenHeight);
+
     bool registered_ = false;  // in the engine's CanvasRegistry
     int sortingOrder_ = 0;
     float scaleFactor_ = 1;
