@@ -28,7 +28,10 @@ bool visible(const GameObject& object) {
 }  // namespace
 
 UiCompositor::UiCompositor(Engine& engine, GraphicsDevice& device)
-    : engine_(engine), device_(device), gui_(engine.log()) {}
+    : engine_(engine),
+      device_(device),
+      gui_(engine.log()),
+      painter_(std::make_unique<GpuPainter>(device, 0, 0)) {}
 
 UiCompositor::~UiCompositor() {
     if (guiCompositor == this) guiCompositor = nullptr;
@@ -81,11 +84,12 @@ void UiCompositor::drawCanvases() {
     if (!registry) return;  // no canvas was ever enabled
     // A copy: updating and drawing may ask for the canvases again.
     drawList_ = registry->rootsInDrawOrder();
-    engine::GpuPainter painter(device_, w, h);
+    painter_->setTargetSize(w, h);
     for (Canvas* canvas : drawList_) {
         updateCanvas(*canvas, w, h);
-        drawElement(*canvas->gameObject(), *canvas, painter, *registry);
+        drawElement(*canvas->gameObject(), *canvas, *painter_, *registry);
     }
+    painter_->flush();
 }
 
 void UiCompositor::drawElement(const GameObject& object, const Canvas& root, engine::GpuPainter& painter,

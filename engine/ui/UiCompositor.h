@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "engine/core/FrameRenderer.h"
@@ -67,6 +68,7 @@ private:
     bool sizeReported_ = false;
     bool framed_ = false;  // this frame fits the screen and is being drawn
     std::vector<Canvas*> drawList_;
+    std::unique_ptr<engine::GpuPainter> painter_;  // kept, with its lists' room, from frame to frame
 };
 
 }  // namespace engine::ui
