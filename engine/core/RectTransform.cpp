@@ -10,7 +10,7 @@
 
 namespace engine {
 
-const RectTransform* RectTransform::rectParent() const {
+RectTransform* RectTransform::rectParent() const {
     Transform* p = parent();
     return p ? GameObject::as<RectTransform>(p) : nullptr;
 }
@@ -55,8 +55,7 @@ void RectTransform::setLayoutDirty() {
 
 // Ancestors up to the first marked one: a marked element's ancestors are marked.
 void RectTransform::markAbove() {
-    for (auto* p = const_cast<RectTransform*>(rectParent()); p && !p->belowNeedsLayout_;
-         p = const_cast<RectTransform*>(p->rectParent())) {
+    for (RectTransform* p = rectParent(); p && !p->belowNeedsLayout_; p = p->rectParent()) {
         p->belowNeedsLayout_ = true;
     }
 }

@@ -70,7 +70,7 @@ private:
     void markAbove();
     void placeInParent();
     void noteDimensions();
-    const RectTransform* rectParent() const;
+    RectTransform* rectParent() const;
     Rect parentRect() const;
 
     Vec2 anchorMin_{0.5f, 0.5f};
