@@ -5,6 +5,9 @@
 // Every iteration ends with glFinish, so a figure is the whole frame. The target is small, so that
 // the CPU side shows rather than llvmpipe's rasterising. allocs_per_frame counts our operator new
 // calls.
+//
+// Last, whole engine frames of many idle behaviours and no UI, drawn by the UI compositor over the
+// scene renderer, as the player draws: what the UI costs a scene that has none.
 #include <GLES3/gl3.h>
 #include <benchmark/benchmark.h>
 
@@ -25,6 +28,7 @@
 #include "engine/gfx/SceneRenderer.h"
 #include "engine/gfx/Shader.h"
 #include "engine/gfx/gl/GlContext.h"
+#include "engine/ui/UiCompositor.h"
 
 using namespace engine;
 
@@ -167,6 +171,30 @@ BENCHMARK(BM_SceneBatching)
     ->Args({10000, 10, 0})
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DirectDraws)->Args({1000, 0})->Args({1000, 2})->Args({5000, 0})->Unit(benchmark::kMicrosecond);
+
+struct Idle : Behaviour {
+    void update() override {}
+};
+
+void BM_IdleBehavioursUiFrame(benchmark::State& state) {
+    GraphicsDevice device(gl::createHeadlessContext(), kSize, kSize);
+    Engine engine(Scene::options());
+    SceneRenderer scene(engine);
+    ui::UiCompositor compositor(engine, device);
+    compositor.setSceneRenderer(&scene);
+    engine.setRenderer(&compositor);
+    GameObject::create("camera")->addComponent<Camera>();
+    for (int64_t i = 0; i < state.range(0); ++i) GameObject::create("idle")->addComponent<Idle>();
+    for (int i = 0; i < 3; ++i) engine.step();
+    heapcount::Counts before = heapcount::thisThread();
+    for (auto _ : state) {
+        engine.step();
+        glFinish();
+    }
+    reportAllocations(state, before);
+    engine.setRenderer(nullptr);
+}
+BENCHMARK(BM_IdleBehavioursUiFrame)->Arg(50000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -1,14 +1,22 @@
 // One boot-screen frame at 2800x1080 composed by the CPU painter and by the GPU painter, side by
-// side: a background stretched over the frame, a logo, a progress bar and the FPS text.
+// side: a background stretched over the frame, a logo, a progress bar and the FPS text. Then whole
+// engine frames of a still UI of panels and images drawn through the UI compositor.
 #include <benchmark/benchmark.h>
 
 #include <memory>
 
+#include "bench/support/HeapCount.h"
 #include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/RectTransform.h"
 #include "engine/gfx/Font.h"
 #include "engine/gfx/GpuPainter.h"
 #include "engine/gfx/GraphicsDevice.h"
 #include "engine/gfx/gl/GlContext.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectMask2D.h"
+#include "engine/ui/UiCompositor.h"
 #include "tests/support/Painter.h"
 
 using namespace engine;
@@ -70,6 +78,45 @@ void gpuPainter(benchmark::State& state) {
     }
 }
 BENCHMARK(gpuPainter)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A canvas of `panels` masked panels, each holding a row of 20 images, none of which changes.
+void compositorFrame(benchmark::State& state) {
+    const int panels = static_cast<int>(state.range(0));
+    EngineOptions options = EngineOptions::manual();
+    options.screenWidth = 1280;
+    options.screenHeight = 720;
+    Engine engine(options);
+    GraphicsDevice device(gl::createHeadlessContext(), options.screenWidth, options.screenHeight);
+    ui::UiCompositor compositor(engine, device);
+    engine.setRenderer(&compositor);
+    GameObject* canvas = GameObject::createUI("Canvas");
+    canvas->addComponent<ui::Canvas>();
+    for (int p = 0; p < panels; ++p) {
+        GameObject* panel = GameObject::createUI("Panel", canvas->transform());
+        panel->rectTransform()->setSizeDelta({1200, 30});
+        panel->rectTransform()->setAnchoredPosition({0, 340.0f - 35.0f * static_cast<float>(p % 20)});
+        panel->addComponent<ui::RectMask2D>();
+        panel->addComponent<ui::Image>()->setColor({0.1f, 0.1f, 0.1f, 1});
+        for (int i = 0; i < 20; ++i) {
+            GameObject* cell = GameObject::createUI("Cell", panel->transform());
+            cell->rectTransform()->setSizeDelta({50, 24});
+            cell->rectTransform()->setAnchoredPosition({-570.0f + 60.0f * static_cast<float>(i), 0});
+            cell->addComponent<ui::Image>()->setColor({0.05f * static_cast<float>(i), 0.5f, 0.2f, 1});
+        }
+    }
+    Texture corner(1, 1);
+    for (int i = 0; i < 3; ++i) engine.step();
+    heapcount::Counts before = heapcount::thisThread();
+    for (auto _ : state) {
+        engine.step();
+        device.readPixels(corner, {0, 0, 1, 1});
+    }
+    state.counters["allocs_per_frame"] =
+        benchmark::Counter(static_cast<double>((heapcount::thisThread() - before).news) /
+                           static_cast<double>(state.iterations()));
+    engine.setRenderer(nullptr);
+}
+BENCHMARK(compositorFrame)->Arg(20)->Arg(100)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
 

@@ -26,6 +26,7 @@ enum class FramePhase : uint8_t { Fixed, Update, Late, Gui, RenderObject, Count 
 // Overrides must not call them.
 class Behaviour : public Component {
 public:
+    Behaviour() { claimKind(ComponentKind::Behaviour); }
     ~Behaviour() override;
 
     bool enabled() const { return enabled_; }
@@ -108,5 +109,8 @@ private:
     std::unordered_map<std::string, std::function<void()>> methods_;
     std::unordered_map<std::string, std::function<void(const std::string&)>> messages_;
 };
+
+template <>
+inline constexpr uint8_t componentKindOf<Behaviour> = static_cast<uint8_t>(ComponentKind::Behaviour);
 
 }  // namespace engine

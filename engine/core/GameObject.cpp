@@ -64,7 +64,7 @@ Engine& Component::engine() const {
 }
 
 RectTransform* GameObject::rectTransform() const {
-    return dynamic_cast<RectTransform*>(transform_);
+    return as<RectTransform>(transform_);
 }
 
 bool GameObject::keptAcrossLoads() const {
@@ -82,6 +82,7 @@ void GameObject::setActive(bool active) {
 
 void GameObject::hierarchyChanged() {
     World::CallScope scope(world_);
+    if (RectTransform* rt = rectTransform()) rt->setLayoutDirty();  // its parent's rectangle is another
     updateActiveInHierarchy();
 }
 
@@ -91,6 +92,7 @@ void GameObject::updateActiveInHierarchy() {
     bool now = activeSelf_ && (!parent || parent->gameObject()->activeInHierarchy_);
     if (now == activeInHierarchy_) return;
     activeInHierarchy_ = now;
+    if (RectTransform* rt = rectTransform(); rt && now) rt->setLayoutDirty();
     // Index loop: awake calls may add components.
     for (size_t i = 0; i < components_.size(); ++i) {
         if (activeInHierarchy_ != now) return;  // a call flipped it back

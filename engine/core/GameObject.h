@@ -52,6 +52,8 @@ public:
     bool activeInHierarchy() const { return activeInHierarchy_; }
     void setActive(bool active);
     bool keptAcrossLoads() const;
+    // Its place in the world's list of objects, which is in creation order, as rootObjects() is.
+    size_t worldIndex() const { return worldSlot_; }
 
     // Created at once: on an active object the component's awake and enable
     // calls run before this returns. nullptr when those calls destroyed it.
@@ -68,7 +70,7 @@ public:
     T* getComponent() const {
         for (const auto& c : components_) {
             if (!c->alive()) continue;
-            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+            if (T* t = as<T>(c.get())) return t;
         }
         return nullptr;
     }
@@ -77,9 +79,22 @@ public:
         std::vector<T*> out;
         for (const auto& c : components_) {
             if (!c->alive()) continue;
-            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+            if (T* t = as<T>(c.get())) out.push_back(t);
         }
         return out;
+    }
+    // The component as a T, or nullptr; by its kind when T names one.
+    template <class T>
+    static T* as(Component* c) {
+        if constexpr (componentKindOf<T> != 0) {
+            return (c->kinds_ & componentKindOf<T>) != 0 ? static_cast<T*>(c) : nullptr;
+        } else {
+            return dynamic_cast<T*>(c);
+        }
+    }
+    template <class T>
+    static const T* as(const Component* c) {
+        return as<T>(const_cast<Component*>(c));
     }
     // This object first, then its descendants depth-first.
     template <class T>

@@ -10,8 +10,13 @@
 
 namespace engine {
 
+RectTransform* RectTransform::rectParent() const {
+    Transform* p = parent();
+    return p ? GameObject::as<RectTransform>(p) : nullptr;
+}
+
 Rect RectTransform::parentRect() const {
-    auto* p = dynamic_cast<const RectTransform*>(parent());
+    const RectTransform* p = rectParent();
     return p ? p->rect() : Rect{};
 }
 
@@ -29,20 +34,55 @@ void RectTransform::setSizeWithCurrentAnchors(Vec2 size) {
     applyLayout();
 }
 
+namespace {
+uint64_t layouts = 0;
+}  // namespace
+
+uint64_t RectTransform::layoutCount() {
+    return layouts;
+}
+
 void RectTransform::applyLayout() {
+    ++layouts;
     placeInParent();
     noteDimensions();
+}
+
+void RectTransform::setLayoutDirty() {
+    needsLayout_ = true;
+    markAbove();
+}
+
+// Ancestors up to the first marked one: a marked element's ancestors are marked.
+void RectTransform::markAbove() {
+    for (RectTransform* p = rectParent(); p && !p->belowNeedsLayout_; p = p->rectParent()) {
+        p->belowNeedsLayout_ = true;
+    }
+}
+
+void RectTransform::markChildren() {
+    bool any = false;
+    for (Transform* c : children()) {
+        if (auto* rt = GameObject::as<RectTransform>(c)) {
+            rt->needsLayout_ = true;
+            any = true;
+        }
+    }
+    if (!any || belowNeedsLayout_) return;
+    belowNeedsLayout_ = true;
+    markAbove();
 }
 
 void RectTransform::noteDimensions() {
     Rect now = rect();
     if (now == lastRect_) return;
     lastRect_ = now;
+    markChildren();  // their rectangles and places follow this one
     GameObject* go = gameObject();
     if (!go) return;
     std::vector<Ref<Behaviour>> told;
     for (const auto& c : go->components()) {
-        auto* b = dynamic_cast<Behaviour*>(c.get());
+        auto* b = GameObject::as<Behaviour>(c.get());
         if (b && b->alive() && b->isActiveAndEnabled()) told.emplace_back(b);
     }
     if (told.empty()) return;
@@ -58,7 +98,7 @@ void RectTransform::noteDimensions() {
 }
 
 void RectTransform::placeInParent() {
-    if (!dynamic_cast<const RectTransform*>(parent())) return;
+    if (!rectParent()) return;
     Rect pr = parentRect();
     float ax = anchorMin_.x + (anchorMax_.x - anchorMin_.x) * pivot_.x;
     float ay = anchorMin_.y + (anchorMax_.y - anchorMin_.y) * pivot_.y;
@@ -68,9 +108,25 @@ void RectTransform::placeInParent() {
 }
 
 void RectTransform::refreshLayout() {
+    needsLayout_ = false;
     applyLayout();
+    belowNeedsLayout_ = false;
     for (Transform* c : children()) {
-        if (auto* rt = dynamic_cast<RectTransform*>(c)) rt->refreshLayout();
+        if (auto* rt = GameObject::as<RectTransform>(c)) rt->refreshLayout();
+    }
+}
+
+void RectTransform::layOutChanged() {
+    if (needsLayout_) {
+        needsLayout_ = false;
+        applyLayout();
+    }
+    if (!belowNeedsLayout_) return;
+    belowNeedsLayout_ = false;
+    // By index: a layout call may add children.
+    const auto& below = children();
+    for (size_t i = 0; i < below.size(); ++i) {
+        if (auto* rt = GameObject::as<RectTransform>(below[i])) rt->layOutChanged();
     }
 }
 

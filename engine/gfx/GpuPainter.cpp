@@ -154,6 +154,13 @@ void GpuPainter::flush() {
     batches_.clear();
 }
 
+void GpuPainter::setTargetSize(int targetWidth, int targetHeight) {
+    flush();
+    width_ = targetWidth;
+    height_ = targetHeight;
+    resetClip();
+}
+
 void GpuPainter::setClip(const Rect& clip) {
     clip_ = clip;
 }

@@ -25,7 +25,8 @@ class Mesh;
 // everything blends "source over" with straight alpha; text sits at whole pixels.
 //
 // Quads are gathered and drawn in as few draws as the textures and clip changes allow; what was
-// gathered is drawn at flush() and when the painter goes. Main thread.
+// gathered is drawn at flush() and when the painter goes. A painter kept from frame to frame
+// keeps the room its lists grew to. Main thread.
 class GpuPainter {
 public:
     // Draws into the target that is bound on `device` now, of the given size.
@@ -36,6 +37,8 @@ public:
 
     int width() const { return width_; }
     int height() const { return height_; }
+    // Draws what was gathered, then paints a target of this size from here on, the clip reset.
+    void setTargetSize(int targetWidth, int targetHeight);
 
     // The clip starts as the whole target; setClip replaces it.
     void setClip(const Rect& clip);

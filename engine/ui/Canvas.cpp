@@ -7,29 +7,19 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/RectTransform.h"
 #include "engine/core/World.h"
+#include "engine/ui/CanvasRegistry.h"
 
 namespace engine::ui {
 
-namespace {
-
-// A root canvas ends the search below it: canvases inside it are drawn as part of it.
-void collectCanvases(const GameObject& object, std::vector<Canvas*>& out) {
-    if (!object.alive() || !object.activeInHierarchy()) return;
-    if (Canvas* canvas = object.getComponent<Canvas>()) {
-        if (canvas->enabled()) out.push_back(canvas);
-        return;
-    }
-    for (Transform* child : object.transform()->children()) collectCanvases(*child->gameObject(), out);
+std::vector<Canvas*> canvasesInDrawOrder(const World& world) {
+    auto* registry = world.engine().services().find<CanvasRegistry>();
+    return registry ? registry->rootsInDrawOrder() : std::vector<Canvas*>{};
 }
 
-}  // namespace
-
-std::vector<Canvas*> canvasesInDrawOrder(const World& world) {
-    std::vector<Canvas*> canvases;
-    world.forEachRoot([&canvases](const GameObject& root) { collectCanvases(root, canvases); });
-    std::stable_sort(canvases.begin(), canvases.end(),
-                     [](const Canvas* a, const Canvas* b) { return a->sortingOrder() < b->sortingOrder(); });
-    return canvases;
+// A canvas whose object never ran its disable call (the engine went first) leaves no trace.
+Canvas::~Canvas() {
+    if (!registered_ || !gameObject()) return;
+    if (auto* registry = engine().services().find<CanvasRegistry>()) registry->remove(this);
 }
 
 void Canvas::setScaleFactor(float factor) {
@@ -56,19 +46,24 @@ bool Canvas::isRootCanvas() const {
 }
 
 void Canvas::refreshLayout(int screenWidth, int screenHeight) {
+    if (RectTransform* rt = fitToScreen(screenWidth, screenHeight)) rt->layOutChanged();
+}
+
+RectTransform* Canvas::fitToScreen(int screenWidth, int screenHeight) {
     screenWidth_ = screenWidth;
     screenHeight_ = screenHeight;
     RectTransform* rt = rectTransform();
-    if (!rt) return;
+    if (!rt) return nullptr;
     if (isRootCanvas()) {
         float w = static_cast<float>(screenWidth), h = static_cast<float>(screenHeight);
         Vec2 pivot = rt->pivot();
         rt->setLocalRotation(Quat::identity());
         rt->setLocalScale({scaleFactor_, scaleFactor_, 1});
         rt->setLocalPosition({pivot.x * w, pivot.y * h, 0});
-        rt->setSizeDelta({w / scaleFactor_, h / scaleFactor_});
+        // Setting the same size would lay the canvas out again for nothing.
+        if (Vec2 size{w / scaleFactor_, h / scaleFactor_}; !(rt->sizeDelta() == size)) rt->setSizeDelta(size);
     }
-    rt->refreshLayout();
+    return rt;
 }
 
 void Canvas::refreshLayout() {
@@ -115,7 +110,18 @@ void Canvas::awake() {
 }
 
 void Canvas::onEnable() {
-    refreshLayout();
+    if (!registered_) engine().services().get<CanvasRegistry>().add(this);
+    registered_ = true;
+    // All of it, once: what it holds may have been laid out by no canvas so far.
+    Engine* engine = Engine::currentOrNull();
+    RectTransform* rt = engine ? fitToScreen(engine->screen().width(), engine->screen().height())
+                               : fitToScreen(screenWidth_, screenHeight_);
+    if (rt) rt->refreshLayout();
+}
+
+void Canvas::onDisable() {
+    if (registered_) engine().services().get<CanvasRegistry>().remove(this);
+    registered_ = false;
 }
 
 }  // namespace engine::ui

@@ -24,6 +24,8 @@ namespace engine::ui {
 // Canvases are drawn lowest sortingOrder first; a disabled canvas hides everything below it.
 class Canvas : public Behaviour {
 public:
+    Canvas() { claimKind(ComponentKind::Canvas); }
+    ~Canvas() override;
     const char* typeName() const override { return "Canvas"; }
 
     int sortingOrder() const { return sortingOrder_; }
@@ -39,8 +41,9 @@ public:
     // The outermost enabled canvas around this one (itself when it is a root).
     const Canvas* rootCanvas() const;
 
-    // Sizes a root canvas to the screen and lays out every element below it. Without a size, the
-    // current engine's screen is used (or, with no engine, the last size given).
+    // Sizes a root canvas to the screen and lays out the elements below it that changed since
+    // (RectTransform::layOutChanged). Without a size, the current engine's screen is used (or,
+    // with no engine, the last size given).
     void refreshLayout(int screenWidth, int screenHeight);
     void refreshLayout();
 
@@ -51,15 +54,24 @@ public:
 protected:
     void awake() override;
     void onEnable() override;
+    void onDisable() override;
 
 private:
+    // Sizes and places a root canvas's rect transform over the screen; returns that transform.
+    RectTransform* fitToScreen(int screenWidth, int screenHeight);
+
+    bool registered_ = false;  // in the engine's CanvasRegistry
     int sortingOrder_ = 0;
     float scaleFactor_ = 1;
     int screenWidth_ = 0, screenHeight_ = 0;
 };
 
 // The active root canvases of a world in drawing order: lowest sortingOrder first, canvases with
-// equal orders in hierarchy order.
+// equal orders in hierarchy order. Found in the engine's CanvasRegistry, not by a walk of the scene.
 std::vector<Canvas*> canvasesInDrawOrder(const World& world);
 
 }  // namespace engine::ui
+
+template <>
+inline constexpr uint8_t engine::componentKindOf<engine::ui::Canvas> =
+    static_cast<uint8_t>(engine::ComponentKind::Canvas);

@@ -1,8 +1,10 @@
 #include "engine/ui/CanvasUpdate.h"
 
+#include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/CanvasRegistry.h"
 #include "engine/ui/Graphic.h"
 
 namespace engine::ui {
@@ -13,36 +15,36 @@ bool visible(const GameObject& object) {
     return object.alive() && object.activeInHierarchy();
 }
 
-void rebuildGraphics(const GameObject& object) {
+void rebuildGraphics(const GameObject& object, CanvasRegistry& registry) {
     if (!visible(object)) return;
+    registry.countVisit();
     if (auto* nested = object.getComponent<Canvas>(); nested && !nested->enabled()) return;
     for (const auto& component : object.components()) {
-        auto* graphic = dynamic_cast<Graphic*>(component.get());
+        auto* graphic = GameObject::as<Graphic>(component.get());
         if (graphic && graphic->alive() && graphic->enabled()) graphic->rebuildIfDirty();
     }
-    for (Transform* child : object.transform()->children()) rebuildGraphics(*child->gameObject());
-}
-
-void updateBelow(const GameObject& object) {
-    if (!visible(object)) return;
-    if (Canvas* canvas = object.getComponent<Canvas>()) {
-        if (!canvas->enabled()) return;
-        canvas->refreshLayout();
-        rebuildGraphics(object);
-        return;
-    }
-    for (Transform* child : object.transform()->children()) updateBelow(*child->gameObject());
+    const auto& children = object.transform()->children();
+    for (size_t i = 0; i < children.size(); ++i) rebuildGraphics(*children[i]->gameObject(), registry);
 }
 
 }  // namespace
 
 void updateCanvas(Canvas& root, int screenWidth, int screenHeight) {
     root.refreshLayout(screenWidth, screenHeight);
-    if (root.gameObject()) rebuildGraphics(*root.gameObject());
+    if (GameObject* object = root.gameObject()) {
+        rebuildGraphics(*object, object->engine().services().get<CanvasRegistry>());
+    }
 }
 
 void updateCanvases(World& world) {
-    for (GameObject* root : world.rootObjects()) updateBelow(*root);
+    auto* registry = world.engine().services().find<CanvasRegistry>();
+    if (!registry) return;
+    // A copy: the calls that layout makes may ask for the canvases again.
+    std::vector<Canvas*> roots = registry->rootsInHierarchyOrder();
+    for (Canvas* canvas : roots) {
+        canvas->refreshLayout();
+        rebuildGraphics(*canvas->gameObject(), *registry);
+    }
 }
 
 }  // namespace engine::ui

@@ -15,6 +15,7 @@ std::vector<Graphic*>& registry() {
 }  // namespace
 
 Graphic::Graphic() {
+    claimKind(ComponentKind::Graphic);
     registry().push_back(this);
 }
 

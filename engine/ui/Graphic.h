@@ -62,3 +62,7 @@ private:
 };
 
 }  // namespace engine::ui
+
+template <>
+inline constexpr uint8_t engine::componentKindOf<engine::ui::Graphic> =
+    static_cast<uint8_t>(engine::ComponentKind::Graphic);

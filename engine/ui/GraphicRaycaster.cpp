@@ -55,7 +55,7 @@ bool GraphicRaycaster::passesFilters(const Graphic& graphic, Vec2 screenPoint, C
         for (const auto& component : go->components()) {
             auto* filter = dynamic_cast<const ICanvasRaycastFilter*>(component.get());
             if (!filter || !component->alive()) continue;
-            auto* behaviour = dynamic_cast<const Behaviour*>(component.get());
+            auto* behaviour = GameObject::as<Behaviour>(component.get());
             if (behaviour && !behaviour->enabled()) continue;
             if (!filter->isRaycastLocationValid(screenPoint, eventCamera)) return false;
         }

@@ -50,7 +50,13 @@ void wrapLines(const Font& font, const std::vector<std::string_view>& lines, flo
 }  // namespace
 
 void GuiContext::begin(GraphicsDevice& device, int width, int height, const Input& input) {
-    painter_.emplace(device, width, height);
+    if (painter_ && painterDevice_ == &device) {
+        painter_->setTargetSize(width, height);
+    } else {
+        painter_.emplace(device, width, height);
+        painterDevice_ = &device;
+    }
+    inPass_ = true;
     input_ = &input;
     nextControl_ = 0;
     // A new press starts afresh, even if the release of the last one was never seen.
@@ -59,7 +65,8 @@ void GuiContext::begin(GraphicsDevice& device, int width, int height, const Inpu
 
 void GuiContext::end() {
     if (input_ && input_->getMouseButtonUp(primaryButton)) pressedControl_ = -1;
-    painter_.reset();
+    if (painter_) painter_->flush();
+    inPass_ = false;
     input_ = nullptr;
 }
 

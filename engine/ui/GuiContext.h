@@ -28,7 +28,7 @@ public:
     // Draws into the target bound on `device` now, of the given size.
     void begin(GraphicsDevice& device, int width, int height, const Input& input);
     void end();
-    bool inPass() const { return painter_.has_value(); }
+    bool inPass() const { return inPass_; }
 
     void label(const Rect& rect, std::string_view text, const GuiStyle& style);
     bool button(const Rect& rect, std::string_view text, const GuiStyle& style);
@@ -40,7 +40,10 @@ private:
     void drawText(const Rect& rect, std::string_view text, const GuiStyle& style);
 
     Log& log_;
+    // Kept from pass to pass, so that its vertex and batch lists keep the room they grew to.
     std::optional<engine::GpuPainter> painter_;
+    GraphicsDevice* painterDevice_ = nullptr;
+    bool inPass_ = false;
     const Input* input_ = nullptr;
     std::map<int, FontPtr> fonts_;
     bool fontFailed_ = false;

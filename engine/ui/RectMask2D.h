@@ -11,6 +11,7 @@ namespace engine::ui {
 // around it. Masks inside masks clip to the overlap.
 class RectMask2D : public Behaviour, public ICanvasRaycastFilter {
 public:
+    RectMask2D() { claimKind(ComponentKind::RectMask); }
     const char* typeName() const override { return "RectMask2D"; }
 
     // The clipping box in screen pixels (origin top-left); empty when not on a canvas.
@@ -20,3 +21,7 @@ public:
 };
 
 }  // namespace engine::ui
+
+template <>
+inline constexpr uint8_t engine::componentKindOf<engine::ui::RectMask2D> =
+    static_cast<uint8_t>(engine::ComponentKind::RectMask);

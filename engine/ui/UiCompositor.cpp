@@ -10,6 +10,7 @@
 #include "engine/gfx/GraphicsDevice.h"
 #include "engine/gfx/Texture.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/CanvasRegistry.h"
 #include "engine/ui/CanvasUpdate.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectMask2D.h"
@@ -27,7 +28,10 @@ bool visible(const GameObject& object) {
 }  // namespace
 
 UiCompositor::UiCompositor(Engine& engine, GraphicsDevice& device)
-    : engine_(engine), device_(device), gui_(engine.log()) {}
+    : engine_(engine),
+      device_(device),
+      gui_(engine.log()),
+      painter_(std::make_unique<GpuPainter>(device, 0, 0)) {}
 
 UiCompositor::~UiCompositor() {
     if (guiCompositor == this) guiCompositor = nullptr;
@@ -39,6 +43,11 @@ UiCompositor* UiCompositor::current() {
 
 std::vector<Canvas*> UiCompositor::canvasesInDrawOrder() const {
     return ui::canvasesInDrawOrder(engine_.world());
+}
+
+size_t UiCompositor::objectsVisited() const {
+    auto* registry = engine_.services().find<CanvasRegistry>();
+    return registry ? registry->objectsVisited() : 0;
 }
 
 bool UiCompositor::frameFitsScreen() {
@@ -71,16 +80,22 @@ void UiCompositor::drawCanvases() {
     int w = device_.targetWidth(), h = device_.targetHeight();
     // Atlas pages the canvases draw from from here on are this frame's, which eviction spares.
     if (auto* atlas = engine_.services().find<GlyphAtlas>()) atlas->beginFrame();
-    engine::GpuPainter painter(device_, w, h);
-    for (Canvas* canvas : canvasesInDrawOrder()) {
+    auto* registry = engine_.services().find<CanvasRegistry>();
+    if (!registry) return;  // no canvas was ever enabled
+    // A copy: updating and drawing may ask for the canvases again.
+    drawList_ = registry->rootsInDrawOrder();
+    painter_->setTargetSize(w, h);
+    for (Canvas* canvas : drawList_) {
         updateCanvas(*canvas, w, h);
-        drawElement(*canvas->gameObject(), *canvas, painter);
+        drawElement(*canvas->gameObject(), *canvas, *painter_, *registry);
     }
+    painter_->flush();
 }
 
-void UiCompositor::drawElement(const GameObject& object, const Canvas& root,
-                               engine::GpuPainter& painter) const {
+void UiCompositor::drawElement(const GameObject& object, const Canvas& root, engine::GpuPainter& painter,
+                               CanvasRegistry& registry) const {
     if (!visible(object)) return;
+    registry.countVisit();
     if (auto* nested = object.getComponent<Canvas>(); nested && !nested->enabled()) return;
     // A mask narrows the clip for its own graphics and everything below; the clip comes back after.
     const Rect outerClip = painter.clip();
@@ -90,13 +105,15 @@ void UiCompositor::drawElement(const GameObject& object, const Canvas& root,
     bool placed = false;
     Affine2 localToScreen;
     for (const auto& component : object.components()) {
-        auto* graphic = dynamic_cast<const Graphic*>(component.get());
+        auto* graphic = GameObject::as<Graphic>(component.get());
         if (!graphic || !graphic->alive() || !graphic->enabled()) continue;
         if (!placed) localToScreen = root.localToScreen(*object.transform());
         placed = true;
         graphic->draw(painter, localToScreen);
     }
-    for (Transform* child : object.transform()->children()) drawElement(*child->gameObject(), root, painter);
+    for (Transform* child : object.transform()->children()) {
+        drawElement(*child->gameObject(), root, painter, registry);
+    }
     if (masking) painter.setClip(outerClip);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "engine/core/FrameRenderer.h"
@@ -16,6 +17,7 @@ class GameObject;
 namespace engine::ui {
 
 class Canvas;
+class CanvasRegistry;
 
 // Composes the frame on the GPU: the cameras first (the scene renderer, when one is set), then
 // every active root canvas, lowest sorting order first (canvases with equal orders in hierarchy
@@ -48,11 +50,14 @@ public:
     void drawCanvases();
     // The active root canvases, in drawing order.
     std::vector<Canvas*> canvasesInDrawOrder() const;
+    // Scene objects the UI has looked at so far, over every frame: a frame without UI adds none.
+    size_t objectsVisited() const;
 
     GuiContext& gui() { return gui_; }
 
 private:
-    void drawElement(const GameObject& object, const Canvas& root, engine::GpuPainter& painter) const;
+    void drawElement(const GameObject& object, const Canvas& root, engine::GpuPainter& painter,
+                     CanvasRegistry& registry) const;
     bool frameFitsScreen();
 
     Engine& engine_;
@@ -62,6 +67,8 @@ private:
     Color clearColor_ = Color::black();
     bool sizeReported_ = false;
     bool framed_ = false;  // this frame fits the screen and is being drawn
+    std::vector<Canvas*> drawList_;
+    std::unique_ptr<engine::GpuPainter> painter_;  // kept, with its lists' room, from frame to frame
 };
 
 }  // namespace engine::ui

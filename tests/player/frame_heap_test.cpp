@@ -25,9 +25,6 @@ using engine::test::HeapSites;
 constexpr int64_t kWarmUpFrames = 150;
 constexpr int64_t kCountedFrames = 90;
 
-// The GPU painter's vectors and the canvas list of the UI are still made afresh for every frame.
-const std::vector<std::string_view> kNotYetCounted = {"engine/gfx/GpuPainter.", "engine/ui/Canvas.cpp"};
-
 TEST(ExampleGameFrames, SteadyFramesMakeNoHeapBlocksInOurCode) {
     if (!HeapSites::available()) {
         GTEST_SKIP() << "sanitizer builds bring their own allocator, so heap blocks cannot be watched";
@@ -62,19 +59,13 @@ TEST(ExampleGameFrames, SteadyFramesMakeNoHeapBlocksInOurCode) {
     const HeapReport report = HeapSites::report();
     EXPECT_GT(report.blocks, 0u) << "the recorder saw nothing: is the allocator watched?";
     EXPECT_EQ(report.unrecorded, 0u);
-    const auto ours = report.sitesOutside(kNotYetCounted);
-    uint64_t blocks = 0;
-    for (const auto& site : ours) blocks += site.blocks;
-    EXPECT_EQ(blocks, 0u) << "heap blocks in " << kCountedFrames
-                          << " steady frames, by where our code asked for them:\n"
-                          << HeapReport::describe(ours);
-    std::printf(
-        "blocks in %lld steady frames: %llu in all, %llu ours (%llu not yet counted), %llu foreign, %llu "
-        "unplaced\n%s",
-        static_cast<long long>(kCountedFrames), static_cast<unsigned long long>(report.blocks),
-        static_cast<unsigned long long>(report.ours), static_cast<unsigned long long>(report.ours - blocks),
-        static_cast<unsigned long long>(report.foreign), static_cast<unsigned long long>(report.unplaced),
-        HeapReport::describe(report.sites).c_str());
+    EXPECT_EQ(report.ours, 0u) << "heap blocks in " << kCountedFrames
+                               << " steady frames, by where our code asked for them:\n"
+                               << HeapReport::describe(report.sites);
+    std::printf("blocks in %lld steady frames: %llu in all, %llu ours, %llu foreign, %llu unplaced\n",
+                static_cast<long long>(kCountedFrames), static_cast<unsigned long long>(report.blocks),
+                static_cast<unsigned long long>(report.ours), static_cast<unsigned long long>(report.foreign),
+                static_cast<unsigned long long>(report.unplaced));
 }
 
 }  // namespace

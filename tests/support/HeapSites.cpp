@@ -312,16 +312,6 @@ HeapReport HeapSites::report() {
     return r;
 }
 
-std::vector<HeapSite> HeapReport::sitesOutside(const std::vector<std::string_view>& files) const {
-    std::vector<HeapSite> out;
-    for (const HeapSite& s : sites) {
-        if (std::none_of(files.begin(), files.end(),
-                         [&s](std::string_view f) { return s.location.starts_with(f); }))
-            out.push_back(s);
-    }
-    return out;
-}
-
 std::string HeapReport::describe(const std::vector<HeapSite>& sites) {
     std::string text;
     for (const HeapSite& s : sites) {

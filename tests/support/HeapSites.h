@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace engine::test {
@@ -28,8 +27,6 @@ struct HeapReport {
     uint64_t unrecorded = 0;      // blocks whose stacks did not fit the recorder
     std::vector<HeapSite> sites;  // most blocks first
 
-    // The sites in none of `files` (prefixes of their location).
-    std::vector<HeapSite> sitesOutside(const std::vector<std::string_view>& files) const;
     // One line per site: "  12  engine::Font::layout  engine/gfx/Font.cpp:240 <- caller <- caller".
     static std::string describe(const std::vector<HeapSite>& sites);
 };
