@@ -52,15 +52,19 @@ void ImageCodec::checkDecodedSize(uint64_t width, uint64_t height, const std::st
 
 TexturePtr ImageCodec::decode(std::span<const uint8_t> bytes, const std::string& name) {
     if (bytes.empty()) throw ImageError(name, "no data");
+    TexturePtr texture;
     if (isPng(bytes)) {
         checkPngStructure(bytes, name);
-        return decodePng(bytes, name);
-    }
-    if (isJpeg(bytes)) {
+        texture = decodePng(bytes, name);
+    } else if (isJpeg(bytes)) {
         checkJpegStructure(bytes, name);
-        return decodeJpeg(bytes, name);
+        texture = decodeJpeg(bytes, name);
+    } else {
+        throw ImageError(name, "not a PNG or JPEG file");
     }
-    throw ImageError(name, "not a PNG or JPEG file");
+    // A loaded picture is drawn, seldom read: the GPU copy is enough until someone reads it.
+    texture->setKeepsPixels(false);
+    return texture;
 }
 
 TexturePtr ImageCodec::readFile(const std::string& path) {

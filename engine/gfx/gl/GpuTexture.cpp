@@ -60,6 +60,19 @@ void uploadTexture(GpuTexture& gpu, const Texture& texture, std::vector<Color32>
     gpu.version = texture.version();
 }
 
+void readTexture(const GpuTexture& gpu, Color32* out) {
+    GLuint framebuffer = 0;
+    glGenFramebuffers(1, &framebuffer);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, gpu.name, 0);
+    glReadPixels(0, 0, gpu.width, gpu.height, GL_RGBA, GL_UNSIGNED_BYTE, out);
+    glDeleteFramebuffers(1, &framebuffer);
+}
+
+void generateMipmaps() {
+    glGenerateMipmap(GL_TEXTURE_2D);
+}
+
 void applySampling(FilterMode filter, WrapMode wrap, bool mipmaps) {
     GLint glWrap = wrap == WrapMode::Repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minFilter(filter, mipmaps));
