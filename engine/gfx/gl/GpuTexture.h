@@ -23,8 +23,8 @@ namespace gl {
 
 GpuTexture* createTexture(uint64_t generation);
 void deleteTexture(GpuTexture* gpu);
-// Into the texture bound on the active unit, bottom row first (turned over in `scratch`), with its
-// mipmaps when it has them.
+// Into the texture bound on the active unit, bottom row first (turned over in `scratch`, a band of
+// rows at a time), with its mipmaps when it has them.
 void uploadTexture(GpuTexture& gpu, const Texture& texture, std::vector<Color32>& scratch);
 // Level 0 of the texture, bottom row first, into `out` of its size; the read framebuffer binding is
 // left undefined.
