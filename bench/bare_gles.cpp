@@ -58,8 +58,10 @@ int main(int argc, char** argv) {
             std::sscanf(argv[++i], "%dx%d", &width, &height) == 2 && width > 0 && height > 0) {
             continue;
         }
-        if (!std::strcmp(argv[i], "--frames") && i + 1 < argc && (frames = std::atoi(argv[++i])) > 0)
-            continue;
+        if (!std::strcmp(argv[i], "--frames") && i + 1 < argc) {
+            frames = std::atoi(argv[++i]);
+            if (frames > 0) continue;
+        }
         if (!std::strcmp(argv[i], "--headless")) {
             headless = true;
             continue;

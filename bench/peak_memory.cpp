@@ -35,6 +35,7 @@ struct Run {
 // its own pages, not from this program's. Its output goes to `log`.
 Run runChild(const std::vector<std::string>& command, const std::string& workingDir, const std::string& log) {
     std::vector<char*> argv;
+    argv.reserve(command.size() + 1);
     for (const std::string& arg : command) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
     pid_t pid = fork();
@@ -78,9 +79,10 @@ int main(int argc, char** argv) {
     fs::create_directories(work / "persistent");
 
     std::vector<std::string> bare = {(here / "bare_gles").string(), "--size", size, "--frames", frames};
-    std::vector<std::string> game = {SHELL_BINARY_DIR "/player/shellplayer",
+    const std::string build = SHELL_BINARY_DIR;
+    std::vector<std::string> game = {build + "/player/shellplayer",
                                      "--data",
-                                     SHELL_BINARY_DIR "/data/game",
+                                     build + "/data/game",
                                      "--persistent",
                                      (work / "persistent").string(),
                                      "--size",

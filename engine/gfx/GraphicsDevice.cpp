@@ -501,6 +501,14 @@ void GraphicsDevice::trackGpuOnly(const Texture* texture, bool gpuOnly) {
     }
 }
 
+// Moves the set's node, so that moving a texture allocates nothing.
+void GraphicsDevice::moveGpuOnly(const Texture* from, const Texture* to) noexcept {
+    auto node = gpuOnlyTextures_.extract(from);
+    if (node.empty()) return;
+    node.value() = to;
+    gpuOnlyTextures_.insert(std::move(node));
+}
+
 void GraphicsDevice::forgetTextureName(unsigned name) {
     for (unsigned& t : boundTextures_) {
         if (t == name) t = 0;

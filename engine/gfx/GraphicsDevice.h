@@ -159,6 +159,7 @@ public:
     void readTexture(const Texture& texture, std::vector<Color32>& out);
     // The textures whose pixels only the GPU holds; the device reads them back before it goes.
     void trackGpuOnly(const Texture* texture, bool gpuOnly);
+    void moveGpuOnly(const Texture* from, const Texture* to) noexcept;
     size_t gpuOnlyTextureCount() const { return gpuOnlyTextures_.size(); }
     // GL drops the bindings of names it deletes; the cache follows.
     void forgetTextureName(unsigned name);

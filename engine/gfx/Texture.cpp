@@ -37,13 +37,21 @@ Texture::~Texture() {
 Texture::Texture(const Texture& other)
     : TextureBase(other), pixels_(other.cpuPixels()), mipmaps_(other.mipmaps_), version_(other.version_) {}
 
-// The GPU copy stays with `other`, so the pixels have to come along.
-Texture::Texture(Texture&& other)
+// A texture whose pixels only the GPU holds takes the GPU copy along; any other makes a new one, as
+// a copy does.
+Texture::Texture(Texture&& other) noexcept
     : TextureBase(other),
-      pixels_(std::move(other.writablePixels())),
+      pixels_(std::move(other.pixels_)),
       mipmaps_(other.mipmaps_),
       keepsPixels_(other.keepsPixels_),
-      version_(other.version_) {}
+      onGpuOnly_(other.onGpuOnly_),
+      version_(other.version_) {
+    if (onGpuOnly_) {
+        gpu_.take(other.gpu_);
+        other.onGpuOnly_ = false;
+        GraphicsDevice::current()->moveGpuOnly(&other, this);
+    }
+}
 
 // A texture whose pixels only the GPU holds exists only while a device does: the device reads
 // them all back before it goes.
@@ -111,7 +119,7 @@ float Texture::foldFarCoord(float x, int size) const {
 
 void Texture::copyRegion(const Texture& src, int srcX, int srcY, int width, int height, int dstX, int dstY) {
     if (&src == this) {
-        Texture snapshot(src);  // overlapping blocks of one image
+        Texture snapshot(src.width(), src.height(), src.pixels());  // overlapping blocks of one image
         copyRegion(snapshot, srcX, srcY, width, height, dstX, dstY);
         return;
     }

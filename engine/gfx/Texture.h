@@ -50,7 +50,7 @@ public:
 
     Texture(const Texture& other);
     // Takes the pixels; the new texture is still an asset of its own.
-    Texture(Texture&& other);
+    Texture(Texture&& other) noexcept;
     Texture& operator=(const Texture& other);
 
     const char* typeName() const override { return "Texture2D"; }

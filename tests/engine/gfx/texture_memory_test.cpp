@@ -21,6 +21,7 @@ using engine::Texture;
 // Every channel value over the picture, straight alpha included (colour under alpha 0 must survive).
 std::vector<Color32> pattern(int w, int h) {
     std::vector<Color32> pixels;
+    pixels.reserve(static_cast<size_t>(w) * h);
     for (int i = 0; i < w * h; ++i) {
         pixels.push_back({static_cast<uint8_t>(i * 7), static_cast<uint8_t>(255 - i),
                           static_cast<uint8_t>(i * 31), static_cast<uint8_t>(i % 5 == 0 ? 0 : i * 13)});
@@ -45,6 +46,7 @@ protected:
     }
 
     static constexpr int w = 8, h = 4;
+    static constexpr size_t pictureBytes = size_t{w} * h * sizeof(Color32);
     std::vector<Color32> expected = pattern(w, h);
     std::unique_ptr<GraphicsDevice> device;
 };
@@ -52,7 +54,7 @@ protected:
 TEST_F(TextureMemoryTest, DecodedPixelsLeaveMainMemoryAtUploadAndReadBackExactly) {
     engine::TexturePtr texture = decoded();
     EXPECT_FALSE(texture->keepsPixels());
-    EXPECT_EQ(texture->cpuBytes(), w * h * sizeof(Color32));
+    EXPECT_EQ(texture->cpuBytes(), pictureBytes);
     device->bindTexture(0, *texture);
     EXPECT_EQ(texture->cpuBytes(), 0u);
     EXPECT_EQ(device->gpuOnlyTextureCount(), 1u);
@@ -64,13 +66,13 @@ TEST_F(TextureMemoryTest, DecodedPixelsLeaveMainMemoryAtUploadAndReadBackExactly
     uint64_t uploads = device->counters().textureUploads;
     device->bindTexture(0, *texture);
     EXPECT_EQ(device->counters().textureUploads, uploads) << "reading back changes nothing";
-    EXPECT_EQ(texture->cpuBytes(), w * h * sizeof(Color32));
+    EXPECT_EQ(texture->cpuBytes(), pictureBytes);
 }
 
 TEST_F(TextureMemoryTest, TexturesMadeByCodeKeepTheirPixels) {
     Texture texture(w, h, expected);
     device->bindTexture(0, texture);
-    EXPECT_EQ(texture.cpuBytes(), w * h * sizeof(Color32));
+    EXPECT_EQ(texture.cpuBytes(), pictureBytes);
     EXPECT_EQ(device->gpuOnlyTextureCount(), 0u);
 }
 
@@ -133,7 +135,9 @@ TEST_F(TextureMemoryTest, MovesMipmapsAndTheDeviceGoingKeepThePixels) {
     EXPECT_EQ(device->gpuOnlyTextureCount(), 2u) << "a texture that goes is forgotten";
 
     Texture moved(std::move(*texture));
-    EXPECT_EQ(moved.pixels(), expected) << "a move takes the pixels, read back";
+    EXPECT_FALSE(moved.hasCpuPixels()) << "a move takes the GPU copy along";
+    EXPECT_EQ(device->gpuOnlyTextureCount(), 2u);
+    EXPECT_EQ(moved.pixels(), expected);
     EXPECT_EQ(device->gpuOnlyTextureCount(), 1u);
 
     device.reset();
