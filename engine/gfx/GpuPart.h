@@ -21,6 +21,8 @@ public:
     explicit operator bool() const { return part_ != nullptr; }
     void reset(T* part, void (*deleter)(T*)) { part_ = {part, deleter}; }
     void reset() { part_.reset(); }
+    // Moves another's part into this one (copies never share one).
+    void take(GpuPart& other) noexcept { part_ = std::move(other.part_); }
 
 private:
     std::unique_ptr<T, void (*)(T*)> part_{nullptr, nullptr};

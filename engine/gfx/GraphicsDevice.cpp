@@ -81,6 +81,14 @@ void checkFrameSize(int width, int height) {
     }
 }
 
+// In place: swapping whole rows needs no buffer.
+void flipRows(Color32* pixels, int w, int h) {
+    for (int y = 0; y < h / 2; ++y) {
+        std::swap_ranges(pixels + static_cast<size_t>(y) * w, pixels + static_cast<size_t>(y + 1) * w,
+                         pixels + static_cast<size_t>(h - 1 - y) * w);
+    }
+}
+
 }  // namespace
 
 GraphicsDevice::GraphicsDevice(std::unique_ptr<gl::GlContext> context, int frameWidth, int frameHeight)
@@ -102,6 +110,9 @@ GraphicsDevice::GraphicsDevice(std::unique_ptr<gl::GlContext> context, int frame
 }
 
 GraphicsDevice::~GraphicsDevice() {
+    // Their pixels would die with the context.
+    std::vector<const Texture*> gpuOnly(gpuOnlyTextures_.begin(), gpuOnlyTextures_.end());
+    for (const Texture* texture : gpuOnly) texture->readBackPixels();
     temporaries_.clear();
     if (quadArray_) glDeleteVertexArrays(1, &quadArray_);
     if (quadIndices_) glDeleteBuffers(1, &quadIndices_);
@@ -442,9 +453,11 @@ unsigned GraphicsDevice::textureName(const Texture& texture) {
         gpu = gl::createTexture(generation_);
         part.reset(gpu, gl::deleteTexture);
     }
-    bool upload = gpu->version != texture.version() || gpu->mipmaps != texture.mipmaps();
-    bool resample = !gpu->sampled || gpu->filter != texture.filterMode() || gpu->wrap != texture.wrapMode() ||
-                    gpu->mipmaps != texture.mipmaps();
+    bool remip = gpu->mipmaps != texture.mipmaps();
+    // Without a CPU copy the pixels on the GPU are current: a new chain is built from them.
+    bool upload = gpu->version != texture.version() || (remip && texture.hasCpuPixels());
+    bool resample =
+        !gpu->sampled || gpu->filter != texture.filterMode() || gpu->wrap != texture.wrapMode() || remip;
     if (!upload && !resample) return gpu->name;
 
     // Uploads go through the scratch unit, whose binding is given back: a texture another unit needs
@@ -455,6 +468,12 @@ unsigned GraphicsDevice::textureName(const Texture& texture) {
     if (upload) {
         gl::uploadTexture(*gpu, texture, uploadScratch_);
         ++counters_.textureUploads;
+        if (!texture.keepsPixels()) {
+            const_cast<Texture&>(texture).dropPixels();
+            trackGpuOnly(&texture, true);
+        }
+    } else if (remip && texture.mipmaps()) {
+        gl::generateMipmaps();
     }
     gl::applySampling(texture.filterMode(), texture.wrapMode(), texture.mipmaps());
     gpu->filter = texture.filterMode();
@@ -463,6 +482,36 @@ unsigned GraphicsDevice::textureName(const Texture& texture) {
     gpu->sampled = true;
     if (kept != ~0u) bindTextureName(scratchUnit, kept);
     return gpu->name;
+}
+
+void GraphicsDevice::readTexture(const Texture& texture, std::vector<Color32>& out) {
+    GpuTexture* gpu = texture.gpu_.get();
+    if (!gpu || gpu->generation != generation_ || gpu->width != texture.width() ||
+        gpu->height != texture.height()) {
+        throw std::logic_error("texture '" + texture.name() + "' has no GPU copy to read back");
+    }
+    restoreTarget();
+    out.resize(static_cast<size_t>(texture.width()) * texture.height());
+    gl::readTexture(*gpu, out.data());
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, boundFbo_);
+    flipRows(out.data(), texture.width(), texture.height());
+    gpuOnlyTextures_.erase(&texture);
+}
+
+void GraphicsDevice::trackGpuOnly(const Texture* texture, bool gpuOnly) {
+    if (gpuOnly) {
+        gpuOnlyTextures_.insert(texture);
+    } else {
+        gpuOnlyTextures_.erase(texture);
+    }
+}
+
+// Moves the set's node, so that moving a texture allocates nothing.
+void GraphicsDevice::moveGpuOnly(const Texture* from, const Texture* to) noexcept {
+    auto node = gpuOnlyTextures_.extract(from);
+    if (node.empty()) return;
+    node.value() = to;
+    gpuOnlyTextures_.insert(std::move(node));
 }
 
 void GraphicsDevice::forgetTextureName(unsigned name) {
@@ -590,20 +639,6 @@ void GraphicsDevice::useProgram(unsigned program) {
     program_ = program;
 }
 
-namespace {
-
-// In place: swapping whole rows needs no buffer.
-void flipRows(Texture& out) {
-    int w = out.width(), h = out.height();
-    Color32* pixels = out.data();
-    for (int y = 0; y < h / 2; ++y) {
-        std::swap_ranges(pixels + static_cast<size_t>(y) * w, pixels + static_cast<size_t>(y + 1) * w,
-                         pixels + static_cast<size_t>(h - 1 - y) * w);
-    }
-}
-
-}  // namespace
-
 void GraphicsDevice::readPixels(Texture& out, PixelRect rect) {
     restoreTarget();
     if (rect.width <= 0 || rect.height <= 0) rect = {0, 0, targetWidth_, targetHeight_};
@@ -644,7 +679,7 @@ void GraphicsDevice::readFramebuffer(unsigned framebuffer, RenderTexture* format
     }
     glBindFramebuffer(GL_READ_FRAMEBUFFER, boundFbo_);
     // GL hands the bottom row first; the texture's row 0 is the top.
-    flipRows(out);
+    flipRows(out.data(), out.width(), out.height());
 }
 
 // Resolving and creating bind framebuffers of their own; the draw target comes back.

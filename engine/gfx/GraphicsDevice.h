@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/core/Math.h"
@@ -173,6 +174,12 @@ public:
     // ---- resources (for the resource classes; not for game code) ----
     // The GL texture name of a texture, uploaded or refreshed first if it changed.
     unsigned textureName(const Texture& texture);
+    // A texture's pixels from its GPU copy into `out`, row 0 on top, exactly as uploaded.
+    void readTexture(const Texture& texture, std::vector<Color32>& out);
+    // The textures whose pixels only the GPU holds; the device reads them back before it goes.
+    void trackGpuOnly(const Texture* texture, bool gpuOnly);
+    void moveGpuOnly(const Texture* from, const Texture* to) noexcept;
+    size_t gpuOnlyTextureCount() const { return gpuOnlyTextures_.size(); }
     // GL drops the bindings of names it deletes; the cache follows.
     void forgetTextureName(unsigned name);
     void forgetFramebuffer(unsigned name);
@@ -235,6 +242,7 @@ private:
     std::vector<float> floatScratch_;
     RenderTexturePool temporaries_;
     FrameShaderState frameShaderState_;
+    std::unordered_set<const Texture*> gpuOnlyTextures_;
 };
 
 }  // namespace engine

@@ -1,7 +1,5 @@
 #include "engine/gfx/ImageCodec.h"
 
-#include <stb_image_write.h>
-
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -17,12 +15,6 @@ namespace engine {
 namespace {
 
 constexpr uint8_t pngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-
-void appendBytes(void* context, void* data, int size) {
-    auto* out = static_cast<std::vector<uint8_t>*>(context);
-    const auto* p = static_cast<const uint8_t*>(data);
-    out->insert(out->end(), p, p + size);
-}
 
 }  // namespace
 
@@ -52,15 +44,19 @@ void ImageCodec::checkDecodedSize(uint64_t width, uint64_t height, const std::st
 
 TexturePtr ImageCodec::decode(std::span<const uint8_t> bytes, const std::string& name) {
     if (bytes.empty()) throw ImageError(name, "no data");
+    TexturePtr texture;
     if (isPng(bytes)) {
         checkPngStructure(bytes, name);
-        return decodePng(bytes, name);
-    }
-    if (isJpeg(bytes)) {
+        texture = decodePng(bytes, name);
+    } else if (isJpeg(bytes)) {
         checkJpegStructure(bytes, name);
-        return decodeJpeg(bytes, name);
+        texture = decodeJpeg(bytes, name);
+    } else {
+        throw ImageError(name, "not a PNG or JPEG file");
     }
-    throw ImageError(name, "not a PNG or JPEG file");
+    // A loaded picture is drawn, seldom read: the GPU copy is enough until someone reads it.
+    texture->setKeepsPixels(false);
+    return texture;
 }
 
 TexturePtr ImageCodec::readFile(const std::string& path) {
@@ -84,14 +80,7 @@ TexturePtr ImageCodec::readFile(const std::string& path) {
 }
 
 std::vector<uint8_t> ImageCodec::encodePng(const Texture& texture) {
-    static_assert(sizeof(Color32) == 4, "pixels are handed to the encoder as packed RGBA");
-    std::vector<uint8_t> out;
-    int stride = texture.width() * static_cast<int>(sizeof(Color32));
-    if (!stbi_write_png_to_func(appendBytes, &out, texture.width(), texture.height(), 4, texture.data(),
-                                stride)) {
-        throw ImageError(texture.name(), "PNG encoding failed");
-    }
-    return out;
+    return encodePngRows(texture);
 }
 
 void ImageCodec::writePngFile(const Texture& texture, const std::string& path) {

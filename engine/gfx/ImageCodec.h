@@ -41,7 +41,8 @@ public:
     static bool isPng(std::span<const uint8_t> bytes);
     static bool isJpeg(std::span<const uint8_t> bytes);
 
-    // Throws ImageError for data that is not a complete, valid PNG or JPEG file.
+    // Throws ImageError for data that is not a complete, valid PNG or JPEG file. The texture does not
+    // keep its pixels once uploaded (see Texture::keepsPixels).
     static TexturePtr decode(std::span<const uint8_t> bytes, const std::string& name = {});
     // Reads and decodes a file; the texture is named after the file name without its extension.
     static TexturePtr readFile(const std::string& path);

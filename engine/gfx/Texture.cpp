@@ -4,6 +4,8 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "engine/gfx/GraphicsDevice.h"
+
 namespace engine {
 
 namespace {
@@ -28,6 +30,49 @@ Texture::Texture(int width, int height, std::vector<Color32> pixels, std::string
     setPixels(std::move(pixels));
 }
 
+Texture::~Texture() {
+    if (onGpuOnly_) GraphicsDevice::current()->trackGpuOnly(this, false);
+}
+
+Texture::Texture(const Texture& other)
+    : TextureBase(other), pixels_(other.cpuPixels()), mipmaps_(other.mipmaps_), version_(other.version_) {}
+
+// A texture whose pixels only the GPU holds takes the GPU copy along; any other makes a new one, as
+// a copy does.
+Texture::Texture(Texture&& other) noexcept
+    : TextureBase(other),
+      pixels_(std::move(other.pixels_)),
+      mipmaps_(other.mipmaps_),
+      keepsPixels_(other.keepsPixels_),
+      onGpuOnly_(other.onGpuOnly_),
+      version_(other.version_) {
+    if (onGpuOnly_) {
+        gpu_.take(other.gpu_);
+        other.onGpuOnly_ = false;
+        GraphicsDevice::current()->moveGpuOnly(&other, this);
+    }
+}
+
+// A texture whose pixels only the GPU holds exists only while a device does: the device reads
+// them all back before it goes.
+void Texture::readBackPixels() const {
+    GraphicsDevice::current()->readTexture(*this, pixels_);
+    onGpuOnly_ = false;
+    keepsPixels_ = true;
+}
+
+void Texture::dropPixels() {
+    std::vector<Color32>().swap(pixels_);
+    onGpuOnly_ = true;
+}
+
+void Texture::takeNewPixels() {
+    if (!onGpuOnly_) return;
+    GraphicsDevice::current()->trackGpuOnly(this, false);
+    onGpuOnly_ = false;
+    keepsPixels_ = true;
+}
+
 void Texture::checkPixel(int x, int y) const {
     if (!contains(x, y)) {
         throw std::out_of_range("pixel (" + std::to_string(x) + ", " + std::to_string(y) +
@@ -38,26 +83,28 @@ void Texture::checkPixel(int x, int y) const {
 
 Color32 Texture::getPixel(int x, int y) const {
     checkPixel(x, y);
-    return pixels_[static_cast<size_t>(y) * width_ + x];
+    return cpuPixels()[static_cast<size_t>(y) * width_ + x];
 }
 
 void Texture::setPixel(int x, int y, Color32 c) {
     checkPixel(x, y);
-    pixels_[static_cast<size_t>(y) * width_ + x] = c;
+    writablePixels()[static_cast<size_t>(y) * width_ + x] = c;
     ++version_;
 }
 
 void Texture::setPixels(std::vector<Color32> pixels) {
-    if (pixels.size() != pixels_.size()) {
+    if (pixels.size() != static_cast<size_t>(width_) * height_) {
         throw std::invalid_argument("setPixels: " + std::to_string(pixels.size()) + " pixels given for a " +
                                     std::to_string(width_) + "x" + std::to_string(height_) + " texture");
     }
+    takeNewPixels();
     pixels_ = std::move(pixels);
     ++version_;
 }
 
 void Texture::fill(Color32 c) {
-    std::fill(pixels_.begin(), pixels_.end(), c);
+    takeNewPixels();
+    pixels_.assign(static_cast<size_t>(width_) * height_, c);
     ++version_;
 }
 
@@ -72,7 +119,7 @@ float Texture::foldFarCoord(float x, int size) const {
 
 void Texture::copyRegion(const Texture& src, int srcX, int srcY, int width, int height, int dstX, int dstY) {
     if (&src == this) {
-        Texture snapshot(src);  // overlapping blocks of one image
+        Texture snapshot(src.width(), src.height(), src.pixels());  // overlapping blocks of one image
         copyRegion(snapshot, srcX, srcY, width, height, dstX, dstY);
         return;
     }
@@ -112,7 +159,8 @@ void Texture::copyPixelsFrom(const Texture& src) {
                                     std::to_string(src.height_) + " texture does not fit a " +
                                     std::to_string(width_) + "x" + std::to_string(height_) + " one");
     }
-    pixels_ = src.pixels_;
+    takeNewPixels();
+    pixels_ = src.cpuPixels();
     ++version_;
 }
 
@@ -120,7 +168,9 @@ Texture& Texture::operator=(const Texture& other) {
     if (this == &other) return *this;
     TextureBase::operator=(other);
     uint64_t version = std::max(version_, other.version_) + 1;  // never back to one a copy has seen
-    pixels_ = other.pixels_;
+    const std::vector<Color32>& pixels = other.cpuPixels();
+    takeNewPixels();
+    pixels_ = pixels;
     mipmaps_ = other.mipmaps_;
     version_ = version;
     return *this;

@@ -32,6 +32,11 @@ struct GpuTexture;
 // Textures are assets shared as std::shared_ptr<Texture>; they are used on the main thread. A copy is
 // a new texture with the same pixels and modes.
 //
+// A texture that does not keep its pixels (decoded images: nothing changes them once loaded) lets
+// the device drop its CPU copy after the upload. Any later read or write of the pixels reads them
+// back from the GPU first, exactly, and from then on the texture keeps them, so a texture that
+// code does look at is read back once rather than at every upload. cpuBytes() says what is held.
+//
 // version() grows with every change of the pixels (every non-const access to them counts), so that
 // a copy of them elsewhere, such as on the GPU, knows when to refresh.
 class Texture : public TextureBase {
@@ -41,11 +46,11 @@ public:
     // Starts fully transparent black. Throws std::invalid_argument unless 1 <= width, height <= maxSize.
     Texture(int width, int height, std::string name = {});
     Texture(int width, int height, std::vector<Color32> pixels, std::string name = {});
-    ~Texture() override = default;
+    ~Texture() override;
 
-    Texture(const Texture&) = default;
+    Texture(const Texture& other);
     // Takes the pixels; the new texture is still an asset of its own.
-    Texture(Texture&&) = default;
+    Texture(Texture&& other) noexcept;
     Texture& operator=(const Texture& other);
 
     const char* typeName() const override { return "Texture2D"; }
@@ -54,24 +59,31 @@ public:
     bool mipmaps() const { return mipmaps_; }
     void setMipmaps(bool on) { mipmaps_ = on; }
 
+    // Whether the CPU copy stays after an upload (the default). A copy of a texture keeps its pixels.
+    bool keepsPixels() const { return keepsPixels_; }
+    void setKeepsPixels(bool keep) { keepsPixels_ = keep; }
+    // Bytes of pixels held in main memory: 0 while only the GPU holds them.
+    size_t cpuBytes() const { return pixels_.capacity() * sizeof(Color32); }
+    bool hasCpuPixels() const { return !onGpuOnly_; }
+
     bool contains(int x, int y) const { return x >= 0 && y >= 0 && x < width_ && y < height_; }
     // Both throw std::out_of_range outside the image.
     Color32 getPixel(int x, int y) const;
     void setPixel(int x, int y, Color32 c);
 
-    const std::vector<Color32>& pixels() const { return pixels_; }
+    const std::vector<Color32>& pixels() const { return cpuPixels(); }
     // Throws std::invalid_argument unless pixels.size() == width * height.
     void setPixels(std::vector<Color32> pixels);
     Color32* data() {
         ++version_;
-        return pixels_.data();
+        return writablePixels().data();
     }
-    const Color32* data() const { return pixels_.data(); }
+    const Color32* data() const { return cpuPixels().data(); }
     Color32* row(int y) {
         ++version_;
-        return pixels_.data() + static_cast<size_t>(y) * width_;
+        return writablePixels().data() + static_cast<size_t>(y) * width_;
     }
-    const Color32* row(int y) const { return pixels_.data() + static_cast<size_t>(y) * width_; }
+    const Color32* row(int y) const { return cpuPixels().data() + static_cast<size_t>(y) * width_; }
 
     Color sample(float u, float v) const {
         return filter_ == FilterMode::Point ? pointTexel(u, v).toColor() : bilinearSample(u, v);
@@ -90,13 +102,28 @@ public:
     void copyPixelsFrom(const Texture& src);
 
 private:
+    const std::vector<Color32>& cpuPixels() const {
+        if (onGpuOnly_) readBackPixels();
+        return pixels_;
+    }
+    std::vector<Color32>& writablePixels() {
+        if (onGpuOnly_) readBackPixels();
+        return pixels_;
+    }
+    [[gnu::cold]] void readBackPixels() const;
+    // For the device, right after an upload.
+    void dropPixels();
+    // The pixels are about to be replaced as a whole: nothing to read back.
+    void takeNewPixels();
     void checkPixel(int x, int y) const;
     float texelCoord(float t, int size, float offset) const;
     float foldFarCoord(float x, int size) const;
     int wrapIndex(int i, int size) const;
 
-    std::vector<Color32> pixels_;
+    mutable std::vector<Color32> pixels_;  // read back in place when only the GPU holds them
     bool mipmaps_ = false;
+    mutable bool keepsPixels_ = true;
+    mutable bool onGpuOnly_ = false;
     uint64_t version_ = 1;
 
     friend class GraphicsDevice;
@@ -142,7 +169,7 @@ inline int Texture::wrapIndex(int i, int size) const {
 [[gnu::always_inline]] inline Color32 Texture::pointTexel(float u, float v) const {
     int x = wrapIndex(texture_detail::floorToInt(texelCoord(u, width_, 0.0f)), width_);
     int y = wrapIndex(texture_detail::floorToInt(texelCoord(v, height_, 0.0f)), height_);
-    return pixels_[static_cast<size_t>(y) * width_ + x];
+    return cpuPixels()[static_cast<size_t>(y) * width_ + x];
 }
 
 [[gnu::always_inline]] inline Color Texture::bilinearSample(float u, float v) const {

@@ -6,6 +6,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/gfx/Camera.h"
 #include "engine/gfx/GraphicsDevice.h"
+#include "engine/gfx/ImageCodec.h"
 #include "engine/gfx/Material.h"
 #include "engine/gfx/MeshRenderer.h"
 #include "engine/gfx/SceneRenderer.h"
@@ -248,6 +249,32 @@ TEST_F(RenderClassesTest, SpriteRenderersFromScripts) {
     device.readPixels(*camera->targetTexture, out);
     EXPECT_EQ(out.getPixel(4, 8), (engine::Color32{0, 0, 255, 255})) << "flipped: blue on the left";
     EXPECT_EQ(out.getPixel(12, 8), (engine::Color32{255, 0, 0, 255}));
+}
+
+// A loaded picture holds its pixels on the GPU only once drawn; scripts read them all the same.
+TEST_F(RenderClassesTest, ScriptsReadPicturesWhosePixelsOnlyTheGpuHolds) {
+    auto kept = std::make_shared<engine::Texture>(5, 3);
+    for (int y = 0; y < kept->height(); ++y) {
+        for (int x = 0; x < kept->width(); ++x) {
+            kept->setPixel(x, y,
+                           {static_cast<uint8_t>(x * 60), static_cast<uint8_t>(y * 100), 7,
+                            static_cast<uint8_t>(x == 0 ? 0 : 255 - x * y)});
+        }
+    }
+    engine::TexturePtr loaded = engine::ImageCodec::decode(engine::ImageCodec::encodePng(*kept), "loaded");
+    device.bindTexture(0, *loaded);
+    ASSERT_EQ(loaded->cpuBytes(), 0u);
+    state.setGlobal("kept", kept);
+    state.setGlobal("loaded", loaded);
+    run(R"lua(
+        for y = 0, kept.height - 1 do
+            for x = 0, kept.width - 1 do
+                assert(loaded:GetPixel(x, y) == kept:GetPixel(x, y), "pixel " .. x .. ", " .. y)
+            end
+        end
+        assert(loaded:EncodeToPNG() == kept:EncodeToPNG())
+    )lua");
+    EXPECT_EQ(loaded->pixels(), kept->pixels());
 }
 
 }  // namespace
