@@ -11,11 +11,9 @@
 
 #define GC_META "protobuf.c.gc"
 
-void* pbcCheckHandle(lua_State* L, int idx, int (*isKind)(const void*), const char* kind) {
-    void* p = lua_touserdata(L, idx);
+void pbcHandleError(lua_State* L, int idx, const void* p, const char* kind) {
     if (!p || lua_type(L, idx) != LUA_TLIGHTUSERDATA) luaL_error(L, "userdata %d is nil", idx);
-    if (!isKind(p)) luaL_error(L, "userdata %d is not %s", idx, kind);
-    return p;
+    luaL_error(L, "userdata %d is not %s", idx, kind);
 }
 
 const uint8_t* pbcCheckData(lua_State* L, int idx, size_t* len) {
@@ -44,10 +42,10 @@ static PbcEnv* checkEnv(lua_State* L, int idx) {
     return pbcCheckEnv(L, idx);
 }
 static PbcRMsg* checkRMsg(lua_State* L, int idx) {
-    return (PbcRMsg*)pbcCheckHandle(L, idx, pbcIsRMsg, "a message");
+    return (PbcRMsg*)pbcCheckHandle(L, idx, PBC_RMSG_MAGIC, "a message");
 }
 static PbcWMsg* checkWMsg(lua_State* L, int idx) {
-    return (PbcWMsg*)pbcCheckHandle(L, idx, pbcIsWMsg, "a writing message");
+    return (PbcWMsg*)pbcCheckHandle(L, idx, PBC_WMSG_MAGIC, "a writing message");
 }
 
 /* The collector box: the environment and what was handed to it die together. */
@@ -95,13 +93,13 @@ static int envRegister(lua_State* L) {
 static int envType(lua_State* L) {
     PbcEnv* env = checkEnv(L, 1);
     size_t len;
-    const char* name = luaL_checklstring(L, 2, &len);
+    const char* name = pbcCheckString(L, 2, &len);
     PbcType* t = pbcTypeByKey(env, name, len);
     if (lua_isnoneornil(L, 3)) {
         lua_pushboolean(L, t && !t->isEnum);
         return 1;
     }
-    const char* key = luaL_checklstring(L, 3, &len);
+    const char* key = pbcCheckString(L, 3, &len);
     const PbcField* f = t && !t->isEnum ? pbcFieldByKey(t, key, len) : NULL;
     int code = f ? pbcFieldCode(f) : 0;
     lua_pushinteger(L, code);
@@ -187,7 +185,7 @@ static int addRMessage(lua_State* L) {
 }
 
 static int addPattern(lua_State* L) {
-    gcAdd(L, pbcCheckHandle(L, 2, pbcIsPattern, "a pattern"), pbcPatternFree);
+    gcAdd(L, pbcCheckHandle(L, 2, PBC_PATTERN_MAGIC, "a pattern"), pbcPatternFree);
     return 0;
 }
 
@@ -437,7 +435,7 @@ static int decode(lua_State* L) {
     luaL_checktype(L, 2, LUA_TFUNCTION);
     luaL_checktype(L, 3, LUA_TTABLE);
     size_t nameLen;
-    const char* name = luaL_checklstring(L, 4, &nameLen);
+    const char* name = pbcCheckString(L, 4, &nameLen);
     size_t len;
     const uint8_t* data = pbcCheckData(L, 5, &len);
     PbcType* t = pbcTypeByKey(env, name, nameLen);
@@ -625,7 +623,7 @@ static int rmessageSize(lua_State* L) {
 static int wmessageNew(lua_State* L) {
     PbcEnv* env = checkEnv(L, 1);
     size_t len;
-    const char* name = luaL_checklstring(L, 2, &len);
+    const char* name = pbcCheckString(L, 2, &len);
     PbcType* t = pbcTypeByKey(env, name, len);
     if (!t || t->isEnum) {
         pbcSetError(env, "Proto not found");
@@ -646,7 +644,7 @@ static int wmessageDelete(lua_State* L) {
 static const PbcField* writeField(lua_State* L, PbcWMsg** w, const char* what) {
     *w = checkWMsg(L, 1);
     size_t len;
-    const char* key = luaL_checklstring(L, 2, &len);
+    const char* key = pbcCheckString(L, 2, &len);
     const PbcField* f = pbcFieldByKey((*w)->type, key, len);
     if (!f) pbcSetError((*w)->env, "wmessage_%s query key error", what);
     return f;
@@ -659,7 +657,7 @@ static void writeNumber(lua_State* L, PbcWMsg* w, const PbcField* f, const PbcOu
 }
 
 static int wmessageInteger(lua_State* L) {
-    lua_Number n = luaL_checknumber(L, 3);
+    lua_Number n = pbcCheckNumber(L, 3);
     PbcWMsg* w;
     const PbcField* f = writeField(L, &w, "interger");
     if (!f) return 0;
@@ -670,7 +668,7 @@ static int wmessageInteger(lua_State* L) {
 }
 
 static int wmessageReal(lua_State* L) {
-    lua_Number n = luaL_checknumber(L, 3);
+    lua_Number n = pbcCheckNumber(L, 3);
     PbcWMsg* w;
     const PbcField* f = writeField(L, &w, "real");
     if (!f) return 0;
@@ -681,7 +679,7 @@ static int wmessageReal(lua_State* L) {
 
 static int wmessageString(lua_State* L) {
     size_t len;
-    const char* s = luaL_checklstring(L, 3, &len);
+    const char* s = pbcCheckString(L, 3, &len);
     PbcWMsg* w;
     const PbcField* f = writeField(L, &w, "string");
     if (!f) return 0;
@@ -750,7 +748,7 @@ static int wmessageInt64(lua_State* L) {
 }
 
 static int wmessageInt52(lua_State* L) {
-    lua_Number n = luaL_checknumber(L, 3);
+    lua_Number n = pbcCheckNumber(L, 3);
     PbcWMsg* w;
     const PbcField* f = writeField(L, &w, "int52");
     if (!f) return 0;

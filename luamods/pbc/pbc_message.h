@@ -17,6 +17,9 @@ typedef struct PbcRSlot {
     size_t nchildren;
 } PbcRSlot;
 
+#define PBC_RMSG_MAGIC 0x70626352u
+#define PBC_WMSG_MAGIC 0x70626357u
+
 typedef struct PbcRMsg {
     uint32_t magic;
     PbcEnv* env;
@@ -63,6 +66,7 @@ typedef struct PbcWMsg {
     PbcWChild* children; /* written after everything else, in the order made */
     size_t nchildren, capChildren;
     WireBuffer flat; /* the last serialisation, kept for the pointer handed out */
+    size_t size;     /* of the serialisation, while it is written */
     struct PbcWMsg* nextSpare;
 } PbcWMsg;
 
@@ -80,7 +84,7 @@ int pbcWriteBytes(PbcWMsg* w, const PbcField* f, const uint8_t* data, size_t len
    memory runs out (*nomem then set). */
 PbcWMsg* pbcWMsgChild(PbcWMsg* w, const PbcField* f, int* nomem);
 /* The whole tree's bytes appended to out. */
-int pbcWMsgSerialize(const PbcWMsg* w, WireBuffer* out);
+int pbcWMsgSerialize(PbcWMsg* w, WireBuffer* out);
 
 #ifdef __cplusplus
 }

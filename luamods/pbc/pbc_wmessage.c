@@ -3,10 +3,8 @@
 
 #include "pbc_message.h"
 
-#define WMSG_MAGIC 0x70626357u
-
 int pbcIsWMsg(const void* p) {
-    return p && ((const PbcWMsg*)p)->magic == WMSG_MAGIC;
+    return p && ((const PbcWMsg*)p)->magic == PBC_WMSG_MAGIC;
 }
 
 /* Deleted messages are kept, buffers and all, for the messages written next: an encode then
@@ -23,7 +21,7 @@ PbcWMsg* pbcWMsgNew(PbcEnv* env, PbcType* type) {
         w = (PbcWMsg*)pbcAlloc(sizeof(PbcWMsg));
         if (!w) return NULL;
     }
-    w->magic = WMSG_MAGIC;
+    w->magic = PBC_WMSG_MAGIC;
     w->env = env;
     w->type = type;
     w->depth = 0;
@@ -108,11 +106,12 @@ int pbcWriteNumber(PbcWMsg* w, const PbcField* f, const PbcOut* v) {
     if (!pbcIsPackable(f->type)) return 0;
     if (pbcIsDefaultNumber(f, v)) return 1;
     if (f->packed) return writePacked(w, f, v);
-    size_t len = w->main.len;
-    if (pbcPutTag(&w->main, f->number, pbcNaturalWireType(f->type)) && pbcEncodeNumber(&w->main, f->type, v))
-        return 1;
-    w->main.len = len;
-    return PBC_NOMEM;
+    /* Room for the tag and the value at once: neither can then run out. */
+    if (!wireReserve(&w->main, 2 * WIRE_MAX_VARINT)) return PBC_NOMEM;
+    uint8_t* p = w->main.data + w->main.len;
+    p = wireEncodeVarint(p, (uint64_t)(uint32_t)f->number << 3 | (uint64_t)pbcNaturalWireType(f->type));
+    w->main.len = (size_t)(pbcEncodeNumberAt(p, f->type, v) - w->main.data);
+    return 1;
 }
 
 int pbcWriteBytes(PbcWMsg* w, const PbcField* f, const uint8_t* data, size_t len) {
@@ -144,7 +143,8 @@ PbcWMsg* pbcWMsgChild(PbcWMsg* w, const PbcField* f, int* nomem) {
     return c;
 }
 
-static size_t treeSize(const PbcWMsg* w) {
+/* Each message's size is kept for writing its length prefix after. */
+static size_t treeSize(PbcWMsg* w) {
     size_t n = w->main.len;
     for (size_t i = 0; i < w->npacked; ++i) {
         const PbcWPacked* p = &w->packed[i];
@@ -154,6 +154,7 @@ static size_t treeSize(const PbcWMsg* w) {
         size_t c = treeSize(w->children[i].m);
         n += wireVarintSize((uint64_t)(uint32_t)w->children[i].f->number << 3) + wireVarintSize(c) + c;
     }
+    w->size = n;
     return n;
 }
 
@@ -167,12 +168,12 @@ static int writeTree(const PbcWMsg* w, WireBuffer* out) {
     }
     for (size_t i = 0; i < w->nchildren; ++i) {
         if (!pbcPutTag(out, w->children[i].f->number, WT_BYTES) ||
-            !wirePutVarint(out, treeSize(w->children[i].m)) || !writeTree(w->children[i].m, out))
+            !wirePutVarint(out, w->children[i].m->size) || !writeTree(w->children[i].m, out))
             return 0;
     }
     return 1;
 }
 
-int pbcWMsgSerialize(const PbcWMsg* w, WireBuffer* out) {
+int pbcWMsgSerialize(PbcWMsg* w, WireBuffer* out) {
     return wireReserve(out, treeSize(w)) && writeTree(w, out);
 }
