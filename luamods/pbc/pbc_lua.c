@@ -95,11 +95,13 @@ static int envType(lua_State* L) {
     size_t len;
     const char* name = pbcCheckString(L, 2, &len);
     PbcType* t = pbcTypeByKey(env, name, len);
-    if (lua_isnoneornil(L, 3)) {
+    /* A key string is the common case: it is asked for before nil is told apart. */
+    const char* key = lua_tolstring(L, 3, &len);
+    if (!key && lua_isnoneornil(L, 3)) {
         lua_pushboolean(L, t && !t->isEnum);
         return 1;
     }
-    const char* key = pbcCheckString(L, 3, &len);
+    if (!key) key = luaL_checklstring(L, 3, &len);
     const PbcField* f = t && !t->isEnum ? pbcFieldByKey(t, key, len) : NULL;
     int code = f ? pbcFieldCode(f) : 0;
     lua_pushinteger(L, code);
@@ -641,7 +643,7 @@ static int wmessageDelete(lua_State* L) {
     return 0;
 }
 
-static const PbcField* writeField(lua_State* L, PbcWMsg** w, const char* what) {
+static inline const PbcField* writeField(lua_State* L, PbcWMsg** w, const char* what) {
     *w = checkWMsg(L, 1);
     size_t len;
     const char* key = pbcCheckString(L, 2, &len);
@@ -650,7 +652,8 @@ static const PbcField* writeField(lua_State* L, PbcWMsg** w, const char* what) {
     return f;
 }
 
-static void writeNumber(lua_State* L, PbcWMsg* w, const PbcField* f, const PbcOut* v, const char* what) {
+static inline void writeNumber(lua_State* L, PbcWMsg* w, const PbcField* f, const PbcOut* v,
+                               const char* what) {
     int rc = pbcWriteNumber(w, f, v);
     if (rc == PBC_NOMEM) pbcNoMemory(L);
     if (!rc) pbcSetError(w->env, "wmessage_%s type error for field '%s'", what, f->name);

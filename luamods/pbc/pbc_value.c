@@ -3,13 +3,6 @@
 #include <math.h>
 #include <string.h>
 
-int64_t pbcDoubleToInt64(double d) {
-    if (isnan(d)) return 0;
-    if (d >= 9223372036854775808.0) return INT64_MAX;
-    if (d <= -9223372036854775808.0) return INT64_MIN;
-    return (int64_t)d;
-}
-
 uint64_t pbcDoubleToUint64(double d) {
     if (isnan(d) || d <= -1.0) return d <= -1.0 ? (uint64_t)pbcDoubleToInt64(d) : 0;
     if (d >= 18446744073709551616.0) return UINT64_MAX;

@@ -3,6 +3,7 @@
 #ifndef PBC_VALUE_H
 #define PBC_VALUE_H
 
+#include <math.h>
 #include <string.h>
 
 #include "pbc_schema.h"
@@ -70,7 +71,12 @@ static inline int pbcIsReal(int type) {
 }
 /* A double to a 64-bit integer without undefined behaviour: truncated toward zero,
    saturated at the ends of the range, NaN gives 0. */
-int64_t pbcDoubleToInt64(double d);
+static inline int64_t pbcDoubleToInt64(double d) {
+    if (isnan(d)) return 0;
+    if (d >= 9223372036854775808.0) return INT64_MAX;
+    if (d <= -9223372036854775808.0) return INT64_MIN;
+    return (int64_t)d;
+}
 uint64_t pbcDoubleToUint64(double d);
 
 /* The integer a value stands for in a field of integer type. */

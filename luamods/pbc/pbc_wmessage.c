@@ -118,12 +118,14 @@ int pbcWriteBytes(PbcWMsg* w, const PbcField* f, const uint8_t* data, size_t len
     if (f->type != PT_STRING && f->type != PT_BYTES) return 0;
     if (f->label == LABEL_OPTIONAL && len == f->defStrLen && (len == 0 || memcmp(data, f->defStr, len) == 0))
         return 1;
-    size_t at = w->main.len;
-    if (pbcPutTag(&w->main, f->number, WT_BYTES) && wirePutVarint(&w->main, len) &&
-        wirePutBytes(&w->main, data, len))
-        return 1;
-    w->main.len = at;
-    return PBC_NOMEM;
+    if (len > SIZE_MAX - 2 * WIRE_MAX_VARINT || !wireReserve(&w->main, 2 * WIRE_MAX_VARINT + len))
+        return PBC_NOMEM;
+    uint8_t* p = w->main.data + w->main.len;
+    p = wireEncodeVarint(p, (uint64_t)(uint32_t)f->number << 3 | WT_BYTES);
+    p = wireEncodeVarint(p, len);
+    if (len) memcpy(p, data, len);
+    w->main.len = (size_t)(p + len - w->main.data);
+    return 1;
 }
 
 PbcWMsg* pbcWMsgChild(PbcWMsg* w, const PbcField* f, int* nomem) {
