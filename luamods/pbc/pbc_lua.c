@@ -94,7 +94,7 @@ static int envType(lua_State* L) {
     PbcEnv* env = checkEnv(L, 1);
     size_t len;
     const char* name = pbcCheckString(L, 2, &len);
-    PbcType* t = pbcTypeByKey(env, name, len);
+    PbcType* t = pbcTypeArg(L, env, 2, name);
     /* A key string is the common case: it is asked for before nil is told apart. */
     const char* key = lua_tolstring(L, 3, &len);
     if (!key && lua_isnoneornil(L, 3)) {
@@ -102,7 +102,7 @@ static int envType(lua_State* L) {
         return 1;
     }
     if (!key) key = luaL_checklstring(L, 3, &len);
-    const PbcField* f = t && !t->isEnum ? pbcFieldByKey(t, key, len) : NULL;
+    const PbcField* f = t && !t->isEnum ? pbcFieldArg(L, env, t, 3, key) : NULL;
     int code = f ? pbcFieldCode(f) : 0;
     lua_pushinteger(L, code);
     if (code && f->sub && (f->type == PT_ENUM || f->type == PT_MESSAGE)) {
@@ -149,7 +149,10 @@ static void dropNames(lua_State* L, const PbcEnv* env);
 
 static int gcCollect(lua_State* L) {
     GcBox* box = (GcBox*)luaL_checkudata(L, 1, GC_META);
-    if (box->env) dropNames(L, box->env);
+    if (box->env) {
+        dropNames(L, box->env);
+        pbcDropKeys(L, box->env);
+    }
     for (size_t i = 0; i < box->n; ++i) {
         if (pbcIsRMsg(box->items[i]))
             pbcRMsgDelete((PbcRMsg*)box->items[i]);
@@ -440,7 +443,7 @@ static int decode(lua_State* L) {
     const char* name = pbcCheckString(L, 4, &nameLen);
     size_t len;
     const uint8_t* data = pbcCheckData(L, 5, &len);
-    PbcType* t = pbcTypeByKey(env, name, nameLen);
+    PbcType* t = pbcTypeArg(L, env, 4, name);
     if (!t || t->isEnum) {
         pbcSetError(env, "Proto not found");
         lua_pushboolean(L, 0);
@@ -626,7 +629,7 @@ static int wmessageNew(lua_State* L) {
     PbcEnv* env = checkEnv(L, 1);
     size_t len;
     const char* name = pbcCheckString(L, 2, &len);
-    PbcType* t = pbcTypeByKey(env, name, len);
+    PbcType* t = pbcTypeArg(L, env, 2, name);
     if (!t || t->isEnum) {
         pbcSetError(env, "Proto not found");
         lua_pushlightuserdata(L, NULL);
@@ -647,7 +650,7 @@ static inline const PbcField* writeField(lua_State* L, PbcWMsg** w, const char* 
     *w = checkWMsg(L, 1);
     size_t len;
     const char* key = pbcCheckString(L, 2, &len);
-    const PbcField* f = pbcFieldByKey((*w)->type, key, len);
+    const PbcField* f = pbcFieldArg(L, (*w)->env, (*w)->type, 2, key);
     if (!f) pbcSetError((*w)->env, "wmessage_%s query key error", what);
     return f;
 }

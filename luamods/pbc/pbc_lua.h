@@ -28,6 +28,20 @@ static inline lua_Number pbcCheckNumber(lua_State* L, int idx) {
     lua_Number n = lua_tonumber(L, idx);
     return n != 0 || lua_isnumber(L, idx) ? n : luaL_checknumber(L, idx);
 }
+/* The type (or field) the key string at idx names, remembered by the string's address;
+   NULL when there is none. The first lookup of a string may raise for memory. */
+PbcType* pbcTypeArgSlow(lua_State* L, PbcEnv* env, int idx, const char* key);
+PbcField* pbcFieldArgSlow(lua_State* L, PbcEnv* env, PbcType* type, int idx, const char* key);
+static inline PbcType* pbcTypeArg(lua_State* L, PbcEnv* env, int idx, const char* key) {
+    size_t slot = pbcKeySlot(key);
+    return env->keyOf[slot] == key ? env->byKey[slot] : pbcTypeArgSlow(L, env, idx, key);
+}
+static inline PbcField* pbcFieldArg(lua_State* L, PbcEnv* env, PbcType* type, int idx, const char* key) {
+    size_t slot = pbcKeySlot(key);
+    return type->keyOf[slot] == key ? type->byKey[slot] : pbcFieldArgSlow(L, env, type, idx, key);
+}
+/* Lets go of the strings remembered for env; when it is collected. */
+void pbcDropKeys(lua_State* L, const PbcEnv* env);
 #define pbcCheckEnv(L, i) ((PbcEnv*)pbcCheckHandle(L, i, PBC_ENV_MAGIC, "an environment"))
 /* A string argument, or a light userdata and a length at idx, idx+1. */
 const uint8_t* pbcCheckData(lua_State* L, int idx, size_t* len);

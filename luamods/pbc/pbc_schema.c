@@ -115,18 +115,6 @@ PbcField* pbcFindField(const PbcType* type, const char* name) {
     return (PbcField*)pbcMapGet(&type->byName, name, strlen(name));
 }
 
-PbcType* pbcTypeByKeySlow(PbcEnv* env, const char* key) {
-    PbcType* t = pbcFindType(env, key); /* up to the first zero byte, as for any C string */
-    if (t) env->byKey[pbcKeySlot(key[0] == '.' ? key + 1 : key)] = t;
-    return t;
-}
-
-PbcField* pbcFieldByKeySlow(PbcType* type, const char* key) {
-    PbcField* f = pbcFindField(type, key);
-    if (f) type->byKey[pbcKeySlot(key)] = f;
-    return f;
-}
-
 PbcField* pbcFieldByNumber(const PbcType* type, uint32_t number) {
     size_t lo = 0, hi = type->nfields;
     while (lo < hi) {
@@ -581,6 +569,7 @@ static void reindex(PbcType* t) {
     }
     if (t->nfields) qsort(t->byNumber, t->nfields, sizeof(PbcField*), compareNumbers);
     memset(t->byKey, 0, sizeof t->byKey);
+    memset(t->keyOf, 0, sizeof t->keyOf);
     t->dirty = 0;
 }
 

@@ -87,7 +87,8 @@ typedef struct PbcEnumValue {
 } PbcEnumValue;
 
 /* Lookups by a Lua string remember the string's address (Lua strings are interned, so a
-   script passes the same address for the same key) and check the name on every hit. */
+   script passes the same address for the same key); the Lua glue keeps each remembered
+   string alive, so no other string can have its address meanwhile. */
 enum { PBC_KEY_CACHE = 32 };
 
 struct PbcType {
@@ -105,7 +106,10 @@ struct PbcType {
     PbcMap byName;       /* its keys are the fields' own names */
     PbcEnumValue* values;
     size_t nvalues;
-    PbcField* byKey[PBC_KEY_CACHE]; /* emptied when the type is indexed again */
+    /* byKey[i] is the field for the key string at keyOf[i]; emptied when the type is indexed
+       again */
+    PbcField* byKey[PBC_KEY_CACHE];
+    const char* keyOf[PBC_KEY_CACHE];
 };
 
 struct PbcWMsg;
@@ -117,7 +121,8 @@ typedef struct PbcEnv {
     PbcMap types;
     PbcMap files;
     char lastError[256];
-    PbcType* byKey[PBC_KEY_CACHE];
+    PbcType* byKey[PBC_KEY_CACHE]; /* the type for the key string at keyOf[i] */
+    const char* keyOf[PBC_KEY_CACHE];
     struct PbcWMsg* spare; /* deleted writing messages kept for the next ones */
     size_t nspare;
 } PbcEnv;
@@ -137,8 +142,7 @@ int pbcRegister(PbcEnv* env, const uint8_t* data, size_t len);
 
 PbcType* pbcFindType(const PbcEnv* env, const char* name);
 PbcField* pbcFindField(const PbcType* type, const char* name);
-/* The same for the name a Lua string holds: key is its zero-terminated bytes, len its
-   length; the string stays at that address while it lives. */
+/* The cache slot of a key string's address. */
 static inline size_t pbcKeySlot(const char* key) {
     uintptr_t a = (uintptr_t)key;
     return (size_t)((a >> 3) ^ (a >> 9)) & (PBC_KEY_CACHE - 1);
@@ -166,19 +170,6 @@ static inline int pbcSameName(const char* name, size_t nameLen, const char* key,
     for (size_t i = 0; i < len; ++i)
         if (name[i] != key[i]) return 0;
     return 1;
-}
-PbcType* pbcTypeByKeySlow(PbcEnv* env, const char* key);
-PbcField* pbcFieldByKeySlow(PbcType* type, const char* key);
-static inline PbcType* pbcTypeByKey(PbcEnv* env, const char* key, size_t len) {
-    const char* name = len && key[0] == '.' ? key + 1 : key;
-    PbcType* t = env->byKey[pbcKeySlot(name)];
-    if (t && pbcSameName(t->name, t->nameLen, name, len - (size_t)(name - key))) return t;
-    return pbcTypeByKeySlow(env, key);
-}
-static inline PbcField* pbcFieldByKey(PbcType* type, const char* key, size_t len) {
-    PbcField* f = type->byKey[pbcKeySlot(key)];
-    if (f && pbcSameName(f->name, f->nameLen, key, len)) return f;
-    return pbcFieldByKeySlow(type, key);
 }
 PbcField* pbcFieldByNumber(const PbcType* type, uint32_t number);
 const PbcEnumValue* pbcEnumByName(const PbcType* e, const char* name, size_t len);
