@@ -32,10 +32,16 @@ static void keepKey(lua_State* L, const PbcEnv* env, const char* const* slot, in
     lua_pop(L, 2);
 }
 
+/* The slot a new key goes to: its own or its pair when free, else its own. */
+static size_t slotFor(const char* const* keyOf, const char* key) {
+    size_t slot = pbcKeySlot(key);
+    return keyOf[slot] && !keyOf[slot ^ 1] ? slot ^ 1 : slot;
+}
+
 PbcType* pbcTypeArgSlow(lua_State* L, PbcEnv* env, int idx, const char* key) {
     PbcType* t = pbcFindType(env, key); /* up to the first zero byte, as for any C string */
     if (!t) return NULL;
-    size_t slot = pbcKeySlot(key);
+    size_t slot = slotFor(env->keyOf, key);
     keepKey(L, env, &env->keyOf[slot], idx);
     env->byKey[slot] = t;
     env->keyOf[slot] = key;
@@ -45,7 +51,7 @@ PbcType* pbcTypeArgSlow(lua_State* L, PbcEnv* env, int idx, const char* key) {
 PbcField* pbcFieldArgSlow(lua_State* L, PbcEnv* env, PbcType* type, int idx, const char* key) {
     PbcField* f = pbcFindField(type, key);
     if (!f) return NULL;
-    size_t slot = pbcKeySlot(key);
+    size_t slot = slotFor(type->keyOf, key);
     keepKey(L, env, &type->keyOf[slot], idx);
     type->byKey[slot] = f;
     type->keyOf[slot] = key;

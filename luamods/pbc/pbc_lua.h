@@ -32,13 +32,19 @@ static inline lua_Number pbcCheckNumber(lua_State* L, int idx) {
    NULL when there is none. The first lookup of a string may raise for memory. */
 PbcType* pbcTypeArgSlow(lua_State* L, PbcEnv* env, int idx, const char* key);
 PbcField* pbcFieldArgSlow(lua_State* L, PbcEnv* env, PbcType* type, int idx, const char* key);
+/* A key may sit in its slot or in the slot's pair, so that two keys of one slot do not
+   keep pushing each other out. */
 static inline PbcType* pbcTypeArg(lua_State* L, PbcEnv* env, int idx, const char* key) {
     size_t slot = pbcKeySlot(key);
-    return env->keyOf[slot] == key ? env->byKey[slot] : pbcTypeArgSlow(L, env, idx, key);
+    if (env->keyOf[slot] == key) return env->byKey[slot];
+    if (env->keyOf[slot ^ 1] == key) return env->byKey[slot ^ 1];
+    return pbcTypeArgSlow(L, env, idx, key);
 }
 static inline PbcField* pbcFieldArg(lua_State* L, PbcEnv* env, PbcType* type, int idx, const char* key) {
     size_t slot = pbcKeySlot(key);
-    return type->keyOf[slot] == key ? type->byKey[slot] : pbcFieldArgSlow(L, env, type, idx, key);
+    if (type->keyOf[slot] == key) return type->byKey[slot];
+    if (type->keyOf[slot ^ 1] == key) return type->byKey[slot ^ 1];
+    return pbcFieldArgSlow(L, env, type, idx, key);
 }
 /* Lets go of the strings remembered for env; when it is collected. */
 void pbcDropKeys(lua_State* L, const PbcEnv* env);
