@@ -646,7 +646,8 @@ static int wmessageDelete(lua_State* L) {
     return 0;
 }
 
-static inline const PbcField* writeField(lua_State* L, PbcWMsg** w, const char* what) {
+static inline __attribute__((always_inline)) const PbcField* writeField(lua_State* L, PbcWMsg** w,
+                                                                        const char* what) {
     *w = checkWMsg(L, 1);
     size_t len;
     const char* key = pbcCheckString(L, 2, &len);

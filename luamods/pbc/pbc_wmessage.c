@@ -91,7 +91,7 @@ static PbcWPacked* packedFor(PbcWMsg* w, const PbcField* f) {
     return p;
 }
 
-static int writePacked(PbcWMsg* w, const PbcField* f, const PbcOut* v) {
+int pbcWritePacked(PbcWMsg* w, const PbcField* f, const PbcOut* v) {
     PbcWPacked* p = packedFor(w, f);
     if (!p) return PBC_NOMEM;
     if (pbcEncodeNumber(&p->buf, f->type, v)) return 1;
@@ -100,18 +100,6 @@ static int writePacked(PbcWMsg* w, const PbcField* f, const PbcOut* v) {
         w->npacked--;
     }
     return PBC_NOMEM;
-}
-
-int pbcWriteNumber(PbcWMsg* w, const PbcField* f, const PbcOut* v) {
-    if (!pbcIsPackable(f->type)) return 0;
-    if (pbcIsDefaultNumber(f, v)) return 1;
-    if (f->packed) return writePacked(w, f, v);
-    /* Room for the tag and the value at once: neither can then run out. */
-    if (!wireReserve(&w->main, 2 * WIRE_MAX_VARINT)) return PBC_NOMEM;
-    uint8_t* p = w->main.data + w->main.len;
-    p = wireEncodeVarint(p, (uint64_t)(uint32_t)f->number << 3 | (uint64_t)pbcNaturalWireType(f->type));
-    w->main.len = (size_t)(pbcEncodeNumberAt(p, f->type, v) - w->main.data);
-    return 1;
 }
 
 int pbcWriteBytes(PbcWMsg* w, const PbcField* f, const uint8_t* data, size_t len) {
