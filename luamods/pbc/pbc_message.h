@@ -76,6 +76,9 @@ enum { PBC_MAX_DEPTH = 1000 };
 PbcWMsg* pbcWMsgNew(PbcEnv* env, PbcType* type);
 void pbcWMsgDelete(PbcWMsg* w);
 int pbcIsWMsg(const void* p);
+/* Room for a tag and one varint or fixed-width value. */
+#define PBC_TAG_AND_VARINT ((size_t)2 * WIRE_MAX_VARINT)
+
 /* The part of pbcWriteNumber for packed fields. */
 int pbcWritePacked(PbcWMsg* w, const PbcField* f, const PbcOut* v);
 /* Each returns 1 when written, 0 when the field's type cannot take the value, and PBC_NOMEM
@@ -86,7 +89,7 @@ static inline int pbcWriteNumber(PbcWMsg* w, const PbcField* f, const PbcOut* v)
     if (pbcIsDefaultNumber(f, v)) return 1;
     if (f->packed) return pbcWritePacked(w, f, v);
     /* Room for the tag and the value at once: neither can then run out. */
-    if (!wireReserve(&w->main, 2 * WIRE_MAX_VARINT)) return PBC_NOMEM;
+    if (!wireReserve(&w->main, PBC_TAG_AND_VARINT)) return PBC_NOMEM;
     uint8_t* p = w->main.data + w->main.len;
     p = wireEncodeVarint(p, (uint64_t)(uint32_t)f->number << 3 | (uint64_t)pbcNaturalWireType(f->type));
     w->main.len = (size_t)(pbcEncodeNumberAt(p, f->type, v) - w->main.data);

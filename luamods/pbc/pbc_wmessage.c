@@ -106,7 +106,7 @@ int pbcWriteBytes(PbcWMsg* w, const PbcField* f, const uint8_t* data, size_t len
     if (f->type != PT_STRING && f->type != PT_BYTES) return 0;
     if (f->label == LABEL_OPTIONAL && len == f->defStrLen && (len == 0 || memcmp(data, f->defStr, len) == 0))
         return 1;
-    if (len > SIZE_MAX - 2 * WIRE_MAX_VARINT || !wireReserve(&w->main, 2 * WIRE_MAX_VARINT + len))
+    if (len > SIZE_MAX - PBC_TAG_AND_VARINT || !wireReserve(&w->main, PBC_TAG_AND_VARINT + len))
         return PBC_NOMEM;
     uint8_t* p = w->main.data + w->main.len;
     p = wireEncodeVarint(p, (uint64_t)(uint32_t)f->number << 3 | WT_BYTES);
