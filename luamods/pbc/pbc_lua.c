@@ -11,11 +11,9 @@
 
 #define GC_META "protobuf.c.gc"
 
-void* pbcCheckHandle(lua_State* L, int idx, int (*isKind)(const void*), const char* kind) {
-    void* p = lua_touserdata(L, idx);
+void pbcHandleError(lua_State* L, int idx, const void* p, const char* kind) {
     if (!p || lua_type(L, idx) != LUA_TLIGHTUSERDATA) luaL_error(L, "userdata %d is nil", idx);
-    if (!isKind(p)) luaL_error(L, "userdata %d is not %s", idx, kind);
-    return p;
+    luaL_error(L, "userdata %d is not %s", idx, kind);
 }
 
 const uint8_t* pbcCheckData(lua_State* L, int idx, size_t* len) {
@@ -44,10 +42,10 @@ static PbcEnv* checkEnv(lua_State* L, int idx) {
     return pbcCheckEnv(L, idx);
 }
 static PbcRMsg* checkRMsg(lua_State* L, int idx) {
-    return (PbcRMsg*)pbcCheckHandle(L, idx, pbcIsRMsg, "a message");
+    return (PbcRMsg*)pbcCheckHandle(L, idx, PBC_RMSG_MAGIC, "a message");
 }
 static PbcWMsg* checkWMsg(lua_State* L, int idx) {
-    return (PbcWMsg*)pbcCheckHandle(L, idx, pbcIsWMsg, "a writing message");
+    return (PbcWMsg*)pbcCheckHandle(L, idx, PBC_WMSG_MAGIC, "a writing message");
 }
 
 /* The collector box: the environment and what was handed to it die together. */
@@ -95,14 +93,16 @@ static int envRegister(lua_State* L) {
 static int envType(lua_State* L) {
     PbcEnv* env = checkEnv(L, 1);
     size_t len;
-    const char* name = luaL_checklstring(L, 2, &len);
-    PbcType* t = pbcTypeByKey(env, name, len);
-    if (lua_isnoneornil(L, 3)) {
+    const char* name = pbcCheckString(L, 2, &len);
+    PbcType* t = pbcTypeArg(L, env, 2, name);
+    /* A key string is the common case: it is asked for before nil is told apart. */
+    const char* key = lua_tolstring(L, 3, &len);
+    if (!key && lua_isnoneornil(L, 3)) {
         lua_pushboolean(L, t && !t->isEnum);
         return 1;
     }
-    const char* key = luaL_checklstring(L, 3, &len);
-    const PbcField* f = t && !t->isEnum ? pbcFieldByKey(t, key, len) : NULL;
+    if (!key) key = luaL_checklstring(L, 3, &len);
+    const PbcField* f = t && !t->isEnum ? pbcFieldArg(L, env, t, 3, key) : NULL;
     int code = f ? pbcFieldCode(f) : 0;
     lua_pushinteger(L, code);
     if (code && f->sub && (f->type == PT_ENUM || f->type == PT_MESSAGE)) {
@@ -149,7 +149,10 @@ static void dropNames(lua_State* L, const PbcEnv* env);
 
 static int gcCollect(lua_State* L) {
     GcBox* box = (GcBox*)luaL_checkudata(L, 1, GC_META);
-    if (box->env) dropNames(L, box->env);
+    if (box->env) {
+        dropNames(L, box->env);
+        pbcDropKeys(L, box->env);
+    }
     for (size_t i = 0; i < box->n; ++i) {
         if (pbcIsRMsg(box->items[i]))
             pbcRMsgDelete((PbcRMsg*)box->items[i]);
@@ -187,7 +190,7 @@ static int addRMessage(lua_State* L) {
 }
 
 static int addPattern(lua_State* L) {
-    gcAdd(L, pbcCheckHandle(L, 2, pbcIsPattern, "a pattern"), pbcPatternFree);
+    gcAdd(L, pbcCheckHandle(L, 2, PBC_PATTERN_MAGIC, "a pattern"), pbcPatternFree);
     return 0;
 }
 
@@ -437,10 +440,10 @@ static int decode(lua_State* L) {
     luaL_checktype(L, 2, LUA_TFUNCTION);
     luaL_checktype(L, 3, LUA_TTABLE);
     size_t nameLen;
-    const char* name = luaL_checklstring(L, 4, &nameLen);
+    const char* name = pbcCheckString(L, 4, &nameLen);
     size_t len;
     const uint8_t* data = pbcCheckData(L, 5, &len);
-    PbcType* t = pbcTypeByKey(env, name, nameLen);
+    PbcType* t = pbcTypeArg(L, env, 4, name);
     if (!t || t->isEnum) {
         pbcSetError(env, "Proto not found");
         lua_pushboolean(L, 0);
@@ -625,8 +628,8 @@ static int rmessageSize(lua_State* L) {
 static int wmessageNew(lua_State* L) {
     PbcEnv* env = checkEnv(L, 1);
     size_t len;
-    const char* name = luaL_checklstring(L, 2, &len);
-    PbcType* t = pbcTypeByKey(env, name, len);
+    const char* name = pbcCheckString(L, 2, &len);
+    PbcType* t = pbcTypeArg(L, env, 2, name);
     if (!t || t->isEnum) {
         pbcSetError(env, "Proto not found");
         lua_pushlightuserdata(L, NULL);
@@ -643,23 +646,25 @@ static int wmessageDelete(lua_State* L) {
     return 0;
 }
 
-static const PbcField* writeField(lua_State* L, PbcWMsg** w, const char* what) {
+static inline __attribute__((always_inline)) const PbcField* writeField(lua_State* L, PbcWMsg** w,
+                                                                        const char* what) {
     *w = checkWMsg(L, 1);
     size_t len;
-    const char* key = luaL_checklstring(L, 2, &len);
-    const PbcField* f = pbcFieldByKey((*w)->type, key, len);
+    const char* key = pbcCheckString(L, 2, &len);
+    const PbcField* f = pbcFieldArg(L, (*w)->env, (*w)->type, 2, key);
     if (!f) pbcSetError((*w)->env, "wmessage_%s query key error", what);
     return f;
 }
 
-static void writeNumber(lua_State* L, PbcWMsg* w, const PbcField* f, const PbcOut* v, const char* what) {
+static inline void writeNumber(lua_State* L, PbcWMsg* w, const PbcField* f, const PbcOut* v,
+                               const char* what) {
     int rc = pbcWriteNumber(w, f, v);
     if (rc == PBC_NOMEM) pbcNoMemory(L);
     if (!rc) pbcSetError(w->env, "wmessage_%s type error for field '%s'", what, f->name);
 }
 
 static int wmessageInteger(lua_State* L) {
-    lua_Number n = luaL_checknumber(L, 3);
+    lua_Number n = pbcCheckNumber(L, 3);
     PbcWMsg* w;
     const PbcField* f = writeField(L, &w, "interger");
     if (!f) return 0;
@@ -670,7 +675,7 @@ static int wmessageInteger(lua_State* L) {
 }
 
 static int wmessageReal(lua_State* L) {
-    lua_Number n = luaL_checknumber(L, 3);
+    lua_Number n = pbcCheckNumber(L, 3);
     PbcWMsg* w;
     const PbcField* f = writeField(L, &w, "real");
     if (!f) return 0;
@@ -681,7 +686,7 @@ static int wmessageReal(lua_State* L) {
 
 static int wmessageString(lua_State* L) {
     size_t len;
-    const char* s = luaL_checklstring(L, 3, &len);
+    const char* s = pbcCheckString(L, 3, &len);
     PbcWMsg* w;
     const PbcField* f = writeField(L, &w, "string");
     if (!f) return 0;
@@ -750,7 +755,7 @@ static int wmessageInt64(lua_State* L) {
 }
 
 static int wmessageInt52(lua_State* L) {
-    lua_Number n = luaL_checknumber(L, 3);
+    lua_Number n = pbcCheckNumber(L, 3);
     PbcWMsg* w;
     const PbcField* f = writeField(L, &w, "int52");
     if (!f) return 0;

@@ -17,6 +17,9 @@ typedef struct PbcRSlot {
     size_t nchildren;
 } PbcRSlot;
 
+#define PBC_RMSG_MAGIC 0x70626352u
+#define PBC_WMSG_MAGIC 0x70626357u
+
 typedef struct PbcRMsg {
     uint32_t magic;
     PbcEnv* env;
@@ -63,6 +66,7 @@ typedef struct PbcWMsg {
     PbcWChild* children; /* written after everything else, in the order made */
     size_t nchildren, capChildren;
     WireBuffer flat; /* the last serialisation, kept for the pointer handed out */
+    size_t size;     /* of the serialisation, while it is written */
     struct PbcWMsg* nextSpare;
 } PbcWMsg;
 
@@ -72,15 +76,31 @@ enum { PBC_MAX_DEPTH = 1000 };
 PbcWMsg* pbcWMsgNew(PbcEnv* env, PbcType* type);
 void pbcWMsgDelete(PbcWMsg* w);
 int pbcIsWMsg(const void* p);
+/* Room for a tag and one varint or fixed-width value. */
+#define PBC_TAG_AND_VARINT ((size_t)2 * WIRE_MAX_VARINT)
+
+/* The part of pbcWriteNumber for packed fields. */
+int pbcWritePacked(PbcWMsg* w, const PbcField* f, const PbcOut* v);
 /* Each returns 1 when written, 0 when the field's type cannot take the value, and PBC_NOMEM
-   when memory runs out (the message then holds what it held before). */
-int pbcWriteNumber(PbcWMsg* w, const PbcField* f, const PbcOut* v);
+   when memory runs out (the message then holds what it held before). pbcWriteNumber is
+   inline: nearly every field goes through it. */
+static inline int pbcWriteNumber(PbcWMsg* w, const PbcField* f, const PbcOut* v) {
+    if (!pbcIsPackable(f->type)) return 0;
+    if (pbcIsDefaultNumber(f, v)) return 1;
+    if (f->packed) return pbcWritePacked(w, f, v);
+    /* Room for the tag and the value at once: neither can then run out. */
+    if (!wireReserve(&w->main, PBC_TAG_AND_VARINT)) return PBC_NOMEM;
+    uint8_t* p = w->main.data + w->main.len;
+    p = wireEncodeVarint(p, (uint64_t)(uint32_t)f->number << 3 | (uint64_t)pbcNaturalWireType(f->type));
+    w->main.len = (size_t)(pbcEncodeNumberAt(p, f->type, v) - w->main.data);
+    return 1;
+}
 int pbcWriteBytes(PbcWMsg* w, const PbcField* f, const uint8_t* data, size_t len);
 /* NULL when the field is no message or the tree is already PBC_MAX_DEPTH deep, or when
    memory runs out (*nomem then set). */
 PbcWMsg* pbcWMsgChild(PbcWMsg* w, const PbcField* f, int* nomem);
 /* The whole tree's bytes appended to out. */
-int pbcWMsgSerialize(const PbcWMsg* w, WireBuffer* out);
+int pbcWMsgSerialize(PbcWMsg* w, WireBuffer* out);
 
 #ifdef __cplusplus
 }

@@ -7,7 +7,6 @@
 
 #include "pbc_lua.h"
 
-#define PATTERN_MAGIC 0x70626350u
 #define SCRATCH_META "protobuf.c.scratch"
 
 typedef struct PbcPattern {
@@ -19,7 +18,7 @@ typedef struct PbcPattern {
 } PbcPattern;
 
 int pbcIsPattern(const void* p) {
-    return p && ((const PbcPattern*)p)->magic == PATTERN_MAGIC;
+    return p && ((const PbcPattern*)p)->magic == PBC_PATTERN_MAGIC;
 }
 
 void pbcPatternFree(void* p) {
@@ -59,7 +58,7 @@ static PbcPattern* parsePattern(PbcEnv* env, const PbcType* t, const char* fmt, 
         *nomem = 1;
         return NULL;
     }
-    p->magic = PATTERN_MAGIC;
+    p->magic = PBC_PATTERN_MAGIC;
     p->env = env;
     p->type = t;
     const char* s = fmt;
@@ -117,7 +116,7 @@ int pbcLuaPatternSize(lua_State* L) {
 }
 
 int pbcLuaPatternDelete(lua_State* L) {
-    if (lua_touserdata(L, 1)) pbcPatternFree(pbcCheckHandle(L, 1, pbcIsPattern, "a pattern"));
+    if (lua_touserdata(L, 1)) pbcPatternFree(pbcCheckHandle(L, 1, PBC_PATTERN_MAGIC, "a pattern"));
     return 0;
 }
 
@@ -166,7 +165,7 @@ void pbcPatternOpen(lua_State* L) {
 }
 
 static PbcPattern* checkPattern(lua_State* L, const char** letters) {
-    PbcPattern* p = (PbcPattern*)pbcCheckHandle(L, 1, pbcIsPattern, "a pattern");
+    PbcPattern* p = (PbcPattern*)pbcCheckHandle(L, 1, PBC_PATTERN_MAGIC, "a pattern");
     size_t len;
     *letters = luaL_checklstring(L, 2, &len);
     if (len < p->n) luaL_error(L, "the format has %d letters for %d fields", (int)len, (int)p->n);

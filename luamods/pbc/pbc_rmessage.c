@@ -3,10 +3,8 @@
 
 #include "pbc_message.h"
 
-#define RMSG_MAGIC 0x70626352u
-
 int pbcIsRMsg(const void* p) {
-    return p && ((const PbcRMsg*)p)->magic == RMSG_MAGIC;
+    return p && ((const PbcRMsg*)p)->magic == PBC_RMSG_MAGIC;
 }
 
 static void freeTree(PbcRMsg* m, int ownsData);
@@ -33,7 +31,7 @@ static PbcRMsg* parse(PbcEnv* env, const PbcType* type, uint8_t* data, size_t le
         *nomem = 1;
         return NULL;
     }
-    m->magic = RMSG_MAGIC;
+    m->magic = PBC_RMSG_MAGIC;
     m->env = env;
     m->type = type;
     m->data = data;

@@ -10,8 +10,6 @@
 extern const unsigned char pbcDescriptorSet[];
 extern const size_t pbcDescriptorSetSize;
 
-#define ENV_MAGIC 0x70626345u
-
 void* pbcAlloc(size_t size) {
     return calloc(1, size ? size : 1);
 }
@@ -117,18 +115,6 @@ PbcField* pbcFindField(const PbcType* type, const char* name) {
     return (PbcField*)pbcMapGet(&type->byName, name, strlen(name));
 }
 
-PbcType* pbcTypeByKeySlow(PbcEnv* env, const char* key) {
-    PbcType* t = pbcFindType(env, key); /* up to the first zero byte, as for any C string */
-    if (t) env->byKey[pbcKeySlot(key[0] == '.' ? key + 1 : key)] = t;
-    return t;
-}
-
-PbcField* pbcFieldByKeySlow(PbcType* type, const char* key) {
-    PbcField* f = pbcFindField(type, key);
-    if (f) type->byKey[pbcKeySlot(key)] = f;
-    return f;
-}
-
 PbcField* pbcFieldByNumber(const PbcType* type, uint32_t number) {
     size_t lo = 0, hi = type->nfields;
     while (lo < hi) {
@@ -156,41 +142,6 @@ const PbcEnumValue* pbcEnumByNumber(const PbcType* e, int32_t number) {
     return NULL;
 }
 
-int pbcFieldCode(const PbcField* f) {
-    static const uint8_t codes[19] = {
-        0,          CODE_REAL,    CODE_REAL, CODE_INT52,   CODE_UINT52, CODE_INTEGER, CODE_INT64, CODE_INT32,
-        CODE_BOOL,  CODE_STRING,  0,         CODE_MESSAGE, CODE_BYTES,  CODE_UINT52,  CODE_ENUM,  CODE_INT32,
-        CODE_INT64, CODE_INTEGER, CODE_INT52};
-    int code = f->type <= 18 ? codes[f->type] : 0;
-    if (code && f->label == LABEL_REPEATED) code |= CODE_REPEATED;
-    return code;
-}
-
-int pbcIsPackable(int type) {
-    return type != 0 && type != PT_STRING && type != PT_BYTES && type != PT_MESSAGE && type != PT_GROUP;
-}
-
-int pbcNaturalWireType(int type) {
-    switch (type) {
-        case PT_DOUBLE:
-        case PT_FIXED64:
-        case PT_SFIXED64:
-            return WT_64BIT;
-        case PT_FLOAT:
-        case PT_FIXED32:
-        case PT_SFIXED32:
-            return WT_32BIT;
-        case PT_STRING:
-        case PT_BYTES:
-        case PT_MESSAGE:
-            return WT_BYTES;
-        case PT_GROUP:
-            return WT_GSTART;
-        default:
-            return WT_VARINT;
-    }
-}
-
 /* ---- environment ---- */
 static void freeField(PbcField* f) {
     free(f->name);
@@ -213,13 +164,13 @@ static void freeType(PbcType* t) {
 }
 
 int pbcIsEnv(const void* p) {
-    return p && ((const PbcEnv*)p)->magic == ENV_MAGIC;
+    return p && ((const PbcEnv*)p)->magic == PBC_ENV_MAGIC;
 }
 
 PbcEnv* pbcEnvNew(void) {
     PbcEnv* env = (PbcEnv*)pbcAlloc(sizeof(PbcEnv));
     if (!env) return NULL;
-    env->magic = ENV_MAGIC;
+    env->magic = PBC_ENV_MAGIC;
     int rc = pbcRegister(env, pbcDescriptorSet, pbcDescriptorSetSize);
     if (rc == PBC_NOMEM) {
         pbcEnvDelete(env);
@@ -618,6 +569,7 @@ static void reindex(PbcType* t) {
     }
     if (t->nfields) qsort(t->byNumber, t->nfields, sizeof(PbcField*), compareNumbers);
     memset(t->byKey, 0, sizeof t->byKey);
+    memset(t->keyOf, 0, sizeof t->keyOf);
     t->dirty = 0;
 }
 

@@ -5,6 +5,7 @@
 
 #include <stddef.h>
 #include <stdint.h>
+#include <string.h>
 
 #ifdef __cplusplus
 extern "C" {
@@ -86,7 +87,8 @@ typedef struct PbcEnumValue {
 } PbcEnumValue;
 
 /* Lookups by a Lua string remember the string's address (Lua strings are interned, so a
-   script passes the same address for the same key) and check the name on every hit. */
+   script passes the same address for the same key); the Lua glue keeps each remembered
+   string alive, so no other string can have its address meanwhile. */
 enum { PBC_KEY_CACHE = 32 };
 
 struct PbcType {
@@ -104,17 +106,23 @@ struct PbcType {
     PbcMap byName;       /* its keys are the fields' own names */
     PbcEnumValue* values;
     size_t nvalues;
-    PbcField* byKey[PBC_KEY_CACHE]; /* emptied when the type is indexed again */
+    /* byKey[i] is the field for the key string at keyOf[i]; emptied when the type is indexed
+       again */
+    PbcField* byKey[PBC_KEY_CACHE];
+    const char* keyOf[PBC_KEY_CACHE];
 };
 
 struct PbcWMsg;
+
+#define PBC_ENV_MAGIC 0x70626345u
 
 typedef struct PbcEnv {
     uint32_t magic;
     PbcMap types;
     PbcMap files;
     char lastError[256];
-    PbcType* byKey[PBC_KEY_CACHE];
+    PbcType* byKey[PBC_KEY_CACHE]; /* the type for the key string at keyOf[i] */
+    const char* keyOf[PBC_KEY_CACHE];
     struct PbcWMsg* spare; /* deleted writing messages kept for the next ones */
     size_t nspare;
 } PbcEnv;
@@ -134,38 +142,52 @@ int pbcRegister(PbcEnv* env, const uint8_t* data, size_t len);
 
 PbcType* pbcFindType(const PbcEnv* env, const char* name);
 PbcField* pbcFindField(const PbcType* type, const char* name);
-/* The same for the name a Lua string holds: key is its zero-terminated bytes, len its
-   length; the string stays at that address while it lives. */
+/* The cache slot of a key string's address. */
 static inline size_t pbcKeySlot(const char* key) {
     uintptr_t a = (uintptr_t)key;
     return (size_t)((a >> 3) ^ (a >> 9)) & (PBC_KEY_CACHE - 1);
 }
+static inline uint64_t pbcLoad64(const char* p) {
+    uint64_t v;
+    memcpy(&v, p, 8);
+    return v;
+}
+static inline uint32_t pbcLoad32(const char* p) {
+    uint32_t v;
+    memcpy(&v, p, 4);
+    return v;
+}
+/* Names are short: whole words, the last one overlapping, instead of a call or a byte loop. */
 static inline int pbcSameName(const char* name, size_t nameLen, const char* key, size_t len) {
     if (nameLen != len) return 0;
+    if (len >= 8) {
+        for (size_t i = 0; i + 8 < len; i += 8)
+            if (pbcLoad64(name + i) != pbcLoad64(key + i)) return 0;
+        return pbcLoad64(name + len - 8) == pbcLoad64(key + len - 8);
+    }
+    if (len >= 4)
+        return pbcLoad32(name) == pbcLoad32(key) && pbcLoad32(name + len - 4) == pbcLoad32(key + len - 4);
     for (size_t i = 0; i < len; ++i)
         if (name[i] != key[i]) return 0;
     return 1;
-}
-PbcType* pbcTypeByKeySlow(PbcEnv* env, const char* key);
-PbcField* pbcFieldByKeySlow(PbcType* type, const char* key);
-static inline PbcType* pbcTypeByKey(PbcEnv* env, const char* key, size_t len) {
-    const char* name = len && key[0] == '.' ? key + 1 : key;
-    PbcType* t = env->byKey[pbcKeySlot(name)];
-    if (t && pbcSameName(t->name, t->nameLen, name, len - (size_t)(name - key))) return t;
-    return pbcTypeByKeySlow(env, key);
-}
-static inline PbcField* pbcFieldByKey(PbcType* type, const char* key, size_t len) {
-    PbcField* f = type->byKey[pbcKeySlot(key)];
-    if (f && pbcSameName(f->name, f->nameLen, key, len)) return f;
-    return pbcFieldByKeySlow(type, key);
 }
 PbcField* pbcFieldByNumber(const PbcType* type, uint32_t number);
 const PbcEnumValue* pbcEnumByName(const PbcType* e, const char* name, size_t len);
 const PbcEnumValue* pbcEnumByNumber(const PbcType* e, int32_t number);
 /* The script-visible code of a field (with CODE_REPEATED), 0 when unknown. */
-int pbcFieldCode(const PbcField* f);
-int pbcIsPackable(int type);
-int pbcNaturalWireType(int type);
+static inline int pbcFieldCode(const PbcField* f) {
+    static const uint8_t codes[19] = {
+        0,          CODE_REAL,    CODE_REAL, CODE_INT52,   CODE_UINT52, CODE_INTEGER, CODE_INT64, CODE_INT32,
+        CODE_BOOL,  CODE_STRING,  0,         CODE_MESSAGE, CODE_BYTES,  CODE_UINT52,  CODE_ENUM,  CODE_INT32,
+        CODE_INT64, CODE_INTEGER, CODE_INT52};
+    int code = f->type <= 18 ? codes[f->type] : 0;
+    if (code && f->label == LABEL_REPEATED) code |= CODE_REPEATED;
+    return code;
+}
+
+static inline int pbcIsPackable(int type) {
+    return type != 0 && type != PT_STRING && type != PT_BYTES && type != PT_MESSAGE && type != PT_GROUP;
+}
 
 /* String-keyed map used throughout. */
 void* pbcMapGet(const PbcMap* m, const char* key, size_t len);

@@ -3,10 +3,8 @@
 
 #include "pbc_message.h"
 
-#define WMSG_MAGIC 0x70626357u
-
 int pbcIsWMsg(const void* p) {
-    return p && ((const PbcWMsg*)p)->magic == WMSG_MAGIC;
+    return p && ((const PbcWMsg*)p)->magic == PBC_WMSG_MAGIC;
 }
 
 /* Deleted messages are kept, buffers and all, for the messages written next: an encode then
@@ -23,7 +21,7 @@ PbcWMsg* pbcWMsgNew(PbcEnv* env, PbcType* type) {
         w = (PbcWMsg*)pbcAlloc(sizeof(PbcWMsg));
         if (!w) return NULL;
     }
-    w->magic = WMSG_MAGIC;
+    w->magic = PBC_WMSG_MAGIC;
     w->env = env;
     w->type = type;
     w->depth = 0;
@@ -93,7 +91,7 @@ static PbcWPacked* packedFor(PbcWMsg* w, const PbcField* f) {
     return p;
 }
 
-static int writePacked(PbcWMsg* w, const PbcField* f, const PbcOut* v) {
+int pbcWritePacked(PbcWMsg* w, const PbcField* f, const PbcOut* v) {
     PbcWPacked* p = packedFor(w, f);
     if (!p) return PBC_NOMEM;
     if (pbcEncodeNumber(&p->buf, f->type, v)) return 1;
@@ -104,27 +102,18 @@ static int writePacked(PbcWMsg* w, const PbcField* f, const PbcOut* v) {
     return PBC_NOMEM;
 }
 
-int pbcWriteNumber(PbcWMsg* w, const PbcField* f, const PbcOut* v) {
-    if (!pbcIsPackable(f->type)) return 0;
-    if (pbcIsDefaultNumber(f, v)) return 1;
-    if (f->packed) return writePacked(w, f, v);
-    size_t len = w->main.len;
-    if (pbcPutTag(&w->main, f->number, pbcNaturalWireType(f->type)) && pbcEncodeNumber(&w->main, f->type, v))
-        return 1;
-    w->main.len = len;
-    return PBC_NOMEM;
-}
-
 int pbcWriteBytes(PbcWMsg* w, const PbcField* f, const uint8_t* data, size_t len) {
     if (f->type != PT_STRING && f->type != PT_BYTES) return 0;
     if (f->label == LABEL_OPTIONAL && len == f->defStrLen && (len == 0 || memcmp(data, f->defStr, len) == 0))
         return 1;
-    size_t at = w->main.len;
-    if (pbcPutTag(&w->main, f->number, WT_BYTES) && wirePutVarint(&w->main, len) &&
-        wirePutBytes(&w->main, data, len))
-        return 1;
-    w->main.len = at;
-    return PBC_NOMEM;
+    if (len > SIZE_MAX - PBC_TAG_AND_VARINT || !wireReserve(&w->main, PBC_TAG_AND_VARINT + len))
+        return PBC_NOMEM;
+    uint8_t* p = w->main.data + w->main.len;
+    p = wireEncodeVarint(p, (uint64_t)(uint32_t)f->number << 3 | WT_BYTES);
+    p = wireEncodeVarint(p, len);
+    if (len) memcpy(p, data, len);
+    w->main.len = (size_t)(p + len - w->main.data);
+    return 1;
 }
 
 PbcWMsg* pbcWMsgChild(PbcWMsg* w, const PbcField* f, int* nomem) {
@@ -144,7 +133,8 @@ PbcWMsg* pbcWMsgChild(PbcWMsg* w, const PbcField* f, int* nomem) {
     return c;
 }
 
-static size_t treeSize(const PbcWMsg* w) {
+/* Each message's size is kept for writing its length prefix after. */
+static size_t treeSize(PbcWMsg* w) {
     size_t n = w->main.len;
     for (size_t i = 0; i < w->npacked; ++i) {
         const PbcWPacked* p = &w->packed[i];
@@ -154,6 +144,7 @@ static size_t treeSize(const PbcWMsg* w) {
         size_t c = treeSize(w->children[i].m);
         n += wireVarintSize((uint64_t)(uint32_t)w->children[i].f->number << 3) + wireVarintSize(c) + c;
     }
+    w->size = n;
     return n;
 }
 
@@ -167,12 +158,12 @@ static int writeTree(const PbcWMsg* w, WireBuffer* out) {
     }
     for (size_t i = 0; i < w->nchildren; ++i) {
         if (!pbcPutTag(out, w->children[i].f->number, WT_BYTES) ||
-            !wirePutVarint(out, treeSize(w->children[i].m)) || !writeTree(w->children[i].m, out))
+            !wirePutVarint(out, w->children[i].m->size) || !writeTree(w->children[i].m, out))
             return 0;
     }
     return 1;
 }
 
-int pbcWMsgSerialize(const PbcWMsg* w, WireBuffer* out) {
+int pbcWMsgSerialize(PbcWMsg* w, WireBuffer* out) {
     return wireReserve(out, treeSize(w)) && writeTree(w, out);
 }

@@ -117,13 +117,13 @@ int wirePutBytes(WireBuffer* b, const void* data, size_t len) {
 }
 
 int wirePutFixed32(WireBuffer* b, uint32_t v) {
-    uint8_t bytes[4] = {(uint8_t)v, (uint8_t)(v >> 8), (uint8_t)(v >> 16), (uint8_t)(v >> 24)};
-    return wirePutBytes(b, bytes, 4);
+    if (!wireReserve(b, 4)) return 0;
+    b->len = (size_t)(wireEncodeFixed32(b->data + b->len, v) - b->data);
+    return 1;
 }
 
 int wirePutFixed64(WireBuffer* b, uint64_t v) {
     if (!wireReserve(b, 8)) return 0;
-    wirePutFixed32(b, (uint32_t)v);
-    wirePutFixed32(b, (uint32_t)(v >> 32));
+    b->len = (size_t)(wireEncodeFixed64(b->data + b->len, v) - b->data);
     return 1;
 }

@@ -114,6 +114,17 @@ static inline uint8_t* wireEncodeVarint(uint8_t* p, uint64_t v) {
     *p++ = (uint8_t)v;
     return p;
 }
+/* Little-endian at p, which has room; return the end. */
+static inline uint8_t* wireEncodeFixed32(uint8_t* p, uint32_t v) {
+    p[0] = (uint8_t)v;
+    p[1] = (uint8_t)(v >> 8);
+    p[2] = (uint8_t)(v >> 16);
+    p[3] = (uint8_t)(v >> 24);
+    return p + 4;
+}
+static inline uint8_t* wireEncodeFixed64(uint8_t* p, uint64_t v) {
+    return wireEncodeFixed32(wireEncodeFixed32(p, (uint32_t)v), (uint32_t)(v >> 32));
+}
 static inline int wirePutVarint(WireBuffer* b, uint64_t v) {
     if (!wireReserve(b, WIRE_MAX_VARINT)) return 0;
     b->len = (size_t)(wireEncodeVarint(b->data + b->len, v) - b->data);

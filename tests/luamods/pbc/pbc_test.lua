@@ -405,6 +405,34 @@ check(hex(protobuf.encode("made.M", {d = 0.5})) == "29 00 00 00 00 00 00 e0 3f",
 local lost = protobuf.decode("made.M", unhex("32 02 08 01 08 05"))
 check(lost and lost.x == 5 and rawget(lost, "lost") == nil, "a field of an unregistered type is read past")
 
+-- Type names and keys made at run time and collected between lookups: one that gets a freed
+-- one's address must still find its own type and field.
+do
+    local kinds = {"TYPE_INT32", "TYPE_DOUBLE", "TYPE_BOOL", "TYPE_STRING", "TYPE_INT64", "TYPE_UINT32"}
+    local codes = {1, 2, 3, 5, 10, 11}
+    local function message(name, reversed)
+        local fields = {}
+        for i = 1, #kinds do
+            fields[i] = {name = "key" .. i, number = i, label = "LABEL_OPTIONAL",
+                         type = kinds[reversed and #kinds + 1 - i or i]}
+        end
+        return {name = name, field = fields}
+    end
+    local e = c._env_new()
+    local collector = c._gc(e)
+    c._env_register(e, protobuf.encode("google.protobuf.FileDescriptorSet", {file = {{
+        name = "keys.proto", package = "keys", message_type = {message("K"), message("L", true)}}}}))
+    collectgarbage()
+    local wrong = 0
+    for round = 1, 300 do
+        local i, reversed = round % #codes + 1, round % 5 < 2
+        local code = codes[reversed and #codes + 1 - i or i]
+        if c._env_type(e, "keys." .. (reversed and "L" or "K"), "key" .. i) ~= code then wrong = wrong + 1 end
+        collectgarbage()
+    end
+    check(wrong == 0 and collector, "collected names leave no stale lookups (" .. wrong .. " wrong)")
+end
+
 -- 8. Collected environments free what they own -------------------------------------------
 do
     local e2 = c._env_new()
