@@ -34,7 +34,7 @@ Sprite::Sprite(TexturePtr texture, Rect rect, Vec2 pivot, std::string name)
     }
 }
 
-Sprite::Sprite(TexturePtr texture, Vec2 pivot, std::string name)
+Sprite::Sprite(const TexturePtr& texture, Vec2 pivot, std::string name)
     : Sprite(texture, wholeTexture(texture), pivot, std::move(name)) {}
 
 void Sprite::setPixelsPerUnit(float pixels) {

@@ -20,7 +20,7 @@ public:
     // Throws std::invalid_argument for a null texture or a rectangle that is empty or not inside it.
     Sprite(TexturePtr texture, Rect rect, Vec2 pivot = {0.5f, 0.5f}, std::string name = {});
     // The whole texture.
-    explicit Sprite(TexturePtr texture, Vec2 pivot = {0.5f, 0.5f}, std::string name = {});
+    explicit Sprite(const TexturePtr& texture, Vec2 pivot = {0.5f, 0.5f}, std::string name = {});
 
     const TexturePtr& texture() const { return texture_; }
     const Rect& rect() const { return rect_; }

@@ -14,8 +14,8 @@
 namespace engine {
 
 namespace {
-constexpr size_t kChunk = 64 * 1024;
-constexpr size_t kReserveLimit = 16 * 1024 * 1024;
+constexpr size_t kChunk = size_t{64} << 10;
+constexpr size_t kReserveLimit = size_t{16} << 20;
 // How long a wait for a slow pipe may last before abort and time-out are checked again.
 constexpr int kPollMilliseconds = 20;
 

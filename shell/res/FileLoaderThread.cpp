@@ -72,8 +72,8 @@ constexpr std::array<uint8_t, 3> zipSignature{0x50, 0x4B, 0x03};
 
 }  // namespace
 
-FileLoaderThread::FileLoaderThread(std::shared_ptr<FileLoaderManager> fileLoaderManager)
-    : _fileLoaderManager(std::move(fileLoaderManager)) {}
+FileLoaderThread::FileLoaderThread(const std::shared_ptr<FileLoaderManager>& fileLoaderManager)
+    : _fileLoaderManager(fileLoaderManager) {}
 
 FileLoaderThread::~FileLoaderThread() = default;
 
@@ -91,9 +91,9 @@ void FileLoaderThread::DownloadFileAsync(const std::string& url, const std::stri
     _isCheckLen = checkLen;
     engine::Engine& engine = engine::Engine::current();
     // The worker keeps the download alive until it is out.
-    thread = engine.threads().start(
-        "download " + url, [self = shared_from_this(), request = request(),
-                            &log = engine.log()](std::stop_token stop) { self->work(request, log, stop); });
+    thread = engine.threads().start("download " + url,
+                                    [self = shared_from_this(), request = request(), &log = engine.log()](
+                                        const std::stop_token& stop) { self->work(request, log, stop); });
 }
 
 void FileLoaderThread::DownloadFileWithProgress() {

@@ -39,7 +39,7 @@ public:
     // Read when a download starts. Tests shorten them.
     static DownloadTimeouts timeouts;
 
-    explicit FileLoaderThread(std::shared_ptr<FileLoaderManager> fileLoaderManager);
+    explicit FileLoaderThread(const std::shared_ptr<FileLoaderManager>& fileLoaderManager);
     ~FileLoaderThread();
     FileLoaderThread(const FileLoaderThread&) = delete;
     FileLoaderThread& operator=(const FileLoaderThread&) = delete;

@@ -7,7 +7,7 @@
 namespace engine::gl {
 
 namespace {
-constexpr size_t smallest = 64 * 1024;
+constexpr size_t smallest = size_t{64} << 10;
 constexpr size_t alignment = 64;
 }  // namespace
 

@@ -1,6 +1,7 @@
 // Asset packages and what they hold: texts, bytes, textures and sprites. Packages are plain
 // objects, textures and sprites assets; both are shared between native owners and scripts.
 #include <tuple>
+#include <utility>
 
 #include "engine/assets/AssetPackage.h"
 #include "engine/core/FileStream.h"
@@ -50,9 +51,9 @@ void registerAssetClasses(ScriptState& state) {
 
     state.beginClass<Sprite>("Engine.Sprite")
         .base<Object>()
-        .staticMethod<[](TexturePtr texture) {
+        .staticMethod<[](const TexturePtr& texture) {
             if (!texture) throw ScriptError("a sprite needs a texture");
-            return std::make_shared<Sprite>(std::move(texture));
+            return std::make_shared<Sprite>(texture);
         },
                       [](TexturePtr texture, const Rect& rect) {
                           if (!texture) throw ScriptError("a sprite needs a texture");
@@ -72,7 +73,7 @@ void registerAssetClasses(ScriptState& state) {
         }>("LoadFromMemory")
         // The package reads through the stream from then on and closes it when unloaded.
         .staticMethod<[](std::shared_ptr<FileStream> stream) {
-            return answer(AssetPackage::loadFromStream(stream));
+            return answer(AssetPackage::loadFromStream(std::move(stream)));
         }>("LoadFromStream")
         .readonly<&AssetPackage::name>("name")
         .readonly<&AssetPackage::isLoaded>("isLoaded")

@@ -36,8 +36,9 @@ public:
               const std::function<std::shared_ptr<Material>(int)>& material, float size = 0.9f) {
         const float step = 10.0f / static_cast<float>(n);
         for (int i = 0; i < n * n; ++i) {
-            const float x = (static_cast<float>(i % n) + 0.5f) * step - 5,
-                        y = (static_cast<float>(i / n) + 0.5f) * step - 5;
+            const int column = i % n, row = i / n;
+            const float x = (static_cast<float>(column) + 0.5f) * step - 5,
+                        y = (static_cast<float>(row) + 0.5f) * step - 5;
             made.push_back(object("o" + std::to_string(i), mesh, material(i), {x, y, 10},
                                   {step * size, step * size, step * size})
                                ->gameObject());
