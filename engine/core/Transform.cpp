@@ -42,9 +42,19 @@ Vec3 Transform::inverseTransformDirection(Vec3 d) const {
     return rotation().inverse().rotate(d);
 }
 
-Matrix4x4 Transform::localToWorldMatrix() const {
-    Matrix4x4 local = Matrix4x4::trs(localPosition_, localRotation_, localScale_);
-    return parent_ ? parent_->localToWorldMatrix() * local : local;
+const Matrix4x4& Transform::localToWorldMatrix() const {
+    if (worldStale_) {
+        Matrix4x4 local = Matrix4x4::trs(localPosition_, localRotation_, localScale_);
+        localToWorld_ = parent_ ? parent_->localToWorldMatrix() * local : local;
+        worldStale_ = false;
+    }
+    return localToWorld_;
+}
+
+void Transform::markMoved() {
+    if (worldStale_) return;
+    worldStale_ = true;
+    for (Transform* child : children_) child->markMoved();
 }
 
 Vec3 Transform::position() const {
@@ -53,6 +63,7 @@ Vec3 Transform::position() const {
 
 void Transform::setPosition(Vec3 world) {
     localPosition_ = parent_ ? parent_->inverseTransformPoint(world) : world;
+    markMoved();
 }
 
 Quat Transform::rotation() const {
@@ -61,6 +72,7 @@ Quat Transform::rotation() const {
 
 void Transform::setRotation(Quat world) {
     localRotation_ = parent_ ? parent_->rotation().inverse() * world : world;
+    markMoved();
 }
 
 Vec3 Transform::lossyScale() const {
@@ -90,6 +102,7 @@ void Transform::setParent(Transform* parent, bool worldPositionStays) {
         setRotation(rot);
         localScale_ = parent_ ? divide(scale, parent_->lossyScale()) : scale;
     }
+    markMoved();
     if (gameObject()) gameObject()->hierarchyChanged();
 }
 
@@ -98,6 +111,7 @@ void Transform::detachFromParent() {
     auto& siblings = parent_->children_;
     siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
     parent_ = nullptr;
+    markMoved();
 }
 
 Transform* Transform::root() {

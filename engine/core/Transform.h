@@ -15,11 +15,20 @@ public:
     const char* typeName() const override { return "Transform"; }
 
     Vec3 localPosition() const { return localPosition_; }
-    void setLocalPosition(Vec3 p) { localPosition_ = p; }
+    void setLocalPosition(Vec3 p) {
+        localPosition_ = p;
+        markMoved();
+    }
     Quat localRotation() const { return localRotation_; }
-    void setLocalRotation(Quat q) { localRotation_ = q; }
+    void setLocalRotation(Quat q) {
+        localRotation_ = q;
+        markMoved();
+    }
     Vec3 localScale() const { return localScale_; }
-    void setLocalScale(Vec3 s) { localScale_ = s; }
+    void setLocalScale(Vec3 s) {
+        localScale_ = s;
+        markMoved();
+    }
 
     Vec3 position() const;
     void setPosition(Vec3 world);
@@ -50,20 +59,26 @@ public:
     Vec3 inverseTransformDirection(Vec3 world) const;
     Vec3 transformVector(Vec3 local) const;
 
-    // Local to world through every parent, exact for any mix of rotation and scale.
-    Matrix4x4 localToWorldMatrix() const;
+    // Local to world through every parent, exact for any mix of rotation and scale. Kept until
+    // this transform or one above it moves, so unmoved objects cost nothing per frame.
+    const Matrix4x4& localToWorldMatrix() const;
     Matrix4x4 worldToLocalMatrix() const { return localToWorldMatrix().inverse(); }
 
 private:
     friend class GameObject;
     friend class World;
     void detachFromParent();
+    // The kept world matrix of this transform and everything below it is out of date. A stale
+    // transform has only stale descendants, so the walk stops at one already stale.
+    void markMoved();
 
     Vec3 localPosition_;
     Quat localRotation_;
     Vec3 localScale_{1, 1, 1};
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;
+    mutable Matrix4x4 localToWorld_;
+    mutable bool worldStale_ = true;
 };
 
 }  // namespace engine

@@ -52,7 +52,7 @@ void SceneCulling::endFrame(World& world) {
     }
     for (const VisibleRenderer& v : renderers_) {
         Renderer* r = v.renderer;
-        if (r->alive() && r->isActiveAndEnabled() && r->seen_ != r->visible_) changed_.emplace_back(r);
+        if (r->seen_ != r->visible_ && r->alive() && r->isActiveAndEnabled()) changed_.emplace_back(r);
     }
     renderers_.clear();  // the calls may destroy what the frame held
     for (auto& ref : changed_) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "CoreFixture.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/RectTransform.h"
@@ -50,6 +52,48 @@ TEST_F(CoreTest, ReparentingKeepsOrDropsTheWorldPose) {
     a->setParent(b);  // fine
     p->setParent(a);  // a cycle: refused
     EXPECT_EQ(p->parent(), nullptr);
+}
+
+// The kept world matrix follows every change to the object or to any object above it.
+TEST_F(CoreTest, WorldMatrixFollowsMovesAboveAndBelow) {
+    Transform* grand = GameObject::create("grand")->transform();
+    Transform* p = GameObject::create("p", grand)->transform();
+    Transform* c = GameObject::create("c", p)->transform();
+    Transform* other = GameObject::create("other")->transform();
+    other->setLocalPosition({0, 100, 0});
+    c->setLocalPosition({1, 0, 0});
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+    };
+    const Step steps[] = {
+        {"grandparent moves",
+         [&] {
+             grand->setLocalPosition({10, 0, 0});
+         }},
+        {"parent turns",
+         [&] {
+             p->setLocalRotation(Quat::angleAxis(90, {0, 0, 1}));
+         }},
+        {"parent grows",
+         [&] {
+             p->setLocalScale({3, 3, 3});
+         }},
+        {"child placed in the world",
+         [&] {
+             c->setPosition({4, 4, 4});
+         }},
+        {"parent turned in the world", [&] { p->setRotation(Quat::identity()); }},
+        {"child under another parent", [&] { c->setParent(other, false); }},
+        {"child on its own", [&] { c->setParent(nullptr, false); }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        (void)c->localToWorldMatrix();
+        step.change();
+        expectNear(c->localToWorldMatrix().multiplyPoint({0, 0, 0}), c->position());
+        expectNear(c->localToWorldMatrix().multiplyPoint({1, 0, 0}), c->transformPoint({1, 0, 0}));
+    }
 }
 
 TEST_F(CoreTest, FindByRelativePathAndChildOrder) {

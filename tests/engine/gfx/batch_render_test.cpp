@@ -220,6 +220,48 @@ TEST_F(SpriteTest, SortingOrderGoesBeforeDistance) {
     EXPECT_EQ(quarters()[0], kRed);
 }
 
+// A sprite draws where its object is in this frame: moved by itself or with its parent.
+TEST_F(SpriteTest, MovedSpritesDrawAtTheirNewPlace) {
+    GameObject* parent = GameObject::create("parent");
+    SpriteRenderer* r = sprite("s", {0, 0, 5}, 4);  // half a unit wide, the view 2 units high
+    r->transform()->setParent(parent->transform());
+    const float unit = kHeight / 2.0f;
+    auto covered = [&](float x) {
+        return pixel(kWidth / 2 + static_cast<int>(x * unit), kHeight / 2) != kBlack;
+    };
+    struct Step {
+        const char* name;
+        std::function<void()> move;
+        float at;  // in units from the middle
+    };
+    const Step steps[] = {
+        {"where it was made", [] {}, 0},
+        {"the sprite moved",
+         [&] {
+             r->transform()->setLocalPosition({0.75f, 0, 5});
+         },
+         0.75f},
+        {"the parent moved",
+         [&] {
+             parent->transform()->setPosition({-1, 0, 0});
+         },
+         -0.25f},
+        {"the parent scaled",
+         [&] {
+             parent->transform()->setLocalScale({0.5f, 1, 1});
+         },
+         -0.625f},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.move();
+        frame();
+        EXPECT_TRUE(covered(step.at));
+        EXPECT_FALSE(covered(step.at + 0.5f));
+        EXPECT_FALSE(covered(step.at - 0.5f));
+    }
+}
+
 TEST_F(SpriteTest, SpritesOfOneTextureShareADraw) {
     for (int i = 0; i < 100; ++i) sprite("s" + std::to_string(i), {i * 0.01f - 0.5f, 0, 5}, 4);
     EXPECT_EQ(drawsOfOneFrame(), 1u);
