@@ -5,6 +5,7 @@
 #include FT_SYNTHESIS_H
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -88,6 +89,13 @@ struct Font::SizedFace {
     // box, so arbitrary text cannot fill memory and atlases with copies of it.
     std::unordered_map<uint64_t, Glyph> glyphs;
     std::unordered_map<char32_t, const Glyph*> characters;
+    // The same for the ASCII range, by style and character: most text is looked up here.
+    std::array<const Glyph*, 4 * 128> ascii{};
+
+    void remember(char32_t key, char32_t codepoint, uint8_t style, const Glyph* glyph) {
+        characters.emplace(key, glyph);
+        if (codepoint < 128) ascii[style * 128u + codepoint] = glyph;
+    }
 
     ~SizedFace() {
         if (face) FT_Done_Face(face);
@@ -195,6 +203,9 @@ const Glyph& Font::glyph(char32_t codepoint) const {
 
 const Glyph& Font::glyph(char32_t codepoint, uint8_t style) const {
     style &= GlyphBold | GlyphItalic;
+    if (codepoint < 128) {
+        if (const Glyph* known = face_->ascii[style * 128u + codepoint]) return *known;
+    }
     char32_t key = codepoint | (static_cast<char32_t>(style) << 24);
     auto found = face_->characters.find(key);
     if (found != face_->characters.end()) return *found->second;
@@ -204,7 +215,7 @@ const Glyph& Font::glyph(char32_t codepoint, uint8_t style) const {
     uint64_t glyphKey = (static_cast<uint64_t>(style) << 32) | index;
     // Characters the font lacks are not remembered one by one: any number of them costs nothing.
     if (auto rendered = face_->glyphs.find(glyphKey); rendered != face_->glyphs.end()) {
-        if (index != 0) face_->characters.emplace(key, &rendered->second);
+        if (index != 0) face_->remember(key, codepoint, style, &rendered->second);
         return rendered->second;
     }
     Glyph glyph;
@@ -225,7 +236,7 @@ const Glyph& Font::glyph(char32_t codepoint, uint8_t style) const {
         }
     }
     const Glyph& stored = face_->glyphs.emplace(glyphKey, std::move(glyph)).first->second;
-    if (index != 0) face_->characters.emplace(key, &stored);
+    if (index != 0) face_->remember(key, codepoint, style, &stored);
     return stored;
 }
 
