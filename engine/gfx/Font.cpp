@@ -92,6 +92,12 @@ struct Font::SizedFace {
     // The same for the ASCII range, by style and character: most text is looked up here.
     std::array<const Glyph*, 4 * 128> ascii{};
 
+    // Kerning of pairs of low glyph indices (where a Latin font keeps its letters), filled as
+    // pairs are met; unknownKerning until then, and for amounts too large to keep.
+    static constexpr int kernedGlyphs = 256;
+    static constexpr int8_t unknownKerning = INT8_MIN;
+    std::vector<int8_t> kerning;
+
     void remember(char32_t key, char32_t codepoint, uint8_t style, const Glyph* glyph) {
         characters.emplace(key, glyph);
         if (codepoint < 128) ascii[style * 128u + codepoint] = glyph;
@@ -242,9 +248,18 @@ const Glyph& Font::glyph(char32_t codepoint, uint8_t style) const {
 
 int Font::kerning(uint32_t leftIndex, uint32_t rightIndex) const {
     if (!FT_HAS_KERNING(face_->face) || leftIndex == 0 || rightIndex == 0) return 0;
+    constexpr uint32_t side = SizedFace::kernedGlyphs;
+    int8_t* kept = nullptr;
+    if (leftIndex < side && rightIndex < side) {
+        if (face_->kerning.empty()) face_->kerning.assign(side * side, SizedFace::unknownKerning);
+        kept = &face_->kerning[leftIndex * side + rightIndex];
+        if (*kept != SizedFace::unknownKerning) return *kept;
+    }
     FT_Vector delta{};
     if (FT_Get_Kerning(face_->face, leftIndex, rightIndex, FT_KERNING_DEFAULT, &delta)) return 0;
-    return static_cast<int>((delta.x + 32) >> 6);
+    const int amount = static_cast<int>((delta.x + 32) >> 6);
+    if (kept && amount > INT8_MIN && amount <= INT8_MAX) *kept = static_cast<int8_t>(amount);
+    return amount;
 }
 
 TextLayout Font::layout(std::string_view utf8) const {
