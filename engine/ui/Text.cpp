@@ -134,7 +134,11 @@ void Text::rebuildIfDirty() {
     mesh_.clear();
     onPopulateMesh(mesh_);
     meshPages_.clear();
-    forEachDrawnQuad([&](const UIVertex*, int page) { meshPages_.add(atlas, page); });
+    int lastPage = -1;
+    forEachDrawnQuad([&](const UIVertex*, int page) {
+        if (page != lastPage) meshPages_.add(atlas, page);
+        lastPage = page;
+    });
 }
 
 void Text::onPopulateMesh(VertexHelper& toFill) {

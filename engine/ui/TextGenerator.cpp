@@ -46,6 +46,26 @@ void keep(const FontPtr& font) {
     if (std::find(fonts.begin(), fonts.end(), font) == fonts.end()) fonts.push_back(font);
 }
 
+// Texels to texture coordinates along a side of `size` texels. Pages are a power of two wide and
+// high, where multiplying by the reciprocal is exact and spares a division per corner.
+class TexelScale {
+public:
+    TexelScale() = default;
+    explicit TexelScale(int size)
+        : size_(static_cast<float>(size)),
+          exact_(size > 0 && (size & (size - 1)) == 0),
+          inverse_(size > 0 ? 1 / size_ : 0) {}
+    float operator()(int texels) const {
+        const float t = static_cast<float>(texels);
+        return exact_ ? t * inverse_ : t / size_;
+    }
+
+private:
+    float size_ = 1;
+    bool exact_ = true;
+    float inverse_ = 1;
+};
+
 }  // namespace
 
 struct TextGenerator::Layout {
@@ -369,7 +389,9 @@ void TextGenerator::emit(const TextGenerationSettings& settings, const Layout& l
     const float textTop = std::round(boxTop - (heightPx - layout.totalHeight) * anchor.y);
     float top = textTop;
     float minX = 0, maxX = 0;
-    int lastPage = -1;  // placedPages_ has it already
+    int lastPage = -1;                   // placedPages_ has it already
+    const Texture* texelPage = nullptr;  // the page texelsX and texelsY are for
+    TexelScale texelsX, texelsY;
     for (size_t l = 0; l < layout.keptLines; ++l) {
         const Layout::Line& line = layout.lines[l];
         float lineTop = std::round(top);
@@ -436,11 +458,13 @@ void TextGenerator::emit(const TextGenerationSettings& settings, const Layout& l
                 continue;
             }
             const Glyph& g = *u.glyph;
-            const Texture& page = *atlas.page(slot->page);
-            float pw = static_cast<float>(page.width()), ph = static_cast<float>(page.height());
-            float u0 = static_cast<float>(slot->x) / pw, u1 = static_cast<float>(slot->x + g.width) / pw;
-            float vTop = 1 - static_cast<float>(slot->y) / ph,
-                  vBottom = 1 - static_cast<float>(slot->y + g.height) / ph;
+            if (const Texture* page = atlas.page(slot->page).get(); page != texelPage) {
+                texelsX = TexelScale(page->width());
+                texelsY = TexelScale(page->height());
+                texelPage = page;
+            }
+            float u0 = texelsX(slot->x), u1 = texelsX(slot->x + g.width);
+            float vTop = 1 - texelsY(slot->y), vBottom = 1 - texelsY(slot->y + g.height);
             float x0 = (pen + static_cast<float>(g.left)) * inv, x1 = x0 + static_cast<float>(g.width) * inv;
             float y1 = (baseline + static_cast<float>(g.top)) * inv,
                   y0 = y1 - static_cast<float>(g.height) * inv;
