@@ -90,7 +90,7 @@ struct Font::SizedFace {
     std::unordered_map<uint64_t, Glyph> glyphs;
     std::unordered_map<char32_t, const Glyph*> characters;
     // The same for the ASCII range, by style and character: most text is looked up here.
-    std::array<const Glyph*, 4 * 128> ascii{};
+    std::array<const Glyph*, size_t{4} * 128> ascii{};
 
     // Kerning of pairs of low glyph indices (where a Latin font keeps its letters), filled as
     // pairs are met; unknownKerning until then, and for amounts too large to keep.
@@ -251,8 +251,8 @@ int Font::kerning(uint32_t leftIndex, uint32_t rightIndex) const {
     constexpr uint32_t side = SizedFace::kernedGlyphs;
     int8_t* kept = nullptr;
     if (leftIndex < side && rightIndex < side) {
-        if (face_->kerning.empty()) face_->kerning.assign(side * side, SizedFace::unknownKerning);
-        kept = &face_->kerning[leftIndex * side + rightIndex];
+        if (face_->kerning.empty()) face_->kerning.assign(size_t{side} * side, SizedFace::unknownKerning);
+        kept = &face_->kerning[size_t{leftIndex} * side + rightIndex];
         if (*kept != SizedFace::unknownKerning) return *kept;
     }
     FT_Vector delta{};

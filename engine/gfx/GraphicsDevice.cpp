@@ -540,7 +540,7 @@ void GraphicsDevice::drawMeshInstanced(const Mesh& mesh, int submesh, const floa
         const GLuint location = ShaderProgram::instanceMatrixLocation + c;
         glEnableVertexAttribArray(location);
         glVertexAttribPointer(location, 4, GL_FLOAT, GL_FALSE, static_cast<GLsizei>(stride),
-                              reinterpret_cast<const void*>(offset + c * 4 * sizeof(float)));
+                              reinterpret_cast<const void*>(offset + c * (4 * sizeof(float))));
         glVertexAttribDivisor(location, 1);
     }
     glDrawElementsInstanced(
