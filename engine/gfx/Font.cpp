@@ -5,6 +5,7 @@
 #include FT_SYNTHESIS_H
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -88,6 +89,19 @@ struct Font::SizedFace {
     // box, so arbitrary text cannot fill memory and atlases with copies of it.
     std::unordered_map<uint64_t, Glyph> glyphs;
     std::unordered_map<char32_t, const Glyph*> characters;
+    // The same for the ASCII range, by style and character: most text is looked up here.
+    std::array<const Glyph*, size_t{4} * 128> ascii{};
+
+    // Kerning of pairs of low glyph indices (where a Latin font keeps its letters), filled as
+    // pairs are met; unknownKerning until then, and for amounts too large to keep.
+    static constexpr int kernedGlyphs = 256;
+    static constexpr int8_t unknownKerning = INT8_MIN;
+    std::vector<int8_t> kerning;
+
+    void remember(char32_t key, char32_t codepoint, uint8_t style, const Glyph* glyph) {
+        characters.emplace(key, glyph);
+        if (codepoint < 128) ascii[style * 128u + codepoint] = glyph;
+    }
 
     ~SizedFace() {
         if (face) FT_Done_Face(face);
@@ -195,6 +209,9 @@ const Glyph& Font::glyph(char32_t codepoint) const {
 
 const Glyph& Font::glyph(char32_t codepoint, uint8_t style) const {
     style &= GlyphBold | GlyphItalic;
+    if (codepoint < 128) {
+        if (const Glyph* known = face_->ascii[style * 128u + codepoint]) return *known;
+    }
     char32_t key = codepoint | (static_cast<char32_t>(style) << 24);
     auto found = face_->characters.find(key);
     if (found != face_->characters.end()) return *found->second;
@@ -204,7 +221,7 @@ const Glyph& Font::glyph(char32_t codepoint, uint8_t style) const {
     uint64_t glyphKey = (static_cast<uint64_t>(style) << 32) | index;
     // Characters the font lacks are not remembered one by one: any number of them costs nothing.
     if (auto rendered = face_->glyphs.find(glyphKey); rendered != face_->glyphs.end()) {
-        if (index != 0) face_->characters.emplace(key, &rendered->second);
+        if (index != 0) face_->remember(key, codepoint, style, &rendered->second);
         return rendered->second;
     }
     Glyph glyph;
@@ -225,15 +242,24 @@ const Glyph& Font::glyph(char32_t codepoint, uint8_t style) const {
         }
     }
     const Glyph& stored = face_->glyphs.emplace(glyphKey, std::move(glyph)).first->second;
-    if (index != 0) face_->characters.emplace(key, &stored);
+    if (index != 0) face_->remember(key, codepoint, style, &stored);
     return stored;
 }
 
 int Font::kerning(uint32_t leftIndex, uint32_t rightIndex) const {
     if (!FT_HAS_KERNING(face_->face) || leftIndex == 0 || rightIndex == 0) return 0;
+    constexpr uint32_t side = SizedFace::kernedGlyphs;
+    int8_t* kept = nullptr;
+    if (leftIndex < side && rightIndex < side) {
+        if (face_->kerning.empty()) face_->kerning.assign(size_t{side} * side, SizedFace::unknownKerning);
+        kept = &face_->kerning[size_t{leftIndex} * side + rightIndex];
+        if (*kept != SizedFace::unknownKerning) return *kept;
+    }
     FT_Vector delta{};
     if (FT_Get_Kerning(face_->face, leftIndex, rightIndex, FT_KERNING_DEFAULT, &delta)) return 0;
-    return static_cast<int>((delta.x + 32) >> 6);
+    const int amount = static_cast<int>((delta.x + 32) >> 6);
+    if (kept && amount > INT8_MIN && amount <= INT8_MAX) *kept = static_cast<int8_t>(amount);
+    return amount;
 }
 
 TextLayout Font::layout(std::string_view utf8) const {

@@ -196,7 +196,15 @@ void GpuPainter::drawQuad(const Texture& texture, const QuadCorners& quad) {
         !batches_.back().blend) {
         batches_.push_back({&texture, clip_, true, vertices_.size(), 0});
     }
-    for (int i = 0; i < 4; ++i) vertices_.push_back({quad.position[i], quad.uv[i], quad.color[i]});
+    // Grown once and written in place: text sends thousands of these a frame.
+    const size_t first = vertices_.size();
+    vertices_.resize(first + 4);
+    Vertex* out = vertices_.data() + first;
+    for (int i = 0; i < 4; ++i) {
+        out[i].position = quad.position[i];
+        out[i].uv = quad.uv[i];
+        out[i].color = quad.color[i];
+    }
     batches_.back().vertexCount += 4;
 }
 

@@ -218,8 +218,9 @@ void GraphicsDevice::present() {
     if (!presentPending_) return;
     presentPending_ = false;
     context_->present(frameFbo_, frameWidth_, frameHeight_);
-    // Presenting may bind other framebuffers and change the viewport.
-    if (context_->windowed()) invalidateStateCache();
+    // Showing an offscreen frame in a window blits it there, binding other framebuffers; a frame
+    // drawn into the window itself is only swapped, which leaves GL's state as it was.
+    if (context_->windowed() && frameFbo_ != 0) invalidateStateCache();
 }
 
 void GraphicsDevice::setFrameTarget() {

@@ -134,7 +134,11 @@ void Text::rebuildIfDirty() {
     mesh_.clear();
     onPopulateMesh(mesh_);
     meshPages_.clear();
-    forEachDrawnQuad([&](const UIVertex*, int page) { meshPages_.add(atlas, page); });
+    int lastPage = -1;
+    forEachDrawnQuad([&](const UIVertex*, int page) {
+        if (page != lastPage) meshPages_.add(atlas, page);
+        lastPage = page;
+    });
 }
 
 void Text::onPopulateMesh(VertexHelper& toFill) {
@@ -153,14 +157,26 @@ void Text::draw(engine::GpuPainter& target, const Affine2& localToScreen) const 
     // A mesh whose pages were evicted since it was built would show other glyphs: it waits for
     // its rebuild at the next canvas update.
     if (!meshPages_.current(atlas)) return;
+    // Glyphs come in runs from one page, and of one colour.
+    int lastPage = -1;
+    const Texture* texture = nullptr;
+    Color32 lastColor = mesh_.vertices().empty() ? Color32{} : mesh_.vertices().front().color;
+    Color color = lastColor.toColor();
+    GpuPainter::QuadCorners quad;
     forEachDrawnQuad([&](const UIVertex* v, int page) {
-        const TexturePtr& texture = atlas.page(page);
+        if (page != lastPage) {
+            texture = atlas.page(page).get();
+            lastPage = page;
+        }
         if (!texture) return;
-        GpuPainter::QuadCorners quad;
         for (int k = 0; k < 4; ++k) {
             quad.position[k] = localToScreen.apply({v[k].position.x, v[k].position.y});
             quad.uv[k] = v[k].uv0;
-            quad.color[k] = v[k].color.toColor();
+            if (!(v[k].color == lastColor)) {
+                lastColor = v[k].color;
+                color = lastColor.toColor();
+            }
+            quad.color[k] = color;
         }
         target.drawQuad(*texture, quad);
     });

@@ -46,6 +46,26 @@ void keep(const FontPtr& font) {
     if (std::find(fonts.begin(), fonts.end(), font) == fonts.end()) fonts.push_back(font);
 }
 
+// Texels to texture coordinates along a side of `size` texels. Pages are a power of two wide and
+// high, where multiplying by the reciprocal is exact and spares a division per corner.
+class TexelScale {
+public:
+    TexelScale() = default;
+    explicit TexelScale(int size)
+        : size_(static_cast<float>(size)),
+          exact_(size > 0 && (size & (size - 1)) == 0),
+          inverse_(size > 0 ? 1 / size_ : 0) {}
+    float operator()(int texels) const {
+        const float t = static_cast<float>(texels);
+        return exact_ ? t * inverse_ : t / size_;
+    }
+
+private:
+    float size_ = 1;
+    bool exact_ = true;
+    float inverse_ = 1;
+};
+
 }  // namespace
 
 struct TextGenerator::Layout {
@@ -369,6 +389,9 @@ void TextGenerator::emit(const TextGenerationSettings& settings, const Layout& l
     const float textTop = std::round(boxTop - (heightPx - layout.totalHeight) * anchor.y);
     float top = textTop;
     float minX = 0, maxX = 0;
+    int lastPage = -1;                   // placedPages_ has it already
+    const Texture* texelPage = nullptr;  // the page texelsX and texelsY are for
+    TexelScale texelsX, texelsY;
     for (size_t l = 0; l < layout.keptLines; ++l) {
         const Layout::Line& line = layout.lines[l];
         float lineTop = std::round(top);
@@ -393,11 +416,18 @@ void TextGenerator::emit(const TextGenerationSettings& settings, const Layout& l
                 color = style.color;
                 color.a = static_cast<uint8_t>((color.a * baseColor.a + 127) / 255);
             }
-            UIVertex v;
-            v.color = color;
+            // Written in place: a vertex built on the stack and copied in stalls on its
+            // piecewise stores, which costs more than the rest of the loop.
+            auto put = [&](const Vec3& position, Color32 c, Vec2 uv0, Vec2 uv1) {
+                UIVertex& out = verts_.emplace_back();
+                out.position = position;
+                out.color = c;
+                out.uv0 = uv0;
+                out.uv1 = uv1;
+            };
             auto degenerate = [&] {
-                v.position = {pen * inv, baseline * inv, 0};
-                for (int k = 0; k < 4; ++k) verts_.push_back(v);
+                const Vec3 at{pen * inv, baseline * inv, 0};
+                for (int k = 0; k < 4; ++k) put(at, color, {}, {});
             };
             switch (mu.kind) {
                 case MarkupUnit::Tag:
@@ -408,14 +438,10 @@ void TextGenerator::emit(const TextGenerationSettings& settings, const Layout& l
                     continue;
                 case MarkupUnit::Quad: {
                     // Reserved for an image drawn by someone else: transparent.
-                    v.color = {0, 0, 0, 0};
                     float x0 = pen * inv, x1 = (pen + u.quadWidth) * inv;
                     float y0 = baseline * inv, y1 = (baseline + u.quadHeight) * inv;
                     const Vec3 corners[4] = {{x0, y1, 0}, {x1, y1, 0}, {x1, y0, 0}, {x0, y0, 0}};
-                    for (const Vec3& c : corners) {
-                        v.position = c;
-                        verts_.push_back(v);
-                    }
+                    for (const Vec3& c : corners) put(c, {0, 0, 0, 0}, {}, {});
                     continue;
                 }
                 case MarkupUnit::Char:
@@ -432,23 +458,24 @@ void TextGenerator::emit(const TextGenerationSettings& settings, const Layout& l
                 continue;
             }
             const Glyph& g = *u.glyph;
-            const Texture& page = *atlas.page(slot->page);
-            float pw = static_cast<float>(page.width()), ph = static_cast<float>(page.height());
-            float u0 = static_cast<float>(slot->x) / pw, u1 = static_cast<float>(slot->x + g.width) / pw;
-            float vTop = 1 - static_cast<float>(slot->y) / ph,
-                  vBottom = 1 - static_cast<float>(slot->y + g.height) / ph;
+            if (const Texture* page = atlas.page(slot->page).get(); page != texelPage) {
+                texelsX = TexelScale(page->width());
+                texelsY = TexelScale(page->height());
+                texelPage = page;
+            }
+            float u0 = texelsX(slot->x), u1 = texelsX(slot->x + g.width);
+            float vTop = 1 - texelsY(slot->y), vBottom = 1 - texelsY(slot->y + g.height);
             float x0 = (pen + static_cast<float>(g.left)) * inv, x1 = x0 + static_cast<float>(g.width) * inv;
             float y1 = (baseline + static_cast<float>(g.top)) * inv,
                   y0 = y1 - static_cast<float>(g.height) * inv;
-            v.uv1 = {static_cast<float>(slot->page), 0};
-            placedPages_.add(atlas, slot->page);
+            const Vec2 pageUv{static_cast<float>(slot->page), 0};
+            if (slot->page != lastPage) {
+                placedPages_.add(atlas, slot->page);
+                lastPage = slot->page;
+            }
             const Vec3 corners[4] = {{x0, y1, 0}, {x1, y1, 0}, {x1, y0, 0}, {x0, y0, 0}};
             const Vec2 uvs[4] = {{u0, vTop}, {u1, vTop}, {u1, vBottom}, {u0, vBottom}};
-            for (int k = 0; k < 4; ++k) {
-                v.position = corners[k];
-                v.uv0 = uvs[k];
-                verts_.push_back(v);
-            }
+            for (int k = 0; k < 4; ++k) put(corners[k], color, uvs[k], pageUv);
         }
     }
     rectExtents_ = {minX * inv, (textTop - layout.totalHeight) * inv, (maxX - minX) * inv,
