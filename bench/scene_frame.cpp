@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "bench/support/HeapCount.h"
+#include "engine/assets/AssetPackage.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/gfx/Camera.h"
@@ -27,6 +28,9 @@
 #include "engine/gfx/MeshRenderer.h"
 #include "engine/gfx/SceneRenderer.h"
 #include "engine/gfx/Shader.h"
+#include "engine/gfx/ShaderLibrary.h"
+#include "engine/gfx/Sprite.h"
+#include "engine/gfx/SpriteRenderer.h"
 #include "engine/gfx/gl/GlContext.h"
 #include "engine/ui/UiCompositor.h"
 
@@ -160,6 +164,51 @@ void BM_DirectDraws(benchmark::State& state) {
     for (auto _ : state) drawFrame();
     reportAllocations(state, before);
 }
+
+// Sprites of one texture in an orthographic view, every one moved before each frame, as a game
+// that animates them all does: the matrices, bounds, culling, items and quads are all made anew.
+void BM_MovedSprites(benchmark::State& state) {
+    GraphicsDevice device(gl::createHeadlessContext(), kSize, kSize);
+    Engine engine(Scene::options());
+    SceneRenderer renderer(engine);
+    PackageLoad shaders = AssetPackage::loadFromFile(SHELL_BINARY_DIR "/player/BuiltinShaders.pak",
+                                                     &engine.services().get<ShaderLibrary>());
+    if (!shaders) {
+        state.SkipWithError(shaders.error.c_str());
+        return;
+    }
+    shaders->unload();
+    Camera* camera = GameObject::create("camera")->addComponent<Camera>();
+    camera->orthographic = true;
+    camera->orthographicSize = 64;
+    camera->transform()->setPosition({0, 0, -10});
+    auto texture = std::make_shared<Texture>(32, 32);
+    auto sprite = std::make_shared<Sprite>(texture);
+    sprite->setPixelsPerUnit(8);
+    std::vector<Transform*> moved;
+    for (int64_t i = 0; i < state.range(0); ++i) {
+        GameObject* o = GameObject::create("sprite");
+        o->addComponent<SpriteRenderer>()->sprite = sprite;
+        moved.push_back(o->transform());
+    }
+    int frame = 0;
+    auto drawFrame = [&] {
+        ++frame;
+        for (size_t i = 0; i < moved.size(); ++i) {
+            const auto k = static_cast<float>(i * 7 + static_cast<size_t>(frame));
+            moved[i]->setPosition({static_cast<float>(static_cast<int>(k) % 128 - 64),
+                                   static_cast<float>(static_cast<int>(k * 0.37f) % 128 - 64), 0});
+        }
+        device.beginFrame();
+        renderer.renderFrame();
+        glFinish();
+    };
+    for (int i = 0; i < 3; ++i) drawFrame();
+    heapcount::Counts before = heapcount::thisThread();
+    for (auto _ : state) drawFrame();
+    reportAllocations(state, before);
+}
+BENCHMARK(BM_MovedSprites)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 // Renderers, then every n-th behind the camera (0: none).
 BENCHMARK(BM_SceneRenderer)->Args({1000, 0})->Args({1000, 2})->Args({5000, 0})->Unit(benchmark::kMicrosecond);

@@ -13,6 +13,19 @@ Vec3 divide(Vec3 a, Vec3 b) {
     auto safe = [](float x, float y) { return y != 0 ? x / y : 0.0f; };
     return {safe(a.x, b.x), safe(a.y, b.y), safe(a.z, b.z)};
 }
+
+// Matrix4x4::trs without its two full products, which only add zeros to these values: moved
+// objects rebuild their matrix every frame.
+Matrix4x4 composeTrs(Vec3 t, Quat q, Vec3 s) {
+    Matrix4x4 r = Matrix4x4::rotate(q);
+    const float scale[3] = {s.x, s.y, s.z};
+    for (int column = 0; column < 3; ++column)
+        for (int row = 0; row < 3; ++row) r(row, column) *= scale[column];
+    r(0, 3) = t.x;
+    r(1, 3) = t.y;
+    r(2, 3) = t.z;
+    return r;
+}
 }  // namespace
 
 Transform* Component::transform() const {
@@ -44,7 +57,7 @@ Vec3 Transform::inverseTransformDirection(Vec3 d) const {
 
 const Matrix4x4& Transform::localToWorldMatrix() const {
     if (worldStale_) {
-        Matrix4x4 local = Matrix4x4::trs(localPosition_, localRotation_, localScale_);
+        Matrix4x4 local = composeTrs(localPosition_, localRotation_, localScale_);
         localToWorld_ = parent_ ? parent_->localToWorldMatrix() * local : local;
         worldStale_ = false;
     }

@@ -30,13 +30,13 @@ DrawBatcher::Kind DrawBatcher::kindOf(const DrawItem& item) {
     return Kind::Alone;
 }
 
-bool DrawBatcher::sameRun(const DrawItem& first, const DrawItem& next, Kind kind) {
+// `shared` is the first item's mesh or quad texture, as `kind` says.
+bool DrawBatcher::sameRun(const DrawItem& first, const DrawItem& next, Kind kind, const void* shared) {
     if (next.material != first.material || next.submesh != first.submesh) return false;
-    const Renderer& a = *first.renderer->renderer;
     const Renderer& b = *next.renderer->renderer;
     if (!b.alive()) return false;
-    if (kind == Kind::Instanced) return b.instancedMesh() == a.instancedMesh();
-    return b.quadTexture() == a.quadTexture();
+    if (kind == Kind::Instanced) return b.instancedMesh() == shared;
+    return b.quadTexture() == shared;
 }
 
 void DrawBatcher::draw(const std::vector<DrawItem>& items, bool opaque, bool transparent, Log& log) {
@@ -50,7 +50,11 @@ void DrawBatcher::draw(const std::vector<DrawItem>& items, bool opaque, bool tra
         const Kind kind = enabled ? kindOf(item) : Kind::Alone;
         size_t end = i + 1;
         if (kind != Kind::Alone) {
-            while (end < n && wanted(items[end], opaque, transparent) && sameRun(item, items[end], kind))
+            const Renderer& r = *item.renderer->renderer;
+            const void* shared = kind == Kind::Instanced ? static_cast<const void*>(r.instancedMesh())
+                                                         : static_cast<const void*>(r.quadTexture());
+            while (end < n && wanted(items[end], opaque, transparent) &&
+                   sameRun(item, items[end], kind, shared))
                 ++end;
         }
         if (end - i < 2 || !drawRun(&items[i], end - i, kind)) {
@@ -71,14 +75,35 @@ bool DrawBatcher::drawRun(const DrawItem* items, size_t count, Kind kind) {
             return Graphics::drawMeshInstanced(*first.instancedMesh(), matrices_.data(), count,
                                                items[0].material, items[0].submesh);
         }
-        quads_.resize(count * 4);
-        for (size_t k = 0; k < count; ++k)
-            items[k].renderer->renderer->appendQuad(items[k].renderer->localToWorld, &quads_[k * 4]);
-        first.drawQuads(quads_.data(), count, items[0].material);
+        GraphicsDevice* device = GraphicsDevice::current();
+        if (!device) return true;
+        const StreamedQuads quads = writeQuads(*device, items, count);
+        if (quads.count == 0) return false;
+        first.drawQuads(quads, items[0].material);
         return true;
     } catch (const std::exception&) {
         return false;
     }
+}
+
+// Straight into the device's stream buffer when it can be mapped, else gathered and copied.
+StreamedQuads DrawBatcher::writeQuads(GraphicsDevice& device, const DrawItem* items, size_t count) {
+    auto append = [items, count](QuadVertex* out) {
+        for (size_t k = 0; k < count; ++k)
+            items[k].renderer->renderer->appendQuad(items[k].renderer->localToWorld, out + k * 4);
+    };
+    if (QuadVertex* mapped = device.mapQuads(count)) {
+        try {
+            append(mapped);
+        } catch (...) {
+            device.unmapQuads();
+            throw;
+        }
+        return device.unmapQuads();
+    }
+    quads_.resize(count * 4);
+    append(quads_.data());
+    return device.writeQuads(quads_.data(), count);
 }
 
 void DrawBatcher::drawAlone(const DrawItem& item, Log& log) {

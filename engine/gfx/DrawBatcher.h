@@ -28,9 +28,10 @@ public:
 private:
     enum class Kind { Alone, Instanced, Quads };
     static Kind kindOf(const DrawItem& item);
-    static bool sameRun(const DrawItem& first, const DrawItem& next, Kind kind);
+    static bool sameRun(const DrawItem& first, const DrawItem& next, Kind kind, const void* shared);
     bool drawRun(const DrawItem* items, size_t count, Kind kind);
     static void drawAlone(const DrawItem& item, Log& log);
+    StreamedQuads writeQuads(GraphicsDevice& device, const DrawItem* items, size_t count);
 
     std::vector<Matrix4x4> matrices_;
     std::vector<QuadVertex> quads_;

@@ -18,7 +18,13 @@ Plane planeFrom(const Matrix4x4& m, int row, float sign) {
 }  // namespace
 
 Bounds transformBounds(const Bounds& box, const Matrix4x4& m) {
-    const Vec3 c = m.multiplyPoint(box.center);
+    // Renderers' matrices are affine: the same sums as multiplyPoint, without its divide by 1.
+    const Vec3 p = box.center;
+    const bool affine = m(3, 0) == 0 && m(3, 1) == 0 && m(3, 2) == 0 && m(3, 3) == 1;
+    const Vec3 c = affine ? Vec3{m(0, 0) * p.x + m(0, 1) * p.y + m(0, 2) * p.z + m(0, 3),
+                                 m(1, 0) * p.x + m(1, 1) * p.y + m(1, 2) * p.z + m(1, 3),
+                                 m(2, 0) * p.x + m(2, 1) * p.y + m(2, 2) * p.z + m(2, 3)}
+                          : m.multiplyPoint(p);
     float e[3];
     for (int row = 0; row < 3; ++row) {
         e[row] = std::abs(m(row, 0)) * box.extents.x + std::abs(m(row, 1)) * box.extents.y +

@@ -104,8 +104,15 @@ void Graphics::drawQuads(const QuadVertex* vertices, size_t quads, Material* mat
                          const ShaderPropertyBlock* overrides) {
     GraphicsDevice* device = GraphicsDevice::current();
     if (!device || quads == 0) return;
+    drawQuads(device->writeQuads(vertices, quads), material, overrides);
+}
+
+void Graphics::drawQuads(const StreamedQuads& quads, Material* material,
+                         const ShaderPropertyBlock* overrides) {
+    GraphicsDevice* device = GraphicsDevice::current();
+    if (!device || quads.count == 0) return;
     drawPasses(
-        *device, material, -1, Matrix4x4::identity(), [&] { device->drawQuads(vertices, quads); }, overrides);
+        *device, material, -1, Matrix4x4::identity(), [&] { device->drawQuads(quads); }, overrides);
 }
 
 const Graphics::Counters& Graphics::counters() {

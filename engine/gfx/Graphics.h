@@ -10,6 +10,7 @@ namespace engine {
 class Material;
 class Mesh;
 struct QuadVertex;
+struct StreamedQuads;
 class RenderTexture;
 class Texture;
 
@@ -31,6 +32,9 @@ public:
     // Draws quads given in world space (four vertices each, as GraphicsDevice::drawQuads takes
     // them) with every pass of `material`, `overrides` going over the material's values.
     static void drawQuads(const QuadVertex* vertices, size_t quads, Material* material,
+                          const ShaderPropertyBlock* overrides = nullptr);
+    // The same with quads already in the device's stream buffer.
+    static void drawQuads(const StreamedQuads& quads, Material* material,
                           const ShaderPropertyBlock* overrides = nullptr);
 
     // Draws a full-screen triangle into `destination` (null: the frame), which stays bound, with

@@ -602,8 +602,29 @@ void GraphicsDevice::drawMeshInstanced(const Mesh& mesh, int submesh, const floa
 }
 
 void GraphicsDevice::drawQuads(const QuadVertex* vertices, size_t quads) {
-    static_assert(sizeof(QuadVertex) == 36);
+    drawQuads(writeQuads(vertices, quads));
+}
+
+StreamedQuads GraphicsDevice::writeQuads(const QuadVertex* vertices, size_t quads) {
     if (!quadStream_) quadStream_ = std::make_unique<gl::StreamBuffer>();
+    return {quadStream_->write(vertices, quads * 4 * sizeof(QuadVertex)), quads};
+}
+
+QuadVertex* GraphicsDevice::mapQuads(size_t quads) {
+    if (!quadStream_) quadStream_ = std::make_unique<gl::StreamBuffer>();
+    mappedQuads_ = {0, quads};
+    return static_cast<QuadVertex*>(quadStream_->map(quads * 4 * sizeof(QuadVertex), mappedQuads_.offset));
+}
+
+StreamedQuads GraphicsDevice::unmapQuads() {
+    const StreamedQuads quads = mappedQuads_;
+    mappedQuads_ = {};
+    return quadStream_->unmap() ? quads : StreamedQuads{};
+}
+
+void GraphicsDevice::drawQuads(const StreamedQuads& quads) {
+    static_assert(sizeof(QuadVertex) == 36);
+    if (quads.count == 0) return;
     if (!quadArray_) {
         glGenVertexArrays(1, &quadArray_);
         glGenBuffers(1, &quadIndices_);
@@ -620,9 +641,10 @@ void GraphicsDevice::drawQuads(const QuadVertex* vertices, size_t quads) {
         for (GLuint location = 0; location < 4; ++location) glEnableVertexAttribArray(location);
     }
     bindVertexArray(quadArray_);
-    for (size_t first = 0; first < quads; first += maxQuadsPerDraw) {
-        const size_t count = std::min(maxQuadsPerDraw, quads - first);
-        const size_t offset = quadStream_->write(vertices + first * 4, count * 4 * sizeof(QuadVertex));
+    glBindBuffer(GL_ARRAY_BUFFER, quadStream_->name());
+    for (size_t first = 0; first < quads.count; first += maxQuadsPerDraw) {
+        const size_t count = std::min(maxQuadsPerDraw, quads.count - first);
+        const size_t offset = quads.offset + first * 4 * sizeof(QuadVertex);
         auto at = [offset](size_t member) { return reinterpret_cast<const void*>(offset + member); };
         constexpr GLsizei stride = sizeof(QuadVertex);
         glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, at(offsetof(QuadVertex, position)));

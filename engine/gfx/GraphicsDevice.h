@@ -40,6 +40,12 @@ struct QuadVertex {
     Color32 color{255, 255, 255, 255};
 };
 
+// Quads already in the device's stream buffer, ready to draw (once per pass if need be).
+struct StreamedQuads {
+    size_t offset = 0;  // in bytes
+    size_t count = 0;
+};
+
 // The GPU and everything drawn through it: owns the GL context, the frame (colour + depth at the
 // screen size: the window's own framebuffer when the window has that size, else an offscreen one),
 // the bound render target, viewport and fixed-function state, texture units and the program in use.
@@ -144,7 +150,14 @@ public:
     // Draws quads of four vertices each (bottom-left, top-left, top-right, bottom-right, which is
     // clockwise seen from the front), in one draw for up to maxQuadsPerDraw of them.
     void drawQuads(const QuadVertex* vertices, size_t quads);
+    void drawQuads(const StreamedQuads& quads);
     static constexpr size_t maxQuadsPerDraw = 16384;
+    // Puts quads into the stream buffer: copied from `vertices`, or written in place between
+    // mapQuads (room for `quads` of them; null when the driver cannot map) and unmapQuads (none
+    // when the driver lost them).
+    StreamedQuads writeQuads(const QuadVertex* vertices, size_t quads);
+    QuadVertex* mapQuads(size_t quads);
+    StreamedQuads unmapQuads();
     // Binds a vertex array of one's own (batched geometry with its own buffers); 0 unbinds. Code
     // that binds vertex arrays by itself goes through here, so that drawMesh knows what is bound.
     void bindVertexArray(unsigned vertexArray);
@@ -217,6 +230,7 @@ private:
     std::unique_ptr<gl::GlContext> context_;
     // After the context, which must outlive them.
     std::unique_ptr<gl::StreamBuffer> instanceStream_, quadStream_;
+    StreamedQuads mappedQuads_;
     unsigned quadArray_ = 0, quadIndices_ = 0;
     uint64_t generation_;
     int frameWidth_, frameHeight_;

@@ -15,6 +15,7 @@ class Material;
 class Mesh;
 class Texture;
 struct QuadVertex;
+struct StreamedQuads;
 
 // What draws an object: its materials (one per submesh) and the box it fills. Cameras find the
 // enabled renderers through Engine::renderers(), without walking the scene.
@@ -59,7 +60,7 @@ public:
     // appendQuad writes its four vertices in the world.
     virtual const Texture* quadTexture() const { return nullptr; }
     virtual void appendQuad(const Matrix4x4& /*localToWorld*/, QuadVertex* /*out*/) const {}
-    virtual void drawQuads(const QuadVertex* /*vertices*/, size_t /*quads*/, Material* /*material*/) const {}
+    virtual void drawQuads(const StreamedQuads& /*quads*/, Material* /*material*/) const {}
 
     // Whether some camera saw it in the last rendered frame.
     bool isVisible() const { return visible_; }

@@ -62,6 +62,19 @@ void SpriteRenderer::appendQuad(const Matrix4x4& localToWorld, QuadVertex* out) 
     if (flipY) std::swap(v0, v1);
     const Color32 tint = Color32::from(color);
     const Vec3 normal = localToWorld.multiplyVector({0, 0, -1});
+    const float* m = localToWorld.m.data();
+    if (m[3] == 0 && m[7] == 0 && m[11] == 0 && m[15] == 1) {
+        // An affine matrix: the sums multiplyPoint makes, in its order, less the z terms and the divide.
+        auto at = [m](float x, float y) -> Vec3 {
+            return {m[0] * x + m[4] * y + m[12], m[1] * x + m[5] * y + m[13], m[2] * x + m[6] * y + m[14]};
+        };
+        const float right = r.xMax(), top = r.yMax();
+        *out++ = {at(r.x, r.y), normal, {u0, v0}, tint};
+        *out++ = {at(r.x, top), normal, {u0, v1}, tint};
+        *out++ = {at(right, top), normal, {u1, v1}, tint};
+        *out = {at(right, r.y), normal, {u1, v0}, tint};
+        return;
+    }
     const struct {
         Vec3 position;
         Vec2 uv;
@@ -72,19 +85,20 @@ void SpriteRenderer::appendQuad(const Matrix4x4& localToWorld, QuadVertex* out) 
     for (const auto& c : corners) *out++ = {localToWorld.multiplyPoint(c.position), normal, c.uv, tint};
 }
 
-void SpriteRenderer::drawQuads(const QuadVertex* vertices, size_t quads, Material* material) const {
+void SpriteRenderer::drawQuads(const StreamedQuads& quads, Material* material) const {
     static const int mainTex = shaderPropertyId("_MainTex");
     static ShaderPropertyBlock texture;  // the sprite's texture over the material's
     texture.setTexture(mainTex, sprite->texture());
-    Graphics::drawQuads(vertices, quads, material, &texture);
+    Graphics::drawQuads(quads, material, &texture);
     texture.setTexture(mainTex, nullptr);  // holds no texture between draws
 }
 
 void SpriteRenderer::drawSubmesh(const Matrix4x4& localToWorld, Material* material, int /*submesh*/) const {
-    if (!sprite) return;
+    GraphicsDevice* device = GraphicsDevice::current();
+    if (!sprite || !device) return;
     QuadVertex quad[4];
     appendQuad(localToWorld, quad);
-    drawQuads(quad, 1, material);
+    drawQuads(device->writeQuads(quad, 1), material);
 }
 
 }  // namespace engine

@@ -25,7 +25,7 @@ public:
     void drawSubmesh(const Matrix4x4& localToWorld, Material* material, int submesh) const override;
     const Texture* quadTexture() const override { return sprite ? sprite->texture().get() : nullptr; }
     void appendQuad(const Matrix4x4& localToWorld, QuadVertex* out) const override;
-    void drawQuads(const QuadVertex* vertices, size_t quads, Material* material) const override;
+    void drawQuads(const StreamedQuads& quads, Material* material) const override;
 
 protected:
     void awake() override;

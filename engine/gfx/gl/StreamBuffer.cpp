@@ -15,7 +15,7 @@ StreamBuffer::~StreamBuffer() {
     if (name_) glDeleteBuffers(1, &name_);
 }
 
-size_t StreamBuffer::write(const void* data, size_t bytes) {
+size_t StreamBuffer::take(size_t bytes) {
     if (!name_) glGenBuffers(1, &name_);
     glBindBuffer(GL_ARRAY_BUFFER, name_);
     if (cursor_ + bytes > capacity_) {
@@ -24,9 +24,27 @@ size_t StreamBuffer::write(const void* data, size_t bytes) {
         cursor_ = 0;
     }
     const size_t offset = cursor_;
-    glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(bytes), data);
     cursor_ = (offset + bytes + alignment - 1) / alignment * alignment;
     return offset;
+}
+
+size_t StreamBuffer::write(const void* data, size_t bytes) {
+    const size_t offset = take(bytes);
+    glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(bytes), data);
+    return offset;
+}
+
+// Unsynchronized: what earlier draws read lies before the cursor or in an orphaned store, so
+// writing never waits for them.
+void* StreamBuffer::map(size_t bytes, size_t& offset) {
+    offset = take(bytes);
+    return glMapBufferRange(GL_ARRAY_BUFFER, static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(bytes),
+                            GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT | GL_MAP_UNSYNCHRONIZED_BIT);
+}
+
+bool StreamBuffer::unmap() {
+    glBindBuffer(GL_ARRAY_BUFFER, name_);
+    return glUnmapBuffer(GL_ARRAY_BUFFER) == GL_TRUE;
 }
 
 }  // namespace engine::gl

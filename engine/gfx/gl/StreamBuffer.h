@@ -17,9 +17,17 @@ public:
 
     // Copies `bytes` into the buffer, which is left bound as GL_ARRAY_BUFFER; returns their offset.
     size_t write(const void* data, size_t bytes);
+    // Room for `bytes` mapped for writing in place (no copy of a gathered array), its offset in
+    // `offset`; null when the driver cannot map. Every map is followed by unmap before a draw
+    // reads the buffer; unmap is false when the driver lost what was written.
+    void* map(size_t bytes, size_t& offset);
+    bool unmap();
     unsigned name() const { return name_; }
 
 private:
+    // Binds the buffer and takes `bytes` after the last write (orphaning a full buffer).
+    size_t take(size_t bytes);
+
     unsigned name_ = 0;
     size_t capacity_ = 0, cursor_ = 0;
 };

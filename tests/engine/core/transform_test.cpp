@@ -96,6 +96,29 @@ TEST_F(CoreTest, WorldMatrixFollowsMovesAboveAndBelow) {
     }
 }
 
+// The matrix an object builds for itself is Matrix4x4::trs of its parts, to the bit.
+TEST_F(CoreTest, LocalToWorldMatrixIsTheProductOfTranslationRotationAndScale) {
+    struct Case {
+        Vec3 position;
+        Quat rotation;
+        Vec3 scale;
+    };
+    const Case cases[] = {
+        {{0, 0, 0}, Quat::identity(), {1, 1, 1}},
+        {{3.5f, -2.25f, 7}, Quat::identity(), {32, 32, 1}},
+        {{-1, 4, 0.1f}, Quat::angleAxis(37, {0, 0, 1}), {2, -3, 0.5f}},
+        {{0.3f, 0.7f, -9}, Quat::angleAxis(123, Vec3{1, 2, 3}.normalized()), {-1, 0, 4}},
+    };
+    Transform* t = GameObject::create("o")->transform();
+    for (const Case& c : cases) {
+        t->setLocalPosition(c.position);
+        t->setLocalRotation(c.rotation);
+        t->setLocalScale(c.scale);
+        const Matrix4x4 expected = Matrix4x4::trs(c.position, c.rotation, c.scale);
+        for (size_t i = 0; i < 16; ++i) EXPECT_EQ(t->localToWorldMatrix().m[i], expected.m[i]) << i;
+    }
+}
+
 TEST_F(CoreTest, FindByRelativePathAndChildOrder) {
     Transform* root = GameObject::create("root")->transform();
     Transform* a = GameObject::create("a", root)->transform();

@@ -269,5 +269,23 @@ TEST_F(SpriteTest, SpritesOfOneTextureShareADraw) {
     EXPECT_EQ(drawsOfOneFrame(), 100u);
 }
 
+// A run longer than one draw takes goes on in a second draw, and the run after it in the same
+// frame follows it in the stream of vertices.
+TEST_F(SpriteTest, LongRunsAndTheRunsAfterThemDrawEveryQuad) {
+    for (size_t i = 0; i < GraphicsDevice::maxQuadsPerDraw; ++i) sprite("s", {-0.5f, 0.5f, 5}, 4);
+    sprite("last of the run", {0.5f, 0.5f, 5}, 4);
+    auto green = std::make_shared<Texture>(1, 1);
+    green->setPixel(0, 0, kGreen);
+    auto half = std::make_shared<Sprite>(green);
+    half->setPixelsPerUnit(2);
+    for (int i = 0; i < 2; ++i) sprite("next run", {0.5f, -0.5f, 5})->sprite = half;
+    EXPECT_EQ(drawsOfOneFrame(), 3u);
+    // Each sprite is 12 pixels wide: sample the top-left texel of the ones of `texture`.
+    EXPECT_EQ(pixel(17, 9), kRed);
+    EXPECT_EQ(pixel(41, 9), kRed);
+    EXPECT_EQ(pixel(47, 15), kWhite);
+    EXPECT_EQ(pixel(44, 36), kGreen);
+}
+
 }  // namespace
 }  // namespace engine::test
