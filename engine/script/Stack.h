@@ -175,7 +175,7 @@ template <class T>
 }
 
 template <class T>
-T* checkObject(lua_State* L, int index) {
+[[gnu::always_inline]] inline T* checkObject(lua_State* L, int index) {
     if (T* p = toObject<T>(L, index)) return p;
     badArgument(index, typeOf<T>()->name.c_str());
 }
