@@ -92,8 +92,12 @@ constexpr bool isBoundClass =
     !std::is_same_v<T, std::string_view> && !std::is_same_v<T, ScriptValue> &&
     !std::is_same_v<T, ScriptFunction> && !std::is_same_v<T, ScriptTable> && !std::is_same_v<T, ClassRef>;
 
-[[noreturn]] inline void badArgument(int index, const char* expected) {
+[[noreturn, gnu::cold]] inline void badArgument(int index, const char* expected) {
     throw ArgumentError(index, expected);
+}
+
+[[noreturn, gnu::cold]] inline void throwDestroyed(const TypeInfo* type) {
+    throw DestroyedError(type->name.c_str());
 }
 
 // Object pushes and checks, shared by every class type.
@@ -160,17 +164,18 @@ void pushShared(lua_State* L, const std::shared_ptr<T>& p) {
 
 // The box at `index` as a T, or nullptr when the value is not one (nil included).
 // Throws when it is one but destroyed.
+// Inlined into every bound function: the check is on the path of each call.
 template <class T>
-T* toObject(lua_State* L, int index) {
+[[gnu::always_inline]] inline T* toObject(lua_State* L, int index) {
     Box* box = toBox(L, index);
     if (!box || !box->ptr) return nullptr;
     void* p = box->type == typeOf<T>() ? box->ptr : castTo(box->type, box->ptr, typeOf<T>());
-    if (p && box->destroyed()) throw DestroyedError(typeOf<T>()->name.c_str());
+    if (p && box->destroyed()) throwDestroyed(typeOf<T>());
     return static_cast<T*>(p);
 }
 
 template <class T>
-T* checkObject(lua_State* L, int index) {
+[[gnu::always_inline]] inline T* checkObject(lua_State* L, int index) {
     if (T* p = toObject<T>(L, index)) return p;
     badArgument(index, typeOf<T>()->name.c_str());
 }

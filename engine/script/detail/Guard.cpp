@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 namespace engine::script::detail {
 
@@ -82,6 +83,15 @@ std::string rangeText(long double lowest, long double highest) {
     char text[96];
     std::snprintf(text, sizeof text, "integer from %.0Lf to %.0Lf", lowest, highest);
     return text;
+}
+
+}  // namespace engine::script::detail
+
+namespace engine::script::detail {
+
+void throwTooManyArguments(int expected, int given) {
+    throw ScriptError("expected " + std::to_string(expected) + " argument" + (expected == 1 ? "" : "s") +
+                      ", got " + std::to_string(given));
 }
 
 }  // namespace engine::script::detail

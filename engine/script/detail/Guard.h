@@ -72,6 +72,10 @@ int guarded(lua_State* L, const CallSite& site, Body&& body) {
     return raisePending(L, site);
 }
 
+// The error of a call with more arguments than the function takes; out of line, so
+// that its wording stays off the path of every call.
+[[noreturn, gnu::cold]] void throwTooManyArguments(int expected, int given);
+
 // Type name for messages: the class of our boxes, "no value" past the top.
 const char* valueTypeName(lua_State* L, int index);
 

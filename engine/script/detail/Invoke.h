@@ -83,17 +83,34 @@ int pushResult(lua_State* L, R&& value) {
     }
 }
 
+// A number argument that an overload's match has already seen fit: its conversion
+// cannot fail, and gives what Stack's check would give.
+template <class T>
+constexpr bool isPlainNumber =
+    (std::is_integral_v<T> && !std::is_same_v<T, bool>) || std::is_floating_point_v<T>;
+
+template <class A, bool Matched>
+Held<A> takeArgument(lua_State* L, int index) {
+    using D = std::remove_cvref_t<A>;
+    if constexpr (Matched && isPlainNumber<D>) {
+        return static_cast<D>(lua_tonumber(L, index));  // integral: the match saw no fraction
+    } else {
+        return Stack<D>::check(L, index);
+    }
+}
+
 // Calls `call(args...)` with the Lua values from `base` on, converted to `Args`.
-template <class R, class... A, class Call>
+// `Matched`: argumentsMatch has accepted these values for this signature.
+template <class R, bool Matched = false, class... A, class Call>
 int invokeWith(lua_State* L, int base, std::tuple<A...>*, Call&& call) {
-    int given = lua_gettop(L) - base + 1;
-    if (given > static_cast<int>(sizeof...(A))) {
-        throw ScriptError("expected " + std::to_string(sizeof...(A)) + " argument" +
-                          (sizeof...(A) == 1 ? "" : "s") + ", got " + std::to_string(given));
+    if constexpr (!Matched) {
+        int given = lua_gettop(L) - base + 1;
+        if (given > static_cast<int>(sizeof...(A)))
+            throwTooManyArguments(static_cast<int>(sizeof...(A)), given);
     }
     return [&]<std::size_t... I>(std::index_sequence<I...>) {
         // Braces evaluate left to right, so the first bad argument is the one reported.
-        std::tuple<Held<A>...> held{Stack<std::remove_cvref_t<A>>::check(L, base + static_cast<int>(I))...};
+        std::tuple<Held<A>...> held{takeArgument<A, Matched>(L, base + static_cast<int>(I))...};
         if constexpr (std::is_void_v<R>) {
             call(static_cast<A>(std::get<I>(held))...);
             return 0;
@@ -155,7 +172,7 @@ struct Method {
         if (!argumentsMatch(L, 2, static_cast<Args*>(nullptr))) return false;
         Self* self = toObject<Self>(L, 1);
         if (!self) return false;
-        result = invokeWith<typename Tr::Result>(L, 2, static_cast<Args*>(nullptr), callOn(self));
+        result = invokeWith<typename Tr::Result, true>(L, 2, static_cast<Args*>(nullptr), callOn(self));
         return true;
     }
 
@@ -184,7 +201,9 @@ struct StaticFunction {
     }
     static bool tryCall(lua_State* L, int& result) {
         if (!argumentsMatch(L, 1, static_cast<Args*>(nullptr))) return false;
-        result = call(L);
+        result = invokeWith<typename Tr::Result, true>(
+            L, 1, static_cast<Args*>(nullptr),
+            [](auto&&... a) -> decltype(auto) { return F(std::forward<decltype(a)>(a)...); });
         return true;
     }
 };
