@@ -9,8 +9,8 @@ namespace engine::script::detail {
 namespace {
 
 // Below this the collector's own pace is soon enough; above the cap one object costs no more.
-constexpr size_t smallestBytes = 64 * 1024;
-constexpr size_t largestStepKib = 16 * 1024;
+constexpr size_t smallestBytes = size_t{64} * 1024;
+constexpr size_t largestStepKib = size_t{16} * 1024;
 
 int stepKib(size_t bytes) {
     return static_cast<int>(std::min(bytes / 1024, largestStepKib));
