@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 
 #include "engine/core/Object.h"
@@ -24,6 +25,10 @@ public:
     }
 
     const char* typeName() const override { return "Asset"; }
+
+    // Memory held beyond the object itself (pixels, GPU images), so that a script's collector,
+    // which sees only its small handle, can count it.
+    virtual size_t memoryBytes() const { return 0; }
 
     // The owner this asset is held by, as T; empty when nobody holds it by shared_ptr
     // (a texture on the stack, say).

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <unordered_map>
 
 #include "engine/core/Utf8.h"
@@ -108,8 +109,33 @@ struct Font::SizedFace {
     }
 };
 
-Font::Font(const std::string& path, int pixelSize)
-    : Font(std::make_shared<FontFile>(path, readFontFile(path)), pixelSize) {}
+// Faces made from one file share its bytes (a font file is a megabyte or more) while any of them
+// lives; a file changed on disk since is read anew.
+std::shared_ptr<Font::FontFile> Font::openFile(const std::string& path) {
+    struct Opened {
+        std::filesystem::file_time_type written;
+        std::uintmax_t size;
+        std::weak_ptr<FontFile> file;
+    };
+    static std::mutex mutex;
+    static std::unordered_map<std::string, Opened> opened;
+    std::error_code ec;
+    const auto written = std::filesystem::last_write_time(path, ec);
+    const auto size = ec ? 0 : std::filesystem::file_size(path, ec);
+    std::lock_guard lock(mutex);
+    std::erase_if(opened, [](const auto& entry) { return entry.second.file.expired(); });
+    if (!ec) {
+        auto found = opened.find(path);
+        if (found != opened.end() && found->second.written == written && found->second.size == size) {
+            if (auto file = found->second.file.lock()) return file;
+        }
+    }
+    auto file = std::make_shared<FontFile>(path, readFontFile(path));
+    if (!ec) opened[path] = {written, size, file};
+    return file;
+}
+
+Font::Font(const std::string& path, int pixelSize) : Font(openFile(path), pixelSize) {}
 
 Font::Font(std::vector<uint8_t> bytes, const std::string& name, int pixelSize)
     : Font(std::make_shared<FontFile>(name, std::move(bytes)), pixelSize) {}

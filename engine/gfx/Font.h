@@ -126,6 +126,7 @@ private:
         uint64_t lastUse = 0;
     };
     Font(std::shared_ptr<FontFile> file, int pixelSize);
+    static std::shared_ptr<FontFile> openFile(const std::string& path);
     void layOut(std::string_view utf8, TextLayout& into) const;
 
     std::shared_ptr<FontFile> file_;

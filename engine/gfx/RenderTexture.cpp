@@ -35,6 +35,15 @@ size_t RenderTextureDescriptorHash::operator()(const RenderTextureDescriptor& d)
     return h;
 }
 
+size_t RenderTexture::memoryBytes() const {
+    const size_t color = descriptor_.colorFormat == RenderTextureFormat::ARGBHalf ? 8 : 4;
+    const size_t depth = descriptor_.depthBufferBits > 0 ? 4 : 0;
+    const size_t samples = static_cast<size_t>(descriptor_.msaaSamples);
+    // Multisampled images are resolved into a single-sampled colour texture of their own.
+    const size_t perPixel = samples > 1 ? (color + depth) * samples + color : color + depth;
+    return static_cast<size_t>(descriptor_.width) * descriptor_.height * perPixel;
+}
+
 namespace {
 
 const RenderTextureDescriptor& validated(const RenderTextureDescriptor& d) {

@@ -54,6 +54,7 @@ public:
 
     const RenderTextureDescriptor& descriptor() const { return descriptor_; }
     bool hasDepth() const { return descriptor_.depthBufferBits > 0; }
+    size_t memoryBytes() const override;
 
     // Whether the GPU memory exists now.
     bool isCreated() const { return static_cast<bool>(gpu_); }

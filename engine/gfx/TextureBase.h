@@ -22,6 +22,8 @@ public:
     void setFilterMode(FilterMode mode) { filter_ = mode; }
     WrapMode wrapMode() const { return wrap_; }
     void setWrapMode(WrapMode mode) { wrap_ = mode; }
+    // Four bytes a pixel, in main memory or on the GPU.
+    size_t memoryBytes() const override { return static_cast<size_t>(width_) * height_ * 4; }
 
 protected:
     TextureBase(Kind kind, int width, int height, FilterMode filter = FilterMode::Bilinear)

@@ -172,6 +172,16 @@ bool reports(const Entry& e0, const Entry& e1) {
     return k0 == BodyKind::Dynamic || k1 == BodyKind::Dynamic;
 }
 
+// Pools for contacts and collision algorithms sized for a mobile game's scene of a few hundred
+// touching pairs; Bullet's defaults (4096 of each) hold 4 MiB that such a scene never touches. A
+// busier scene loses nothing: past the pool Bullet takes each one from the heap.
+btDefaultCollisionConstructionInfo collisionPools() {
+    btDefaultCollisionConstructionInfo info;
+    info.m_defaultMaxPersistentManifoldPoolSize = 256;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = 256;
+    return info;
+}
+
 }  // namespace
 
 struct PhysicsWorld::Impl {
@@ -184,7 +194,7 @@ struct PhysicsWorld::Impl {
     }
 
     Engine& engine;
-    btDefaultCollisionConfiguration config;
+    btDefaultCollisionConfiguration config{collisionPools()};
     btCollisionDispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;

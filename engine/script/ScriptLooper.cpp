@@ -3,6 +3,7 @@
 #include "engine/core/Engine.h"
 #include "engine/script/ScriptLog.h"
 #include "engine/script/ScriptState.h"
+#include "engine/script/detail/NativeMemory.h"
 
 namespace engine::script {
 
@@ -57,6 +58,7 @@ void ScriptLooper::update() {
 
 void ScriptLooper::lateUpdate() {
     pump(lateFrame_, "late frame", Engine::current().time().deltaTime());
+    if (lua_State* L = lateFrame_.ref().mainThread()) detail::payNativeMemory(L);
 }
 
 void ScriptLooper::fixedUpdate() {

@@ -124,6 +124,7 @@ void pushPointer(lua_State* L, T* p, std::shared_ptr<void> owner = nullptr) {
                                   : const_cast<engine::Asset*>(static_cast<const engine::Asset*>(p))
                                         ->weak_from_this()
                                         .lock();
+            request.memoryBytes = p->memoryBytes();
         }
     } else {
         static_assert(

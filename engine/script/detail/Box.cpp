@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "engine/script/ScriptError.h"
+#include "engine/script/detail/NativeMemory.h"
 #include "engine/script/detail/StateData.h"
 
 namespace engine::script::detail {
@@ -117,6 +118,7 @@ void pushBox(lua_State* L, PushRequest request) {
     lua_pushvalue(L, -2);
     lua_rawset(L, -4);  // cache[identity] = box
     lua_remove(L, -2);
+    noteNativeMemory(L, request.memoryBytes);
 }
 
 }  // namespace engine::script::detail

@@ -103,6 +103,7 @@ struct PushRequest {
     void* identity = nullptr;
     std::shared_ptr<void> owner;
     std::shared_ptr<engine::ObjectLife> life;
+    size_t memoryBytes = 0;  // what the object holds that the collector cannot see
 };
 void pushBox(lua_State* L, PushRequest request);
 

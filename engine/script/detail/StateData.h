@@ -112,6 +112,9 @@ struct StateData {
                                            // (LuaJIT: the function that makes their metatables)
     std::unordered_map<const TypeInfo*, ClassInfo> classes;
     std::shared_ptr<FileLoader> loader;
+    // Collector cycles owed for big native objects handed to scripts (see NativeMemory.h).
+    int owedCycles = 0;
+    size_t owedBytes = 0;
 };
 
 StateData* stateData(lua_State* L);

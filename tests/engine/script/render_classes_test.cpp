@@ -1,5 +1,6 @@
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ScriptFixture.h"
 #include "engine/assets/AssetPackage.h"
@@ -14,7 +15,9 @@
 #include "engine/gfx/ShaderGlobals.h"
 #include "engine/gfx/ShaderLibrary.h"
 #include "engine/gfx/gl/GlContext.h"
+#include "engine/script/ScriptCall.h"
 #include "engine/script/bind/EngineBindings.h"
+#include "engine/script/detail/NativeMemory.h"
 
 namespace {
 
@@ -275,6 +278,34 @@ TEST_F(RenderClassesTest, ScriptsReadPicturesWhosePixelsOnlyTheGpuHolds) {
         assert(loaded:EncodeToPNG() == kept:EncodeToPNG())
     )lua");
     EXPECT_EQ(loaded->pixels(), kept->pixels());
+}
+
+// A script that looks at big pictures and keeps none (screen captures handed to a callback) holds
+// little for its collector to see; the pictures must still go as fast as they come.
+TEST_F(RenderClassesTest, BigPicturesAScriptDropsAreCollectedAsTheyCome) {
+    run("looked = 0 function look(picture) looked = looked + picture.width end");
+    auto look = state.getFunction("look");
+    ASSERT_TRUE(look);
+    std::vector<std::weak_ptr<engine::Texture>> made;
+    for (int i = 0; i < 20; ++i) {
+        auto picture = std::make_shared<engine::Texture>(1024, 512);
+        made.push_back(picture);
+        look->call(picture);
+    }
+    size_t alive = 0;
+    for (const auto& picture : made) alive += picture.expired() ? 0 : 1;
+    EXPECT_LE(alive, 2u) << "pictures kept by nobody but the collector's backlog";
+    run("assert(looked == 20 * 1024)");
+
+    // One kept past its callback and dropped later goes within the next two frames' payments.
+    run("function keep(picture) kept = picture end");
+    auto picture = std::make_shared<engine::Texture>(1024, 512);
+    std::weak_ptr<engine::Texture> watch = picture;
+    state.getFunction("keep")->call(picture);
+    picture.reset();
+    run("kept = nil");
+    for (int frame = 0; frame < 2; ++frame) engine::script::detail::payNativeMemory(state.lua());
+    EXPECT_TRUE(watch.expired());
 }
 
 }  // namespace
