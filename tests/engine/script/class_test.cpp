@@ -237,3 +237,26 @@ TEST_F(ClassTest, ObjectsLeftInLuaAreReleasedWhenTheStateCloses) {
     state.dispose();
     EXPECT_EQ(liveCounters, 0);
 }
+
+namespace {
+struct Early {
+    static int one() { return 1; }
+    static int two() { return 2; }
+};
+struct Late {
+    static int three() { return 3; }
+};
+}  // namespace
+
+TEST_F(ClassTest, ClassesRegisteredAtTheSameTimeKeepTheirOwnMembers) {
+    {
+        auto early = state.beginClass<Early>("Mixed.Early");
+        early.staticMethod<&Early::one>("one");
+        state.beginClass<Late>("Mixed.Late").staticMethod<&Late::three>("three").end();
+        early.staticMethod<&Early::two>("two");
+    }
+    state.doString(
+        "assert(Mixed.Early.one() == 1 and Mixed.Early.two() == 2 and Mixed.Early.three == nil)\n"
+        "assert(Mixed.Late.three() == 3 and Mixed.Late.one == nil and Mixed.Late.two == nil)",
+        "mixed");
+}
