@@ -27,6 +27,7 @@ inline void addFunction(StateData& data, ClassInfo& cls, Table table, const char
 // Stores the value on top of the stack (and pops it).
 void addValue(lua_State* L, StateData& data, ClassInfo& cls, Table table, const char* name);
 void closeClass(lua_State* L, StateData& data, ClassInfo& cls);
+void endClassBatch(StateData& data);
 
 template <class D, class B>
 void* upcast(void* p) {
@@ -207,6 +208,16 @@ private:
     detail::StateData* data_;
     detail::ClassInfo* cls_;
 };
+
+inline ScriptState::ClassBatch ScriptState::beginClassBatch() {
+    if (!alive()) throw ScriptError("the script state is closed");
+    data_->batch.open = true;
+    return ClassBatch(data_.get());
+}
+
+inline ScriptState::ClassBatch::~ClassBatch() {
+    detail::endClassBatch(*data_);
+}
 
 template <class T>
 ClassBuilder<T> ScriptState::beginClass(std::string_view scriptName) {

@@ -377,7 +377,24 @@ void setField(lua_State* L, int tableRef, const char* name) {  // value on top
     lua_pop(L, 1);
 }
 
+// The namespace table on top, for the batch's next classes.
+void keepBatchNamespace(lua_State* L, StateData& data, std::string_view prefix) {
+    lua_pushvalue(L, -1);
+    if (data.batch.tableRef == LUA_NOREF) {
+        data.batch.tableRef = luaL_ref(L, LUA_REGISTRYINDEX);
+    } else {
+        lua_rawseti(L, LUA_REGISTRYINDEX, data.batch.tableRef);
+    }
+    data.batch.prefix.assign(prefix);
+}
+
 }  // namespace
+
+void endClassBatch(StateData& data) {
+    if (data.batch.tableRef != LUA_NOREF && data.life->L)
+        luaL_unref(data.life->L, LUA_REGISTRYINDEX, data.batch.tableRef);
+    data.batch = {};
+}
 
 ClassInfo& openClass(lua_State* L, StateData& state, TypeInfo* type, std::string_view name) {
     StateData* data = &state;
@@ -386,8 +403,15 @@ ClassInfo& openClass(lua_State* L, StateData& state, TypeInfo* type, std::string
     }
     if (classOf(*data, type)) throw ScriptError("class " + std::string(name) + " is registered twice");
     int base = lua_gettop(L);
-    lua_pushvalue(L, LUA_GLOBALSINDEX);
-    size_t start = 0;
+    const size_t lastDot = name.rfind('.');
+    const std::string_view prefix = name.substr(0, lastDot == std::string_view::npos ? 0 : lastDot);
+    const bool kept = data->batch.open && !prefix.empty() && prefix == data->batch.prefix;
+    if (kept) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, data->batch.tableRef);
+    } else {
+        lua_pushvalue(L, LUA_GLOBALSINDEX);
+    }
+    size_t start = kept ? prefix.size() + 1 : 0;
     for (size_t dot; (dot = name.find('.', start)) != std::string_view::npos; start = dot + 1) {
         lua_pushlstring(L, name.data() + start, dot - start);  // [namespace, part]
         lua_pushvalue(L, -1);
@@ -409,6 +433,7 @@ ClassInfo& openClass(lua_State* L, StateData& state, TypeInfo* type, std::string
         }
         lua_remove(L, -2);
     }
+    if (data->batch.open && !prefix.empty() && !kept) keepBatchNamespace(L, *data, prefix);
     lua_pushlstring(L, name.data() + start, name.size() - start);  // [namespace, last]
     lua_pushvalue(L, -1);
     lua_gettable(L, -3);

@@ -115,6 +115,12 @@ struct StateData {
     std::vector<Member> members;    // of every class, each class's in one run
     std::vector<ClassInfo*> bases;  // the same
     std::shared_ptr<FileLoader> loader;
+    // The namespace of the class registered last in a ScriptState::ClassBatch.
+    struct {
+        bool open = false;
+        std::string prefix;  // "Engine.UI"; empty: none kept
+        int tableRef = LUA_NOREF;
+    } batch;
 };
 
 StateData* stateData(lua_State* L);
