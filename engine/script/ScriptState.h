@@ -80,7 +80,7 @@ public:
 
     // While one lives, classes registered one after another in the same namespace
     // find its table once. For registration in bulk (a client's start), when no script
-    // runs that could replace a namespace table in between.
+    // runs that could replace a namespace table in between. It must not outlive the state.
     class ClassBatch {
     public:
         ~ClassBatch();
