@@ -29,9 +29,9 @@ void putLast(std::vector<Entry>& entries, Entry entry) {
     entries.push_back(std::move(entry));
 }
 
-const Member* findMember(const detail::ClassInfo& cls, Table table, const char* name) {
+const Member* findMember(std::span<const Member> members, Table table, const char* name) {
     const Member* found = nullptr;
-    for (const Member& m : cls.members) {
+    for (const Member& m : members) {
         if (m.table == table && std::strcmp(m.name, name) == 0) found = &m;
     }
     return found;
@@ -43,13 +43,14 @@ std::string valueKind(const Member& getter) {
     return kinds.empty() || kinds.front().results.empty() ? "any" : kinds.front().results.front();
 }
 
-ApiClass describeClass(const detail::ClassInfo& cls) {
+ApiClass describeClass(const detail::StateData& data, const detail::ClassInfo& cls) {
     ApiClass out;
     out.name = cls.type->name;
     out.kind = cls.kind;
-    if (!cls.bases.empty()) out.base = cls.bases.front()->type->name;
+    if (auto bases = detail::basesOf(data, cls); !bases.empty()) out.base = bases.front()->type->name;
     bool instanceMembers = false;
-    for (const Member& m : cls.members) {
+    const auto members = detail::membersOf(data, cls);
+    for (const Member& m : members) {
         switch (m.table) {
             case Table::Methods:
                 instanceMembers = true;
@@ -68,7 +69,7 @@ ApiClass describeClass(const detail::ClassInfo& cls) {
                 bool isStatic = m.table == Table::StaticGetters;
                 instanceMembers = instanceMembers || !isStatic;
                 const Member* setter =
-                    findMember(cls, isStatic ? Table::StaticSetters : Table::Setters, m.name);
+                    findMember(members, isStatic ? Table::StaticSetters : Table::Setters, m.name);
                 ApiVariable v{m.name, isStatic, valueKind(m)};
                 std::erase_if(out.variables, [&](const ApiVariable& e) { return e.name == v.name; });
                 std::erase_if(out.readOnly, [&](const ApiVariable& e) { return e.name == v.name; });
@@ -107,13 +108,10 @@ nlohmann::json listJson(const std::vector<Entry>& entries, ToJson toJson) {
 
 std::vector<ApiClass> describeApi(ScriptState& state) {
     detail::StateData* data = detail::stateData(state.lua());
-    std::vector<const detail::ClassInfo*> classes;
-    for (const auto& [type, cls] : data->classes) classes.push_back(&cls);
-    std::sort(classes.begin(), classes.end(),
-              [](const auto* a, const auto* b) { return a->classTableSlot < b->classTableSlot; });
     std::vector<ApiClass> out;
-    out.reserve(classes.size());
-    for (const detail::ClassInfo* cls : classes) out.push_back(describeClass(*cls));
+    out.reserve(data->classes.size());
+    for (std::size_t i = 0; i < data->classes.size(); ++i)
+        out.push_back(describeClass(*data, data->classes[i]));
     return out;
 }
 

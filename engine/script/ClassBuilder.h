@@ -18,12 +18,16 @@ namespace detail {
 ClassInfo& openClass(lua_State* L, StateData& data, TypeInfo* type, std::string_view scriptName);
 void addBase(StateData& data, ClassInfo& cls, const TypeInfo* base);
 // Stores a C function under `name`; functions get their name as first upvalue (for
-// error messages), accessors get none.
-void addFunction(lua_State* L, ClassInfo& cls, Table table, const char* name, lua_CFunction f, bool named,
-                 DescribeMember describe);
+// error messages), accessors get none. Inline: a class has a dozen of these, and the
+// call would cost more than the append.
+inline void addFunction(StateData& data, ClassInfo& cls, Table table, const char* name, lua_CFunction f,
+                        bool named, DescribeMember describe) {
+    appendTo(data.members, cls.members, {table, name, f, named, describe});
+}
 // Stores the value on top of the stack (and pops it).
-void addValue(lua_State* L, ClassInfo& cls, Table table, const char* name);
+void addValue(lua_State* L, StateData& data, ClassInfo& cls, Table table, const char* name);
 void closeClass(lua_State* L, StateData& data, ClassInfo& cls);
+void endClassBatch(StateData& data);
 
 template <class D, class B>
 void* upcast(void* p) {
@@ -121,14 +125,14 @@ public:
 
     template <auto... F>
     ClassBuilder& method(const char* name) {
-        detail::addFunction(L_, *cls_, detail::Table::Methods, name, &detail::methodThunk<T, F...>, true,
+        detail::addFunction(*data_, *cls_, detail::Table::Methods, name, &detail::methodThunk<T, F...>, true,
                             &detail::describeMethods<T, F...>);
         return *this;
     }
 
     template <auto... F>
     ClassBuilder& staticMethod(const char* name) {
-        detail::addFunction(L_, *cls_, detail::Table::Statics, name, &detail::staticThunk<T, F...>, true,
+        detail::addFunction(*data_, *cls_, detail::Table::Statics, name, &detail::staticThunk<T, F...>, true,
                             &detail::describeStatics<F...>);
         return *this;
     }
@@ -176,14 +180,14 @@ public:
     template <class V>
     ClassBuilder& constant(const char* name, const V& value) {
         script::push(L_, value);
-        detail::addValue(L_, *cls_, detail::Table::Statics, name);
+        detail::addValue(L_, *data_, *cls_, detail::Table::Statics, name);
         return *this;
     }
 
     // A metamethod of instances ("__call", "__add", "__tostring", ...), written like a method.
     template <auto F>
     ClassBuilder& metamethod(const char* name) {
-        detail::addFunction(L_, *cls_, detail::Table::Metatable, name, &detail::methodThunk<T, F>, true,
+        detail::addFunction(*data_, *cls_, detail::Table::Metatable, name, &detail::methodThunk<T, F>, true,
                             &detail::describeMethods<T, F>);
         return *this;
     }
@@ -197,13 +201,23 @@ public:
 private:
     void addAccessor(detail::Table table, const char* name, lua_CFunction f,
                      detail::DescribeMember describe) {
-        detail::addFunction(L_, *cls_, table, name, f, false, describe);
+        detail::addFunction(*data_, *cls_, table, name, f, false, describe);
     }
 
     lua_State* L_;
     detail::StateData* data_;
     detail::ClassInfo* cls_;
 };
+
+inline ScriptState::ClassBatch ScriptState::beginClassBatch() {
+    if (!alive()) throw ScriptError("the script state is closed");
+    data_->batch.open = true;
+    return ClassBatch(data_.get());
+}
+
+inline ScriptState::ClassBatch::~ClassBatch() {
+    detail::endClassBatch(*data_);
+}
 
 template <class T>
 ClassBuilder<T> ScriptState::beginClass(std::string_view scriptName) {

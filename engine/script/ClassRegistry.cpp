@@ -1,5 +1,7 @@
 // The non-template half of class registration: the tables behind a class and the
 // metamethods that read them.
+#include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <mutex>
@@ -17,6 +19,10 @@
 namespace engine::script::detail {
 
 namespace {
+
+// The engine's and the shell's classes together (about 110, 1,000 members) fit.
+constexpr int kExpectedClasses = 128;
+constexpr std::size_t kExpectedMembers = 1536;
 
 // ---- instances --------------------------------------------------------------------
 
@@ -126,9 +132,6 @@ int boxEq(lua_State* L) {
 
 // ---- class tables -------------------------------------------------------------------
 
-// The engine's and the shell's classes together (about 110) fit.
-constexpr int kExpectedClasses = 128;
-
 #if !SHELL_LUAJIT
 // (class table, key): statics, static properties, instance methods, then the base
 // (LuaJIT builds the same in Lua: kClassIndexFactory).
@@ -191,9 +194,7 @@ ClassInfo* classOfTable(lua_State* L, int index) {
         lua_type(L, -1) == LUA_TLIGHTUSERDATA ? static_cast<const TypeInfo*>(lua_touserdata(L, -1)) : nullptr;
     lua_pop(L, 2);
     if (!type) return nullptr;
-    StateData* data = stateData(L);
-    auto it = data->classes.find(type);
-    return it == data->classes.end() ? nullptr : &it->second;  // null: not one of this state's classes
+    return classOf(*stateData(L), type);  // null: not one of this state's classes
 }
 
 int classToString(lua_State* L) {
@@ -295,7 +296,6 @@ void keepClassTable(lua_State* L, StateData* data, ClassInfo& cls) {  // the tab
         lua_createtable(L, kExpectedClasses, 0);
         data->classTablesRef = luaL_ref(L, LUA_REGISTRYINDEX);
     }
-    cls.classTableSlot = static_cast<int>(data->classes.size());
     lua_rawgeti(L, LUA_REGISTRYINDEX, data->classTablesRef);
     lua_pushvalue(L, -2);
     lua_rawseti(L, -2, cls.classTableSlot);
@@ -377,17 +377,41 @@ void setField(lua_State* L, int tableRef, const char* name) {  // value on top
     lua_pop(L, 1);
 }
 
+// The namespace table on top, for the batch's next classes.
+void keepBatchNamespace(lua_State* L, StateData& data, std::string_view prefix) {
+    lua_pushvalue(L, -1);
+    if (data.batch.tableRef == LUA_NOREF) {
+        data.batch.tableRef = luaL_ref(L, LUA_REGISTRYINDEX);
+    } else {
+        lua_rawseti(L, LUA_REGISTRYINDEX, data.batch.tableRef);
+    }
+    data.batch.prefix.assign(prefix);
+}
+
 }  // namespace
+
+void endClassBatch(StateData& data) {
+    if (data.batch.tableRef != LUA_NOREF && data.life->L)
+        luaL_unref(data.life->L, LUA_REGISTRYINDEX, data.batch.tableRef);
+    data.batch = {};
+}
 
 ClassInfo& openClass(lua_State* L, StateData& state, TypeInfo* type, std::string_view name) {
     StateData* data = &state;
     if (name.empty() || name.front() == '.' || name.back() == '.') {
         throw ScriptError("bad class name '" + std::string(name) + "'");
     }
-    if (data->classes.count(type)) throw ScriptError("class " + std::string(name) + " is registered twice");
+    if (classOf(*data, type)) throw ScriptError("class " + std::string(name) + " is registered twice");
     int base = lua_gettop(L);
-    lua_pushvalue(L, LUA_GLOBALSINDEX);
-    size_t start = 0;
+    const size_t lastDot = name.rfind('.');
+    const std::string_view prefix = name.substr(0, lastDot == std::string_view::npos ? 0 : lastDot);
+    const bool kept = data->batch.open && !prefix.empty() && prefix == data->batch.prefix;
+    if (kept) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, data->batch.tableRef);
+    } else {
+        lua_pushvalue(L, LUA_GLOBALSINDEX);
+    }
+    size_t start = kept ? prefix.size() + 1 : 0;
     for (size_t dot; (dot = name.find('.', start)) != std::string_view::npos; start = dot + 1) {
         lua_pushlstring(L, name.data() + start, dot - start);  // [namespace, part]
         lua_pushvalue(L, -1);
@@ -409,6 +433,7 @@ ClassInfo& openClass(lua_State* L, StateData& state, TypeInfo* type, std::string
         }
         lua_remove(L, -2);
     }
+    if (data->batch.open && !prefix.empty() && !kept) keepBatchNamespace(L, *data, prefix);
     lua_pushlstring(L, name.data() + start, name.size() - start);  // [namespace, last]
     lua_pushvalue(L, -1);
     lua_gettable(L, -3);
@@ -419,11 +444,13 @@ ClassInfo& openClass(lua_State* L, StateData& state, TypeInfo* type, std::string
         throw ScriptError("cannot register " + std::string(name) + ": the name is taken");
     }
 
-    if (data->classes.empty()) data->classes.reserve(kExpectedClasses);  // unrehashed
-    if (type->name != name) type->name.assign(name);                     // the same text in every later state
-    ClassInfo& cls = data->classes[type];
+    if (type->name != name) type->name.assign(name);  // the same text in every later state
+    if (data->members.empty()) data->members.reserve(kExpectedMembers);
+    ClassInfo& cls = data->classes.add(classIdOf(*type));
     cls.type = type;
-    cls.members.reserve(16);  // most classes have fewer: one allocation
+    cls.classTableSlot = static_cast<int>(data->classes.size() - 1);
+    cls.members.first = static_cast<std::uint32_t>(data->members.size());
+    cls.bases.first = static_cast<std::uint32_t>(data->bases.size());
     lua_newtable(L);
     keepClassTable(L, data, cls);
     lua_settable(L, -3);
@@ -432,11 +459,22 @@ ClassInfo& openClass(lua_State* L, StateData& state, TypeInfo* type, std::string
 }
 
 void addBase(StateData& data, ClassInfo& cls, const TypeInfo* base) {
-    auto it = data.classes.find(base);
-    if (it == data.classes.end()) {
-        throw ScriptError("class " + cls.type->name + ": register its base " + base->name + " first");
-    }
-    cls.bases.push_back(&it->second);
+    ClassInfo* known = classOf(data, base);
+    if (!known) throw ScriptError("class " + cls.type->name + ": register its base " + base->name + " first");
+    appendTo(data.bases, cls.bases, known);
+}
+
+ClassInfo* classOf(const StateData& data, const TypeInfo* type) {
+    return data.classes.find(type->classId.load(std::memory_order_acquire));
+}
+
+int classIdOf(const TypeInfo& type) {
+    int id = type.classId.load(std::memory_order_acquire);
+    if (id >= 0) return id;
+    static std::atomic<int> next{0};
+    const int fresh = next.fetch_add(1);
+    // Another thread may give the type its number first; then that one holds.
+    return type.classId.compare_exchange_strong(id, fresh) ? fresh : id;
 }
 
 const std::string* internName(const char* name) {
@@ -446,17 +484,12 @@ const std::string* internName(const char* name) {
     return &*names.emplace(name).first;
 }
 
-void addFunction(lua_State*, ClassInfo& cls, Table table, const char* name, lua_CFunction f, bool named,
-                 DescribeMember describe) {
-    cls.members.push_back({table, name, f, named, describe});
-}
-
-void addValue(lua_State* L, ClassInfo& cls, Table table, const char* name) {
+void addValue(lua_State* L, StateData& data, ClassInfo& cls, Table table, const char* name) {
     // Values go into their table at once; an earlier function of the same name would
     // be set after them when the class is built, so it is dropped here, as the value
     // would have replaced it.
-    std::erase_if(cls.members,
-                  [&](const Member& m) { return m.table == table && std::strcmp(m.name, name) == 0; });
+    eraseFrom(data.members, cls.members,
+              [&](const Member& m) { return m.table == table && std::strcmp(m.name, name) == 0; });
     std::erase_if(cls.constants, [&](const Constant& c) { return std::strcmp(c.name, name) == 0; });
     cls.constants.push_back({name, valueTypeName(L, -1)});
     setField(L, tableRef(L, cls, table, 1), name);
@@ -491,11 +524,12 @@ void closeClass(lua_State* L, StateData& state, ClassInfo& cls) {
 namespace {
 
 // The member tables of the class, each filled with its own members and then its bases'.
-void fillMemberTables(lua_State* L, ClassInfo& cls) {
+void fillMemberTables(lua_State* L, const StateData* data, ClassInfo& cls) {
+    const auto members = membersOf(*data, cls);
     int sizes[std::size(kTables)] = {};
-    for (const Member& m : cls.members) ++sizes[static_cast<int>(m.table)];
+    for (const Member& m : members) ++sizes[static_cast<int>(m.table)];
     for (Table t : kTables) tableRef(L, cls, t, sizes[static_cast<int>(t)]);
-    for (const Member& m : cls.members) {
+    for (const Member& m : members) {
         if (m.named) {
             lua_pushlightuserdata(L, const_cast<std::string*>(internName(m.name)));
             lua_pushcclosure(L, m.function, 1);
@@ -505,7 +539,7 @@ void fillMemberTables(lua_State* L, ClassInfo& cls) {
         setField(L, refOf(cls, m.table), m.name);
     }
 
-    for (const ClassInfo* b : cls.bases) {
+    for (const ClassInfo* b : basesOf(*data, cls)) {
         inherit(L, b->methodsRef, cls.methodsRef);
         inherit(L, b->gettersRef, cls.gettersRef);
         inherit(L, b->settersRef, cls.settersRef);
@@ -594,10 +628,10 @@ void setClassTableLookups(lua_State* L, StateData* data, const ClassInfo& cls) {
     lua_rawgeti(L, LUA_REGISTRYINDEX, cls.staticsRef);
     lua_rawgeti(L, LUA_REGISTRYINDEX, cls.staticGettersRef);
     lua_rawgeti(L, LUA_REGISTRYINDEX, cls.methodsRef);
-    if (cls.bases.empty()) {
+    if (auto bases = basesOf(*data, cls); bases.empty()) {
         lua_pushnil(L);
     } else {
-        pushClassTable(L, data, *cls.bases.front());
+        pushClassTable(L, data, *bases.front());
     }
 #if SHELL_LUAJIT
     lua_call(L, 4, 1);
@@ -618,13 +652,13 @@ void setClassTableLookups(lua_State* L, StateData* data, const ClassInfo& cls) {
 void buildClass(lua_State* L, ClassInfo& cls) {
     if (cls.built) return;
     if (!cls.closed) throw ScriptError("class " + cls.type->name + " is used before its registration ends");
-    for (ClassInfo* b : cls.bases) buildClass(L, *b);
+    StateData* data = stateData(L);
+    for (ClassInfo* b : basesOf(*data, cls)) buildClass(L, *b);
     if (!lua_checkstack(L, 12)) throw ScriptError("no Lua stack left to build class " + cls.type->name);
     cls.built = true;
     int base = lua_gettop(L);
 
-    fillMemberTables(L, cls);
-    StateData* data = stateData(L);
+    fillMemberTables(L, data, cls);
     lua_rawgeti(L, LUA_REGISTRYINDEX, cls.metatableRef);  // [mt]
     setInstanceIndex(L, data, cls);
     setInstanceNewindex(L, data, cls);

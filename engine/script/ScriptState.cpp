@@ -144,9 +144,7 @@ void attachStateData(lua_State* L, StateData* data) {
 }
 
 const ClassInfo* findClass(lua_State* L, const TypeInfo* type) {
-    StateData* data = stateData(L);
-    auto it = data->classes.find(type);
-    return it == data->classes.end() ? nullptr : &it->second;
+    return classOf(*stateData(L), type);
 }
 
 }  // namespace detail
@@ -226,6 +224,8 @@ void ScriptState::dispose() {
     data_->life->pendingUnrefs.clear();
     lua_close(L);
     data_->classes.clear();
+    data_->members = {};
+    data_->bases = {};
 }
 
 bool ScriptState::alive() const {

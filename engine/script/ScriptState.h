@@ -78,6 +78,22 @@ public:
     template <class T>
     ClassBuilder<T> beginClass(std::string_view scriptName);
 
+    // While one lives, classes registered one after another in the same namespace
+    // find its table once. For registration in bulk (a client's start), when no script
+    // runs that could replace a namespace table in between. It must not outlive the state.
+    class ClassBatch {
+    public:
+        ~ClassBatch();
+        ClassBatch(const ClassBatch&) = delete;
+        ClassBatch& operator=(const ClassBatch&) = delete;
+
+    private:
+        friend class ScriptState;
+        explicit ClassBatch(detail::StateData* data) : data_(data) {}
+        detail::StateData* data_;
+    };
+    ClassBatch beginClassBatch();
+
 private:
     template <class T>
     friend class ClassBuilder;  // registers into data_ without looking it up in the registry

@@ -6,6 +6,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/script/BundledModules.h"
+#include "engine/script/ClassBuilder.h"
 #include "engine/script/bind/EngineBindings.h"
 #include "luamods/pb/pb.h"
 #include "luamods/pbc/protobuf_c.h"
@@ -101,6 +102,7 @@ void LuaManager::awake() {
         lua_settop(lua->lua(), 0);
         // The state itself prepares the callback conversions; the coroutine helpers
         // come with the layer's start-up script, which the pump drives from this object.
+        auto batch = lua->beginClassBatch();  // no script runs until the classes are in
         engine::script::registerEngineClasses(*lua);
         if (shellClasses_) {
             shellClasses_(*lua);

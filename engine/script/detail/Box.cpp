@@ -52,15 +52,13 @@ void* castTo(const TypeInfo* from, void* p, const TypeInfo* to) {
 
 void pushValueMetatableSlow(lua_State* L, const TypeInfo* type) {
     StateData* data = stateData(L);
-    auto it = data->classes.find(type);
-    if (it == data->classes.end()) {
-        throw ScriptError("the native class " + type->name + " is not registered for scripts");
-    }
-    buildClass(L, it->second);
+    ClassInfo* cls = classOf(*data, type);
+    if (!cls) throw ScriptError("the native class " + type->name + " is not registered for scripts");
+    buildClass(L, *cls);
     lua_pushlightuserdata(L, const_cast<TypeInfo*>(type));
-    lua_rawgeti(L, LUA_REGISTRYINDEX, it->second.metatableRef);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, cls->metatableRef);
     lua_rawset(L, LUA_REGISTRYINDEX);
-    lua_rawgeti(L, LUA_REGISTRYINDEX, it->second.metatableRef);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, cls->metatableRef);
 }
 
 void pushBox(lua_State* L, PushRequest request) {
@@ -88,21 +86,19 @@ void pushBox(lua_State* L, PushRequest request) {
     if (request.dynamicType) {
         const TypeInfo* dynamic = registeredDynamicType(*request.dynamicType);
         if (dynamic && dynamic != type) {
-            auto it = data->classes.find(dynamic);
-            if (it != data->classes.end()) {
-                cls = &it->second;
+            cls = classOf(*data, dynamic);
+            if (cls) {
                 type = dynamic;
                 ptr = request.dynamicPtr;
             }
         }
     }
     if (!cls) {
-        auto it = data->classes.find(type);
-        if (it == data->classes.end()) {
+        cls = classOf(*data, type);
+        if (!cls) {
             lua_pop(L, 1);
             throw ScriptError("the native class " + type->name + " is not registered for scripts");
         }
-        cls = &it->second;
     }
     buildClass(L, *cls);
 

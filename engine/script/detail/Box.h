@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -24,7 +25,8 @@ struct TypeInfo {
         void* (*upcast)(void*);
     };
     std::vector<Base> bases;
-    bool value = false;  // see isValueType
+    bool value = false;                    // see isValueType
+    mutable std::atomic<int> classId{-1};  // see classIdOf
 };
 
 // A value type (Vector3, Color, Rect): plain bytes without identity. Its boxes hold the

@@ -3,11 +3,11 @@
 #include <memory>
 #include <string>
 #include <thread>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/core/MainThreadQueue.h"
 #include "engine/script/Lua.h"
+#include "engine/script/detail/ClassList.h"
 
 namespace engine::script {
 
@@ -88,8 +88,8 @@ struct ClassInfo {
     int staticsRef = LUA_NOREF;  // static functions, "New" and constants, by name
     int staticGettersRef = LUA_NOREF;
     int staticSettersRef = LUA_NOREF;
-    std::vector<ClassInfo*> bases;
-    std::vector<Member> members;  // fixed once the class is closed
+    PoolRange bases;    // in StateData::bases
+    PoolRange members;  // in StateData::members; fixed once the class is closed
     std::vector<Constant> constants;
     const char* kind = "class";  // "component", "object", "value" or "class"
     bool closed = false;
@@ -110,17 +110,34 @@ struct StateData {
     int classTablesRef = LUA_NOREF;        // every class table, by ClassInfo::classTableSlot
     int lazyClassMetaRef = LUA_NOREF;      // the keys and metamethods of class tables not yet built
                                            // (LuaJIT: the function that makes their metatables)
-    std::unordered_map<const TypeInfo*, ClassInfo> classes;
+    // The engine's and the shell's classes together (about 110) fit in one block.
+    ClassList<ClassInfo, 128> classes;
+    std::vector<Member> members;    // of every class, each class's in one run
+    std::vector<ClassInfo*> bases;  // the same
     std::shared_ptr<FileLoader> loader;
     // Collector cycles owed for big native objects handed to scripts (see NativeMemory.h).
     int owedCycles = 0;
     size_t owedBytes = 0;
+    // The namespace of the class registered last in a ScriptState::ClassBatch.
+    struct {
+        bool open = false;
+        std::string prefix;  // "Engine.UI"; empty: none kept
+        int tableRef = LUA_NOREF;
+    } batch;
 };
 
 StateData* stateData(lua_State* L);
 void attachStateData(lua_State* L, StateData* data);
 
 const ClassInfo* findClass(lua_State* L, const TypeInfo* type);
+// Null when the state has no class of the type.
+ClassInfo* classOf(const StateData& data, const TypeInfo* type);
+inline std::span<const Member> membersOf(const StateData& data, const ClassInfo& cls) {
+    return entriesOf(data.members, cls.members);
+}
+inline std::span<ClassInfo* const> basesOf(const StateData& data, const ClassInfo& cls) {
+    return entriesOf(data.bases, cls.bases);
+}
 // Builds the member tables and the instance metatable of a closed class (and of its
 // bases) unless done already.
 void buildClass(lua_State* L, ClassInfo& cls);

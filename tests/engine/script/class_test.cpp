@@ -237,3 +237,49 @@ TEST_F(ClassTest, ObjectsLeftInLuaAreReleasedWhenTheStateCloses) {
     state.dispose();
     EXPECT_EQ(liveCounters, 0);
 }
+
+namespace {
+struct Early {
+    static int one() { return 1; }
+    static int two() { return 2; }
+};
+struct Late {
+    static int three() { return 3; }
+};
+}  // namespace
+
+TEST_F(ClassTest, ClassesRegisteredAtTheSameTimeKeepTheirOwnMembers) {
+    {
+        auto early = state.beginClass<Early>("Mixed.Early");
+        early.staticMethod<&Early::one>("one");
+        state.beginClass<Late>("Mixed.Late").staticMethod<&Late::three>("three").end();
+        early.staticMethod<&Early::two>("two");
+    }
+    state.doString(
+        "assert(Mixed.Early.one() == 1 and Mixed.Early.two() == 2 and Mixed.Early.three == nil)\n"
+        "assert(Mixed.Late.three() == 3 and Mixed.Late.one == nil and Mixed.Late.two == nil)",
+        "mixed");
+}
+
+namespace {
+template <int N>
+struct Numbered {
+    static int number() { return N; }
+};
+}  // namespace
+
+TEST_F(ClassTest, ClassesOfABatchLandInTheirNamespaces) {
+    {
+        auto batch = state.beginClassBatch();
+        state.beginClass<Numbered<1>>("Batch.Inner.One").staticMethod<&Numbered<1>::number>("number").end();
+        state.beginClass<Numbered<2>>("Batch.Inner.Two").staticMethod<&Numbered<2>::number>("number").end();
+        state.beginClass<Numbered<3>>("Batch.Three").staticMethod<&Numbered<3>::number>("number").end();
+        state.beginClass<Numbered<4>>("Loose").staticMethod<&Numbered<4>::number>("number").end();
+        state.beginClass<Numbered<5>>("Batch.Inner.Five").staticMethod<&Numbered<5>::number>("number").end();
+    }
+    state.doString(
+        "assert(Batch.Inner.One.number() == 1 and Batch.Inner.Two.number() == 2)\n"
+        "assert(Batch.Three.number() == 3 and Loose.number() == 4 and Batch.Inner.Five.number() == 5)\n"
+        "assert(tostring(Batch.Inner.Five) == 'class Batch.Inner.Five')",
+        "batch");
+}
