@@ -18,14 +18,6 @@
 
 namespace {
 
-bool displayAvailable() {
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
-        const char* value = std::getenv(name);
-        if (value && *value) return true;
-    }
-    return false;
-}
-
 long peakKib() {
     std::ifstream status("/proc/self/status");
     for (std::string line; std::getline(status, line);) {
@@ -52,7 +44,7 @@ void makeOffscreenFrame(int width, int height) {
 
 int main(int argc, char** argv) {
     int width = 1920, height = 1080, frames = 10;
-    bool headless = !displayAvailable();
+    bool headless = !engine::window::displayAvailable();
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--size") && i + 1 < argc &&
             std::sscanf(argv[++i], "%dx%d", &width, &height) == 2 && width > 0 && height > 0) {

@@ -16,15 +16,9 @@
 #include <string>
 #include <vector>
 
-namespace {
+#include "engine/gfx/window/SdlWindow.h"
 
-bool displayAvailable() {
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
-        const char* value = std::getenv(name);
-        if (value && *value) return true;
-    }
-    return false;
-}
+namespace {
 
 struct Run {
     bool ok = false;
@@ -73,7 +67,7 @@ int main(int argc, char** argv) {
         }
     }
     namespace fs = std::filesystem;
-    const bool windowed = displayAvailable();
+    const bool windowed = engine::window::displayAvailable();
     const fs::path here = fs::canonical("/proc/self/exe").parent_path();
     const fs::path work = fs::temp_directory_path() / ("clientshell-peak-" + std::to_string(getpid()));
     fs::create_directories(work / "persistent");

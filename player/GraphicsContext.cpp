@@ -7,18 +7,10 @@
 
 namespace player {
 
-bool displayAvailable() {
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
-        const char* value = std::getenv(name);
-        if (value && *value) return true;
-    }
-    return false;
-}
-
 std::unique_ptr<engine::gl::GlContext> openGraphicsContext(const PlayerOptions& options,
                                                            engine::window::SdlWindow*& window) {
     window = nullptr;
-    if (options.headless || !displayAvailable()) return engine::gl::createHeadlessContext();
+    if (options.headless || !engine::window::displayAvailable()) return engine::gl::createHeadlessContext();
     engine::window::WindowSettings settings{"shellplayer", options.width, options.height, true};
     // Off with either clock: the engine paces a real clock to the target frame rate itself, and a
     // manual clock runs frames as fast as they come.

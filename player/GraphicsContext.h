@@ -16,9 +16,6 @@ class SdlWindow;
 
 namespace player {
 
-// Whether a desktop session is there to open a window on ($DISPLAY or $WAYLAND_DISPLAY).
-bool displayAvailable();
-
 // The GL context the player draws with: a window when a display is there and --headless is not
 // given, else the headless one. `window` is set to the window, or to null. Throws
 // engine::gl::ContextError (one line) when the context cannot be made.

@@ -8,24 +8,7 @@ static const char keysKey = 0;
 /* Keeps the string at idx for the slot; may raise when memory runs out, before the slot
    changes. */
 static void keepKey(lua_State* L, const PbcEnv* env, const char* const* slot, int idx) {
-    lua_pushlightuserdata(L, (void*)&keysKey);
-    lua_rawget(L, LUA_REGISTRYINDEX);
-    if (!lua_istable(L, -1)) {
-        lua_pop(L, 1);
-        lua_newtable(L);
-        lua_pushlightuserdata(L, (void*)&keysKey);
-        lua_pushvalue(L, -2);
-        lua_rawset(L, LUA_REGISTRYINDEX);
-    }
-    lua_pushlightuserdata(L, (void*)env);
-    lua_rawget(L, -2);
-    if (!lua_istable(L, -1)) {
-        lua_pop(L, 1);
-        lua_newtable(L);
-        lua_pushlightuserdata(L, (void*)env);
-        lua_pushvalue(L, -2);
-        lua_rawset(L, -4);
-    }
+    pbcPushEnvTable(L, &keysKey, env);
     lua_pushlightuserdata(L, (void*)slot);
     lua_pushvalue(L, idx);
     lua_rawset(L, -3);

@@ -257,13 +257,13 @@ static void dropNames(lua_State* L, const PbcEnv* env) {
     lua_pop(L, 1);
 }
 
-static void pushNames(lua_State* L, const PbcEnv* env, const PbcType* t) {
-    lua_pushlightuserdata(L, (void*)&namesKey);
+void pbcPushEnvTable(lua_State* L, const void* key, const PbcEnv* env) {
+    lua_pushlightuserdata(L, (void*)key);
     lua_rawget(L, LUA_REGISTRYINDEX);
     if (!lua_istable(L, -1)) {
         lua_pop(L, 1);
         lua_newtable(L);
-        lua_pushlightuserdata(L, (void*)&namesKey);
+        lua_pushlightuserdata(L, (void*)key);
         lua_pushvalue(L, -2);
         lua_rawset(L, LUA_REGISTRYINDEX);
     }
@@ -276,6 +276,10 @@ static void pushNames(lua_State* L, const PbcEnv* env, const PbcType* t) {
         lua_pushvalue(L, -2);
         lua_rawset(L, -4);
     }
+}
+
+static void pushNames(lua_State* L, const PbcEnv* env, const PbcType* t) {
+    pbcPushEnvTable(L, &namesKey, env);
     lua_pushlightuserdata(L, (void*)t);
     lua_rawget(L, -2);
     if (!lua_istable(L, -1)) {

@@ -48,6 +48,9 @@ static inline PbcField* pbcFieldArg(lua_State* L, PbcEnv* env, PbcType* type, in
 }
 /* Lets go of the strings remembered for env; when it is collected. */
 void pbcDropKeys(lua_State* L, const PbcEnv* env);
+/* Pushes the registry's table at key, then its table for env: two values, each made on first
+   use. May raise when memory runs out. */
+void pbcPushEnvTable(lua_State* L, const void* key, const PbcEnv* env);
 #define pbcCheckEnv(L, i) ((PbcEnv*)pbcCheckHandle(L, i, PBC_ENV_MAGIC, "an environment"))
 /* A string argument, or a light userdata and a length at idx, idx+1. */
 const uint8_t* pbcCheckData(lua_State* L, int idx, size_t* len);

@@ -19,6 +19,18 @@ namespace {
     throw gl::ContextError("cannot open the window: " + what);
 }
 
+}  // namespace
+
+bool displayAvailable() {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(name);
+        if (value && *value) return true;
+    }
+    return false;
+}
+
+namespace {
+
 // The desktop the environment names, unless SDL_VIDEODRIVER already says which: SDL would
 // otherwise fall back to drivers with nothing on screen when the named display is not there.
 void chooseVideoDriver() {

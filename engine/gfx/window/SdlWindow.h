@@ -24,6 +24,9 @@ struct WindowSettings {
     bool vsync = false;
 };
 
+// Whether a desktop session is there to open a window on ($DISPLAY or $WAYLAND_DISPLAY).
+bool displayAvailable();
+
 // A desktop window with an OpenGL ES 3.0 context, current on the calling (main) thread.
 //
 // The context comes from the platform's own GL path (GLX on X11), or from EGL where that gives no
