@@ -534,6 +534,7 @@ struct PhysicsWorld::Impl {
         contacts = std::move(now);
         // The calls may change the contacts; they work from this list.
         std::vector<std::pair<Contact, ContactCall>> calls;
+        calls.reserve(contacts.size() + before.size());
         for (const auto& [key, c] : contacts) {
             calls.emplace_back(c, before.count(key) ? ContactCall::Stay : ContactCall::Enter);
         }
