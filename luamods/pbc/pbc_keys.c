@@ -42,12 +42,5 @@ PbcField* pbcFieldArgSlow(lua_State* L, PbcEnv* env, PbcType* type, int idx, con
 }
 
 void pbcDropKeys(lua_State* L, const PbcEnv* env) {
-    lua_pushlightuserdata(L, (void*)&keysKey);
-    lua_rawget(L, LUA_REGISTRYINDEX);
-    if (lua_istable(L, -1)) {
-        lua_pushlightuserdata(L, (void*)env);
-        lua_pushnil(L);
-        lua_rawset(L, -3);
-    }
-    lua_pop(L, 1);
+    pbcDropEnvTable(L, &keysKey, env);
 }

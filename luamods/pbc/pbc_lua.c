@@ -246,8 +246,8 @@ typedef struct DecodeCtx {
     const int* counts; /* values of each repeated field, by field index; NULL when not counted */
 } DecodeCtx;
 
-static void dropNames(lua_State* L, const PbcEnv* env) {
-    lua_pushlightuserdata(L, (void*)&namesKey);
+void pbcDropEnvTable(lua_State* L, const void* key, const PbcEnv* env) {
+    lua_pushlightuserdata(L, (void*)key);
     lua_rawget(L, LUA_REGISTRYINDEX);
     if (lua_istable(L, -1)) {
         lua_pushlightuserdata(L, (void*)env);
@@ -255,6 +255,10 @@ static void dropNames(lua_State* L, const PbcEnv* env) {
         lua_rawset(L, -3);
     }
     lua_pop(L, 1);
+}
+
+static void dropNames(lua_State* L, const PbcEnv* env) {
+    pbcDropEnvTable(L, &namesKey, env);
 }
 
 void pbcPushEnvTable(lua_State* L, const void* key, const PbcEnv* env) {

@@ -51,6 +51,8 @@ void pbcDropKeys(lua_State* L, const PbcEnv* env);
 /* Pushes the registry's table at key, then its table for env: two values, each made on first
    use. May raise when memory runs out. */
 void pbcPushEnvTable(lua_State* L, const void* key, const PbcEnv* env);
+/* Forgets env's table under the registry's table at key, if there is one. */
+void pbcDropEnvTable(lua_State* L, const void* key, const PbcEnv* env);
 #define pbcCheckEnv(L, i) ((PbcEnv*)pbcCheckHandle(L, i, PBC_ENV_MAGIC, "an environment"))
 /* A string argument, or a light userdata and a length at idx, idx+1. */
 const uint8_t* pbcCheckData(lua_State* L, int idx, size_t* len);
