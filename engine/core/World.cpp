@@ -34,9 +34,7 @@ GameObject* World::find(std::string_view name) const {
 
 std::vector<GameObject*> World::rootObjects() const {
     std::vector<GameObject*> roots;
-    for (const auto& o : objects_) {
-        if (o && o->alive() && !o->transform()->parent()) roots.push_back(o.get());
-    }
+    forEachRoot([&roots](GameObject& root) { roots.push_back(&root); });
     return roots;
 }
 
